@@ -1,0 +1,10 @@
+#pragma once
+// The working database: a new file with the schema and, unless told otherwise,
+// sample records, opened exclusively as gDatabase.
+
+#include <QString>
+
+// path empty: the first free "tess<N>.mdb" in the program folder; on return path holds
+// the full path. Returns true when the file was created, checked and opened and
+// gRaspRs is open; false after the failure message.
+bool CreateNewDatabase(QString& path, bool noSampleData);

@@ -1,0 +1,48 @@
+#include "db/SharedState.h"
+
+std::unique_ptr<Database> gDatabase;
+std::unique_ptr<Recordset> gRaspRs;
+QStringList gSprTitles;
+
+int gSprKind = 0;
+qint64 gSprRowId = 0;
+bool gSprCopyMode = false;
+bool gDialogOk = false;
+int gChangeCounter = 0;
+
+int gSchoolMode = 0;
+int gSubgroupCount = 9;
+bool gAutoComplete = true;
+QString gAssistantPage;
+bool gDbReady = false;
+QStringList gMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                           "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+QStringList gGradeNames = {"5 (отлично)", "4 (хорошо)", "3 (удовлетворительно)", "2 (неудовлетворительно)",
+                           "Зачет"};
+
+int gHoursPerLesson = 2;
+bool gUseSchedule = false;
+bool gAutoSave = false;
+bool gAskWorkDate = false;
+QDate gWorkDate;
+QDate gPeriodStart;
+QDate gPeriodEnd;
+QString gInstName;
+QString gInstAddress;
+QString gHeadPosition;
+QString gHeadName;
+QString gRespPosition;
+QString gRespName;
+bool gHeadSign = false;
+bool gRespSign = false;
+
+bool gSetPasswordMode = false;
+QString gDbPath;
+QString gArchiveFile;
+bool gObnovaPageMode = false;
+QString gObnovaUrl;
+
+void BumpChangeCounter() {
+    ++gChangeCounter;
+    if (gChangeCounter > 30000) gChangeCounter = 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Program-wide state shared by every window: the open database and the options
+// read from the settings record.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/Database.h"
+
+// The open working database, held exclusively for the whole run.
+extern std::unique_ptr<Database> gDatabase;
+// The settings record RASP, opened after the database is ready.
+extern std::unique_ptr<Recordset> gRaspRs;
+
+// Directory titles by kind 0..17, set by every CreateOrCheckDatabase call.
+extern QStringList gSprTitles;
+
+// Handed to the record card and back: directory kind, row key (0 = new), copy mode.
+extern int gSprKind;
+extern qint64 gSprRowId;
+extern bool gSprCopyMode;
+// OK flag of every modal dialog.
+extern bool gDialogOk;
+// Saved and deleted directory rows; back to 0 above 30000.
+extern int gChangeCounter;
+
+// Wording and defaults set at start-up.
+extern int gSchoolMode;       // 1 = school wording
+extern int gSubgroupCount;    // subgroups offered per group
+extern bool gAutoComplete;    // combo auto-completion
+extern QString gAssistantPage;
+extern bool gDbReady;
+extern QStringList gMonthNames;  // "Январь" .. "Декабрь"
+extern QStringList gGradeNames;  // captions of grade codes 5, 4, 3, 2, 1
+
+// Options read from the settings record.
+extern int gHoursPerLesson;  // 1 or 2
+extern bool gUseSchedule;
+extern bool gAutoSave;
+extern bool gAskWorkDate;
+extern QDate gWorkDate;
+extern QDate gPeriodStart;
+extern QDate gPeriodEnd;
+extern QString gInstName;
+extern QString gInstAddress;
+extern QString gHeadPosition;
+extern QString gHeadName;
+extern QString gRespPosition;
+extern QString gRespName;
+extern bool gHeadSign;
+extern bool gRespSign;
+
+extern bool gSetPasswordMode;
+extern QString gDbPath;
+extern QString gArchiveFile;
+extern bool gObnovaPageMode;
+extern QString gObnovaUrl;
+
+// Counts a saved or deleted directory row.
+void BumpChangeCounter();

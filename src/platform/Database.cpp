@@ -1,0 +1,1081 @@
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+// ---------------------------------------------------------------- collation
+
+namespace {
+
+QCollator& russianCollator() {
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        return c;
+    }();
+    return collator;
+}
+
+int collateRu(void*, int lenA, const void* a, int lenB, const void* b) {
+    const QString sa = QString::fromUtf8(static_cast<const char*>(a), lenA);
+    const QString sb = QString::fromUtf8(static_cast<const char*>(b), lenB);
+    return CompareRussian(sa, sb);
+}
+
+QString quoteIdent(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+}  // namespace
+
+int CompareRussian(const QString& a, const QString& b) {
+    const int r = russianCollator().compare(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- field kinds
+
+QString KindName(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::AutoNumber: return QStringLiteral("AutoNumber");
+        case FieldKind::Long: return QStringLiteral("Long");
+        case FieldKind::Integer: return QStringLiteral("Integer");
+        case FieldKind::Byte: return QStringLiteral("Byte");
+        case FieldKind::Boolean: return QStringLiteral("Boolean");
+        case FieldKind::Date: return QStringLiteral("Date");
+        case FieldKind::Text: return QStringLiteral("Text");
+        case FieldKind::Memo: return QStringLiteral("Memo");
+        case FieldKind::Unknown: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+FieldKind KindFromTypeCode(int type, int attributes) {
+    switch (type) {
+        case 4: return (attributes & 16) ? FieldKind::AutoNumber : FieldKind::Long;
+        case 3: return FieldKind::Integer;
+        case 2: return FieldKind::Byte;
+        case 1: return FieldKind::Boolean;
+        case 8: return FieldKind::Date;
+        case 10: return FieldKind::Text;
+        case 12: return FieldKind::Memo;
+        default: return FieldKind::Unknown;
+    }
+}
+
+QString DeclaredTypeFor(FieldKind kind, int size) {
+    switch (kind) {
+        case FieldKind::AutoNumber:
+        case FieldKind::Long: return QStringLiteral("INTEGER");
+        case FieldKind::Integer: return QStringLiteral("SMALLINT");
+        case FieldKind::Byte: return QStringLiteral("TINYINT");
+        case FieldKind::Boolean: return QStringLiteral("BIT");
+        case FieldKind::Date: return QStringLiteral("DATETIME TEXT");
+        case FieldKind::Text: return QStringLiteral("TEXT(%1)").arg(size);
+        case FieldKind::Memo: return QStringLiteral("MEMO TEXT");
+        case FieldKind::Unknown: break;
+    }
+    return QStringLiteral("BLOB");
+}
+
+QString ColumnDefinition(const QString& name, FieldKind kind, int size) {
+    QString def = quoteIdent(name) + QLatin1Char(' ') + DeclaredTypeFor(kind, size);
+    switch (kind) {
+        case FieldKind::AutoNumber: def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT"); break;
+        case FieldKind::Boolean: def += QStringLiteral(" NOT NULL DEFAULT 0"); break;
+        case FieldKind::Text:
+        case FieldKind::Memo: def += QStringLiteral(" COLLATE RU"); break;
+        default: break;
+    }
+    return def;
+}
+
+FieldInfo DescribeDeclaredType(const QString& declaredType, bool primaryKey) {
+    FieldInfo f;
+    f.declaredType = declaredType;
+    const QString t = declaredType.trimmed().toUpper();
+    static const QRegularExpression textRe(QStringLiteral("^TEXT\\((\\d+)\\)$"));
+    if (t == QLatin1String("INTEGER")) {
+        f.kind = primaryKey ? FieldKind::AutoNumber : FieldKind::Long;
+    } else if (t == QLatin1String("SMALLINT")) {
+        f.kind = FieldKind::Integer;
+    } else if (t == QLatin1String("TINYINT")) {
+        f.kind = FieldKind::Byte;
+    } else if (t == QLatin1String("BIT")) {
+        f.kind = FieldKind::Boolean;
+    } else if (t == QLatin1String("DATETIME TEXT")) {
+        f.kind = FieldKind::Date;
+    } else if (t == QLatin1String("MEMO TEXT")) {
+        f.kind = FieldKind::Memo;
+    } else if (auto m = textRe.match(t); m.hasMatch()) {
+        f.kind = FieldKind::Text;
+        f.size = m.captured(1).toInt();
+    }
+    switch (f.kind) {
+        case FieldKind::AutoNumber: f.type = 4; f.size = 4; f.attributes = 17; break;
+        case FieldKind::Long: f.type = 4; f.size = 4; f.attributes = 1; break;
+        case FieldKind::Integer: f.type = 3; f.size = 2; f.attributes = 1; break;
+        case FieldKind::Byte: f.type = 2; f.size = 1; f.attributes = 1; break;
+        case FieldKind::Boolean: f.type = 1; f.size = 1; f.attributes = 1; break;
+        case FieldKind::Date: f.type = 8; f.size = 8; f.attributes = 1; break;
+        case FieldKind::Text: f.type = 10; f.attributes = 2; break;
+        case FieldKind::Memo: f.type = 12; f.size = 0; f.attributes = 2; break;
+        case FieldKind::Unknown: f.type = 0; f.size = 0; f.attributes = 0; break;
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------- values
+
+QString DateToStorage(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString DateTimeToStorage(const QDateTime& dt) {
+    if (dt.time() == QTime(0, 0)) return DateToStorage(dt.date());
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime ParseDateText(const QString& text, bool* ok) {
+    const QString s = text.trimmed();
+    static const char* const formats[] = {
+        "yyyy-MM-dd",          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
+        "dd.MM.yyyy",          "d.M.yyyy",            "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss",
+        "dd.MM.yyyy HH:mm",    "d.M.yyyy H:mm",       "dd.MM.yy",            "d.M.yy",
+    };
+    for (const char* f : formats) {
+        const QString fmt = QString::fromLatin1(f);
+        QDateTime dt;
+        if (fmt.contains(QLatin1Char('H'))) {
+            dt = QDateTime::fromString(s, fmt);
+        } else {
+            const QDate d = QDate::fromString(s, fmt);
+            if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
+        }
+        if (dt.isValid()) {
+            if (fmt.endsWith(QLatin1String(".yy"))) {
+                // Two-digit years read as the closest century window, as clerks type them.
+                QDate d = dt.date();
+                if (d.year() < 1930) d = d.addYears(100);
+                dt = QDateTime(d, dt.time());
+            }
+            if (ok) *ok = true;
+            return dt;
+        }
+    }
+    if (ok) *ok = false;
+    return {};
+}
+
+namespace {
+
+bool isIntegerKind(FieldKind k) {
+    return k == FieldKind::AutoNumber || k == FieldKind::Long || k == FieldKind::Integer ||
+           k == FieldKind::Byte;
+}
+
+bool numberFromVariant(const QVariant& v, double* out) {
+    switch (v.typeId()) {
+        case QMetaType::Bool: *out = v.toBool() ? -1 : 0; return true;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::UChar:
+        case QMetaType::Long:
+        case QMetaType::ULong: *out = double(v.toLongLong()); return true;
+        case QMetaType::Double:
+        case QMetaType::Float: *out = v.toDouble(); return std::isfinite(*out);
+        default: break;
+    }
+    QString s = v.toString().trimmed();
+    if (s.isEmpty()) return false;
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double d = QLocale::c().toDouble(s, &ok);
+    if (!ok || !std::isfinite(d)) return false;
+    *out = d;
+    return true;
+}
+
+DbError conversionError() {
+    return {kErrTypeConversion, QStringLiteral("Ошибка преобразования типа данных.")};
+}
+
+}  // namespace
+
+bool ConvertForField(const QVariant& in, FieldKind kind, int size, const QString& fieldName,
+                     QVariant* out, DbError* err) {
+    DbError e;
+    const bool isNull = !in.isValid() || in.isNull();
+    if (kind == FieldKind::Boolean) {
+        if (isNull) {
+            *out = qlonglong(0);
+            return true;
+        }
+        if (in.typeId() == QMetaType::QString) {
+            const QString s = in.toString().trimmed().toLower();
+            static const QStringList yes = {"true", "истина", "да", "yes", "on"};
+            static const QStringList no = {"false", "ложь", "нет", "no", "off"};
+            if (yes.contains(s)) {
+                *out = qlonglong(-1);
+                return true;
+            }
+            if (no.contains(s)) {
+                *out = qlonglong(0);
+                return true;
+            }
+        }
+        double d = 0;
+        if (!numberFromVariant(in, &d)) {
+            if (err) *err = conversionError();
+            return false;
+        }
+        *out = qlonglong(d != 0 ? -1 : 0);
+        return true;
+    }
+    if (isNull) {
+        *out = QVariant();
+        return true;
+    }
+    if (isIntegerKind(kind)) {
+        double d = 0;
+        if (!numberFromVariant(in, &d)) {
+            if (err) *err = conversionError();
+            return false;
+        }
+        d = std::nearbyint(d);
+        double lo = -2147483648.0, hi = 2147483647.0;
+        if (kind == FieldKind::Integer) {
+            lo = -32768;
+            hi = 32767;
+        } else if (kind == FieldKind::Byte) {
+            lo = 0;
+            hi = 255;
+        }
+        if (d < lo || d > hi) {
+            if (err) *err = {kErrNumericOverflow, QStringLiteral("Переполнение поля \"%1\".").arg(fieldName)};
+            return false;
+        }
+        *out = qlonglong(d);
+        return true;
+    }
+    switch (kind) {
+        case FieldKind::Date: {
+            if (in.typeId() == QMetaType::QDate) {
+                if (!in.toDate().isValid()) break;
+                *out = DateToStorage(in.toDate());
+                return true;
+            }
+            if (in.typeId() == QMetaType::QDateTime) {
+                if (!in.toDateTime().isValid()) break;
+                *out = DateTimeToStorage(in.toDateTime());
+                return true;
+            }
+            bool ok = false;
+            const QDateTime dt = ParseDateText(in.toString(), &ok);
+            if (!ok) break;
+            *out = DateTimeToStorage(dt);
+            return true;
+        }
+        case FieldKind::Text:
+        case FieldKind::Memo: {
+            QString s;
+            if (in.typeId() == QMetaType::QDate)
+                s = in.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            else if (in.typeId() == QMetaType::Bool)
+                s = in.toBool() ? QStringLiteral("Истина") : QStringLiteral("Ложь");
+            else
+                s = in.toString();
+            if (kind == FieldKind::Text && size > 0 && s.size() > size) {
+                if (err)
+                    *err = {kErrFieldTooSmall,
+                            QStringLiteral("Поле \"%1\" слишком мало для принимаемого объема данных "
+                                           "(не более %2 знаков).")
+                                .arg(fieldName)
+                                .arg(size)};
+                return false;
+            }
+            *out = s;
+            return true;
+        }
+        default:
+            *out = in;
+            return true;
+    }
+    if (err) *err = conversionError();
+    return false;
+}
+
+QVariant ValueFromStorage(const QVariant& stored, FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Boolean:
+            if (stored.isNull()) return false;
+            return stored.toLongLong() != 0;
+        case FieldKind::Date: {
+            if (stored.isNull()) return QVariant();
+            const QString s = stored.toString();
+            if (s.size() == 10) {
+                const QDate d = QDate::fromString(s, Qt::ISODate);
+                if (d.isValid()) return d;
+            }
+            bool ok = false;
+            const QDateTime dt = ParseDateText(s, &ok);
+            if (ok) return dt;
+            return stored;
+        }
+        default: return stored;
+    }
+}
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+
+DbError errorFromSqlite(sqlite3* db, int rc) {
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int primary = rc & 0xff;
+    static const QRegularExpression noTable(QStringLiteral("no such table: (.*)$"));
+    static const QRegularExpression noColumn(QStringLiteral("no such column: (.*)$"));
+    if (auto m = noTable.match(msg); m.hasMatch())
+        return {kErrTableNotFound,
+                QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(m.captured(1))};
+    if (auto m = noColumn.match(msg); m.hasMatch())
+        return {3061, QStringLiteral("Неизвестное имя поля \"%1\".").arg(m.captured(1))};
+    switch (primary) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return {kErrFileInUse,
+                    QStringLiteral("Файл базы данных уже используется другим пользователем или программой.")};
+        case SQLITE_READONLY:
+            return {3051, QStringLiteral("Файл базы данных открыт только для чтения.")};
+        case SQLITE_NOTADB:
+            return {kErrNotDatabase, QStringLiteral("Нераспознанный формат базы данных.")};
+        case SQLITE_CANTOPEN:
+            return {kErrCannotOpen, QStringLiteral("Не удается открыть файл базы данных.")};
+        case SQLITE_FULL:
+            return {3035, QStringLiteral("Недостаточно места на диске.")};
+        case SQLITE_CORRUPT:
+            return {3049, QStringLiteral("Файл базы данных поврежден.")};
+        case SQLITE_IOERR:
+            return {3043, QStringLiteral("Ошибка чтения или записи файла базы данных.")};
+        case SQLITE_CONSTRAINT:
+            if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+                return {3022, QStringLiteral("Изменения не были внесены: повторяющиеся значения ключа.")};
+            return {3315, QStringLiteral("Нарушено ограничение поля: %1").arg(msg)};
+        default: break;
+    }
+    return {3000 + primary, QStringLiteral("Ошибка базы данных: %1").arg(msg)};
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+        case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0); return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Char:
+        case QMetaType::UChar: sqlite3_bind_int64(st, i, v.toLongLong()); return;
+        case QMetaType::Double:
+        case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+        case QMetaType::QDate: {
+            const QByteArray b = DateToStorage(v.toDate()).toUtf8();
+            sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray b = DateTimeToStorage(v.toDateTime()).toUtf8();
+            sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                     sqlite3_column_bytes(st, i));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                              sqlite3_column_bytes(st, i));
+        default: return QVariant();
+    }
+}
+
+bool isBareTableName(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*\\s*$"));
+    return re.match(s).hasMatch();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Database
+
+Database::~Database() {
+    for (sqlite3_stmt* st : std::as_const(stmtCache_)) sqlite3_finalize(st);
+    stmtCache_.clear();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void Database::setError(int number, const QString& description) {
+    lastError_ = {number, description};
+}
+
+void Database::setSqliteError(int rc) { lastError_ = errorFromSqlite(db_, rc); }
+
+std::unique_ptr<Database> Database::create(const QString& path, DbError* err) {
+    if (QFile::exists(path)) {
+        if (err) *err = {kErrFileExists, QStringLiteral("База данных уже существует.")};
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database);
+    db->path_ = path;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        if (err) *err = errorFromSqlite(db->db_, rc);
+        return nullptr;
+    }
+    if (!db->configure(true, err)) return nullptr;
+    return db;
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, DbError* err) {
+    if (!QFile::exists(path)) {
+        if (err) *err = {kErrCannotOpen, QStringLiteral("Не удается найти файл \"%1\".").arg(path)};
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database);
+    db->path_ = path;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        if (err) *err = errorFromSqlite(db->db_, rc);
+        return nullptr;
+    }
+    if (!db->configure(exclusive, err)) return nullptr;
+    return db;
+}
+
+bool Database::configure(bool exclusive, DbError* err) {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db_, 0);
+    sqlite3_create_collation(db_, "RU", SQLITE_UTF8, nullptr, collateRu);
+    // A file that is not a database is reported here, before anything else reads it.
+    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {QVariant()}) ) {
+        if (err) *err = lastError_;
+        return false;
+    }
+    if (exclusive) {
+        // Take the exclusive lock at once and keep it for the whole run.
+        if (!execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) ||
+            !execute(QStringLiteral("BEGIN EXCLUSIVE")) || !execute(QStringLiteral("COMMIT"))) {
+            if (err) *err = lastError_;
+            return false;
+        }
+    }
+    statementCount_ = 0;
+    return true;
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params) {
+    sqlite3_stmt* st = nullptr;
+    auto it = stmtCache_.find(sql);
+    if (it != stmtCache_.end()) {
+        st = it.value();
+        stmtCache_.erase(it);  // taken out while in use; release() puts it back
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            setSqliteError(rc);
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+    }
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 0; i < n && i < params.size(); ++i) bindValue(st, i + 1, params.at(i));
+    for (int i = int(params.size()); i < n; ++i) sqlite3_bind_null(st, i + 1);
+    ++statementCount_;
+    return st;
+}
+
+void Database::release(sqlite3_stmt* st) {
+    if (!st) return;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    const QString sql = QString::fromUtf8(sqlite3_sql(st));
+    if (stmtCache_.contains(sql) || stmtCache_.size() >= 64) {
+        sqlite3_finalize(st);
+        return;
+    }
+    stmtCache_.insert(sql, st);
+}
+
+bool Database::execute(const QString& sql, const QVariantList& params) {
+    lastError_ = {};
+    rowsAffected_ = 0;
+    if (!db_) {
+        setError(kErrCannotOpen, QStringLiteral("База данных не открыта."));
+        return false;
+    }
+    if (params.isEmpty()) {
+        // Possibly several statements; run them one after another.
+        const QByteArray utf8 = sql.toUtf8();
+        const char* tail = utf8.constData();
+        const char* end = tail + utf8.size();
+        while (tail && tail < end) {
+            sqlite3_stmt* st = nullptr;
+            const char* next = nullptr;
+            int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &next);
+            if (rc != SQLITE_OK) {
+                setSqliteError(rc);
+                sqlite3_finalize(st);
+                return false;
+            }
+            if (!st) break;  // only blanks or comments left
+            ++statementCount_;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) {
+                setSqliteError(rc);
+                sqlite3_finalize(st);
+                return false;
+            }
+            rowsAffected_ = sqlite3_changes(db_);
+            sqlite3_finalize(st);
+            tail = next;
+        }
+        if (sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
+            sql.contains(QLatin1String("ALTER"), Qt::CaseInsensitive) ||
+            sql.contains(QLatin1String("DROP"), Qt::CaseInsensitive))
+            invalidateStructure();
+        return true;
+    }
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+        release(st);
+        return false;
+    }
+    rowsAffected_ = sqlite3_changes(db_);
+    release(st);
+    return true;
+}
+
+qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params) {
+    lastError_ = {};
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return QVariant();
+    QVariant result;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        result = columnValue(st, 0);
+    } else if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+    }
+    release(st);
+    return result;
+}
+
+std::unique_ptr<Recordset> Database::openRecordset(const QString& sqlOrTable,
+                                                   const QVariantList& params) {
+    if (isBareTableName(sqlOrTable)) return openTable(sqlOrTable.trimmed());
+    lastError_ = {};
+    std::unique_ptr<Recordset> rs(new Recordset(this));
+    if (!rs->load(sqlOrTable, params)) {
+        lastError_ = rs->error();
+        return nullptr;
+    }
+    return rs;
+}
+
+std::unique_ptr<Recordset> Database::openTable(const QString& table, const QString& where,
+                                               const QVariantList& params,
+                                               const QString& orderBy) {
+    lastError_ = {};
+    if (!tableExists(table)) {
+        setError(kErrTableNotFound,
+                 QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(table));
+        return nullptr;
+    }
+    QString sql = QStringLiteral("SELECT rowid AS __rowid, * FROM ") + quoteIdent(table);
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY ") + (orderBy.isEmpty() ? QStringLiteral("rowid") : orderBy);
+    std::unique_ptr<Recordset> rs(new Recordset(this));
+    rs->table_ = table;
+    if (!rs->load(sql, params)) {
+        lastError_ = rs->error();
+        return nullptr;
+    }
+    return rs;
+}
+
+QStringList Database::tableNames() {
+    QStringList names;
+    sqlite3_stmt* st = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                              "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
+                               {});
+    if (!st) return names;
+    while (sqlite3_step(st) == SQLITE_ROW) names << columnValue(st, 0).toString();
+    release(st);
+    return names;
+}
+
+bool Database::tableExists(const QString& table) {
+    const QVariant v = scalar(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') AND name=? COLLATE NOCASE"),
+        {table});
+    return v.toLongLong() > 0;
+}
+
+const QList<FieldInfo>& Database::cachedFields(const QString& table) {
+    const QString key = table.toUpper();
+    auto it = fieldCache_.find(key);
+    if (it != fieldCache_.end()) return it.value();
+    QList<FieldInfo> list;
+    sqlite3_stmt* st = prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    if (st) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            FieldInfo f = DescribeDeclaredType(columnValue(st, 1).toString(), columnValue(st, 2).toInt() == 1);
+            f.name = columnValue(st, 0).toString();
+            list << f;
+        }
+        release(st);
+    }
+    return fieldCache_.insert(key, list).value();
+}
+
+QList<FieldInfo> Database::fields(const QString& table) { return cachedFields(table); }
+
+bool Database::fieldInfo(const QString& table, const QString& field, FieldInfo* info) {
+    for (const FieldInfo& f : cachedFields(table)) {
+        if (f.name.compare(field, Qt::CaseInsensitive) == 0) {
+            if (info) *info = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Database::invalidateStructure() { fieldCache_.clear(); }
+
+QString Database::storedIndexName(const QString& table, const QString& index) {
+    return table.toUpper() + QStringLiteral("__") + index;
+}
+
+QString Database::reportedIndexName(const QString& storedName) {
+    const int p = int(storedName.indexOf(QLatin1String("__")));
+    return p >= 0 ? storedName.mid(p + 2) : storedName;
+}
+
+QList<IndexInfo> Database::indexes(const QString& table) {
+    QList<IndexInfo> list;
+    QStringList names;
+    QList<bool> uniques;
+    sqlite3_stmt* st = prepare(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
+                       "AND name NOT LIKE 'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
+        {table});
+    if (!st) return list;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        names << columnValue(st, 0).toString();
+        uniques << columnValue(st, 1).toString().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
+    }
+    release(st);
+    for (int i = 0; i < names.size(); ++i) {
+        IndexInfo info;
+        info.name = reportedIndexName(names.at(i));
+        info.primary = info.name.contains(QLatin1String("PrimaryKey"));
+        info.unique = uniques.at(i);
+        QStringList parts;
+        sqlite3_stmt* xi = prepare(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
+                                   {names.at(i)});
+        if (xi) {
+            while (sqlite3_step(xi) == SQLITE_ROW)
+                parts << (columnValue(xi, 1).toInt() ? QStringLiteral("-") : QStringLiteral("+")) +
+                             columnValue(xi, 0).toString();
+            release(xi);
+        }
+        info.fields = parts.join(QLatin1Char(';'));
+        list << info;
+    }
+    return list;
+}
+
+bool Database::begin() {
+    const bool ok = txDepth_ == 0 ? execute(QStringLiteral("BEGIN IMMEDIATE"))
+                                  : execute(QStringLiteral("SAVEPOINT sp%1").arg(txDepth_));
+    if (ok) ++txDepth_;
+    return ok;
+}
+
+bool Database::commit() {
+    if (txDepth_ <= 0) return false;
+    const bool ok = txDepth_ == 1 ? execute(QStringLiteral("COMMIT"))
+                                  : execute(QStringLiteral("RELEASE sp%1").arg(txDepth_ - 1));
+    if (ok) --txDepth_;
+    return ok;
+}
+
+bool Database::rollback() {
+    if (txDepth_ <= 0) return false;
+    const DbError keep = lastError_;  // the reason for the rollback matters more
+    bool ok;
+    if (txDepth_ == 1) {
+        ok = execute(QStringLiteral("ROLLBACK"));
+    } else {
+        const QString sp = QStringLiteral("sp%1").arg(txDepth_ - 1);
+        ok = execute(QStringLiteral("ROLLBACK TO ") + sp) && execute(QStringLiteral("RELEASE ") + sp);
+    }
+    --txDepth_;
+    invalidateStructure();
+    if (!keep.ok()) lastError_ = keep;
+    return ok;
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::~Recordset() = default;
+
+int Recordset::recordCount() const {
+    int n = int(rows_.size());
+    for (bool d : deleted_) n -= d ? 1 : 0;
+    return n;
+}
+
+void Recordset::fail(int number, const QString& description) const { error_ = {number, description}; }
+
+bool Recordset::load(const QString& sql, const QVariantList& params) {
+    sql_ = sql;
+    params_ = params;
+    error_ = {};
+    sqlite3_stmt* st = db_->prepare(sql, params);
+    if (!st) {
+        error_ = db_->lastError();
+        return false;
+    }
+    const int n = sqlite3_column_count(st);
+    columns_.clear();
+    columns_.reserve(n);
+    QList<FieldInfo> tableFields;
+    if (isEditable()) tableFields = db_->cachedFields(table_);
+    for (int i = 0; i < n; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(sqlite3_column_name(st, i));
+        if (const char* t = sqlite3_column_table_name(st, i)) c.originTable = QString::fromUtf8(t);
+        if (const char* o = sqlite3_column_origin_name(st, i)) c.originName = QString::fromUtf8(o);
+        if (const char* d = sqlite3_column_decltype(st, i)) {
+            // Only the column's own declared type tells the kind; its position in the
+            // table does not matter for reading.
+            c.kind = DescribeDeclaredType(QString::fromUtf8(d), false).kind;
+        }
+        columns_.push_back(c);
+    }
+    rows_.clear();
+    deleted_.clear();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row << ValueFromStorage(columnValue(st, i), columns_[i].kind);
+        rows_ << row;
+    }
+    if (rc != SQLITE_DONE) {
+        db_->setSqliteError(rc);
+        error_ = db_->lastError();
+        db_->release(st);
+        return false;
+    }
+    db_->release(st);
+    pos_ = 0;
+    mode_ = Mode::None;
+    return true;
+}
+
+bool Recordset::requery() {
+    const int keep = pos_;
+    if (!load(sql_, params_)) return false;
+    pos_ = qBound(0, keep, int(rows_.size()));
+    return true;
+}
+
+QString Recordset::fieldName(int i) const {
+    const int off = isEditable() ? 1 : 0;
+    if (i < 0 || i + off >= int(columns_.size())) return QString();
+    return columns_[i + off].name;
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    const int off = isEditable() ? 1 : 0;
+    const int dot = int(name.indexOf(QLatin1Char('.')));
+    if (dot > 0) {
+        const QString t = name.left(dot);
+        const QString f = name.mid(dot + 1);
+        for (int i = off; i < int(columns_.size()); ++i) {
+            const Column& c = columns_[i];
+            if (c.originTable.compare(t, Qt::CaseInsensitive) == 0 &&
+                (c.originName.compare(f, Qt::CaseInsensitive) == 0 || c.name.compare(f, Qt::CaseInsensitive) == 0))
+                return i - off;
+        }
+        for (int i = off; i < int(columns_.size()); ++i)
+            if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i - off;
+        return -1;
+    }
+    for (int i = off; i < int(columns_.size()); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i - off;
+    return -1;
+}
+
+QVariant Recordset::value(int index) const {
+    const int off = isEditable() ? 1 : 0;
+    if (index < 0 || index + off >= int(columns_.size())) {
+        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции."));
+        return QVariant();
+    }
+    if (mode_ != Mode::None) return buffer_.at(index + off);
+    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
+        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
+        return QVariant();
+    }
+    return rows_.at(pos_).at(index + off);
+}
+
+QVariant Recordset::value(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) {
+        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        return QVariant();
+    }
+    return value(i);
+}
+
+bool Recordset::addNew() {
+    if (!isEditable()) {
+        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
+        return false;
+    }
+    buffer_ = QVariantList();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        FieldInfo fi;
+        const bool known = i > 0 && db_->fieldInfo(table_, columns_[i].name, &fi);
+        buffer_ << (known && fi.kind == FieldKind::Boolean ? QVariant(false) : QVariant());
+    }
+    dirty_.assign(columns_.size(), false);
+    mode_ = Mode::Adding;
+    return true;
+}
+
+bool Recordset::edit() {
+    if (!isEditable()) {
+        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
+        return false;
+    }
+    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
+        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
+        return false;
+    }
+    buffer_ = rows_.at(pos_);
+    dirty_.assign(columns_.size(), false);
+    mode_ = Mode::Editing;
+    return true;
+}
+
+bool Recordset::setValue(const QString& name, const QVariant& v) {
+    error_ = {};
+    if (mode_ == Mode::None) {
+        fail(kErrUpdateWithoutEdit, QStringLiteral("Обновление без AddNew или Edit."));
+        return false;
+    }
+    const int i = fieldIndex(name);
+    if (i < 0) {
+        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        return false;
+    }
+    const int col = i + 1;
+    FieldInfo fi;
+    if (!db_->fieldInfo(table_, columns_[col].name, &fi)) {
+        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        return false;
+    }
+    if (fi.kind == FieldKind::AutoNumber) {
+        fail(3164, QStringLiteral("Поле \"%1\" не может быть изменено.").arg(fi.name));
+        return false;
+    }
+    QVariant stored;
+    DbError e;
+    if (!ConvertForField(v, fi.kind, fi.size, fi.name, &stored, &e)) {
+        error_ = e;
+        return false;
+    }
+    buffer_[col] = ValueFromStorage(stored, fi.kind);
+    dirty_[col] = true;
+    return true;
+}
+
+void Recordset::cancelUpdate() {
+    mode_ = Mode::None;
+    buffer_.clear();
+}
+
+bool Recordset::update() {
+    error_ = {};
+    if (mode_ == Mode::None) {
+        fail(kErrUpdateWithoutEdit, QStringLiteral("Обновление без AddNew или Edit."));
+        return false;
+    }
+    QStringList names;
+    QVariantList values;
+    for (size_t i = 1; i < columns_.size(); ++i) {
+        if (!dirty_[i]) continue;
+        FieldInfo fi;
+        db_->fieldInfo(table_, columns_[i].name, &fi);
+        QVariant stored;
+        DbError e;
+        if (!ConvertForField(buffer_.at(int(i)), fi.kind, fi.size, fi.name, &stored, &e)) {
+            error_ = e;
+            return false;
+        }
+        names << quoteIdent(columns_[i].name);
+        values << stored;
+    }
+    qint64 rowid = 0;
+    if (mode_ == Mode::Adding) {
+        QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(table_);
+        if (names.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        if (!db_->execute(sql, values.isEmpty() ? QVariantList{QVariant()} : values)) {
+            error_ = db_->lastError();
+            return false;
+        }
+        rowid = db_->lastInsertId();
+    } else {
+        rowid = rows_.at(pos_).at(0).toLongLong();
+        if (!names.isEmpty()) {
+            QStringList sets;
+            for (const QString& n : names) sets << n + QStringLiteral("=?");
+            values << rowid;
+            if (!db_->execute(QStringLiteral("UPDATE ") + quoteIdent(table_) + QStringLiteral(" SET ") +
+                                  sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid=?"),
+                              values)) {
+                error_ = db_->lastError();
+                return false;
+            }
+        }
+    }
+    // Read the stored row back, so defaults and the auto number show.
+    QVariantList row;
+    sqlite3_stmt* st = db_->prepare(QStringLiteral("SELECT rowid AS __rowid, * FROM ") + quoteIdent(table_) +
+                                        QStringLiteral(" WHERE rowid=?"),
+                                    {rowid});
+    if (st) {
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n && i < int(columns_.size()); ++i)
+                row << ValueFromStorage(columnValue(st, i), columns_[i].kind);
+        }
+        db_->release(st);
+    }
+    if (row.size() == int(columns_.size())) {
+        if (mode_ == Mode::Adding) {
+            rows_ << row;
+            if (pos_ >= rows_.size() - 1 && rows_.size() == 1) pos_ = 0;
+        } else {
+            rows_[pos_] = row;
+        }
+    }
+    lastModified_ = rowid;
+    mode_ = Mode::None;
+    buffer_.clear();
+    return true;
+}
+
+bool Recordset::remove() {
+    error_ = {};
+    if (!isEditable()) {
+        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
+        return false;
+    }
+    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
+        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
+        return false;
+    }
+    const qint64 rowid = rows_.at(pos_).at(0).toLongLong();
+    if (!db_->execute(QStringLiteral("DELETE FROM ") + quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
+                      {rowid})) {
+        error_ = db_->lastError();
+        return false;
+    }
+    if (int(deleted_.size()) < rows_.size()) deleted_.resize(rows_.size(), false);
+    deleted_[pos_] = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database* db) : db_(db) { active_ = db_ && db_->begin(); }
+
+Transaction::~Transaction() {
+    if (active_) db_->rollback();
+}
+
+bool Transaction::commit() {
+    if (!active_) return false;
+    active_ = false;
+    if (db_->commit()) return true;
+    db_->rollback();
+    return false;
+}
+
+void Transaction::rollback() {
+    if (!active_) return;
+    active_ = false;
+    db_->rollback();
+}

@@ -1,0 +1,266 @@
+#pragma once
+// The database engine layer: one SQLite file, opened exclusively, with the field
+// kinds, checks and descriptions the rest of the program expects of its database.
+//
+// Values travel as QVariant: a null QVariant is Null, integers are qlonglong,
+// Boolean fields read as bool, Date fields as QDate (or QDateTime when a time of day
+// is kept), texts as QString. Values from users and files are always bound.
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Error numbers the layer raises itself, in the numbering the program has always shown.
+enum DbErrorNumber : int {
+    kErrNoCurrentRecord = 3021,
+    kErrReadOnly = 3027,
+    kErrTableNotFound = 3078,
+    kErrItemNotFound = 3265,
+    kErrFieldTooSmall = 3163,
+    kErrNumericOverflow = 3349,
+    kErrTypeConversion = 3421,
+    kErrFileExists = 3204,
+    kErrFileInUse = 3045,
+    kErrCannotOpen = 3024,
+    kErrNotDatabase = 3343,
+    kErrUpdateWithoutEdit = 3020,
+};
+
+struct DbError {
+    int number = 0;
+    QString description;
+    bool ok() const { return number == 0; }
+};
+
+// Field kinds with their classic type codes.
+enum class FieldKind { Unknown, AutoNumber, Long, Integer, Byte, Boolean, Date, Text, Memo };
+
+struct FieldInfo {
+    QString name;
+    FieldKind kind = FieldKind::Unknown;
+    int type = 0;        // 4 Long, 3 Integer, 2 Byte, 1 Boolean, 8 Date, 10 Text, 12 Memo
+    int size = 0;        // 4, 2, 1, 1, 8, n, 0
+    int attributes = 0;  // 17 auto number, 1 fixed size, 2 variable size
+    QString declaredType;
+};
+
+struct IndexInfo {
+    QString name;    // as the program names it ("PrimaryKey"), not the stored name
+    QString fields;  // "+F" / "-F" joined by ";"
+    bool primary = false;
+    bool unique = false;
+};
+
+// Maps a declared column type (as PRAGMA table_info reports it) to a field description.
+// An unknown declared type gives kind Unknown with type code 0, which matches no
+// defined field.
+FieldInfo DescribeDeclaredType(const QString& declaredType, bool primaryKey);
+// The declared type written for a field kind (without constraints).
+QString DeclaredTypeFor(FieldKind kind, int size);
+// Column definition (name, type, constraints) for CREATE TABLE / ADD COLUMN.
+QString ColumnDefinition(const QString& name, FieldKind kind, int size);
+QString KindName(FieldKind kind);
+FieldKind KindFromTypeCode(int type, int attributes);
+
+// Converts a value for storage in a field of the kind; on refusal returns false and
+// fills err. Texts are checked against size, numbers against the kind's range.
+bool ConvertForField(const QVariant& in, FieldKind kind, int size, const QString& fieldName,
+                     QVariant* out, DbError* err);
+// Turns a stored value into the value a reader sees.
+QVariant ValueFromStorage(const QVariant& stored, FieldKind kind);
+
+// Canonical date texts.
+QString DateToStorage(const QDate& d);
+QString DateTimeToStorage(const QDateTime& dt);
+// Reads a date from text: ISO "yyyy-MM-dd[ HH:mm:ss]", "dd.MM.yyyy[ HH:mm[:ss]]".
+QDateTime ParseDateText(const QString& text, bool* ok);
+
+class Recordset;
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Creates a new file; fails when a file exists at path.
+    static std::unique_ptr<Database> create(const QString& path, DbError* err);
+    // Opens an existing file; exclusive holds it for the life of this object.
+    static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);
+
+    QString path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    // Runs one statement (or several without parameters). Returns false and sets
+    // lastError() on a failure.
+    bool execute(const QString& sql, const QVariantList& params = {});
+    // Rows changed by the last execute.
+    int rowsAffected() const { return rowsAffected_; }
+    qint64 lastInsertId() const;
+
+    // Opens a snapshot of a query. A bare table name opens the table for editing
+    // (rows in stored order). Returns nullptr and sets lastError() on failure.
+    std::unique_ptr<Recordset> openRecordset(const QString& sqlOrTable,
+                                             const QVariantList& params = {});
+    // Opens an editable recordset on one table with an optional condition and order.
+    std::unique_ptr<Recordset> openTable(const QString& table, const QString& where = QString(),
+                                         const QVariantList& params = {},
+                                         const QString& orderBy = QString());
+
+    // First value of the first row; Null when there is none or on a failure
+    // (lastError() tells the two apart).
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Structure.
+    QStringList tableNames();
+    bool tableExists(const QString& table);
+    QList<FieldInfo> fields(const QString& table);
+    bool fieldInfo(const QString& table, const QString& field, FieldInfo* info);
+    QList<IndexInfo> indexes(const QString& table);
+    // Index names are global in SQLite; the stored name carries the table.
+    static QString storedIndexName(const QString& table, const QString& index);
+    static QString reportedIndexName(const QString& storedName);
+
+    // Transactions nest through savepoints.
+    bool begin();
+    bool commit();
+    bool rollback();
+    int transactionDepth() const { return txDepth_; }
+
+    const DbError& lastError() const { return lastError_; }
+    void setError(int number, const QString& description);
+    void clearError() { lastError_ = DbError{}; }
+
+    // Statements run on this connection since it was opened.
+    quint64 statementCount() const { return statementCount_; }
+
+    // Field descriptions per table, cached; dropped when the structure changes.
+    const QList<FieldInfo>& cachedFields(const QString& table);
+    void invalidateStructure();
+
+    // Prepares (from a small cache) a statement and binds params; nullptr on failure.
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    void release(sqlite3_stmt* stmt);
+    void countStatement() { ++statementCount_; }
+    void setSqliteError(int rc);
+
+private:
+    Database() = default;
+    bool configure(bool exclusive, DbError* err);
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    DbError lastError_;
+    int rowsAffected_ = 0;
+    int txDepth_ = 0;
+    quint64 statementCount_ = 0;
+    QHash<QString, sqlite3_stmt*> stmtCache_;
+    QHash<QString, QList<FieldInfo>> fieldCache_;
+};
+
+// A snapshot of rows with a current position; when opened on one table it can add,
+// edit and delete rows.
+class Recordset {
+public:
+    ~Recordset();
+
+    bool isEditable() const { return !table_.isEmpty(); }
+    QString table() const { return table_; }
+
+    bool eof() const { return pos_ >= rows_.size() || rows_.isEmpty(); }
+    bool bof() const { return pos_ < 0 || rows_.isEmpty(); }
+    int recordCount() const;
+    int position() const { return pos_; }
+    void moveFirst() { pos_ = 0; }
+    void moveLast() { pos_ = int(rows_.size()) - 1; }
+    void moveNext() {
+        if (pos_ < rows_.size()) ++pos_;
+    }
+    void movePrevious() {
+        if (pos_ >= 0) --pos_;
+    }
+    void move(int absolutePosition) { pos_ = absolutePosition; }
+
+    int fieldCount() const { return int(columns_.size()); }
+    QString fieldName(int i) const;
+    // Column index by name (case-insensitive); "TABLE.FIELD" picks the column that
+    // comes from that table. -1 when there is none.
+    int fieldIndex(const QString& name) const;
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    // Value of the current row (or of the edit buffer while adding or editing).
+    // A missing field or no current row gives an invalid QVariant and sets error().
+    QVariant value(const QString& name) const;
+    QVariant value(int index) const;
+    QVariant operator[](const QString& name) const { return value(name); }
+
+    // Editing, as the classic recordsets did: addNew()/edit(), setValue(), update().
+    bool addNew();
+    bool edit();
+    bool setValue(const QString& name, const QVariant& v);
+    bool update();
+    void cancelUpdate();
+    bool remove();  // deletes the current row
+    bool isEditing() const { return mode_ != Mode::None; }
+    // Key (rowid) of the row last added or changed by update().
+    qint64 lastModified() const { return lastModified_; }
+
+    const DbError& error() const { return error_; }
+
+    // Re-reads the rows from the database, keeping the position when it can.
+    bool requery();
+
+private:
+    friend class Database;
+    Recordset(Database* db) : db_(db) {}
+    bool load(const QString& sql, const QVariantList& params);
+    void fail(int number, const QString& description) const;
+
+    struct Column {
+        QString name;         // as the query names it
+        QString originTable;  // the table it comes from, if any
+        QString originName;
+        FieldKind kind = FieldKind::Unknown;
+    };
+    enum class Mode { None, Adding, Editing };
+
+    Database* db_;
+    QString sql_;
+    QVariantList params_;
+    QString table_;  // editable when set; column 0 is then the rowid
+    std::vector<Column> columns_;
+    QList<QVariantList> rows_;
+    std::vector<bool> deleted_;  // rows removed through this recordset
+    int pos_ = 0;
+    Mode mode_ = Mode::None;
+    QVariantList buffer_;
+    std::vector<bool> dirty_;
+    qint64 lastModified_ = 0;
+    mutable DbError error_;
+};
+
+// Runs a block of writes as one: commits on commit(), rolls back otherwise.
+class Transaction {
+public:
+    explicit Transaction(Database* db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool active() const { return active_; }
+    bool commit();
+    void rollback();
+
+private:
+    Database* db_;
+    bool active_ = false;
+};
+
+// The Russian, case-insensitive text order, also registered as the SQLite collation
+// "RU". Returns <0, 0, >0.
+int CompareRussian(const QString& a, const QString& b);

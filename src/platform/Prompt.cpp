@@ -1,0 +1,300 @@
+#include "platform/Prompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+PromptScript* g_current = nullptr;
+
+QString effectiveTitle(const QString& title) { return title.isEmpty() ? kProgramTitle : title; }
+
+QWidget* promptParent() { return QApplication::activeWindow(); }
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int code;
+};
+
+// The buttons of a style, in the order they are shown.
+std::vector<ButtonSpec> buttonsOf(int style) {
+    switch (style & 7) {
+        case vbOKCancel:
+            return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        case vbAbortRetryIgnore:
+            return {{QMessageBox::Abort, vbAbort},
+                    {QMessageBox::Retry, vbRetry},
+                    {QMessageBox::Ignore, vbIgnore}};
+        case vbYesNoCancel:
+            return {{QMessageBox::Yes, vbYes},
+                    {QMessageBox::No, vbNo},
+                    {QMessageBox::Cancel, vbCancel}};
+        case vbYesNo:
+            return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        case vbRetryCancel:
+            return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+        default:
+            return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+// Index of the default button; a default past the last button falls back to the first.
+size_t defaultIndexOf(int style, size_t buttonCount) {
+    const size_t index = static_cast<size_t>((style & 0xF00) >> 8);
+    return index < buttonCount ? index : 0;
+}
+
+QMessageBox::Icon iconOf(int style) {
+    switch (style & 0x70) {
+        case vbCritical:
+            return QMessageBox::Critical;
+        case vbQuestion:
+            return QMessageBox::Question;
+        case vbExclamation:
+            return QMessageBox::Warning;
+        case vbInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+// The prompt functions reach the script's state through this one door.
+struct PromptScriptAccess {
+    static std::optional<PromptAnswer> take(PromptRecord record) {
+        PromptScript* script = g_current;
+        script->records_.append(std::move(record));
+        if (script->answers_.isEmpty()) return std::nullopt;
+        return script->answers_.takeFirst();
+    }
+};
+
+// ---- PromptScript ----
+
+PromptScript::PromptScript() { g_current = this; }
+
+PromptScript::~PromptScript() {
+    if (g_current == this) g_current = nullptr;
+}
+
+PromptScript& PromptScript::answer(int code) {
+    PromptAnswer a;
+    a.code = code;
+    return add(a);
+}
+
+PromptScript& PromptScript::answerText(const QString& text) {
+    PromptAnswer a;
+    a.text = text;
+    return add(a);
+}
+
+PromptScript& PromptScript::cancel() {
+    PromptAnswer a;
+    a.code = vbCancel;
+    a.cancelled = true;
+    return add(a);
+}
+
+PromptScript& PromptScript::answerFiles(const QStringList& files) {
+    PromptAnswer a;
+    a.files = files;
+    a.text = files.value(0);
+    return add(a);
+}
+
+PromptScript& PromptScript::drive(std::function<void(QDialog*)> fn, int codeIfLeftOpen) {
+    PromptAnswer a;
+    a.code = codeIfLeftOpen;
+    a.drive = std::move(fn);
+    return add(a);
+}
+
+PromptScript& PromptScript::add(const PromptAnswer& a) {
+    answers_.append(a);
+    return *this;
+}
+
+const QList<PromptRecord>& PromptScript::records() const { return records_; }
+
+QStringList PromptScript::texts() const {
+    QStringList result;
+    for (const PromptRecord& r : records_) result.append(r.text);
+    return result;
+}
+
+int PromptScript::pending() const { return static_cast<int>(answers_.size()); }
+
+void PromptScript::clear() {
+    answers_.clear();
+    records_.clear();
+}
+
+PromptScript* PromptScript::current() { return g_current; }
+
+// ---- message box ----
+
+int MsgBox(const QString& text, int style, const QString& title) {
+    const std::vector<ButtonSpec> buttons = buttonsOf(style);
+    const size_t defaultIndex = defaultIndexOf(style, buttons.size());
+
+    if (g_current) {
+        PromptRecord record;
+        record.kind = PromptKind::MessageBox;
+        record.text = text;
+        record.title = effectiveTitle(title);
+        record.buttons = style & 7;
+        record.icon = style & 0x70;
+        record.defaultButton = style & 0xF00;
+        if (auto a = PromptScriptAccess::take(std::move(record))) return a->code;
+        return buttons[defaultIndex].code;
+    }
+
+    QMessageBox box(iconOf(style), effectiveTitle(title), text, QMessageBox::NoButton,
+                    promptParent());
+    // Our texts are plain; a "<" in a name must not switch the box to rich text.
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QPushButton*> shown;
+    for (const ButtonSpec& spec : buttons) shown.push_back(box.addButton(spec.button));
+    box.setDefaultButton(shown[defaultIndex]);
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] == clicked) return buttons[i].code;
+    }
+    // Closed without a button (no escape button for the style): take the default.
+    return buttons[defaultIndex].code;
+}
+
+// ---- input box ----
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText,
+                 bool* ok) {
+    if (g_current) {
+        PromptRecord record;
+        record.kind = PromptKind::InputBox;
+        record.text = prompt;
+        record.title = effectiveTitle(title);
+        record.defaultText = defaultText;
+        const auto a = PromptScriptAccess::take(std::move(record));
+        const bool accepted = a && !a->cancelled;
+        if (ok) *ok = accepted;
+        return accepted ? a->text : QString();
+    }
+
+    bool accepted = false;
+    const QString text = QInputDialog::getText(promptParent(), effectiveTitle(title), prompt,
+                                               QLineEdit::Normal, defaultText, &accepted);
+    if (ok) *ok = accepted;
+    return accepted ? text : QString();
+}
+
+// ---- file choosers ----
+
+namespace {
+
+std::optional<PromptAnswer> takeChooser(PromptKind kind, const QString& title, const QString& dir,
+                                        const QString& filter) {
+    PromptRecord record;
+    record.kind = kind;
+    record.text = title;
+    record.title = title;
+    record.defaultText = dir;
+    record.filter = filter;
+    auto a = PromptScriptAccess::take(std::move(record));
+    if (!a || a->cancelled) return std::nullopt;
+    return a;
+}
+
+QString chosenPath(const PromptAnswer& a) { return a.text.isEmpty() ? a.files.value(0) : a.text; }
+
+}  // namespace
+
+QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter) {
+    if (g_current) {
+        const auto a = takeChooser(PromptKind::OpenFile, title, dir, filter);
+        return a ? chosenPath(*a) : QString();
+    }
+    return QFileDialog::getOpenFileName(promptParent(), effectiveTitle(title), dir, filter);
+}
+
+QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {
+    if (g_current) {
+        const auto a = takeChooser(PromptKind::OpenFiles, title, dir, filter);
+        if (!a) return {};
+        if (!a->files.isEmpty()) return a->files;
+        return a->text.isEmpty() ? QStringList() : QStringList{a->text};
+    }
+    return QFileDialog::getOpenFileNames(promptParent(), effectiveTitle(title), dir, filter);
+}
+
+QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
+    if (g_current) {
+        const auto a = takeChooser(PromptKind::SaveFile, title, dir, filter);
+        return a ? chosenPath(*a) : QString();
+    }
+    return QFileDialog::getSaveFileName(promptParent(), effectiveTitle(title), dir, filter);
+}
+
+QString GetExistingDirectory(const QString& title, const QString& dir) {
+    if (g_current) {
+        const auto a = takeChooser(PromptKind::Directory, title, dir, QString());
+        return a ? chosenPath(*a) : QString();
+    }
+    return QFileDialog::getExistingDirectory(promptParent(), effectiveTitle(title), dir);
+}
+
+// ---- modal dialogs ----
+
+int RunModal(QDialog* dialog) {
+    if (!dialog) return QDialog::Rejected;
+    if (!g_current) return dialog->exec();
+
+    PromptRecord record;
+    record.kind = PromptKind::Modal;
+    record.text = dialog->windowTitle();
+    record.title = dialog->windowTitle();
+    record.dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+    record.dialogObjectName = dialog->objectName();
+    const auto a = PromptScriptAccess::take(std::move(record));
+
+    int code = QDialog::Rejected;
+    if (a && !a->cancelled) code = a->code;
+
+    // A dialog with WA_DeleteOnClose may go away while it is driven or closed, so its
+    // result is also caught as it finishes.
+    QPointer<QDialog> guard(dialog);
+    std::optional<int> finished;
+    const QMetaObject::Connection connection =
+        QObject::connect(dialog, &QDialog::finished, [&finished](int r) { finished = r; });
+    auto result = [&]() -> int {
+        if (guard) {
+            QObject::disconnect(connection);
+            return dialog->result();
+        }
+        return finished.value_or(code);
+    };
+
+    dialog->setModal(true);
+    dialog->show();
+    QCoreApplication::processEvents();
+    if (!guard) return result();
+
+    if (a && a->drive) {
+        a->drive(dialog);
+        if (!guard || !dialog->isVisible()) return result();
+    }
+    dialog->done(code);
+    return result();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Every message box, input box, file chooser and modal dialog of the program goes
+// through here. In the program they show Qt dialogs; under test a scripted
+// responder answers them in order and records each one.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Button, icon and default-button flags in the classic message-box numbering.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+    vbDefaultButton1 = 0,
+    vbDefaultButton2 = 256,
+    vbDefaultButton3 = 512,
+};
+
+// Answer codes.
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbCancel = 2,
+    vbAbort = 3,
+    vbRetry = 4,
+    vbIgnore = 5,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+inline const QString kProgramTitle = QStringLiteral("Тессора");
+
+// Shows a message box; an empty title means the program's title.
+int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
+
+// Asks for one line of text. Returns the typed text, or the empty text on Cancel
+// (ok, when given, tells the two apart).
+QString InputBox(const QString& prompt, const QString& title = QString(),
+                 const QString& defaultText = QString(), bool* ok = nullptr);
+
+// File choosers; the empty text means the user cancelled.
+QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter);
+QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter);
+QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter);
+QString GetExistingDirectory(const QString& title, const QString& dir);
+
+// Shows a dialog modally and returns its result (QDialog::Accepted / Rejected).
+// Under test the scripted responder drives the dialog instead.
+int RunModal(QDialog* dialog);
+
+// ---- scripted prompts (used by the tests) ----
+
+enum class PromptKind { MessageBox, InputBox, OpenFile, OpenFiles, SaveFile, Directory, Modal };
+
+struct PromptRecord {
+    PromptKind kind = PromptKind::MessageBox;
+    QString text;  // message text, input prompt or chooser title
+    QString title;
+    int buttons = 0;        // style & 7
+    int icon = 0;           // style & 0x70
+    int defaultButton = 0;  // style & 0xF00
+    QString dialogClass;    // for RunModal: the dialog's class name
+    QString dialogObjectName;
+    QString defaultText;  // input box: the proposed text; chooser: the start folder
+    QString filter;       // chooser: the file-type filter
+};
+
+struct PromptAnswer {
+    int code = vbOK;         // message box answer, or QDialog result for a modal dialog
+    QString text;            // input box text / chosen file or folder
+    QStringList files;       // chosen files
+    bool cancelled = false;  // input box / file chooser cancelled
+    // For RunModal: runs with the dialog shown (offscreen); it may fill the dialog
+    // and press its buttons. When it leaves the dialog open, the dialog's result is
+    // `code`.
+    std::function<void(QDialog*)> drive;
+};
+
+// While a script is installed, prompts never show a real dialog: each takes the next
+// answer; when the answers run out, a message box answers with its default button,
+// an input box or chooser is cancelled, and a modal dialog is rejected.
+class PromptScript {
+public:
+    PromptScript();
+    ~PromptScript();
+    PromptScript(const PromptScript&) = delete;
+    PromptScript& operator=(const PromptScript&) = delete;
+
+    PromptScript& answer(int code);
+    PromptScript& answerText(const QString& text);
+    PromptScript& cancel();
+    PromptScript& answerFiles(const QStringList& files);
+    PromptScript& drive(std::function<void(QDialog*)> fn, int codeIfLeftOpen = 0);
+    PromptScript& add(const PromptAnswer& a);
+
+    const QList<PromptRecord>& records() const;
+    QStringList texts() const;
+    int pending() const;
+    void clear();
+
+    static PromptScript* current();
+
+private:
+    friend struct PromptScriptAccess;
+    QList<PromptAnswer> answers_;
+    QList<PromptRecord> records_;
+};

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString settingsFile() { return TestFile(QStringLiteral("tessora.ini")); }
+
+// Every test must start with an empty store in a folder no other test has used.
+void expectFreshStore() {
+    static QSet<QString> seenFolders;
+    EXPECT_FALSE(seenFolders.contains(TestFolder())) << TestFolder().toStdString();
+    seenFolders.insert(TestFolder());
+
+    EXPECT_EQ(GetSetting(QStringLiteral("Проверка"), QStringLiteral("Ключ"), QStringLiteral("нет")),
+              QStringLiteral("нет"));
+    QSettings raw(settingsFile(), QSettings::IniFormat);
+    EXPECT_TRUE(raw.allKeys().isEmpty());
+}
+
+}  // namespace
+
+// ---- settings store ----
+
+// The two tests below write the same key; whichever runs second sees it only if the
+// stores are shared between tests.
+TEST(SettingsIsolationTest, FirstTestStartsEmpty) {
+    expectFreshStore();
+    SaveSetting(QStringLiteral("Проверка"), QStringLiteral("Ключ"), QStringLiteral("первый"));
+}
+
+TEST(SettingsIsolationTest, SecondTestStartsEmpty) {
+    expectFreshStore();
+    SaveSetting(QStringLiteral("Проверка"), QStringLiteral("Ключ"), QStringLiteral("второй"));
+}
+
+TEST(SettingsTest, RoundTripsAndIsWrittenAtOnce) {
+    expectFreshStore();
+    const struct {
+        QString section, key, value;
+    } cases[] = {
+        {QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("Иванова М.П.")},
+        {QStringLiteral("Настройки"), QStringLiteral("Последняя база"),
+         QStringLiteral("/home/уч/Базы/колледж №1.db")},
+        {QStringLiteral("User"), QStringLiteral("Список"),
+         QStringLiteral("Иванов, Петров, Сидоров")},
+        {QStringLiteral("mail"), QStringLiteral("server"), QStringLiteral("smtp.example.ru:465")},
+        {QStringLiteral("Разное"), QStringLiteral("Знаки"),
+         QStringLiteral("a=b; #не комментарий \"кавычки\" \\ обратная")},
+        {QStringLiteral("Разное"), QStringLiteral("Пробелы"), QStringLiteral("  с краёв  ")},
+        {QStringLiteral("Разное"), QStringLiteral("Строки"), QStringLiteral("первая\nвторая")},
+        {QStringLiteral("Разное"), QStringLiteral("Пусто"), QString()},
+        {QStringLiteral("Разное"), QStringLiteral("Число"), QStringLiteral("007")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.section + "/" + c.key).toStdString());
+        SaveSetting(c.section, c.key, c.value);
+        EXPECT_EQ(GetSetting(c.section, c.key, QStringLiteral("по умолчанию")), c.value);
+    }
+    // Read back from the file itself, as the next run of the program would.
+    QSettings raw(settingsFile(), QSettings::IniFormat);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.section + "/" + c.key).toStdString());
+        EXPECT_EQ(raw.value(c.section + "/" + c.key).toString(), c.value);
+    }
+    EXPECT_TRUE(raw.childGroups().contains(QStringLiteral("Настройки")));
+}
+
+TEST(SettingsTest, DefaultWhenMissingAndSectionsAreSeparate) {
+    expectFreshStore();
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин")), QString());
+    EXPECT_EQ(
+        GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("гость")),
+        QStringLiteral("гость"));
+
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("admin"));
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Логин"), QStringLiteral("гость")),
+              QStringLiteral("гость"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Пароль"), QStringLiteral("-")),
+              QStringLiteral("-"));
+
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("учитель"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин")),
+              QStringLiteral("учитель"));
+}
+
+TEST(SettingsTest, DeleteSetting) {
+    expectFreshStore();
+    const QString s1 = QStringLiteral("Настройки");
+    const QString s2 = QStringLiteral("Окно");
+    SaveSetting(s1, QStringLiteral("Логин"), QStringLiteral("a"));
+    SaveSetting(s1, QStringLiteral("Месяц"), QStringLiteral("9"));
+    SaveSetting(s2, QStringLiteral("Логин"), QStringLiteral("b"));
+
+    DeleteSetting(s1, QStringLiteral("Логин"));
+    DeleteSetting(s1, QStringLiteral("Нет такого"));  // harmless
+    EXPECT_EQ(GetSetting(s1, QStringLiteral("Логин"), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(GetSetting(s1, QStringLiteral("Месяц")), QStringLiteral("9"));
+    EXPECT_EQ(GetSetting(s2, QStringLiteral("Логин")), QStringLiteral("b"));
+    EXPECT_FALSE(QSettings(settingsFile(), QSettings::IniFormat).contains(s1 + "/Логин"));
+
+    // An empty key takes the whole section; an empty section takes nothing.
+    DeleteSetting(s1, QString());
+    EXPECT_EQ(GetSetting(s1, QStringLiteral("Месяц"), QStringLiteral("x")), QStringLiteral("x"));
+    DeleteSetting(QString(), QString());
+    EXPECT_EQ(GetSetting(s2, QStringLiteral("Логин")), QStringLiteral("b"));
+}
+
+TEST(SettingsTest, FollowsTheChosenFile) {
+    expectFreshStore();
+    const QString other = TestFile(QStringLiteral("другой/настройки.ini"));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("основной"));
+    SetSettingsFile(other);
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("-")),
+              QStringLiteral("-"));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("другой"));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    SetSettingsFile(settingsFile());
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин")),
+              QStringLiteral("основной"));
+}
+
+// ---- folders ----
+
+TEST(FoldersTest, TheTestFolderIsTheProgramFolder) {
+    EXPECT_EQ(ProgramFolder(), QDir::cleanPath(TestFolder()));
+    EXPECT_TRUE(QFileInfo(TestFolder()).isDir());
+}
+
+TEST(FoldersTest, OverrideThenTessoraHomeThenDataFolder) {
+    const QString home = TestFile(QStringLiteral("дом/тессора"));
+    const QString override = TestFile(QStringLiteral("своя"));
+    ScopedEnv xdg("XDG_DATA_HOME", TestFile(QStringLiteral("xdg")));
+
+    {
+        ScopedEnv env("TESSORA_HOME", home);
+        SetProgramFolder(override);
+        EXPECT_EQ(ProgramFolder(), override);
+        EXPECT_TRUE(QFileInfo(override).isDir());
+
+        SetProgramFolder(QString());
+        EXPECT_FALSE(QFileInfo::exists(home));
+        EXPECT_EQ(ProgramFolder(), home);
+        EXPECT_TRUE(QFileInfo(home).isDir());
+    }
+    {
+        ScopedEnv env("TESSORA_HOME", std::nullopt);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(data.startsWith(TestFile(QStringLiteral("xdg")))) << data.toStdString();
+        EXPECT_EQ(ProgramFolder(), QDir::cleanPath(data));
+        EXPECT_TRUE(QFileInfo(data).isDir());
+    }
+    SetProgramFolder(TestFolder());
+}
+
+TEST(FoldersTest, ResourcePathLooksInTheProgramFolderThenTheInstalledOne) {
+    EXPECT_EQ(InstalledResourceFolder(),
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/tessora"));
+
+    const QString own = TestFile(QStringLiteral("дом"));
+    const QString installed = TestFile(QStringLiteral("share/tessora"));
+    SetProgramFolder(own);
+    SetInstalledResourceFolder(installed);
+    EXPECT_EQ(InstalledResourceFolder(), installed);
+
+    WriteTestFile(QStringLiteral("дом/Помощник/оба.html"), "own");
+    WriteTestFile(QStringLiteral("share/tessora/Помощник/оба.html"), "installed");
+    WriteTestFile(QStringLiteral("share/tessora/Помощник/только там.html"), "installed");
+    WriteTestFile(QStringLiteral("дом/Помощник/только здесь.html"), "own");
+
+    const struct {
+        QString rel;
+        QString expectedFolder;
+    } cases[] = {
+        {QStringLiteral("Помощник/оба.html"), own},
+        {QStringLiteral("Помощник/только там.html"), installed},
+        {QStringLiteral("Помощник/только здесь.html"), own},
+        {QStringLiteral("Помощник/нигде.html"), own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rel.toStdString());
+        EXPECT_EQ(ResourcePath(c.rel), c.expectedFolder + "/" + c.rel);
+    }
+}
+
+TEST(FoldersTest, JoinPath) {
+    const struct {
+        QString folder, name, expected;
+    } cases[] = {
+        {"/data/tessora", "колледж.db", "/data/tessora/колледж.db"},
+        {"/data/tessora/", "колледж.db", "/data/tessora/колледж.db"},
+        {"/data/tessora", "Архив/2024.db", "/data/tessora/Архив/2024.db"},
+        {"/data/tessora", "/elsewhere/a.db", "/elsewhere/a.db"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinPath(c.folder, c.name), c.expected) << c.name.toStdString();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Databases for tests. Each call works in the current test's program folder and
+// leaves the opened file in gDatabase; CloseTestDatabase() (or the next test) closes it.
+
+#include <QString>
+
+// A new file with the core tables only (the create pass), not opened.
+QString MakeCreatedOnlyFile(const QString& name = QStringLiteral("created.mdb"));
+// A new file with the full schema and no sample records, opened as gDatabase.
+QString OpenEmptyDatabase(const QString& name = QStringLiteral("empty.mdb"));
+// A copy of the sample database (built once per test program), opened as gDatabase.
+QString OpenSampleDatabase(const QString& name = QStringLiteral("sample.mdb"));
+void CloseTestDatabase();

@@ -1,0 +1,122 @@
+// The shared main of every test executable: a QApplication on the offscreen platform,
+// and for each test a fresh program folder and settings file of its own.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// Used outside any test (environments, static set-up), so nothing ever touches the
+// real per-user folder or settings.
+std::unique_ptr<QTemporaryDir> g_sessionFolder;
+std::unique_ptr<QTemporaryDir> g_testFolder;
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform complains about every dialog it shows; that noise would
+// bury the warnings that matter.
+void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+    if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+void pointAt(const QString& folder) {
+    SetProgramFolder(folder);
+    SetSettingsFile(QDir(folder).filePath(QStringLiteral("tessora.ini")));
+}
+
+class FreshFolderPerTest : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override {
+        g_testFolder = std::make_unique<QTemporaryDir>();
+        if (!g_testFolder->isValid()) {
+            ADD_FAILURE() << "no temporary folder: " << g_testFolder->errorString().toStdString();
+            return;
+        }
+        pointAt(g_testFolder->path());
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override {
+        // Deferred deletes of the test's windows run while their folder still exists.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        pointAt(g_sessionFolder->path());
+        SetInstalledResourceFolder(QString());
+        g_testFolder.reset();
+    }
+};
+
+}  // namespace
+
+QString TestFolder() {
+    if (g_testFolder && g_testFolder->isValid()) return g_testFolder->path();
+    return g_sessionFolder->path();
+}
+
+QString TestFile(const QString& relativePath) { return JoinPath(TestFolder(), relativePath); }
+
+QString WriteTestFile(const QString& path, const QByteArray& content) {
+    const QString full = QFileInfo(path).isAbsolute() ? path : TestFile(path);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << full.toStdString();
+        return full;
+    }
+    file.write(content);
+    return full;
+}
+
+void ProcessEvents() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QString>& value) : name_(name) {
+    if (qEnvironmentVariableIsSet(name)) saved_ = qgetenv(name);
+    if (value)
+        qputenv(name, value->toUtf8());
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (saved_)
+        qputenv(name_.constData(), *saved_);
+    else
+        qunsetenv(name_.constData());
+}
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_previousHandler = qInstallMessageHandler(quietOffscreen);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessora"));
+
+    testing::InitGoogleMock(&argc, argv);
+
+    g_sessionFolder = std::make_unique<QTemporaryDir>();
+    if (!g_sessionFolder->isValid()) {
+        fprintf(stderr, "no temporary folder: %s\n", qPrintable(g_sessionFolder->errorString()));
+        return 1;
+    }
+    pointAt(g_sessionFolder->path());
+
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshFolderPerTest);
+    const int result = RUN_ALL_TESTS();
+
+    g_testFolder.reset();
+    g_sessionFolder.reset();
+    return result;
+}
