@@ -1,10 +1,128 @@
-#include "db/DatabaseFile.h"
+#include <QFileInfo>
 
-#include "db/SharedState.h"
+#include "db/DataAccess.h"
+#include "db/DatabaseFile.h"
+#include "db/DatabaseUpgrade.h"
 #include "platform/Prompt.h"
 
+namespace {
+
+const QString kStructureErrors =
+    QStringLiteral("Обнаружены ошибки в структуре файла базы данных! ");
+const QString kCannotGoOnWithFile =
+    QStringLiteral(". Продолжение работы с этим файлом невозможно.");
+const QString kCannotGoOn =
+    QStringLiteral(" не соответствует формату. Продолжение работы невозможно.");
+
+// The version stamp against the program's own version. Any failure counts as an old
+// file: a file without a settings row or stamp fields is version 0.
+bool stampIsNewer(Database& db) {
+    std::unique_ptr<Recordset> rs = db.openTable(QStringLiteral("RASP"));
+    if (!rs || rs->eof()) return false;
+    const QString names[] = {QStringLiteral("appMajor"), QStringLiteral("appMinor"),
+                             QStringLiteral("appRevision")};
+    for (const QString& n : names)
+        if (!rs->hasField(n)) return false;
+    const double stamp = ValZero(rs->value(names[0])) * 1000000.0 +
+                         ValZero(rs->value(names[1])) * 1000.0 + ValZero(rs->value(names[2]));
+    return stamp > double(kAppVersionNumber);
+}
+
+// The core tables, fields and indexes as defined; the first difference is reported.
+bool structureMatches(Database& db) {
+    db.clearError();
+    const QStringList tables = db.tableNames();
+    if (!db.lastError().ok()) {
+        MsgBox(QStringLiteral("Возникли непредвиденные ошибки при проверке файла базы данных на "
+                              "соответствие формату. Продолжение работы с этим файлом невозможно."),
+               vbCritical);
+        return false;
+    }
+    for (const TableDef& def : CoreTables()) {
+        const QString& t = def.name;
+        bool present = false;
+        for (const QString& name : tables)
+            present = present || name.compare(t, Qt::CaseInsensitive) == 0;
+        if (!present) {
+            MsgBox(kStructureErrors + QStringLiteral("Отсутствует таблица: ") + t +
+                       kCannotGoOnWithFile,
+                   vbCritical);
+            return false;
+        }
+        for (const FieldDef& f : def.fields) {
+            FieldInfo info;
+            if (!db.fieldInfo(t, f.name, &info)) {
+                MsgBox(kStructureErrors + QStringLiteral("В таблице: ") + t +
+                           QStringLiteral(" отсутствует поле: ") + f.name + kCannotGoOnWithFile,
+                       vbCritical);
+                return false;
+            }
+            const QString which = f.name + QStringLiteral(" таблицы ") + t;
+            if (info.type != f.typeCode()) {
+                MsgBox(QStringLiteral("Тип данных поля ") + which + kCannotGoOn, vbCritical);
+                return false;
+            }
+            if (info.size != f.fieldSize()) {
+                MsgBox(QStringLiteral("Размер поля ") + which + kCannotGoOn, vbCritical);
+                return false;
+            }
+            if (info.attributes != f.attributes()) {
+                MsgBox(
+                    QStringLiteral("Параметры поля ") + which +
+                        QStringLiteral(" не соответствуют формату. Продолжение работы невозможно."),
+                    vbCritical);
+                return false;
+            }
+        }
+        const QList<IndexInfo> indexes = db.indexes(t);
+        for (const IndexDef& ix : def.indexes) {
+            const IndexInfo* found = nullptr;
+            for (const IndexInfo& info : indexes)
+                if (!found && info.name.compare(ix.name, Qt::CaseInsensitive) == 0) found = &info;
+            if (!found) {
+                MsgBox(kStructureErrors + QStringLiteral("В таблице: ") + t +
+                           QStringLiteral(" отсутствует индекс: ") + ix.name + kCannotGoOnWithFile,
+                       vbCritical);
+                return false;
+            }
+            if (found->fields != ix.spec) {
+                MsgBox(QStringLiteral("Параметры индекса ") + ix.name +
+                           QStringLiteral(" таблицы ") + t + kCannotGoOn,
+                       vbCritical);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CheckDatabaseFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        MsgBox(QStringLiteral("Файл базы данных ") + path + QStringLiteral(" не найден!"),
+               vbCritical);
+        return false;
+    }
+    // Held for the whole check and upgrade; released on every return.
     DbError err;
     std::unique_ptr<Database> db = Database::open(path, true, &err);
-    return db != nullptr;
+    if (!db) {
+        MsgBox(QStringLiteral("Для открытия базы данных: ") + path +
+                   QStringLiteral(
+                       " требуется монопольный доступ. Закройте все программы, использующие эту "
+                       "базу данных, после чего запустите программу \"") +
+                   kProgramTitle + QStringLiteral("\" заново."),
+               vbExclamation);
+        return false;
+    }
+    const bool newer = stampIsNewer(*db);
+    if (newer) {
+        MsgBox(QStringLiteral(
+                   "Версия базы данных новее, чем версия программы. Для работы с этой базой "
+                   "рекомендуется обновить программу."),
+               vbInformation);
+    }
+    if (!structureMatches(*db)) return false;
+    return UpgradeDatabase(*db, newer);
 }

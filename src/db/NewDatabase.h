@@ -8,3 +8,8 @@
 // the full path. Returns true when the file was created, checked and opened and
 // gRaspRs is open; false after the failure message.
 bool CreateNewDatabase(QString& path, bool noSampleData);
+
+// Tests only: gets each sample table's name and built-in text and returns the text to
+// write instead. nullptr writes the built-in texts.
+using SampleTextHook = QString (*)(const QString& table, const QString& builtIn);
+void SetSampleTextHook(SampleTextHook hook);

@@ -129,6 +129,8 @@ const QList<AddedFieldsDef>& WidenedFields() {
         {"SPOTD", {F("KOD", K::Text, 12), F("NAIM", K::Text, 255)}, {}},
         {"SPPREP", {F("FAMIO", K::Text, 255)}, {}},
         {"SPPRED", {F("NAIM", K::Text, 255)}, {}},
+        // Users' passwords are kept as salted hashes, longer than the old 15 characters.
+        {"USERS", {F("PSSW", K::Text, 255)}, {}},
     };
     return fields;
 }

@@ -144,8 +144,37 @@ QString DateTimeToStorage(const QDateTime& dt) {
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+int digitsAt(const QString& s, int from, int count) {
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
+}  // namespace
+
 QDateTime ParseDateText(const QString& text, bool* ok) {
     const QString s = text.trimmed();
+    // The two everyday forms without a time are read directly: this runs for every
+    // date of every row written.
+    if (s.size() == 10) {
+        int y = -1, m = -1, d = -1;
+        if (s.at(4) == u'-' && s.at(7) == u'-') {
+            y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+        } else if (s.at(2) == u'.' && s.at(5) == u'.') {
+            d = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), y = digitsAt(s, 6, 4);
+        }
+        if (y >= 0 && m >= 0 && d >= 0) {
+            const QDate date(y, m, d);
+            if (ok) *ok = date.isValid();
+            return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+        }
+    }
     static const char* const formats[] = {
         "yyyy-MM-dd",          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
         "dd.MM.yyyy",          "d.M.yyyy",            "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss",
@@ -699,7 +728,13 @@ bool Database::fieldInfo(const QString& table, const QString& field, FieldInfo* 
     return false;
 }
 
-void Database::invalidateStructure() { fieldCache_.clear(); }
+void Database::invalidateStructure() {
+    fieldCache_.clear();
+    // A statement prepared before the change reports the old columns until it next
+    // steps, so "SELECT *" would miss added fields: prepare afresh.
+    for (sqlite3_stmt* st : std::as_const(stmtCache_)) sqlite3_finalize(st);
+    stmtCache_.clear();
+}
 
 QString Database::storedIndexName(const QString& table, const QString& index) {
     return table.toUpper() + QStringLiteral("__") + index;

@@ -1,0 +1,156 @@
+#include "db/NewDatabase.h"
+
+#include <QFile>
+#include <QStringList>
+#include <mutex>
+
+#include "db/DatabaseFile.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+
+// The sample texts are compiled into the core library; a static library needs its
+// resources registered by hand.
+static void registerSampleResources() {
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(resources); });
+}
+
+namespace {
+
+SampleTextHook g_sampleTextHook = nullptr;
+
+// The sample tables in the order they are written, each with the fields its text holds
+// per row. Keys in the texts are row positions, so the directories come first.
+struct SampleTable {
+    const char* table;
+    const char* fields;
+};
+
+constexpr SampleTable kSampleTables[] = {
+    {"SPPREP", "FAMIO,MEMO,TABNOM"},
+    {"SPGRUP", "IDO,MEMO,IDP,IG,KURS,FINAL,NAIM"},
+    {"SPPRED", "Naim,KOD,MEMO"},
+    {"SPOTD", "Naim,KOD,SOKR"},
+    {"SPNAGR", "IDP,IDG,IDD,IDT,CHSEM,DATNN,DATKK,CH,IDGG,MEMO,PRAKT,WITHD,IDZ,IDNN,NO_CALC"},
+    {"SPSTUD", "IDG,IDGG,D_R,DOC,KURS,POL,FAM,IM,OTCH,MEMO,ADR,TEL"},
+    {"UROKI", "DAT,UR,IDP,IDG,IDGG,IDA,IDD,IDN,IDR,ZP,MORE,HAND"},
+    {"USP", "ID,IDD,OC,DAT,it,TEK"},
+    {"POS", "ID,uv,nuv,dat,UR,IDD,IDDG"},
+    {"RASP",
+     "SelKab,LockOR,DATR,URNUL,PrZap,NAIM,DIR_D,DIR_FIO,OTV_D,OTV_FIO,DIR_P,OTV_P,TIME_P,DEL_STR,"
+     "ULAST,UDAY,NO_CALC,ADR,AUD_GR,MNJ,AvtSave,Uroki,APPMAJOR,APPMINOR,APPREVISION"},
+};
+
+constexpr int kErrOverflow = 6;
+constexpr int kErrFileNotFound = 53;
+constexpr int kMaxFileCounter = 32767;
+
+QString builtInSampleText(const QString& table) {
+    registerSampleResources();
+    QFile file(QStringLiteral(":/sample/") + table + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// Writes one table's sample rows through a table recordset, so every value is converted
+// and checked as any other write. The settings table has its row already: it is edited.
+bool writeSampleTable(Database& db, const SampleTable& sample, DbError* err) {
+    const QString table = QString::fromLatin1(sample.table);
+    QString text = builtInSampleText(table);
+    if (g_sampleTextHook) text = g_sampleTextHook(table, text);
+    if (text.isNull()) {
+        *err = {kErrFileNotFound,
+                QStringLiteral("Не найдены образцы записей таблицы ") + table + QLatin1Char('.')};
+        return false;
+    }
+    const QStringList values = text.split(QLatin1Char('\''));
+    const QStringList fields = QString::fromLatin1(sample.fields).split(QLatin1Char(','));
+    const int fieldCount = int(fields.size());
+    const int rows = int(values.size()) / fieldCount;
+
+    std::unique_ptr<Recordset> rs = db.openTable(table);
+    if (!rs) {
+        *err = db.lastError();
+        return false;
+    }
+    const bool editFirstRow = table == QLatin1String("RASP") && rs->recordCount() > 0;
+    for (int r = 0; r < rows; ++r) {
+        if (!(editFirstRow ? rs->edit() : rs->addNew())) {
+            *err = rs->error();
+            return false;
+        }
+        for (int f = 0; f < fieldCount; ++f) {
+            const QString& value = values.at(r * fieldCount + f);
+            if (value.isEmpty()) continue;  // an empty value leaves the field alone
+            if (!rs->setValue(fields.at(f), value)) {
+                *err = rs->error();
+                return false;
+            }
+        }
+        if (!rs->update()) {
+            *err = rs->error();
+            return false;
+        }
+    }
+    return true;
+}
+
+// All sample tables in one transaction: a failure leaves none of them written.
+bool writeSampleRecords(Database& db, DbError* err) {
+    Transaction tx(&db);
+    if (!tx.active()) {
+        *err = db.lastError();
+        return false;
+    }
+    for (const SampleTable& sample : kSampleTables)
+        if (!writeSampleTable(db, sample, err)) return false;
+    if (!tx.commit()) {
+        *err = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool failNewDatabase(const DbError& err) {
+    MsgBox(QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: ") +
+               QString::number(err.number) + QLatin1Char(' ') + err.description + QLatin1Char('.'),
+           vbExclamation);
+    return false;
+}
+
+}  // namespace
+
+void SetSampleTextHook(SampleTextHook hook) { g_sampleTextHook = hook; }
+
+bool CreateNewDatabase(QString& path, bool noSampleData) {
+    // The settings recordset belongs to the database it was opened on.
+    gRaspRs.reset();
+    gDatabase.reset();
+
+    if (path.isEmpty()) {
+        const QString folder = ProgramFolder();
+        int counter = 0;
+        QString candidate = JoinPath(folder, QStringLiteral("tess0.mdb"));
+        while (QFile::exists(candidate)) {
+            if (counter == kMaxFileCounter)
+                return failNewDatabase({kErrOverflow, QStringLiteral("Переполнение")});
+            ++counter;
+            candidate = JoinPath(folder, QStringLiteral("tess%1.mdb").arg(counter));
+        }
+        path = candidate;
+    }
+
+    if (!CreateOrCheckDatabase(path, true)) return failNewDatabase({});
+    if (!CreateOrCheckDatabase(path, false)) return failNewDatabase({});
+
+    DbError err;
+    gDatabase = Database::open(path, true, &err);
+    if (!gDatabase) return failNewDatabase(err);
+
+    if (!noSampleData && !writeSampleRecords(*gDatabase, &err)) return failNewDatabase(err);
+
+    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+    if (!gRaspRs) return failNewDatabase(gDatabase->lastError());
+    return true;
+}
