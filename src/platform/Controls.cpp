@@ -1,0 +1,177 @@
+#include "platform/Controls.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+#include "app/Shell.h"
+#include "db/SharedState.h"
+
+namespace {
+
+// The number a text starts with, blanks ignored; 0 when it starts with none.
+double leadingNumber(const QString& text) {
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch m = number.match(t);
+    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+}
+
+QString toggled(const QString& value) {
+    return leadingNumber(value) == 0 ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Routes a combo's Backspace and loss of focus to the completion procedures.
+class AutoCompleteFilter : public QObject {
+public:
+    AutoCompleteFilter(QComboBox* combo, bool checkOnLeave)
+        : QObject(combo), combo_(combo), checkOnLeave_(checkOnLeave) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers held =
+                key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            if (key->key() == Qt::Key_Backspace && held == Qt::NoModifier)
+                ComboAutoCompleteKeyDown(combo_);
+        } else if (event->type() == QEvent::FocusOut && checkOnLeave_) {
+            // Opening the drop-down or switching to another program is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                ComboAutoCompleteLeave(combo_);
+        }
+        return false;
+    }
+
+private:
+    QComboBox* combo_;
+    bool checkOnLeave_;
+};
+
+}  // namespace
+
+QString ControlTag(const QObject* control) {
+    return control ? control->property(kTagProperty).toString() : QString();
+}
+
+void SetControlTag(QObject* control, const QString& tag) {
+    if (control) control->setProperty(kTagProperty, tag);
+}
+
+void ComboAutoCompleteChange(QComboBox* combo) {
+    if (!gAutoComplete || !combo) return;
+    QLineEdit* edit = combo->lineEdit();
+    if (!edit) return;
+    const QString typed = edit->text();
+    if (typed.isEmpty()) return;
+    const qsizetype n = typed.size();
+    const QString wanted = typed.toUpper();
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString item = combo->itemText(i);
+        if (item.left(n).toUpper() != wanted) continue;
+        if (combo->currentIndex() == i)
+            edit->setText(item);
+        else
+            combo->setCurrentIndex(i);
+        edit->setSelection(int(n), int(item.size() - n));
+        return;
+    }
+}
+
+void ComboAutoCompleteKeyDown(QComboBox* combo) {
+    if (!gAutoComplete || !combo) return;
+    QLineEdit* edit = combo->lineEdit();
+    if (!edit) return;
+    const QString selected = edit->selectedText();
+    if (edit->text() == selected) return;
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    if (start < 1) return;
+    edit->setSelection(start - 1, int(selected.size()) + 1);
+}
+
+void ComboAutoCompleteLeave(QComboBox* combo) {
+    if (!gAutoComplete || !combo) return;
+    const QString text = combo->currentText();
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == text) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QString());
+}
+
+void AttachComboAutoComplete(QComboBox* combo, bool checkOnLeave) {
+    if (!combo) return;
+    combo->setEditable(true);
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    auto* filter = new AutoCompleteFilter(combo, checkOnLeave);
+    combo->installEventFilter(filter);
+    // Keys sent straight to the edit part do not pass the combo.
+    combo->lineEdit()->installEventFilter(filter);
+    QObject::connect(combo->lineEdit(), &QLineEdit::textEdited, combo,
+                     [combo] { ComboAutoCompleteChange(combo); });
+}
+
+void UndoActiveEdit(QWidget* form) {
+    if (!form) return;
+    QWidget* active = form->focusWidget();
+    if (!active) return;
+    if (auto* combo = qobject_cast<QComboBox*>(active)) {
+        if (QLineEdit* edit = GetComboEditHwnd(combo)) edit->undo();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(active)) {
+        edit->undo();
+    } else if (auto* text = qobject_cast<QTextEdit*>(active)) {
+        text->undo();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(active)) {
+        plain->undo();
+    }
+}
+
+QLineEdit* GetComboEditHwnd(QComboBox* combo) { return combo ? combo->lineEdit() : nullptr; }
+
+int ControlIndexFromName(const QObject* control) {
+    if (!control) return -1;
+    const QVariant index = control->property(kIndexProperty);
+    if (!index.isValid()) return -1;
+    if (index.typeId() == QMetaType::QString && index.toString().isEmpty()) return -1;
+    const QString name = control->objectName();
+    if (name.isEmpty()) return 0;
+    const QChar last = name.back();
+    int digit = (last >= QLatin1Char('0') && last <= QLatin1Char('9')) ? last.digitValue() : 0;
+    if (digit == 0) digit = 10;
+    return (digit - 1) * 30000 + index.toInt();
+}
+
+void ToggleLabelCaption(QLabel* label) {
+    if (label) label->setText(toggled(label->text()));
+}
+
+void ToggleLabelTag(QObject* control) {
+    if (control) SetControlTag(control, toggled(ControlTag(control)));
+}
+
+void ShowHelpManual() {
+    if (Shell* shell = TheShell()) shell->runCommand(QStringLiteral("mnuHelpManual"));
+}
+
+QString CleanImportText(QString& text, int cut) {
+    if (cut != 0) {
+        const qsizetype at = text.indexOf(QStringLiteral("№"));
+        if (at >= 1) text = text.left(at - 1);
+    }
+    QString result = text;
+    result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers that windows' event handlers call for their edit controls.
+//
+// Control arrays: the elements share the array's name as objectName and carry their
+// index in the dynamic property "Index" (int). A control's Tag is the dynamic property
+// "Tag" (a QString); ControlTag/SetControlTag read and write it.
+
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QWidget;
+
+inline const char* const kIndexProperty = "Index";
+inline const char* const kTagProperty = "Tag";
+
+QString ControlTag(const QObject* control);
+void SetControlTag(QObject* control, const QString& tag);
+
+// ---- combo auto-completion (each does nothing while gAutoComplete is false) ----
+// They expect an editable combo without Qt's own completer; AttachComboAutoComplete
+// removes that completer and wires the three for a combo.
+
+// After the user typed into the combo's edit part (QLineEdit::textEdited): the first
+// item that begins with the text, without regard to case, becomes current (emitting
+// the combo's index signals as a user choice would) and the part beyond the typed
+// text is selected, so typing on replaces it. No match: the text stays as typed.
+void ComboAutoCompleteChange(QComboBox* combo);
+// Before Backspace (no Shift, Ctrl or Alt) reaches the edit part: unless the whole
+// text is selected, the selection grows by the character before it, so Backspace
+// takes the last typed character together with the completion. At the very start
+// of the text nothing changes.
+void ComboAutoCompleteKeyDown(QComboBox* combo);
+// When the combo loses the focus: the item whose text equals the edit text exactly
+// (case included) becomes current; with none, nothing is chosen and the text is
+// emptied.
+void ComboAutoCompleteLeave(QComboBox* combo);
+
+// Makes the combo editable without Qt's completer or insertion on Enter, and wires
+// the procedures above to its typing, its Backspace and (with checkOnLeave) its loss
+// of focus. Anything else a window does on these events (marking a card modified) it
+// connects itself. The directory window's filters pass false, the record card true.
+void AttachComboAutoComplete(QComboBox* combo, bool checkOnLeave);
+
+// ---- edit helpers ----
+
+// Undoes the last edit of the form's focused control: a line edit, the edit part of
+// an editable combo, or a multi-line text. Nothing when the form has no focused
+// control or the control has no edit to undo.
+void UndoActiveEdit(QWidget* form);
+// The edit part of a combo; nullptr for a combo that is not editable.
+QLineEdit* GetComboEditHwnd(QComboBox* combo);
+
+// A number that tells apart controls of several arrays: (d - 1) * 30000 + Index, d
+// being the last character of the objectName as a digit ("0" or a non-digit counts
+// 10): Text1(5) → 5, Text2(5) → 30005, Text10(3) → 270003. -1 for a control without
+// an "Index" (not in an array); 0 for a control without a name.
+int ControlIndexFromName(const QObject* control);
+
+// A label as a 0/1 switch shown in its caption: "1" when the number in the caption is
+// 0 (also for an empty or non-numeric caption), else "0".
+void ToggleLabelCaption(QLabel* label);
+// The same switch kept in the control's Tag, the caption left alone (the directory
+// window's filter-type label shows a letter and keeps the type in its Tag).
+void ToggleLabelTag(QObject* control);
+
+// Opens the user manual through the main window's command; nothing without a shell.
+void ShowHelpManual();
+
+// Text from another database made ready for a double-quoted SQL literal: every '"'
+// doubled. With cut != 0 the text is first cut before "№" together with the
+// character before it ("Лекция № 5" → "Лекция"), also in the caller's variable; a
+// missing or leading "№" leaves it whole. Prefer bound parameters where possible.
+QString CleanImportText(QString& text, int cut = 0);

@@ -1,0 +1,52 @@
+#pragma once
+// Report-style lists on QTreeWidget: columns from a window's arrays, widths as
+// fractions of the list's width, and our own sort by a column's kind of value.
+//
+// Column 0 of every such list is the key column: caption "" and 0 in every numeric
+// array, so it is hidden; the sort writes each row's sort key into it. Header
+// numbers are 1-based as the windows count them (header 1 = tree column 0); use
+// ListHeaderNumber() on QHeaderView::sectionClicked's section. Qt's own sorting stays
+// off: the order of the rows is what the last SortListViewByColumn made it.
+//
+// Array elements: captions are texts, alignments 0 left, 1 right, 2 centre, divisors
+// and minimum widths numbers (minimum widths in twips). An element that is itself a
+// QVariantList stands for as many consecutive columns as it has elements (the same
+// place of every array then holds such a list).
+
+#include <QVariantList>
+
+class QTreeWidget;
+
+enum ListSortKind : int { kSortText = 0, kSortNumber = 1, kSortDate = 2, kSortWeekday = 3 };
+
+// Tree column of a 1-based header number, and back.
+inline int ListColumnOfHeader(int header) { return header - 1; }
+inline int ListHeaderNumber(int column) { return column + 1; }
+
+// Removes every column and row, then adds one column per caption (10 twips wide,
+// aligned by the same place of alignments; a missing alignment is left). Also puts
+// the list into report form: no tree decoration, no stretched last column, clickable
+// headers, sorting off. Cells take their column's alignment.
+void SetupListViewColumns(QTreeWidget* list, const QVariantList& captions,
+                          const QVariantList& alignments);
+
+// Column c gets the list's width / divisors[c] (0 when the divisor is 0 or less),
+// raised to minWidths[c]; a 0-wide column is hidden. Columns the arrays do not reach
+// keep their width. The list is left visible.
+void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
+                        const QVariantList& minWidths);
+
+// Sorts the rows by the cell under 1-based header `column` (nothing at all for a
+// column below 1; header 1 re-sorts by the keys already in column 0). Keys by kind:
+//   text    the cell's text, Russian alphabetical order without regard to case;
+//   number  the cell's value (blank = 0); a cell that is not a number keeps the key
+//           it had;
+//   date    the cell's date ("dd.MM.yyyy" or ISO); a text that is not a date sorts as
+//           itself, so week rows ("Нед...") come after every date;
+//   weekday "Пн".."Вс" in week order (exact text); other cells keep their key.
+// Kinds other than these write no key. Equal keys keep their current order.
+// With totalsSubItem > 0 (a tree column), a row whose text there reads "ИТОГО:" (any
+// case) is last ascending and first descending; in a date column week rows still go
+// beyond it. The selection and current row are kept; no signal of the list is emitted.
+void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
+                          int totalsSubItem = 0);

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/Shell.h"
+#include "db/SharedState.h"
+#include "platform/Controls.h"
+
+namespace {
+
+// Types text key by key; QTest's own typing knows only Latin letters.
+void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
+
+// A form with a completing combo and a plain edit to move the focus to.
+class ComboForm : public testing::Test {
+protected:
+    void SetUp() override {
+        gAutoComplete = true;
+        auto* layout = new QVBoxLayout(&form);
+        combo = new QComboBox(&form);
+        combo->addItems({"Математика", "Материаловедение", "Физика"});
+        combo->setCurrentIndex(-1);
+        AttachComboAutoComplete(combo, true);
+        other = new QLineEdit(&form);
+        layout->addWidget(combo);
+        layout->addWidget(other);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        combo->setFocus();
+    }
+    void TearDown() override { gAutoComplete = true; }
+
+    QString text() const { return combo->lineEdit()->text(); }
+    QString selected() const { return combo->lineEdit()->selectedText(); }
+    void type(const QString& keys) { typeInto(combo, keys); }
+    void backspace() { QTest::keyClick(combo, Qt::Key_Backspace); }
+
+    QWidget form;
+    QComboBox* combo = nullptr;
+    QLineEdit* other = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ComboForm, TypingCompletesToTheFirstItemInList) {
+    type("ма");
+    EXPECT_EQ(text(), QStringLiteral("Математика"));
+    EXPECT_EQ(selected(), QStringLiteral("тематика"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    type("тер");
+    EXPECT_EQ(text(), QStringLiteral("Материаловедение"));
+    EXPECT_EQ(selected(), QStringLiteral("иаловедение"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    combo->lineEdit()->clear();
+    type("x");
+    EXPECT_EQ(text(), QStringLiteral("x"));
+    EXPECT_EQ(selected(), QString());
+}
+
+TEST_F(ComboForm, CompletionChoosesLikeTheUser) {
+    int chosen = -2;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, [&chosen](int i) { chosen = i; });
+    type("ф");
+    EXPECT_EQ(chosen, 2);
+    EXPECT_EQ(text(), QStringLiteral("Физика"));
+}
+
+TEST_F(ComboForm, BackspaceTakesTheLastTypedLetterWithTheCompletion) {
+    type("Ма");
+    ASSERT_EQ(selected(), QStringLiteral("тематика"));
+    backspace();
+    EXPECT_EQ(text(), QStringLiteral("Математика"));
+    EXPECT_EQ(selected(), QStringLiteral("атематика"));
+
+    // With nothing selected Backspace removes the letter before the caret, as usual,
+    // and the shorter text is completed again.
+    combo->lineEdit()->setText(QStringLiteral("Физ"));
+    combo->lineEdit()->setCursorPosition(3);
+    backspace();
+    EXPECT_EQ(text(), QStringLiteral("Физика"));
+    EXPECT_EQ(selected(), QStringLiteral("зика"));
+
+    // The whole text selected: Backspace empties it.
+    combo->lineEdit()->selectAll();
+    backspace();
+    EXPECT_EQ(text(), QString());
+}
+
+TEST_F(ComboForm, LeavingKeepsOnlyAnExactItem) {
+    const struct {
+        const char* typed;
+        int index;
+        const char* left;
+    } cases[] = {
+        {"Математика", 0, "Математика"},
+        {"математика", -1, ""},
+        {"Математика1", -1, ""},
+        {"Физика", 2, "Физика"},
+    };
+    for (const auto& c : cases) {
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString::fromUtf8(c.typed));
+        combo->setFocus();
+        other->setFocus();
+        EXPECT_EQ(combo->currentIndex(), c.index) << c.typed;
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.left)) << c.typed;
+    }
+}
+
+TEST_F(ComboForm, SwitchedOffItIsAPlainCombo) {
+    gAutoComplete = false;
+    type("ма");
+    EXPECT_EQ(text(), QStringLiteral("ма"));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    backspace();
+    EXPECT_EQ(text(), QStringLiteral("м"));
+    other->setFocus();
+    EXPECT_EQ(combo->currentText(), QStringLiteral("м"));
+}
+
+TEST(UndoActiveEdit, UndoesTheFocusedField) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new QLineEdit(QStringLiteral("Иванов"), &form);
+    auto* combo = new QComboBox(&form);
+    combo->setEditable(true);
+    combo->setCompleter(nullptr);
+    combo->setEditText(QStringLiteral("ПР-11"));
+    auto* memo = new QPlainTextEdit(QStringLiteral("заметка"), &form);
+    layout->addWidget(edit);
+    layout->addWidget(combo);
+    layout->addWidget(memo);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    UndoActiveEdit(&form);  // nothing focused yet: nothing happens
+    EXPECT_EQ(edit->text(), QStringLiteral("Иванов"));
+
+    edit->setFocus();
+    edit->end(false);
+    typeInto(edit, QStringLiteral("а"));
+    combo->setFocus();
+    combo->lineEdit()->end(false);
+    typeInto(combo, QStringLiteral("2"));
+    ASSERT_EQ(edit->text(), QStringLiteral("Иванова"));
+    ASSERT_EQ(combo->currentText(), QStringLiteral("ПР-112"));
+
+    UndoActiveEdit(&form);  // the combo has the focus
+    EXPECT_EQ(combo->currentText(), QStringLiteral("ПР-11"));
+    EXPECT_EQ(edit->text(), QStringLiteral("Иванова"));
+
+    edit->setFocus();
+    UndoActiveEdit(&form);
+    EXPECT_EQ(edit->text(), QStringLiteral("Иванов"));
+
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    typeInto(memo, QStringLiteral("!"));
+    UndoActiveEdit(&form);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("заметка"));
+
+    UndoActiveEdit(nullptr);
+}
+
+TEST(ControlIndexFromName, NumbersTheElementsOfSeveralArrays) {
+    const struct {
+        const char* name;
+        QVariant index;
+        int expected;
+    } cases[] = {
+        {"Text1", 5, 5},
+        {"Text2", 5, 30005},
+        {"Text3", 1, 60001},
+        {"Cm1", 0, 0},
+        {"Text10", 3, 270003},
+        {"Метка", 2, 270002},
+        {"Text1", QVariant(), -1},
+        {"Text1", QString(), -1},
+        {"", 4, 0},
+    };
+    for (const auto& c : cases) {
+        QObject control;
+        control.setObjectName(QString::fromUtf8(c.name));
+        if (c.index.isValid()) control.setProperty(kIndexProperty, c.index);
+        EXPECT_EQ(ControlIndexFromName(&control), c.expected) << c.name;
+    }
+    EXPECT_EQ(ControlIndexFromName(nullptr), -1);
+}
+
+TEST(LabelSwitch, CaptionAndTagForms) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {{"0", "1"},   {"1", "0"},  {"", "1"},   {"2", "0"},
+                 {"абв", "1"}, {"-1", "0"}, {" 0 ", "1"}};
+    for (const auto& c : cases) {
+        QLabel caption(QString::fromUtf8(c.before));
+        ToggleLabelCaption(&caption);
+        EXPECT_EQ(caption.text(), QString::fromUtf8(c.after)) << c.before;
+
+        // The filter switch shows a letter and keeps its state in the Tag.
+        QLabel letter(QStringLiteral("П"));
+        SetControlTag(&letter, QString::fromUtf8(c.before));
+        ToggleLabelTag(&letter);
+        EXPECT_EQ(ControlTag(&letter), QString::fromUtf8(c.after)) << c.before;
+        EXPECT_EQ(letter.text(), QStringLiteral("П"));
+    }
+    QLabel untagged;
+    ToggleLabelTag(&untagged);
+    EXPECT_EQ(ControlTag(&untagged), QStringLiteral("1"));
+}
+
+TEST(CleanImportText, DoublesQuotesAndCutsBeforeTheNumberSign) {
+    const struct {
+        const char* text;
+        int cut;
+        const char* result;
+        const char* variable;
+    } cases[] = {
+        {"Математика", 0, "Математика", "Математика"},
+        {"ООО \"Ромашка\"", 0, "ООО \"\"Ромашка\"\"", "ООО \"Ромашка\""},
+        {"Лекция № 5", 0, "Лекция № 5", "Лекция № 5"},
+        {"Лекция № 5", 1, "Лекция", "Лекция"},
+        {"\"Лаб\" № 2", 1, "\"\"Лаб\"\"", "\"Лаб\""},
+        {"№ 5", 1, "№ 5", "№ 5"},
+        {"Лекция", 1, "Лекция", "Лекция"},
+        {"A№", 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(CleanImportText(text, c.cut), QString::fromUtf8(c.result)) << c.text;
+        EXPECT_EQ(text, QString::fromUtf8(c.variable)) << c.text;
+    }
+}
+
+namespace {
+
+class CommandShell : public Shell {
+public:
+    void setStatusText(const QString&) override {}
+    QString statusText() const override { return {}; }
+    int workMonth() const override { return 1; }
+    int workYear() const override { return 2026; }
+    QMdiArea* mdiArea() override { return nullptr; }
+    void showChild(QWidget*) override {}
+    QMenu* actionMenu() override { return nullptr; }
+    bool runCommand(const QString& name) override {
+        commands << name;
+        return true;
+    }
+    QStringList commands;
+};
+
+}  // namespace
+
+TEST(ShowHelpManual, RunsTheMainWindowsManualCommand) {
+    ShowHelpManual();  // no main window: nothing happens
+    CommandShell shell;
+    SetShell(&shell);
+    ShowHelpManual();
+    SetShell(nullptr);
+    EXPECT_EQ(shell.commands, QStringList{QStringLiteral("mnuHelpManual")});
+}
