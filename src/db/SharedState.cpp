@@ -8,6 +8,7 @@ int gSprKind = 0;
 qint64 gSprRowId = 0;
 bool gSprCopyMode = false;
 bool gDialogOk = false;
+QString gSprGroupName;
 int gChangeCounter = 0;
 
 int gSchoolMode = 0;
@@ -17,6 +18,9 @@ QString gAssistantPage;
 bool gDbReady = false;
 QStringList gMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                            "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+QString gTermAbbr[2][3];
+QList<long> gColorTable;
+QString gMainCaption;
 QStringList gGradeNames = {"5 (отлично)", "4 (хорошо)", "3 (удовлетворительно)", "2 (неудовлетворительно)",
                            "Зачет"};
 

@@ -24,6 +24,8 @@ extern qint64 gSprRowId;
 extern bool gSprCopyMode;
 // OK flag of every modal dialog.
 extern bool gDialogOk;
+// The group the students window hands to the import dialog.
+extern QString gSprGroupName;
 // Saved and deleted directory rows; back to 0 above 30000.
 extern int gChangeCounter;
 
@@ -34,6 +36,13 @@ extern bool gAutoComplete;    // combo auto-completion
 extern QString gAssistantPage;
 extern bool gDbReady;
 extern QStringList gMonthNames;  // "Январь" .. "Декабрь"
+// One-letter wording abbreviations: [wording 0 college / 1 school][0 teacher, 1 group,
+// 2 classroom].
+extern QString gTermAbbr[2][3];
+// Colours of linked teaching-load rows, as 0x00BBGGRR numbers (blue in the high byte).
+extern QList<long> gColorTable;
+// The main window's caption.
+extern QString gMainCaption;
 extern QStringList gGradeNames;  // captions of grade codes 5, 4, 3, 2, 1
 
 // Options read from the settings record.

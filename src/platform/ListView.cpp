@@ -216,7 +216,11 @@ void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
                           int totalsSubItem) {
     if (!list || column < 1) return;
-    list->setSortingEnabled(false);
+    // Turning Qt's sorting off also makes the headers unclickable, so only when it is on.
+    if (list->isSortingEnabled()) {
+        list->setSortingEnabled(false);
+        list->header()->setSectionsClickable(true);
+    }
 
     const int n = list->topLevelItemCount();
     std::vector<SortRow> rows;

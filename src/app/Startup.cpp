@@ -1,0 +1,156 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "app/AppInfo.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "app/frmSplash.h"
+#include "db/DatabaseFile.h"
+#include "db/NewDatabase.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("User");
+
+void reportUnexpected(const std::exception& e) {
+    MsgBox(QStringLiteral("Произошла непредвиденная ошибка. ") + QStringLiteral("0 ") +
+               QString::fromLocal8Bit(e.what()),
+           vbCritical);
+}
+
+// A step after the defaults: an unexpected failure is reported and the next step runs.
+void runStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        reportUnexpected(e);
+    }
+}
+
+void setDefaults() {
+    gSubgroupCount = 9;
+    SaveSetting(kUser, QStringLiteral("AppClose"), QStringLiteral("1"));
+    gSchoolMode = 0;
+    gHoursPerLesson = 2;
+    gAutoComplete = true;
+    gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
+
+    const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
+    for (int wording = 0; wording < 2; ++wording)
+        for (int noun = 0; noun < 3; ++noun)
+            gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
+    gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
+}
+
+// The program password, when one is set. False: not given, the program ends.
+bool askPassword() {
+    const QString stored = GetSetting(kUser, QStringLiteral("Passw"), QString());
+    if (stored.isEmpty()) return true;
+    gSetPasswordMode = false;
+    frmLogin login;
+    RunModal(&login);
+    return login.LoginOk;
+}
+
+// Opens an existing working database exclusively, after the check and upgrade.
+bool openWorkingDatabase(const QString& path) {
+    gRaspRs.reset();
+    gDatabase.reset();
+    if (!CreateOrCheckDatabase(path, false)) return false;
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, true, &err);
+    if (!db) {
+        MsgBox(QStringLiteral("Не удалось открыть базу данных ") + path + QStringLiteral(": ") +
+                   err.description,
+               vbCritical);
+        return false;
+    }
+    gDatabase = std::move(db);
+    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+    return true;
+}
+
+// The database of the last run when it is still there and sound; otherwise a new one
+// with sample records. The path in use is kept for the next start.
+bool makeDatabaseReady() {
+    const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
+    if (!stored.isEmpty() && QFileInfo(stored).isFile()) {
+        if (openWorkingDatabase(stored)) {
+            SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(stored).absoluteFilePath());
+            return true;
+        }
+        const int answer =
+            MsgBox(QStringLiteral("Рабочую базу данных ") + stored +
+                       QStringLiteral(" открыть не удалось. Создать новую базу данных с примерами "
+                                      "записей? Если нет, программа завершит работу."),
+                   vbYesNo | vbQuestion | vbDefaultButton2);
+        if (answer != vbYes) return false;
+    }
+    QString path;
+    if (!CreateNewDatabase(path, false)) return false;
+    SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+}  // namespace
+
+QString GetWindowsDir() { return QString(); }
+
+int ExitCodeOf(StartupResult result) {
+    switch (result) {
+        case StartupResult::MainWindowShown:
+        case StartupResult::PasswordNotGiven:
+            return 0;
+        case StartupResult::DatabaseFailed:
+            return 1;
+    }
+    return 1;
+}
+
+StartupResult Main() {
+    try {
+        setDefaults();
+        QApplication::setWindowIcon(ProgramIcon());
+        RunModal(new frmSplash);
+    } catch (const std::exception& e) {
+        MsgBox(QStringLiteral("Ошибка при запуске программы: ") + QString::fromLocal8Bit(e.what()),
+               vbCritical);
+    }
+
+    bool passwordGiven = true;
+    runStep([&] { passwordGiven = askPassword(); });
+    // Cancel ends the program at once: no database, no window, no setting written.
+    if (!passwordGiven) return StartupResult::PasswordNotGiven;
+
+    runStep([] {
+        auto* splash = new frmSplash;
+        splash->show();
+        splash->repaint();
+    });
+
+    bool ready = false;
+    runStep([&] { ready = makeDatabaseReady(); });
+    if (!ready) {
+        gRaspRs.reset();
+        gDatabase.reset();
+        return StartupResult::DatabaseFailed;
+    }
+
+    gDbReady = true;
+    frmMain* window = nullptr;
+    runStep([&] {
+        window = new frmMain;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->showPlaced();
+    });
+    return window ? StartupResult::MainWindowShown : StartupResult::DatabaseFailed;
+}

@@ -1,0 +1,62 @@
+#include "app/frmLogin2.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/Help.h"
+#include "app/frmLogin.h"
+
+PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaption) {
+    PasswordDialogParts ui;
+    ui.lblLabels = new QLabel(QStringLiteral("Введите пароль:"), dialog);
+    ui.lblLabels->setObjectName(QStringLiteral("lblLabels"));
+    ui.txtPassword = new QLineEdit(dialog);
+    ui.txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    ui.txtPassword->setEchoMode(QLineEdit::Password);
+    ui.lblLabels->setBuddy(ui.txtPassword);
+
+    ui.cmdOK = new QPushButton(okCaption, dialog);
+    ui.cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    ui.cmdOK->setDefault(true);
+    ui.cmdCancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    ui.cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    ui.cmdCancel->setAutoDefault(false);
+    ui.cmdApply = new QPushButton(QStringLiteral("Помощь"), dialog);
+    ui.cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    ui.cmdApply->setAutoDefault(false);
+    // Help comes from the manual; without it there is nothing to offer.
+    ui.cmdApply->setEnabled(HasUserManualOpener());
+    QObject::connect(ui.cmdApply, &QPushButton::clicked, dialog, [] { RequestUserManual(); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+    QObject::connect(f1, &QShortcut::activated, dialog, [] { RequestUserManual(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ui.cmdOK);
+    buttons->addWidget(ui.cmdCancel);
+    buttons->addWidget(ui.cmdApply);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(ui.lblLabels);
+    layout->addWidget(ui.txtPassword);
+    layout->addLayout(buttons);
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setMinimumWidth(320);
+    return ui;
+}
+
+frmLogin2::frmLogin2(frmLogin* owner) : QDialog(owner), owner_(owner) {
+    setObjectName(QStringLiteral("frmLogin2"));
+    setWindowTitle(QStringLiteral("Подтверждение пароля"));
+    // "ОК" in Cyrillic letters, as this dialog has always shown it.
+    ui_ = BuildPasswordDialog(this, QStringLiteral("ОК"));
+    connect(ui_.cmdOK, &QPushButton::clicked, this, [this] {
+        if (owner_) owner_->ConfirmText = ui_.txtPassword->text();
+        accept();
+    });
+    connect(ui_.cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}

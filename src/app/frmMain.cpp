@@ -1,0 +1,535 @@
+#include "app/frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
+
+#include "app/AppInfo.h"
+#include "app/MainMenus.h"
+#include "app/Placement.h"
+#include "app/frmAbout.h"
+#include "app/frmCalend.h"
+#include "app/frmLogin.h"
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Units.h"
+
+namespace {
+
+frmMain* g_mainWindow = nullptr;
+
+const QString kSettings = QStringLiteral("Settings");
+
+// Commands that need an open database, besides the menus that disappear without one.
+const QSet<QString> kDbItems = {
+    QStringLiteral("mnuFileSaveAs"), QStringLiteral("mnuFileSaveTo"),
+    QStringLiteral("mnuFileClose"),  QStringLiteral("mnuToolsAcc"),
+    QStringLiteral("mnuToolsArh"),   QStringLiteral("mnuToolsMail"),
+};
+const QStringList kDbMenus = {
+    QStringLiteral("mnuview"),      QStringLiteral("mnudeistvie"), QStringLiteral("mnuoperzii"),
+    QStringLiteral("mnusprav"),     QStringLiteral("mnuotchet"),   QStringLiteral("mnuwindow"),
+    QStringLiteral("mnuNastroiki"), QStringLiteral("mnuprint"),    QStringLiteral("mnuFileBar3"),
+    QStringLiteral("mnuSRazd2"),
+};
+// Toolbar buttons usable without a database.
+const QSet<QString> kNoDbTools = {QStringLiteral("keyNew"), QStringLiteral("Open")};
+
+// A bar's visibility as kept: "True"/"False", or a number (0 is hidden). A text that
+// is neither leaves the bar as it was designed: shown.
+bool readBarSetting(const QString& key) {
+    const QString text = GetSetting(kSettings, key, QStringLiteral("1")).trimmed();
+    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
+    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v != 0 : true;
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+std::optional<QString> storedKey(const QString& key) {
+    const QString v = GetSetting(kSettings, key, QString());
+    if (v.isNull()) return std::nullopt;
+    return v;
+}
+
+TwipRect toTwips(const QRect& r) {
+    return TwipRect{std::llround(PixelsToTwips(r.left())), std::llround(PixelsToTwips(r.top())),
+                    std::llround(PixelsToTwips(r.left() + r.width())),
+                    std::llround(PixelsToTwips(r.top() + r.height()))};
+}
+
+// The work areas of all screens, the primary one first.
+QList<TwipRect> screenWorkAreas() {
+    QList<TwipRect> areas;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) areas << toTwips(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) areas << toTwips(screen->availableGeometry());
+    return areas;
+}
+
+QString twipText(int pixels) { return QString::number(std::lround(PixelsToTwips(pixels))); }
+
+}  // namespace
+
+frmMain* TheMainWindow() { return g_mainWindow; }
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(ProgramIcon());
+    setWindowTitle(kProgramTitle);
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("mdiArea"));
+    setCentralWidget(mdi_);
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+
+    wireCommands();
+
+    g_mainWindow = this;
+    SetShell(this);
+    Load();
+}
+
+frmMain::~frmMain() {
+    if (TheShell() == this) SetShell(nullptr);
+    if (g_mainWindow == this) g_mainWindow = nullptr;
+}
+
+// ---- building ----
+
+void frmMain::buildMenus() {
+    for (const MainMenuEntry& e : MainMenuEntries()) {
+        QMenu* parentMenu = e.parent.isEmpty() ? nullptr : menus_.value(e.parent);
+        QAction* action = nullptr;
+        switch (e.kind) {
+            case MainMenuEntry::Menu: {
+                QMenu* m =
+                    parentMenu ? parentMenu->addMenu(e.caption) : menuBar()->addMenu(e.caption);
+                m->setObjectName(e.name);
+                menus_.insert(e.name, m);
+                action = m->menuAction();
+                break;
+            }
+            case MainMenuEntry::Separator:
+                if (parentMenu) action = parentMenu->addSeparator();
+                break;
+            case MainMenuEntry::Item: {
+                if (!parentMenu) break;
+                action = parentMenu->addAction(e.caption);
+                action->setCheckable(e.checkable);
+                if (!e.shortcut.isEmpty()) action->setShortcut(QKeySequence(e.shortcut));
+                const QString name = e.name;
+                connect(action, &QAction::triggered, this, [this, name] {
+                    if (const auto handler = commands_.value(name)) handler();
+                });
+                break;
+            }
+        }
+        if (!action) continue;
+        if (!e.name.isEmpty()) {
+            action->setObjectName(e.name);
+            actions_.insert(e.name, action);
+        }
+        if (e.hidden) action->setVisible(false);
+    }
+
+    // The grade popup: its items get their captions at Load.
+    Men = new QMenu(this);
+    Men->setObjectName(QStringLiteral("Men"));
+}
+
+void frmMain::buildToolbar() {
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setWindowTitle(QStringLiteral("Панель инструментов"));
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    addToolBar(Qt::TopToolBarArea, Toolbar1);
+    for (const ToolbarEntry& e : ToolbarEntries()) {
+        if (e.key.isEmpty()) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        QIcon icon = QIcon::fromTheme(e.iconTheme);
+        if (icon.isNull()) icon = style()->standardIcon(e.fallbackIcon);
+        QAction* action = Toolbar1->addAction(icon, e.toolTip);
+        action->setObjectName(e.key);
+        action->setToolTip(e.toolTip);
+        tools_.insert(e.key, action);
+        toolCommand_.insert(e.key, e.command);
+        const QString command = e.command;
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (const auto handler = commands_.value(command)) handler();
+        });
+    }
+}
+
+void frmMain::buildStatusBar() {
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    setStatusBar(sbStatusBar);
+
+    // Panel 1 is the program's message line: a permanent label, so that no
+    // temporary message can hide it.
+    panel1_ = new QLabel(sbStatusBar);
+    panel1_->setObjectName(QStringLiteral("sbPanel1"));
+    panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    sbStatusBar->addPermanentWidget(panel1_, 1);
+
+    panel2_ = new QLabel(sbStatusBar);
+    panel2_->setObjectName(QStringLiteral("sbPanel2"));
+    panel2_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel2_->setAlignment(Qt::AlignCenter);
+    panel2_->setMinimumWidth(
+        panel2_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 24);
+    panel2_->setCursor(Qt::PointingHandCursor);
+    panel2_->installEventFilter(this);
+    sbStatusBar->addPermanentWidget(panel2_);
+}
+
+void frmMain::wireCommands() {
+    setCommand(QStringLiteral("mnuexit"), [this] { close(); });
+    setCommand(QStringLiteral("mnupanels"), [this] { mnupanels_Click(); });
+    setCommand(QStringLiteral("mnustatusbar"), [this] { mnustatusbar_Click(); });
+    setCommand(QStringLiteral("mnuToolsLock"), [this] { mnuToolsLock_Click(); });
+    setCommand(QStringLiteral("mnuToolsDay"), [this] { mnuToolsDay_Click(); });
+    setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });
+}
+
+void frmMain::setCommand(const QString& name, std::function<void()> handler) {
+    commands_.insert(name, std::move(handler));
+    refreshAvailability();
+}
+
+QAction* frmMain::commandAction(const QString& name) const {
+    if (QAction* a = actions_.value(name)) return a;
+    return tools_.value(name);
+}
+
+QMenu* frmMain::menu(const QString& name) const { return menus_.value(name); }
+
+void frmMain::refreshAvailability() {
+    for (const MainMenuEntry& e : MainMenuEntries()) {
+        if (e.kind != MainMenuEntry::Item) continue;
+        if (QAction* a = actions_.value(e.name))
+            a->setEnabled(commands_.contains(e.name) && (dbEnabled_ || !kDbItems.contains(e.name)));
+    }
+    for (auto it = tools_.cbegin(); it != tools_.cend(); ++it) {
+        const bool wired = commands_.contains(toolCommand_.value(it.key()));
+        it.value()->setEnabled(wired && (dbEnabled_ || kNoDbTools.contains(it.key())));
+    }
+}
+
+void frmMain::EnableDbCommands(bool enable) {
+    dbEnabled_ = enable;
+    for (const QString& name : kDbMenus)
+        if (QAction* a = actions_.value(name)) a->setVisible(enable);
+    panel2_->setVisible(enable);
+    refreshAvailability();
+}
+
+// ---- Load ----
+
+void frmMain::Load() {
+    gMonthNames = {QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+                   QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                   QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                   QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+
+    // Pages and letters built by the program refer to the icon by this file name.
+    windowIcon().pixmap(32, 32).save(JoinPath(ProgramFolder(), QStringLiteral("1.gif")), "PNG");
+
+    gGradeNames = {QStringLiteral("5 (отлично)"), QStringLiteral("4 (хорошо)"),
+                   QStringLiteral("3 (удовлетворительно)"),
+                   QStringLiteral("2 (неудовлетворительно)"), QStringLiteral("Зачет")};
+    for (int i = 0; i < gGradeNames.size(); ++i) {
+        if (i >= Men1.size()) {
+            QAction* a = Men->addAction(QString());
+            a->setObjectName(QStringLiteral("Men1_") + QString::number(i));
+            Men1.append(a);
+        }
+        Men1[i]->setText(gGradeNames[i]);
+    }
+
+    restorePlacement();
+
+    actions_.value(QStringLiteral("mnupanels"))
+        ->setChecked(readBarSetting(QStringLiteral("Tool0")));
+    actions_.value(QStringLiteral("mnustatusbar"))
+        ->setChecked(readBarSetting(QStringLiteral("StBar")));
+    Toolbar1->setVisible(actions_.value(QStringLiteral("mnupanels"))->isChecked());
+    sbStatusBar->setVisible(actions_.value(QStringLiteral("mnustatusbar"))->isChecked());
+
+    const bool dbReady = gDbReady && gDatabase;
+    if (dbReady) {
+        // An empty settings table gets its row before the working date is read from it.
+        openSettingsRecord();
+        if (gRaspRs && !gRaspRs->eof()) {
+            const QVariant datr = gRaspRs->value(QStringLiteral("DATR"));
+            if (!datr.isValid() || datr.toDate().year() == 1899) {
+                if (gRaspRs->edit()) {
+                    gRaspRs->setValue(QStringLiteral("DATR"), QDate::currentDate());
+                    if (!gRaspRs->update()) gRaspRs->cancelUpdate();
+                }
+            }
+            showWorkDate(gRaspRs->value(QStringLiteral("DATR")).toDate());
+        }
+        panel2_->setToolTip(QStringLiteral("Рабочая дата"));
+    } else {
+        EnableDbCommands(false);
+    }
+
+    actions_.value(QStringLiteral("mnudeistvie"))->setVisible(false);
+
+    for (const QString& folder : {QStringLiteral("Архив"), QStringLiteral("Документы")}) {
+        const QString path = JoinPath(ProgramFolder(), folder);
+        if (!QFileInfo::exists(path)) QDir().mkpath(path);
+    }
+
+    actions_.value(QStringLiteral("mnuSprUsers"))->setVisible(false);
+    actions_.value(QStringLiteral("mnuSprBar7"))->setVisible(false);
+
+    if (dbReady) loadOptions();
+    selector_.setDate(gWorkDate);
+    if (gAskWorkDate) ShowOptions();
+
+    Timer2->setInterval(60000);
+    Timer2->start();
+
+    if (QFileInfo::exists(gAssistantPage)) {
+        // The assistant window opens here, when its setting is on, once it exists.
+    } else {
+        actions_.value(QStringLiteral("mnuBrowser"))->setVisible(false);
+        tools_.value(QStringLiteral("keyStart"))->setVisible(false);
+    }
+
+    gMainCaption = kProgramTitle;
+    if (dbReady) gMainCaption += QStringLiteral(" - ") + QFileInfo(gDatabase->path()).fileName();
+    setWindowTitle(gMainCaption);
+
+    if (dbReady) readStudyPeriod();
+
+    setStatusText(QStringLiteral("Готово"));
+}
+
+void frmMain::restorePlacement() {
+    StoredPlacement stored;
+    stored.left = storedKey(QStringLiteral("MainLeft"));
+    stored.top = storedKey(QStringLiteral("MainTop"));
+    stored.width = storedKey(QStringLiteral("MainWidth"));
+    stored.height = storedKey(QStringLiteral("MainHeight"));
+    stored.state = storedKey(QStringLiteral("MainState"));
+    const MainPlacement p = PlaceMainWindow(stored, screenWorkAreas());
+    move(TwipsToPixels(p.left), TwipsToPixels(p.top));
+    resize(TwipsToPixels(p.width), TwipsToPixels(p.height));
+    placedState_ = p.state;
+}
+
+void frmMain::showPlaced() {
+    if (placedState_ == kStateMaximized)
+        showMaximized();
+    else
+        show();
+}
+
+void frmMain::openSettingsRecord() {
+    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+    if (!gRaspRs) return;
+    if (gRaspRs->eof()) {
+        if (gRaspRs->addNew() && !gRaspRs->update()) gRaspRs->cancelUpdate();
+    }
+    gRaspRs->moveFirst();
+}
+
+// The option variables from the settings record. The options dialog's load takes
+// this over once the dialog exists.
+void frmMain::loadOptions() {
+    std::unique_ptr<Recordset> rs =
+        gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
+    if (!rs || rs->eof()) return;
+    const auto flag = [&rs](const char* field, bool* target) {
+        const QVariant v = rs->value(QString::fromLatin1(field));
+        if (v.isValid()) *target = v.toBool();
+    };
+    const auto text = [&rs](const char* field, QString* target) {
+        *target = rs->value(QString::fromLatin1(field)).toString();
+    };
+
+    const QDate datr = rs->value(QStringLiteral("DATR")).toDate();
+    gWorkDate = (!datr.isValid() || datr == QDate(2000, 1, 1)) ? QDate::currentDate() : datr;
+    flag("AvtSave", &gAutoSave);
+    flag("Uroki", &gUseSchedule);
+    text("NAIM", &gInstName);
+    text("ADR", &gInstAddress);
+    text("DIR_D", &gHeadPosition);
+    text("DIR_FIO", &gHeadName);
+    text("OTV_D", &gRespPosition);
+    text("OTV_FIO", &gRespName);
+    flag("DIR_P", &gHeadSign);
+    flag("OTV_P", &gRespSign);
+    flag("LockOR", &gAskWorkDate);
+
+    const qint64 mnj = ValKey(rs->value(QStringLiteral("MNJ")));
+    if (mnj >= 1 && mnj <= 2)
+        gHoursPerLesson = int(mnj);
+    else if (gHoursPerLesson < 1 || gHoursPerLesson > 2)
+        gHoursPerLesson = 2;
+}
+
+void frmMain::readStudyPeriod() {
+    std::unique_ptr<Recordset> rs =
+        gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
+    if (!rs || rs->eof()) return;
+    gPeriodStart = rs->value(QStringLiteral("datn")).toDate();
+    gPeriodEnd = rs->value(QStringLiteral("datk")).toDate();
+    CloseRecordset(rs);
+}
+
+// ---- Unload ----
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) Unload();
+    event->accept();
+}
+
+void frmMain::Unload() {
+    unloaded_ = true;
+    // A minimised window keeps the rectangle of the last exit at which it was not.
+    if (!isMinimized()) {
+        SaveSetting(kSettings, QStringLiteral("MainLeft"), twipText(pos().x()));
+        SaveSetting(kSettings, QStringLiteral("MainTop"), twipText(pos().y()));
+        SaveSetting(kSettings, QStringLiteral("MainWidth"), twipText(width()));
+        SaveSetting(kSettings, QStringLiteral("MainHeight"), twipText(height()));
+    }
+    const int state = isMinimized()   ? kStateMinimized
+                      : isMaximized() ? kStateMaximized
+                                      : kStateNormal;
+    SaveSetting(kSettings, QStringLiteral("MainState"), QString::number(state));
+    SaveSetting(kSettings, QStringLiteral("Tool0"),
+                boolText(actions_.value(QStringLiteral("mnupanels"))->isChecked()));
+    SaveSetting(kSettings, QStringLiteral("StBar"),
+                boolText(actions_.value(QStringLiteral("mnustatusbar"))->isChecked()));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("0"));
+
+    // Every other window closes first, saving its own settings while the database
+    // is still open.
+    mdi_->closeAllSubWindows();
+    QList<QPointer<QWidget>> others;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->windowType() != Qt::Popup) others << w;
+    for (const QPointer<QWidget>& w : others)
+        if (w) w->close();
+    if (login_) login_->deleteLater();
+
+    gRaspRs.reset();
+    gDatabase.reset();
+
+    QCoreApplication::quit();
+}
+
+// ---- status bar, selector, bars ----
+
+void frmMain::setStatusText(const QString& text) { panel1_->setText(text); }
+
+QString frmMain::statusText() const { return panel1_->text(); }
+
+int frmMain::workMonth() const { return selector_.month(); }
+
+int frmMain::workYear() const { return selector_.year(); }
+
+QMdiArea* frmMain::mdiArea() { return mdi_; }
+
+void frmMain::showChild(QWidget* w) {
+    if (!w) return;
+    if (!w->parentWidget() || !qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        mdi_->addSubWindow(w);
+    w->show();
+}
+
+QMenu* frmMain::actionMenu() { return menus_.value(QStringLiteral("mnudeistvie")); }
+
+bool frmMain::runCommand(const QString& name) {
+    const auto handler = commands_.value(name);
+    if (!handler) return false;
+    // A check-mark item behaves as if clicked: its mark turns first.
+    if (QAction* a = actions_.value(name); a && a->isCheckable()) a->toggle();
+    handler();
+    return true;
+}
+
+void frmMain::showWorkDate(const QDate& date) {
+    panel2_->setText(date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
+void frmMain::ShowOptions() {
+    // The options dialog opens here (modally) once it exists; its OK updates the
+    // selector and panel 2.
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel2_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        ShowOptions();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::mnupanels_Click() {
+    Toolbar1->setVisible(actions_.value(QStringLiteral("mnupanels"))->isChecked());
+}
+
+void frmMain::mnustatusbar_Click() {
+    sbStatusBar->setVisible(actions_.value(QStringLiteral("mnustatusbar"))->isChecked());
+}
+
+// ---- commands ----
+
+void frmMain::mnuToolsLock_Click() {
+    // One dialog for the whole run: after Cancel it stays, hidden, for the next time.
+    if (!login_) login_ = new frmLogin(this);
+    gSetPasswordMode = true;
+    const int result = RunModal(login_);
+    gSetPasswordMode = false;
+    if (result == QDialog::Accepted && login_) login_->deleteLater();
+}
+
+void frmMain::mnuToolsDay_Click() {
+    if (!calendar_) calendar_ = new frmCalend(this);
+    calendar_->show();
+    calendar_->raise();
+    calendar_->activateWindow();
+}
+
+void frmMain::mnuoproge_Click() {
+    frmAbout about(this);
+    RunModal(&about);
+}

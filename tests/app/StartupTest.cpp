@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/Startup.h"
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/PasswordHash.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString userSetting(const char* key) {
+    return GetSetting(QStringLiteral("User"), QString::fromLatin1(key), QStringLiteral("<none>"));
+}
+
+QList<QWidget*> visibleSplashes() {
+    QList<QWidget*> result;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmSplash") && w->isVisible()) result << w;
+    return result;
+}
+
+int newDatabaseFiles() {
+    return int(QDir(TestFolder()).entryList({QStringLiteral("tess*.mdb")}, QDir::Files).size());
+}
+
+QStringList modalDialogs(const PromptScript& script) {
+    QStringList result;
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::Modal) result << r.dialogClass;
+    return result;
+}
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetPasswordIterations(1000);
+        gDbReady = false;
+    }
+
+    void TearDown() override {
+        closeMainWindow();
+        for (QWidget* w : visibleSplashes()) w->close();
+        CloseTestDatabase();
+        gDbReady = false;
+        SetPasswordIterations(kDefaultPasswordIterations);
+        ProcessEvents();
+    }
+
+    // The working database of an earlier run, named in "BD".
+    QString prepareWorkingDatabase() {
+        const QString path = OpenSampleDatabase(QStringLiteral("work.mdb"));
+        CloseTestDatabase();
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
+        return path;
+    }
+
+    static void closeMainWindow() {
+        if (frmMain* w = TheMainWindow()) w->close();
+        ProcessEvents();
+    }
+};
+
+// ---- the password at start ----
+
+struct PasswordCase {
+    const char* name;
+    const char* passw;     // nullptr: no setting; "#Abc": the hash of "Abc"
+    QStringList attempts;  // typed one after the other; "<cancel>" presses Cancel
+    bool dialogShown;
+    int wrongMessages;
+    StartupResult result;
+};
+
+class StartWithPassword : public StartupTest, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(StartWithPassword, AsksWhenSetAndStartsOnlyWhenGiven) {
+    const PasswordCase& c = GetParam();
+    const QString workPath = prepareWorkingDatabase();
+    if (c.passw) {
+        QString value = QString::fromUtf8(c.passw);
+        if (value.startsWith(QLatin1Char('#'))) value = HashPassword(value.mid(1));
+        SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"), value);
+    }
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    int splashesDuringPassword = -1;
+    if (c.dialogShown) {
+        script.drive([&](QDialog* d) {
+            splashesDuringPassword = int(visibleSplashes().size());
+            for (const QString& typed : c.attempts) {
+                if (!d->isVisible()) break;
+                if (typed == QStringLiteral("<cancel>")) {
+                    d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                    break;
+                }
+                d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(typed);
+                d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+            }
+        });
+    }
+
+    const StartupResult result = Main();
+    EXPECT_EQ(result, c.result);
+
+    QStringList expectedModals{QStringLiteral("frmSplash")};
+    if (c.dialogShown) expectedModals << QStringLiteral("frmLogin");
+    EXPECT_EQ(modalDialogs(script), expectedModals);
+    // The splash of the password step is gone, the second one is not up yet.
+    if (c.dialogShown) {
+        EXPECT_EQ(splashesDuringPassword, 0);
+    }
+    EXPECT_EQ(int(script.texts().count(QStringLiteral("Неверный пароль, введите заново!"))),
+              c.wrongMessages);
+
+    const bool shown = result == StartupResult::MainWindowShown;
+    EXPECT_EQ(visibleSplashes().size(), shown ? 1 : 0);
+    ASSERT_EQ(TheMainWindow() != nullptr, shown);
+    EXPECT_EQ(userSetting("AppClose"), QStringLiteral("1"));
+    EXPECT_EQ(newDatabaseFiles(), 0);
+    if (shown) {
+        EXPECT_TRUE(TheMainWindow()->isVisible());
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(),
+                  QFileInfo(workPath).absoluteFilePath());
+        EXPECT_TRUE(gDbReady);
+        closeMainWindow();
+        EXPECT_EQ(userSetting("AppClose"), QStringLiteral("0"));
+    } else {
+        EXPECT_EQ(ExitCodeOf(result), 0);
+        EXPECT_FALSE(gDatabase);
+        EXPECT_FALSE(gDbReady);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartWithPassword,
+    testing::Values(
+        PasswordCase{"Absent", nullptr, {}, false, 0, StartupResult::MainWindowShown},
+        PasswordCase{"Empty", "", {}, false, 0, StartupResult::MainWindowShown},
+        PasswordCase{"SetAndRight", "#Abc", {"Abc"}, true, 0, StartupResult::MainWindowShown},
+        PasswordCase{
+            "SetAndCancel", "#Abc", {"<cancel>"}, true, 0, StartupResult::PasswordNotGiven},
+        PasswordCase{"WrongThenRight",
+                     "#Abc",
+                     {"abc", "Ab", "Abc"},
+                     true,
+                     2,
+                     StartupResult::MainWindowShown},
+        PasswordCase{"WrongThenCancel",
+                     "#Abc",
+                     {"abc", "<cancel>"},
+                     true,
+                     1,
+                     StartupResult::PasswordNotGiven},
+        PasswordCase{"OldPlainValue", "Abc", {"Abc"}, true, 0, StartupResult::MainWindowShown}),
+    [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+// ---- the working database ----
+
+TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
+    QString created;
+    {
+        PromptScript script;
+        script.answer(0);
+        ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+        EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+        EXPECT_TRUE(script.texts().size() == 1)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    }
+    // Shared defaults of the start.
+    EXPECT_EQ(gSubgroupCount, 9);
+    EXPECT_EQ(gSchoolMode, 0);
+    EXPECT_TRUE(gAutoComplete);
+    EXPECT_EQ(gTermAbbr[0][0] + gTermAbbr[0][1] + gTermAbbr[0][2], QStringLiteral("ПГА"));
+    EXPECT_EQ(gTermAbbr[1][0] + gTermAbbr[1][1] + gTermAbbr[1][2], QStringLiteral("УКА"));
+    EXPECT_EQ(gColorTable, (QList<long>{0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF,
+                                        0x9C00CE, 0xAACC00}));
+    EXPECT_TRUE(gAssistantPage.endsWith(QStringLiteral("Помощник/index.htm")));
+    EXPECT_TRUE(GetWindowsDir().isEmpty());
+
+    created = QFileInfo(JoinPath(TestFolder(), QStringLiteral("tess0.mdb"))).absoluteFilePath();
+    EXPECT_EQ(userSetting("BD"), created);
+    ASSERT_TRUE(gDatabase);
+    EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), created);
+    EXPECT_GT(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM SPSTUD")).toInt(), 0);
+    closeMainWindow();
+    EXPECT_FALSE(gDatabase);
+
+    PromptScript script;
+    script.answer(0);
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    ASSERT_TRUE(gDatabase);
+    EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), created);
+    EXPECT_EQ(newDatabaseFiles(), 1);
+    EXPECT_EQ(userSetting("BD"), created);
+}
+
+TEST_F(StartupTest, UnusableStoredDatabaseMayEndTheProgram) {
+    const QString broken = WriteTestFile(QStringLiteral("broken.mdb"), "not a database at all");
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), broken);
+    PromptScript script;
+    script.answer(0).answer(vbOK).answer(vbNo);
+    const StartupResult result = Main();
+    EXPECT_EQ(result, StartupResult::DatabaseFailed);
+    EXPECT_NE(ExitCodeOf(result), 0);
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_FALSE(gDatabase);
+    EXPECT_EQ(newDatabaseFiles(), 0);
+    EXPECT_EQ(userSetting("BD"), broken);
+
+    // The check reports the file, then the choice: a new database or the end.
+    ASSERT_GE(script.records().size(), 3);
+    const PromptRecord& question = script.records().last();
+    EXPECT_EQ(question.text,
+              QStringLiteral("Рабочую базу данных ") + broken +
+                  QStringLiteral(" открыть не удалось. Создать новую базу данных с "
+                                 "примерами записей? Если нет, программа завершит работу."));
+    EXPECT_EQ(question.buttons, vbYesNo);
+    EXPECT_EQ(question.defaultButton, vbDefaultButton2);
+    EXPECT_TRUE(script.records()[1].text.contains(broken));
+}
+
+TEST_F(StartupTest, FailedDatabaseStepShowsNoWindow) {
+    // A program folder that cannot exist: the new database cannot be created.
+    SetProgramFolder(QStringLiteral("/dev/null/tessora"));
+    PromptScript script;
+    script.answer(0);
+    const StartupResult result = Main();
+    EXPECT_EQ(result, StartupResult::DatabaseFailed);
+    EXPECT_NE(ExitCodeOf(result), 0);
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_FALSE(gDbReady);
+    // The splash and the failure's report.
+    EXPECT_GE(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(userSetting("AppClose"), QStringLiteral("1"));
+}
+
+}  // namespace
