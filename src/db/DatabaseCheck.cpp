@@ -85,7 +85,7 @@ bool structureMatches(Database& db) {
                        vbCritical);
                 return false;
             }
-            if (found->fields != ix.spec) {
+            if (found->fields != ix.columns) {
                 MsgBox(QStringLiteral("Параметры индекса ") + ix.name +
                            QStringLiteral(" таблицы ") + t + kCannotGoOn,
                        vbCritical);

@@ -188,7 +188,7 @@ QString CreateTableSql(const TableDef& table) {
 
 QString CreateIndexSql(const QString& table, const IndexDef& index) {
     QStringList cols;
-    for (const QString& part : index.spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& part : index.columns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (part.contains(QLatin1Char('-'))) {
             cols << quoteIdent(QString(part).remove(QLatin1Char('-'))) + QStringLiteral(" DESC");
         } else {

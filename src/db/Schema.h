@@ -20,7 +20,7 @@ struct FieldDef {
 
 struct IndexDef {
     QString name;
-    QString spec;  // "+F" / "-F" joined by ";"
+    QString columns;  // "+F" / "-F" joined by ";"
 };
 
 struct TableDef {

@@ -165,7 +165,7 @@ int MsgBox(const QString& text, int style, const QString& title) {
     // Our texts are plain; a "<" in a name must not switch the box to rich text.
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> shown;
-    for (const ButtonSpec& spec : buttons) shown.push_back(box.addButton(spec.button));
+    for (const ButtonSpec& b : buttons) shown.push_back(box.addButton(b.button));
     box.setDefaultButton(shown[defaultIndex]);
     box.exec();
 
