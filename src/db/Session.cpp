@@ -1,0 +1,69 @@
+#include "db/Session.h"
+
+#include <memory>
+
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "platform/PasswordHash.h"
+
+namespace {
+
+struct SignedInUser {
+    bool signedIn = false;
+    qint64 id = 0;
+    QString name;
+    int role = kRoleAdministrator;
+};
+
+SignedInUser gUser;
+
+// A stored password matches by its hash; a value older versions kept as plain text
+// matches by the text itself. No stored password matches only an empty one.
+bool passwordMatches(const QString& typed, const QString& stored) {
+    if (stored.isEmpty()) return typed.isEmpty();
+    if (IsPasswordHash(stored)) return VerifyPassword(typed, stored);
+    return typed == stored;
+}
+
+}  // namespace
+
+bool Session::AnyUserHasPassword() {
+    if (!gDatabase) return false;
+    const QVariant n = gDatabase->scalar(
+        QStringLiteral("SELECT Count(*) FROM USERS WHERE coalesce(USERS.PSSW, '') <> ''"));
+    return ValKey(n) > 0;
+}
+
+bool Session::SignIn(const QString& name, const QString& password) {
+    if (!gDatabase || name.trimmed().isEmpty()) return false;
+    std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT USERS.IDU, USERS.NAIM, USERS.ROLE, USERS.PSSW FROM USERS "
+                       "WHERE USERS.NAIM = ? ORDER BY USERS.IDU"),
+        {name.trimmed()});
+    if (!rs) return false;
+    // Names need not be unique: the first user of that name whose password fits.
+    for (; !rs->eof(); rs->moveNext()) {
+        if (!passwordMatches(password, rs->value(QStringLiteral("PSSW")).toString())) continue;
+        gUser.signedIn = true;
+        gUser.id = ValKey(rs->value(QStringLiteral("IDU")));
+        gUser.name = rs->value(QStringLiteral("NAIM")).toString();
+        // A user without a role has no rights beyond a plain user's.
+        const QVariant role = rs->value(QStringLiteral("ROLE"));
+        gUser.role =
+            IsNullVariant(role) || IsEmptyVariant(role) ? int(kRoleUser) : int(ValKey(role));
+        return true;
+    }
+    return false;
+}
+
+void Session::SignOut() { gUser = SignedInUser{}; }
+
+bool Session::SignedIn() { return gUser.signedIn; }
+
+qint64 Session::CurrentUserId() { return gUser.signedIn ? gUser.id : 0; }
+
+QString Session::CurrentUserName() { return gUser.signedIn ? gUser.name : QString(); }
+
+int Session::CurrentRole() { return gUser.signedIn ? gUser.role : int(kRoleAdministrator); }
+
+bool Session::IsAdministrator() { return CurrentRole() <= kRoleAdministrator; }

@@ -1,0 +1,34 @@
+#pragma once
+// The signed-in user and the access rights the directories check.
+//
+// While no row of USERS has a password, nobody signs in and the program runs as the
+// administrator. Once any user has a password, start-up asks for a name and password
+// (SignIn) before the main window opens, and from then on the role checks apply to
+// the user who signed in.
+
+#include <QString>
+
+enum UserRole : int { kRoleAdministrator = 0, kRoleDispatcher = 1, kRoleUser = 2 };
+
+class Session {
+public:
+    // Whether some row of USERS keeps a password (then start-up must ask for sign-in).
+    // False without a database or without the table.
+    static bool AnyUserHasPassword();
+
+    // Checks the name (compared as the users directory compares names, without regard
+    // to case) and the password against USERS; on success that user becomes the
+    // signed-in one. A user without a password signs in with an empty one. A wrong
+    // name or password changes nothing and returns false.
+    static bool SignIn(const QString& name, const QString& password);
+    // Back to nobody signed in (the administrator of a database without passwords).
+    static void SignOut();
+
+    static bool SignedIn();
+    // The signed-in user's key (USERS.IDU); 0 when nobody signed in.
+    static qint64 CurrentUserId();
+    static QString CurrentUserName();
+    // The signed-in user's role; the administrator's when nobody signed in.
+    static int CurrentRole();
+    static bool IsAdministrator();
+};

@@ -1,0 +1,111 @@
+// The directory window's print command and the form it prints.
+
+#include "directories/DirectoryPrint.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QTreeWidget>
+
+#include "app/Shell.h"
+#include "db/SharedState.h"
+#include "directories/frmSPRAV.h"
+#include "directories/frmUrDial.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+
+QString DirectoryPrintHtml(const DirectoryPrintData& data, const QString& mask) {
+    auto printed = [&](int column) {  // column 0: the row numbers
+        return column < mask.size() && mask.at(column) == QLatin1Char('1');
+    };
+    QString html = QStringLiteral("<html><body><h2 align=\"center\">") +
+                   data.title.toHtmlEscaped() + QStringLiteral("</h2>");
+    if (!data.subtitle.isEmpty())
+        html += QStringLiteral("<p align=\"center\">") + data.subtitle.toHtmlEscaped() +
+                QStringLiteral("</p>");
+    html += QStringLiteral(
+        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr>");
+    if (printed(0)) html += QStringLiteral("<th>№ п/п</th>");
+    for (int c = 0; c < data.captions.size(); ++c)
+        if (printed(c + 1))
+            html += QStringLiteral("<th>") + data.captions.at(c).toHtmlEscaped() +
+                    QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (int r = 0; r < data.rows.size(); ++r) {
+        html += QStringLiteral("<tr>");
+        if (printed(0))
+            html += QStringLiteral("<td align=\"center\">") + QString::number(r + 1) +
+                    QStringLiteral("</td>");
+        const QStringList& row = data.rows.at(r);
+        for (int c = 0; c < data.captions.size(); ++c)
+            if (printed(c + 1))
+                html +=
+                    QStringLiteral("<td>") + row.value(c).toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table></body></html>");
+    return html;
+}
+
+void frmSPRAV::ПечатьСправочников() {
+    DirectoryPrintData data;
+    data.title = windowTitle();
+    if (Cm1[0]->isVisibleTo(this)) data.subtitle = Cm1[0]->currentText().trimmed();
+    QList<int> shown;
+    for (int c = 1; c < Спр->columnCount(); ++c) {
+        if (Спр->isColumnHidden(c)) continue;
+        shown << c;
+        data.captions << Спр->headerItem()->text(c);
+    }
+    for (int i = 0; i < Спр->topLevelItemCount(); ++i) {
+        QStringList row;
+        for (int c : shown) row << Спр->topLevelItem(i)->text(c);
+        data.rows << row;
+    }
+
+    // The chooser leaves out the first and the last entry: the row numbers take the
+    // first place.
+    QVariantList columns{QString()};
+    for (const QString& caption : data.captions) columns << caption;
+    columns << QString();
+    frmUrDial chooser(this);
+    chooser.univers(columns, QStringLiteral("SprPrint") + QString::number(WindowKind), 0, QString(),
+                    0, false);
+    RunModal(&chooser);
+    if (!gDialogOk) return;
+
+    QTextDocument document;
+    document.setHtml(DirectoryPrintHtml(data, gPrintColumnsMask));
+
+    const int answer = MsgBox(QStringLiteral("Открыть печатную форму для просмотра и печати? "
+                                             "Нажмите \"Нет\", чтобы сохранить ее в файл PDF."),
+                              vbYesNoCancel | vbQuestion);
+    if (answer == vbYes) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [&document](QPrinter* p) { document.print(p); });
+        RunModal(&preview);
+        return;
+    }
+    if (answer != vbNo) return;
+
+    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    QString path = GetSaveFileName(QStringLiteral("Сохранить печатную форму"),
+                                   JoinPath(folder, data.title + QStringLiteral(".pdf")),
+                                   QStringLiteral("Файлы PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    document.print(&printer);
+    const QFileInfo written(path);
+    if (written.exists() && written.size() > 0)
+        ShowStatus(QStringLiteral("Печатная форма сохранена: ") + path);
+    else
+        MsgBox(QStringLiteral("Не удалось сохранить файл ") + path + QLatin1Char('.'),
+               vbExclamation);
+}

@@ -1,0 +1,67 @@
+#include "directories/DirectoryWindows.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/Shell.h"
+#include "db/SharedState.h"
+#include "directories/DirectoryKinds.h"
+#include "directories/frmSPRAV.h"
+
+namespace {
+
+void bringToFront(frmSPRAV* w) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        if (sub->isMinimized()) sub->showNormal();
+        sub->show();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+}  // namespace
+
+QList<frmSPRAV*> OpenSprWindows() {
+    // A closed window waits for its deletion hidden; it is no longer open.
+    QList<frmSPRAV*> windows;
+    if (Shell* shell = TheShell())
+        if (QMdiArea* area = shell->mdiArea())
+            for (QMdiSubWindow* sub : area->subWindowList())
+                if (auto* w = qobject_cast<frmSPRAV*>(sub->widget()); w && !w->isHidden())
+                    windows << w;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* w = qobject_cast<frmSPRAV*>(top); w && !w->isHidden()) windows << w;
+    return windows;
+}
+
+frmSPRAV* FindSprWindow(const QString& caption) {
+    for (frmSPRAV* w : OpenSprWindows())
+        if (w->windowTitle() == caption) return w;
+    return nullptr;
+}
+
+frmSPRAV* LoadNewSpr(int kind) {
+    gSprKind = kind;
+    const QString title = DirectoryTitle(kind);
+    if (title.isEmpty()) return nullptr;
+
+    frmSPRAV* found = nullptr;
+    for (frmSPRAV* w : OpenSprWindows()) {
+        if (w->windowTitle() != title) continue;
+        bringToFront(w);
+        if (!found) found = w;
+    }
+    if (found) return found;
+
+    auto* w = new frmSPRAV;
+    if (Shell* shell = TheShell())
+        shell->showChild(w);
+    else
+        w->show();
+    return w;
+}

@@ -1,0 +1,259 @@
+#include "directories/frmPrintV.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+#include "db/ListFill.h"
+#include "db/SchoolTerms.h"
+#include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/Prompt.h"
+#include "platform/Units.h"
+
+int gChoiceOption = 0;
+int gChoiceCount = 0;
+QList<qint64> gChoiceIds;
+QString gChoiceText;
+bool gChoiceLinkLoads = false;
+
+namespace {
+
+QString arrayName(const char* name, int index) {
+    return QString::fromUtf8(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
+struct KindTexts {
+    const char* caption;
+    const char* options[3];
+    int codes[2];  // list codes of Отд(1) and Отд(2)
+};
+
+const KindTexts& kindTexts(int kind) {
+    static const KindTexts texts[3] = {
+        {"Выбор групп", {"Все группы", "Выбор специальностей", "Выбор групп"}, {7, 1}},
+        {"Выбор преподавателей",
+         {"Все преподаватели", "Выбор кафедр", "Выбор преподавателей"},
+         {5, 0}},
+        {"Выбор аудиторий", {"Все аудитории", "Выбор типов аудиторий", "Выбор аудиторий"}, {3, 2}},
+    };
+    return texts[kind >= 0 && kind <= 2 ? kind : 0];
+}
+
+qint64 rowKey(const QTreeWidgetItem* item) {
+    bool ok = false;
+    const qint64 key = item->text(1).trimmed().toLongLong(&ok);
+    return ok ? key : 0;
+}
+
+}  // namespace
+
+void PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
+                        bool subgroups, bool& link, QWidget* parent) {
+    gChoiceOption = option;
+    gChoiceCount = count;
+    gChoiceLinkLoads = link;
+    gChoiceIds = keys.mid(0, qMax(0, count));
+
+    frmPrintV dialog(parent);
+    dialog.ChoiceKind = kind;
+    dialog.WithSubgroups = subgroups;
+    dialog.ShowLinkOption = link;
+    RunModal(&dialog);
+    if (!gDialogOk) return;
+
+    if (label) label->setText(gChoiceText);
+    option = gChoiceOption;
+    count = gChoiceCount;
+    link = gChoiceLinkLoads;
+    keys = gChoiceIds.mid(0, gChoiceCount);
+}
+
+frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmPrintV"));
+    const KindTexts& texts = kindTexts(0);
+    setWindowTitle(QString::fromUtf8(texts.caption));
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    const char* const designOptions[4] = {"Все группы", "Выбор специальностей", "Выбор групп",
+                                          "Выбор подгрупп"};
+    for (int i = 0; i < 4; ++i) {
+        Выбор[i] = new QRadioButton(QString::fromUtf8(designOptions[i]), Frame1);
+        Выбор[i]->setObjectName(arrayName("Выбор", i));
+        Выбор[i]->setProperty(kIndexProperty, i);
+        connect(Выбор[i], &QRadioButton::clicked, this, [this, i] { Выбор_Click(i); });
+    }
+    for (int i = 1; i <= 3; ++i) {
+        auto* list = new QTreeWidget(Frame1);
+        list->setObjectName(arrayName("Отд", i));
+        list->setProperty(kIndexProperty, i);
+        list->setColumnCount(2);
+        list->setColumnHidden(1, true);  // the row's key
+        list->setHeaderHidden(true);
+        list->setRootIsDecorated(false);
+        list->setSortingEnabled(false);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        Отд[i] = list;
+    }
+    Check1 = new QCheckBox(QStringLiteral("Связать нагрузки"), Frame1);
+    Check1->setObjectName(QStringLiteral("Check1"));
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
+    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    const char* const marks[2] = {"+", "-"};
+    const char* const tips[2] = {"Отметить все", "Разотметить все"};
+    for (int i = 0; i < 2; ++i) {
+        Command2[i] = new QPushButton(QString::fromUtf8(marks[i]), this);
+        Command2[i]->setObjectName(arrayName("Command2", i));
+        Command2[i]->setProperty(kIndexProperty, i);
+        Command2[i]->setToolTip(QString::fromUtf8(tips[i]));
+        Command2[i]->setAutoDefault(false);
+        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    }
+    CancelButton->setAutoDefault(false);
+    cmdApply->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+
+    place(Frame1, 0, 0, 7335, 4335);
+    place(Выбор[0], 240, 120, 2175, 375);
+    place(Выбор[1], 240, 480, 2295, 375);
+    place(Отд[1], 240, 840, 2055, 3015);
+    place(Выбор[2], 2640, 120, 2175, 375);
+    place(Отд[2], 2640, 480, 2055, 3735);
+    place(Выбор[3], 5040, 120, 2175, 375);
+    place(Отд[3], 5040, 480, 2055, 3735);
+    place(Check1, 240, 3960, 2175, 255);
+    place(Command1, 0, 4440, 1215, 315);
+    place(CancelButton, 1320, 4440, 1215, 315);
+    place(cmdApply, 2640, 4440, 1215, 315);
+    place(Command2[0], 3960, 4440, 315, 315);
+    place(Command2[1], 4320, 4440, 315, 315);
+    resize(TwipsToPixels(7365, this), TwipsToPixels(4815, this));
+}
+
+void frmPrintV::place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(width, this),
+                   TwipsToPixels(height, this));
+}
+
+void frmPrintV::showEvent(QShowEvent* event) {
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+    QDialog::showEvent(event);
+}
+
+void frmPrintV::Form_Load() {
+    gDialogOk = false;
+
+    const KindTexts& texts = kindTexts(ChoiceKind);
+    setWindowTitle(ApplySchoolTerms(QString::fromUtf8(texts.caption)));
+    for (int i = 0; i < 3; ++i)
+        Выбор[i]->setText(ApplySchoolTerms(QString::fromUtf8(texts.options[i])));
+
+    const bool subgroups = ChoiceKind == 0 && WithSubgroups;
+    for (int i = 1; i <= 3; ++i) {
+        Отд[i]->clear();
+        Отд[i]->setEnabled(false);
+    }
+    int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? 10 : -1};
+    if (ChoiceKind == 0 && gSchoolMode != 0) codes[1] = 9;
+    for (int i = 1; i <= 3; ++i) {
+        if (codes[i] < 0) continue;
+        FillGroupListView(Отд[i], codes[i]);
+        for (int r = 0; r < Отд[i]->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = Отд[i]->topLevelItem(r);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(0, Qt::Unchecked);
+        }
+    }
+
+    // A seed naming a list the dialog does not have starts from "everything".
+    int option = gChoiceOption;
+    if (option < 0 || option > 3 || (option == 3 && !subgroups)) option = 0;
+    Выбор[option]->setChecked(true);
+    Выбор_Click(option);
+    if (option != 0) {
+        const QList<qint64> seed = gChoiceIds.mid(0, qMax(0, gChoiceCount));
+        for (int r = 0; r < Отд[option]->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = Отд[option]->topLevelItem(r);
+            if (seed.contains(rowKey(item))) item->setCheckState(0, Qt::Checked);
+        }
+    }
+    Check1->setChecked(false);
+    Form_Resize();
+}
+
+void frmPrintV::Form_Resize() {
+    const bool subgroups = ChoiceKind == 0 && WithSubgroups;
+    const int frameWidth = subgroups ? 7335 : 4935;
+    Frame1->resize(TwipsToPixels(frameWidth, this), Frame1->height());
+    Отд[3]->setVisible(subgroups);
+    Выбор[3]->setVisible(subgroups);
+    Отд[1]->resize(Отд[1]->width(), TwipsToPixels(ShowLinkOption ? 3015 : 3375, this));
+    Check1->setVisible(ShowLinkOption);
+    resize(TwipsToPixels(subgroups ? 7425 : 5040, this), height());
+}
+
+void frmPrintV::Выбор_Click(int index) {
+    for (int i = 1; i <= 3; ++i) Отд[i]->setEnabled(i == index);
+}
+
+void frmPrintV::Command2_Click(int index) {
+    const Qt::CheckState state = index == 0 ? Qt::Checked : Qt::Unchecked;
+    for (int i = 1; i <= 3; ++i) {
+        if (!Отд[i]->isEnabled()) continue;
+        for (int r = 0; r < Отд[i]->topLevelItemCount(); ++r)
+            Отд[i]->topLevelItem(r)->setCheckState(0, state);
+    }
+}
+
+void frmPrintV::Command1_Click() {
+    gChoiceText.clear();
+    gChoiceCount = 0;
+    gChoiceIds.clear();
+    QStringList names;
+    int option = 0;
+    for (int i = 1; i <= 3; ++i)
+        if (Выбор[i]->isChecked() && Выбор[i]->isVisibleTo(this)) option = i;
+    gChoiceOption = option;
+    if (option == 0) {
+        gChoiceText = QStringLiteral("Все");
+    } else {
+        for (int r = 0; r < Отд[option]->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem* item = Отд[option]->topLevelItem(r);
+            if (item->checkState(0) != Qt::Checked) continue;
+            ++gChoiceCount;
+            names << item->text(0).trimmed();
+            gChoiceIds << rowKey(item);
+        }
+        gChoiceText = names.join(QStringLiteral(", "));
+        if (gChoiceCount == 0) {
+            MsgBox(QStringLiteral("Ничего не выбрано! Отметьте галочками нужные строки, либо "
+                                  "нажмите кнопку Отмена."),
+                   vbExclamation);
+            return;
+        }
+    }
+    gDialogOk = true;
+    gChoiceLinkLoads = Check1->isChecked();
+    accept();
+}
+
+void frmPrintV::CancelButton_Click() {
+    gDialogOk = false;
+    reject();
+}

@@ -1,0 +1,720 @@
+#include "directories/frmSPRAV.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cmath>
+
+#include "db/DataAccess.h"
+#include "db/ListFill.h"
+#include "db/SchoolTerms.h"
+#include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/ListView.h"
+#include "platform/Settings.h"
+#include "platform/Units.h"
+#include "record_editor/RecordCard.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("User");
+
+QString arrayName(const char* name, int index) {
+    return QString::fromUtf8(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
+template <typename W>
+W* arrayElement(W* w, const char* name, int index) {
+    w->setObjectName(arrayName(name, index));
+    w->setProperty(kIndexProperty, index);
+    return w;
+}
+
+QStyle::StandardPixmap buttonIcon(const QString& key) {
+    static const QHash<QString, QStyle::StandardPixmap> icons = {
+        {"keyAdd", QStyle::SP_FileIcon},           {"keyEdit", QStyle::SP_FileDialogContentsView},
+        {"keyCopy", QStyle::SP_FileLinkIcon},      {"keyDel", QStyle::SP_TrashIcon},
+        {"keyImp", QStyle::SP_ArrowDown},          {"keyCopyTo", QStyle::SP_FileDialogNewFolder},
+        {"keyNagrLock", QStyle::SP_CommandLink},   {"keyAllDay", QStyle::SP_DialogDiscardButton},
+        {"keyAnl", QStyle::SP_FileDialogInfoView}, {"keyJur", QStyle::SP_FileDialogDetailedView},
+        {"keyPlac", QStyle::SP_DesktopIcon},       {"keyIndRasp", QStyle::SP_FileDialogListView},
+    };
+    return icons.value(key, QStyle::SP_FileIcon);
+}
+
+// A cell as the list shows it: numbers in plain digits, dates in the short form, a
+// line break (CR LF) as one blank.
+QString cellText(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QString();
+    QString text;
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            text = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            text = dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                            : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            break;
+        }
+        case QMetaType::Bool:
+            text = v.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+            break;
+        default:
+            text = v.toString();
+            break;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return text;
+}
+
+// The part of a load's sort key that orders loads within one link group: the sort
+// column's value, so that numbers and dates keep their own order, cut or padded to
+// 100 characters.
+QString sortPart(const QString& cell, int sortType) {
+    QString part = cell;
+    if (sortType == kSortNumber) {
+        bool ok = false;
+        const double v = cell.trimmed().isEmpty() ? 0.0 : cell.trimmed().toDouble(&ok);
+        if (ok || cell.trimmed().isEmpty()) part = QString::asprintf("%019.3f", v + 100000000000.0);
+    } else if (sortType == kSortDate) {
+        bool ok = false;
+        const QDateTime dt = ParseDateText(cell.trimmed(), &ok);
+        if (ok) part = dt.date().toString(QStringLiteral("yyyyMMdd"));
+    }
+    return part.leftJustified(100, QLatin1Char(' '), true);
+}
+
+QString nagrSortKey(qint64 link, const QString& cell, int sortType) {
+    return QString::asprintf("%019.3f", double(link)) + sortPart(cell, sortType);
+}
+
+void sortRows(QTreeWidget* list, int header, bool descending, int sortType) {
+    SortListViewByColumn(list, header, descending, sortType, 0);
+}
+
+int settingNumber(const QString& key) {
+    bool ok = false;
+    const int v = GetSetting(kUser, key, QStringLiteral("0")).trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+frmSPRAV::frmSPRAV(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmSPRAV"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    WindowKind = gSprKind;
+    buildControls();
+    setUpForKind();
+    resize(TwipsToPixels(13500, this), TwipsToPixels(8000, this));
+}
+
+frmSPRAV::~frmSPRAV() {
+    // A window removed without closing (the main window going away) keeps its filter.
+    if (!settingsSaved_) SaveFilterSettings();
+}
+
+void frmSPRAV::buildControls() {
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setIconSize(QSize(16, 16));
+    for (const ToolbarButtonDef& def : DirectoryToolbarButtons()) {
+        const QString key = QString::fromLatin1(def.key);
+        QAction* a = nullptr;
+        if (def.separator) {
+            a = Toolbar1->addSeparator();
+        } else {
+            a = Toolbar1->addAction(style()->standardIcon(buttonIcon(key)), QString());
+            a->setToolTip(QString::fromUtf8(def.tooltip));
+            connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        }
+        a->setObjectName(key);
+    }
+
+    Рамка4 = new QWidget(this);
+    Рамка4->setObjectName(QStringLiteral("Рамка4"));
+    auto* filterRow = new QHBoxLayout(Рамка4);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    Метка2[0] = arrayElement(new QLabel(Рамка4), "Метка2", 0);
+    Метка2[0]->setAlignment(Qt::AlignCenter);
+    Метка2[0]->setFrameShape(QFrame::Panel);
+    Метка2[0]->setFrameShadow(QFrame::Raised);
+    Метка2[0]->setMinimumWidth(22);
+    Метка2[0]->setCursor(Qt::PointingHandCursor);
+    Метка2[0]->installEventFilter(this);
+    filterRow->addWidget(Метка2[0]);
+    for (int i = 0; i < 2; ++i) {
+        Cm1[i] = arrayElement(new QComboBox(Рамка4), "Cm1", i);
+        Cm1[i]->setMaxVisibleItems(25);
+        Cm1[i]->installEventFilter(this);
+        filterRow->addWidget(Cm1[i]);
+        connect(Cm1[i], &QComboBox::currentIndexChanged, this, [this] { onFilterChosen(); });
+    }
+    Cm1[0]->setMinimumWidth(TwipsToPixels(3500, this));
+    Cm1[1]->setMinimumWidth(TwipsToPixels(2300, this));
+    AttachComboAutoComplete(Cm1[0], false);
+    Cm1[0]->lineEdit()->installEventFilter(this);
+
+    auto makeList = [this](const char* name) {
+        auto* list = new QTreeWidget(this);
+        list->setObjectName(QString::fromUtf8(name));
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->installEventFilter(this);
+        return list;
+    };
+    Спр = makeList("Спр");
+    Спр2 = makeList("Спр2");
+    Спр->viewport()->installEventFilter(this);
+    connect(Спр->header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
+    connect(Спр2->header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { Спр2_ColumnClick(ListHeaderNumber(section)); });
+    connect(Спр, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (WindowKind == kKindNagr && current) FillLinkedNagrList(current);
+    });
+
+    auto* totals = new QWidget(this);
+    totals->setObjectName(QStringLiteral("totals"));
+    auto* totalsRow = new QHBoxLayout(totals);
+    totalsRow->setContentsMargins(0, 0, 0, 0);
+    const char* const texts[6] = {"Всего часов:",     "0", "План в 2-х нед.:", "",
+                                  "Факт в 2-х нед.:", ""};
+    for (int i = 0; i < 6; ++i) {
+        Label1[i] = arrayElement(new QLabel(QString::fromUtf8(texts[i]), totals), "Label1", i);
+        totalsRow->addWidget(Label1[i]);
+    }
+    totalsRow->addStretch();
+
+    lblVib = new QLabel(QStringLiteral("Все"), this);
+    lblVib->setObjectName(QStringLiteral("lblVib"));
+    lblVib->hide();
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(Toolbar1);
+    top->addWidget(Рамка4);
+    top->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
+    layout->addLayout(top);
+    layout->addWidget(Спр, 1);
+    layout->addWidget(Спр2, 1);
+    layout->addWidget(totals);
+}
+
+void frmSPRAV::setUpForKind() {
+    const bool nagr = WindowKind == kKindNagr;
+    const bool students = WindowKind == kKindStudents;
+
+    for (QAction* a : Toolbar1->actions()) {
+        const QString key = a->objectName();
+        a->setVisible(ToolbarButtonShown(WindowKind, key));
+        bool enabled = CommandBuilt(key);
+        // The lessons list opens no card.
+        if (WindowKind == kKindLessons &&
+            (key == QLatin1String("keyAdd") || key == QLatin1String("keyEdit") ||
+             key == QLatin1String("keyCopy")))
+            enabled = false;
+        if (!a->isSeparator()) a->setEnabled(enabled);
+    }
+
+    Метка2[0]->setVisible(nagr || students);
+    Cm1[0]->setVisible(nagr || students);
+    Cm1[1]->setVisible(false);  // the students' first activation shows it
+    Рамка4->setVisible(nagr || students);
+    Спр2->setVisible(nagr);
+    Label1[0]->parentWidget()->setVisible(nagr);
+
+    Columns = DirectoryColumns(WindowKind, gSchoolMode);
+    ListQuery = FixedDirectoryQuery(WindowKind).sql;
+    ListParams.clear();
+    setWindowTitle(DirectoryTitle(WindowKind));
+
+    QVariantList captions;
+    QVariantList alignments;
+    for (const DirectoryColumn& c : Columns) {
+        captions << c.caption;
+        alignments << c.alignment;
+    }
+    SetupListViewColumns(Спр, captions, alignments);
+    fitColumns(Спр);
+    if (nagr) {
+        SetupListViewColumns(Спр2, captions, alignments);
+        fitColumns(Спр2);
+    }
+}
+
+// ---- helpers ----
+
+int frmSPRAV::KeyColumn() const {
+    if (WindowKind == kKindLessons) return -1;  // its last column is the subject
+    return int(Columns.size()) - 1;
+}
+
+qint64 frmSPRAV::RowKey(const QTreeWidgetItem* item, int keyColumn) {
+    if (!item || keyColumn < 0) return 0;
+    bool ok = false;
+    const qint64 key = item->text(keyColumn).trimmed().toLongLong(&ok);
+    return ok && key >= 1 ? key : 0;
+}
+
+int frmSPRAV::FilterType() const {
+    bool ok = false;
+    const int type = ControlTag(Метка2[0]).trimmed().toInt(&ok);
+    return ok ? type : 0;
+}
+
+QAction* frmSPRAV::ToolbarButton(const QString& key) const {
+    for (QAction* a : Toolbar1->actions())
+        if (a->objectName() == key) return a;
+    return nullptr;
+}
+
+QTreeWidgetItem* frmSPRAV::SelectedRow(QTreeWidget* list) {
+    if (!list) return nullptr;
+    QTreeWidgetItem* current = list->currentItem();
+    if (current && current->isSelected()) return current;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QString frmSPRAV::CellText(const QVariant& value) { return cellText(value); }
+
+void frmSPRAV::chooseQuietly(QComboBox* combo, int index) {
+    const QSignalBlocker block(combo);
+    combo->setCurrentIndex(index);
+}
+
+void frmSPRAV::fitColumns(QTreeWidget* list) {
+    if (!list || !list->isVisibleTo(this)) return;
+    QVariantList divisors;
+    QVariantList minimums;
+    for (const DirectoryColumn& c : Columns) {
+        divisors << c.divisor;
+        minimums << c.minWidth;
+    }
+    FitListViewColumns(list, divisors, minimums);
+}
+
+// ---- the list ----
+
+void frmSPRAV::ref() {
+    const bool nagr = WindowKind == kKindNagr;
+    if (nagr) {
+        const int i = Cm1[0]->currentIndex();
+        const DirectoryQuery q =
+            NagrListQuery(FilterType(), i >= 0 ? Cm1[0]->itemData(i) : QVariant());
+        ListQuery = q.sql;
+        ListParams = q.params;
+    } else if (WindowKind == kKindStudents) {
+        const int group = Cm1[0]->currentIndex();
+        const int subgroup = Cm1[1]->currentIndex();  // 0 "Все подгруппы", k: subgroup k-1
+        const DirectoryQuery q = StudentListQuery(group >= 0 ? Cm1[0]->itemData(group) : QVariant(),
+                                                  subgroup > 0 ? subgroup - 1 : -1);
+        ListQuery = q.sql;
+        ListParams = q.params;
+    }
+
+    const int n = int(Columns.size()) - 1;
+    double total = 0;
+    QList<QTreeWidgetItem*> rows;
+    std::unique_ptr<Recordset> rs;
+    if (gDatabase && !ListQuery.isEmpty()) rs = gDatabase->openRecordset(ListQuery, ListParams);
+    if (rs) {
+        QList<int> fieldAt(n + 1, -1);
+        for (int c = 1; c <= n; ++c) fieldAt[c] = rs->fieldIndex(Columns.at(c).field);
+        const int linkAt = nagr ? rs->fieldIndex(QStringLiteral("IDNN")) : -1;
+        const int hoursAt = nagr ? rs->fieldIndex(QStringLiteral("CHSEM")) : -1;
+        const int sortColumn = SortColumn - 1;  // tree column of the sort
+        const bool keyed = nagr && sortColumn >= 1 && sortColumn <= n;
+        const int sortType = keyed ? Columns.at(sortColumn).sortType : kSortText;
+        QHash<qint64, QColor> linkColours;  // colour of each link number met so far
+        int linkGroups = 0;
+        rows.reserve(rs->recordCount());
+        for (; !rs->eof(); rs->moveNext()) {
+            auto* item = new QTreeWidgetItem(n + 1);
+            for (int c = 1; c <= n; ++c)
+                if (fieldAt[c] >= 0) item->setText(c, cellText(rs->value(fieldAt[c])));
+            if (nagr) {
+                const qint64 link = linkAt >= 0 ? ValKey(rs->value(linkAt)) : 0;
+                if (link > 0) {
+                    auto found = linkColours.constFind(link);
+                    if (found == linkColours.constEnd())
+                        found = linkColours.insert(link, ColorFromVb(LinkColour(linkGroups++)));
+                    for (int c = 1; c <= n; ++c) item->setForeground(c, *found);
+                }
+                if (keyed) item->setText(0, nagrSortKey(link, item->text(sortColumn), sortType));
+                if (hoursAt >= 0) total += ValZero(rs->value(hoursAt));
+            }
+            rows << item;
+        }
+        CloseRecordset(rs);
+    }
+
+    {
+        const QSignalBlocker block(Спр);
+        Спр->setUpdatesEnabled(false);
+        Спр->clear();
+        Спр->addTopLevelItems(rows);
+        // One sort at the end, by the keys of column 0; rows without a key keep the
+        // order of the query.
+        sortRows(Спр, 1, false, kSortText);
+        if (Спр->topLevelItemCount() > 0) Спр->setCurrentItem(Спр->topLevelItem(0));
+        Спр->setUpdatesEnabled(true);
+    }
+
+    if (nagr) {
+        Label1[1]->setText(QString::number(std::llround(total)));
+        for (int i = 2; i <= 5; ++i) Label1[i]->hide();
+    } else if (WindowKind != kKindStudents) {
+        Спр->setFocus();
+    }
+
+    if (nagr) {
+        Спр2->clear();
+        if (QTreeWidgetItem* row = SelectedRow(Спр)) FillLinkedNagrList(row);
+    }
+}
+
+void frmSPRAV::Form_Activate() {
+    if (WindowKind == kKindNagr && FirstActivation) {
+        FirstActivation = false;
+        const int tip = settingNumber(QStringLiteral("Tip"));
+        const bool known = tip >= kFilterTeacher && tip <= kFilterClassroom;
+        SetControlTag(Метка2[0], QString::number(known ? tip : kFilterTeacher));
+        if (known) {
+            // Sorted by group under the teacher and classroom filters, by teacher under
+            // the group filter.
+            SortColumn = LinkedSortColumn = tip == kFilterGroup ? 2 : 3;
+        }
+        SetNagrFilterCaption(0, FilterType());
+        const int index = settingNumber(QStringLiteral("ListIndex"));
+        if (Cm1[0]->count() > 0)
+            chooseQuietly(Cm1[0], index >= 0 && index < Cm1[0]->count() ? index : 0);
+        ref();
+    } else if (WindowKind == kKindStudents && FirstActivation) {
+        FirstActivation = false;
+        SetNagrFilterCaption(0, kFilterGroup);
+        const int index = settingNumber(QStringLiteral("ListIndexStud"));
+        if (Cm1[0]->count() > 0)
+            chooseQuietly(Cm1[0], index >= 0 && index < Cm1[0]->count() ? index : 0);
+        {
+            const QSignalBlocker block(Cm1[1]);
+            Cm1[1]->clear();
+            Cm1[1]->addItem(QStringLiteral("Все подгруппы"), -1);
+            FillList(Cm1[1], 10, true);
+            Cm1[1]->setCurrentIndex(0);
+        }
+        Cm1[1]->show();
+        ref();
+    } else if (WindowKind != kKindNagr && WindowKind != kKindStudents) {
+        ref();
+    }
+    Спр->setFocus();
+}
+
+void frmSPRAV::SetNagrFilterCaption(int index, int type) {
+    if (index != 0 || type < kFilterTeacher || type > kFilterClassroom) return;
+    static const char* const words[3] = {"преподавателя", "группы", "аудитории"};
+    Метка2[index]->setText(gTermAbbr[gSchoolMode == 0 ? 0 : 1][type]);
+    Метка2[index]->setToolTip(QStringLiteral("Нагрузка ") +
+                              ApplySchoolTerms(QString::fromUtf8(words[type])));
+    FillList(Cm1[index], type, false);
+}
+
+void frmSPRAV::onFilterChosen() { ref(); }
+
+// ---- commands ----
+
+void frmSPRAV::Toolbar1_ButtonClick(const QString& key) {
+    // Edit, copy and delete act on the linked loads when that list has the focus.
+    QTreeWidget* list = focusWidget() == Спр2 ? Спр2 : Спр;
+    if (key == QLatin1String("keyAdd"))
+        AddSprRow();
+    else if (key == QLatin1String("keyEdit"))
+        EditSprRow(list);
+    else if (key == QLatin1String("keyCopy"))
+        CopySprRow(list);
+    else if (key == QLatin1String("keyDel"))
+        DeleteSprRows(list);
+    else if (key == QLatin1String("keyImp"))
+        RunImport();
+    else if (key == QLatin1String("keyCopyTo"))
+        CopyNagrToGroups(list);
+    else if (key == QLatin1String("keyNagrLock"))
+        LinkNagr();
+    else if (key == QLatin1String("keyAllDay"))
+        DeleteAllNagr();
+}
+
+bool frmSPRAV::SprListKeyDown(int key, Qt::KeyboardModifiers modifiers, int list) {
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    QTreeWidget* from = list == 1 ? Спр2 : Спр;
+    if (held == Qt::NoModifier) {
+        switch (key) {
+            case Qt::Key_Insert:
+                AddSprRow();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                EditSprRow(from);
+                return true;
+            case Qt::Key_F9:
+                CopySprRow(from);
+                return true;
+            case Qt::Key_Delete:
+                DeleteSprRows(from);
+                return true;
+            case Qt::Key_Escape:
+                if (WindowKind != kKindNagr && WindowKind != kKindStudents) return false;
+                if (list == 1)
+                    Спр->setFocus();
+                else
+                    Cm1[0]->setFocus();
+                return true;
+            default:
+                return false;
+        }
+    }
+    if (held == Qt::ControlModifier && key == Qt::Key_Delete && WindowKind == kKindNagr) {
+        LinkNagr();
+        return true;
+    }
+    return false;
+}
+
+void frmSPRAV::Спр_DblClick() {
+    if (Спр->topLevelItemCount() > 0)
+        EditSprRow(Спр);
+    else
+        AddSprRow();
+}
+
+void frmSPRAV::sortList(QTreeWidget* list, int header, int& sortColumn, bool& descending) {
+    if (header < 2) return;
+    if (header == sortColumn) descending = !descending;
+    sortColumn = header;
+    const int sortType = Columns.value(ListColumnOfHeader(header)).sortType;
+    sortRows(list, sortColumn, descending, sortType);
+}
+
+void frmSPRAV::Спр_ColumnClick(int header) { sortList(Спр, header, SortColumn, SortDescending); }
+
+void frmSPRAV::Спр2_ColumnClick(int header) {
+    sortList(Спр2, header, LinkedSortColumn, LinkedSortDescending);
+}
+
+void frmSPRAV::Метка2_MouseDown() {
+    if (WindowKind != kKindNagr) return;
+    ToggleLabelTag(Метка2[0]);
+    const int type = FilterType();
+
+    // Stay on the teacher or group of the load the user is on.
+    QString name;
+    QTreeWidgetItem* current = Спр->currentItem();
+    const bool onRow = Спр->topLevelItemCount() > 0 && current && current->isSelected();
+    if (onRow) name = current->text(type == kFilterTeacher ? 1 : 2).trimmed();
+
+    SetNagrFilterCaption(0, type);
+    int index = Cm1[0]->count() > 0 ? 0 : -1;
+    if (onRow)
+        for (int i = 0; i < Cm1[0]->count(); ++i)
+            if (Cm1[0]->itemText(i).trimmed() == name) {
+                index = i;
+                break;
+            }
+    if (index >= 0) chooseQuietly(Cm1[0], index);
+    ref();
+}
+
+QVariant frmSPRAV::define_subgrups(qint64 studentId) {
+    return ValKey(GetFieldValue(QStringLiteral("SELECT * FROM SPSTUD WHERE SPSTUD.ID = ?"),
+                                QStringLiteral("IDGG"), {studentId}));
+}
+
+// ---- the road to the record card ----
+
+void frmSPRAV::AddSprRow() {
+    if (WindowKind == kKindLessons) return;  // the card has no description for lessons
+    gSprRowId = 0;
+    gSprCopyMode = false;
+    OpenSprEditor(Спр);
+}
+
+void frmSPRAV::EditSprRow(QTreeWidget* list) {
+    if (!list || list->topLevelItemCount() == 0) return;
+    const qint64 key = RowKey(SelectedRow(list), KeyColumn());
+    if (key < 1) return;
+    gSprRowId = key;
+    gSprCopyMode = false;
+    OpenSprEditor(list);
+}
+
+void frmSPRAV::CopySprRow(QTreeWidget* list) {
+    if (!list || list->topLevelItemCount() == 0) return;
+    const qint64 key = RowKey(SelectedRow(list), KeyColumn());
+    if (key < 1) return;
+    gSprRowId = key;
+    gSprCopyMode = true;
+    OpenSprEditor(list);
+}
+
+void frmSPRAV::OpenSprEditor(QTreeWidget* list) {
+    gSprKind = WindowKind;
+    ShowRecordCard(this);
+    if (!gDialogOk) {
+        if (list) list->setFocus();
+        return;
+    }
+    AfterCardSaved(list);
+}
+
+void frmSPRAV::AfterCardSaved(QTreeWidget* list) {
+    // The filter goes to the saved row's teacher, group or student group first, so
+    // that the list is built once, for the filter it ends with.
+    if ((WindowKind == kKindNagr || WindowKind == kKindStudents) && Cm1[0]->count() > 0) {
+        const QVariant value =
+            WindowKind == kKindStudents
+                ? GetFieldValue(QStringLiteral("SELECT * FROM SPSTUD WHERE SPSTUD.ID = ?"),
+                                QStringLiteral("IDG"), {gSprRowId})
+                : GetFieldValue(QStringLiteral("SELECT * FROM SPNAGR WHERE SPNAGR.IDN = ?"),
+                                NagrFilterField(FilterType()), {gSprRowId});
+        const qint64 target = ValKey(value);
+        if (target >= 1) {
+            for (int i = 0; i < Cm1[0]->count(); ++i) {
+                if (Cm1[0]->itemData(i).toLongLong() != target) continue;
+                if (i != Cm1[0]->currentIndex()) chooseQuietly(Cm1[0], i);
+                break;
+            }
+        }
+    }
+    ref();
+    SelectRowByKey(list ? list : Спр, gSprRowId);
+}
+
+bool frmSPRAV::SelectRowByKey(QTreeWidget* list, qint64 key) {
+    const int keyColumn = KeyColumn();
+    if (!list || keyColumn < 0 || key < 1) return false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (RowKey(item, keyColumn) != key) continue;
+        list->clearSelection();
+        list->setCurrentItem(item);
+        item->setSelected(true);
+        list->scrollToItem(item);
+        return true;
+    }
+    return false;
+}
+
+void frmSPRAV::RunImport() {
+    gSprKind = WindowKind;
+    if (WindowKind == kKindStudents) gSprGroupName = Cm1[0]->currentText();
+    if (ShowImportDialog()) ref();
+}
+
+// ---- settings ----
+
+void frmSPRAV::SaveFilterSettings() {
+    settingsSaved_ = true;
+    if (WindowKind == kKindNagr) {
+        const int index = Cm1[0]->currentIndex();
+        if (index < 0) return;
+        SaveSetting(kUser, QStringLiteral("Tip"), QString::number(FilterType()));
+        SaveSetting(kUser, QStringLiteral("ListIndex"), QString::number(index));
+    } else if (WindowKind == kKindStudents) {
+        SaveSetting(kUser, QStringLiteral("ListIndexStud"),
+                    QString::number(Cm1[0]->currentIndex()));
+    }
+}
+
+// ---- events ----
+
+void frmSPRAV::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activationHooked_) return;
+    activationHooked_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea()) {
+            connect(area, &QMdiArea::subWindowActivated, this, &frmSPRAV::onSubWindowActivated);
+            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
+            return;
+        }
+    }
+    // A window of its own: showing it is its activation.
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+void frmSPRAV::onSubWindowActivated(QMdiSubWindow* window) {
+    // The area reports no window while the application or a dialog has the focus, and
+    // the same window again when it comes back: only a change of child activates.
+    if (!window) return;
+    if (window != parentWidget()) {
+        isActiveChild_ = false;
+        return;
+    }
+    if (isActiveChild_) return;
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+void frmSPRAV::closeEvent(QCloseEvent* event) {
+    SaveFilterSettings();
+    QWidget::closeEvent(event);
+}
+
+bool frmSPRAV::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == Спр || watched == Спр2)
+                return SprListKeyDown(key->key(), key->modifiers(), watched == Спр2 ? 1 : 0);
+            const bool combo =
+                watched == Cm1[0] || watched == Cm1[1] || (Cm1[0] && watched == Cm1[0]->lineEdit());
+            const Qt::KeyboardModifiers held =
+                key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            if (combo && held == Qt::NoModifier &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                Спр->setFocus();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            if (watched == Спр->viewport()) {
+                Спр_DblClick();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            if (watched == Метка2[0]) {
+                Метка2_MouseDown();
+                return true;
+            }
+            break;
+        case QEvent::Resize:
+            if (watched == Спр || watched == Спр2) fitColumns(static_cast<QTreeWidget*>(watched));
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

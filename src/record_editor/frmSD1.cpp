@@ -1,0 +1,1149 @@
+#include "record_editor/frmSD1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/Help.h"
+#include "app/Shell.h"
+#include "db/DataAccess.h"
+#include "db/ListFill.h"
+#include "db/SchoolTerms.h"
+#include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/Database.h"
+#include "platform/Prompt.h"
+#include "platform/Units.h"
+#include "record_editor/frmSim.h"
+
+namespace {
+
+const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
+const QString kTimeText = QStringLiteral("HH:mm");
+const QString kShownDate = QStringLiteral("dd.MM.yyyy");
+
+QString arrayName(const char* array, int index) {
+    return QString::fromUtf8(array) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
+QString quoteIdent(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+bool isTextBoxKind(int kind) {
+    return kind == kFieldText || kind == kFieldPassword || kind == kFieldNarrowText;
+}
+
+// A date as the user types it, or as the program stores it.
+QDate readDate(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QDate();
+    QDate d = QDate::fromString(t, kShownDate);
+    if (!d.isValid()) d = QLocale().toDate(t, QLocale::ShortFormat);
+    if (!d.isValid()) {
+        bool ok = false;
+        const QDateTime dt = ParseDateText(t, &ok);
+        if (ok) d = dt.date();
+    }
+    return d;
+}
+
+QDate dateOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QString) return readDate(v.toString());
+    return QDate();
+}
+
+QTime timeOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().time();
+    if (v.typeId() == QMetaType::QTime) return v.toTime();
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        for (const char* format : {"HH:mm:ss", "H:mm:ss", "HH:mm", "H:mm"}) {
+            const QTime time = QTime::fromString(t, QString::fromLatin1(format));
+            if (time.isValid()) return time;
+        }
+        bool ok = false;
+        const QDateTime dt = ParseDateText(t, &ok);
+        if (ok) return dt.time();
+    }
+    return QTime();
+}
+
+// Replaces a line edit's text from start over length characters and leaves the caret
+// after the inserted text.
+void spliceLineEdit(QLineEdit* edit, const QString& text, int start, int length) {
+    const QString old = edit->text();
+    start = qBound(0, start, int(old.size()));
+    length = qBound(0, length, int(old.size()) - start);
+    edit->setText(old.left(start) + text + old.mid(start + length));
+    edit->deselect();
+    edit->setCursorPosition(start + int(text.size()));
+}
+
+}  // namespace
+
+frmSD1::frmSD1(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmSD1"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+frmSD1::~frmSD1() { releaseRowEdit(false); }
+
+// ---------------------------------------------------------------- loading
+
+bool frmSD1::isNewRow() const { return !copy_ && rowId_ <= 0; }
+bool frmSD1::isCopy() const { return copy_; }
+bool frmSD1::isEdit() const { return !copy_ && rowId_ > 0; }
+qint64 frmSD1::rowId() const { return rowId_; }
+
+bool frmSD1::load() {
+    CardLoading = true;
+    gDialogOk = false;
+    rowId_ = gSprRowId;
+    copy_ = gSprCopyMode;
+    CardModified = copy_ || rowId_ == 0;
+    CardReadOnly = false;
+    CardKind = gSprKind;
+    def_ = FindCardKind(CardKind);
+    // Kind 13 and the lessons list have nothing to show.
+    if (!CardKindHasFields(CardKind) || !gDatabase) return false;
+    if (!openRow()) return false;
+
+    fields_ = CardFieldsFor(CardKind, gSchoolMode);
+    QStringList captions;
+    for (const CardField& f : fields_) captions << f.caption;
+    FieldCaptions = ApplySchoolTermsArray(captions, 0);
+    for (int i = 0; i < fields_.size(); ++i) fields_[i].caption = FieldCaptions.at(i);
+    CardTitle = ApplySchoolTerms(def_->title, 0);
+
+    bool lessonTimes = false;
+    for (const CardField& f : fields_) lessonTimes = lessonTimes || f.kind == kFieldLessonTimes;
+    const QFontMetrics metrics(font());
+    const CardLayout layout = LayoutCard(fields_, lessonTimes, [&](const QString& caption) {
+        return PixelsToTwips(metrics.horizontalAdvance(caption), this);
+    });
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    struct Tool {
+        const char* key;
+        const char* tip;
+        const char* text;
+        QStyle::StandardPixmap icon;
+    };
+    const Tool tools[] = {
+        {"Save", "Сохранить и закрыть (Ctrl+S)", "Сохранить", QStyle::SP_DialogSaveButton},
+        {"Copy", "Копировать (Ctrl+C)", "Копировать", QStyle::SP_FileDialogContentsView},
+        {"Paste", "Вставить (Ctrl+V)", "Вставить", QStyle::SP_FileDialogDetailedView},
+        {"Undo", "Отменить (Ctrl+Z)", "Отменить", QStyle::SP_ArrowBack},
+        {"keySim", "Вставить кавычки", "«»", QStyle::SP_CustomBase},
+        {"Help", "Руководство пользователя (F1)", "Помощь", QStyle::SP_DialogHelpButton},
+    };
+    for (const Tool& t : tools) {
+        auto* action = Toolbar1->addAction(QString::fromUtf8(t.text));
+        action->setObjectName(QString::fromLatin1(t.key));
+        action->setToolTip(QString::fromUtf8(t.tip));
+        if (t.icon != QStyle::SP_CustomBase) action->setIcon(style()->standardIcon(t.icon));
+        const QString key = QString::fromLatin1(t.key);
+        connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
+    }
+    // The commands work on the focused field, so the toolbar never takes the focus.
+    for (QToolButton* b : Toolbar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::StyledPanel);
+    if (lessonTimes) buildLessonTimesFrame();
+    for (int i = 0; i < fields_.size(); ++i) {
+        buildField(i, layout.fields.at(i));
+        loadValue(i);
+    }
+
+    Ok = new QPushButton(QStringLiteral("OK"), this);
+    Ok->setObjectName(QStringLiteral("Ok"));
+    Cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    Cancel->setObjectName(QStringLiteral("Cancel"));
+    Комманда2 = new QPushButton(QStringLiteral("Помощь"), this);
+    Комманда2->setObjectName(QStringLiteral("Комманда2"));
+    for (QPushButton* b : {Ok, Cancel, Комманда2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    connect(Ok, &QPushButton::clicked, this, &frmSD1::Ok_Click);
+    connect(Cancel, &QPushButton::clicked, this, &frmSD1::reject);
+    connect(Комманда2, &QPushButton::clicked, this, &frmSD1::openUserManual);
+    placeWindow(layout);
+
+    if (def_->hooks.complete && !def_->hooks.complete(*this)) return false;
+
+    setWindowTitle(CardTitle + QStringLiteral(": ") +
+                   (isEdit() ? CardRecordName : QStringLiteral("Новая")));
+
+    // The fields in their numbers' order, then the buttons.
+    QWidget* previous = nullptr;
+    QWidget* first = nullptr;
+    for (int i = 0; i < fields_.size(); ++i) {
+        QWidget* w = fields_.at(i).kind == kFieldHeading ? nullptr : Элемент(i);
+        if (!w) continue;
+        if (previous) setTabOrder(previous, w);
+        if (!first) first = w;
+        previous = w;
+    }
+    for (QWidget* b : {static_cast<QWidget*>(Ok), static_cast<QWidget*>(Cancel),
+                       static_cast<QWidget*>(Комманда2)}) {
+        if (previous) setTabOrder(previous, b);
+        previous = b;
+    }
+    // The card sees every key and focus change of its controls before they do.
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    if (first && first->isEnabled()) first->setFocus(Qt::OtherFocusReason);
+    CardLoading = false;
+    return true;
+}
+
+bool frmSD1::openRow() {
+    if (rowId_ <= 0) return true;
+    CardRecordset = gDatabase->openTable(
+        def_->table, quoteIdent(def_->idField) + QStringLiteral("=?"), {rowId_});
+    if (!CardRecordset || CardRecordset->eof()) {
+        CardRecordset.reset();
+        MsgBox(QStringLiteral("Не найдена ") +
+                   (copy_ ? QStringLiteral("копируемая") : QStringLiteral("редактируемая")) +
+                   QStringLiteral(" запись. Обновите окно (F3), выделите другую строку."),
+               vbOKOnly | vbExclamation);
+        return false;
+    }
+    CardRecordset->moveFirst();
+    if (!copy_ && !beginRowEdit()) {
+        MsgBox(QStringLiteral(
+                   "Извините, но эта строка (или соседняя строка) данного справочника "
+                   "редактируется другим пользователем. Одновременное внесение изменений "
+                   "несколькими пользователями в одну строку может привести к порче данных. "
+                   "Попробуйте отредактировать строку в другое время. Сейчас возможен только "
+                   "просмотр."),
+               vbOKOnly | vbExclamation);
+        CardReadOnly = true;
+    }
+    return true;
+}
+
+// The edited row is held by a write transaction from here to the save or the close.
+// This program normally holds its file alone, so the request only fails when another
+// connection is writing to the same file.
+bool frmSD1::beginRowEdit() {
+    if (!gDatabase->begin()) return false;
+    editDb_ = gDatabase.get();
+    if (!CardRecordset->edit()) {
+        releaseRowEdit(false);
+        return false;
+    }
+    return true;
+}
+
+void frmSD1::releaseRowEdit(bool commit) {
+    Database* db = editDb_;
+    editDb_ = nullptr;
+    if (!db || db != gDatabase.get()) return;
+    if (commit ? !db->commit() : !db->rollback()) {
+        if (commit) editDb_ = db;  // still held: a later save tries again
+    }
+}
+
+void frmSD1::buildLessonTimesFrame() {
+    Frame2 = new QFrame(this);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setFrameShape(QFrame::StyledPanel);
+    Frame2->hide();
+    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
+    auto* number = new QLabel(QStringLiteral("Номер"), Frame2);
+    number->setObjectName(arrayName("Label1", 6));
+    number->setGeometry(px(120), px(340), px(kCaptionWidth), px(255));
+    number->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label1[6] = number;
+    auto* times = new QLabel(QStringLiteral("Время"), Frame2);
+    times->setObjectName(arrayName("Label1", 10));
+    times->setGeometry(px(120), px(700), px(kCaptionWidth), px(255));
+    times->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label1[10] = times;
+
+    Text2_0 = new QLineEdit(Frame2);
+    Text2_0->setObjectName(arrayName("Text2", 0));
+    Text2_0->setGeometry(px(kControlLeft), px(240), px(900), px(315));
+    UpDown1 = new QScrollBar(Qt::Vertical, Frame2);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setGeometry(px(kControlLeft + 900), px(240), px(255), px(315));
+    UpDown1->setRange(0, 99);
+    UpDown1->setInvertedAppearance(true);
+    UpDown1->setFocusPolicy(Qt::NoFocus);
+    connect(UpDown1, &QScrollBar::valueChanged, this, [this](int value) {
+        if (CardLoading) return;
+        Text2_0->setText(QString::number(value));
+    });
+    connect(Text2_0, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const QSignalBlocker block(UpDown1);
+        UpDown1->setValue(t.trimmed().toInt());
+    });
+    Text2_1 = new QPlainTextEdit(Frame2);
+    Text2_1->setObjectName(arrayName("Text2", 1));
+    Text2_1->setGeometry(px(kControlLeft), px(600), px(2 * kWidthUnit), px(1400));
+}
+
+void frmSD1::buildField(int i, const CardFieldPlace& place) {
+    const CardField& f = fields_.at(i);
+    const auto px = [this](const QRect& r) {
+        return QRect(TwipsToPixels(r.x(), this), TwipsToPixels(r.y(), this),
+                     TwipsToPixels(r.width(), this), TwipsToPixels(r.height(), this));
+    };
+    QWidget* control = nullptr;
+    switch (f.kind) {
+        case kFieldText:
+        case kFieldPassword:
+        case kFieldNarrowText: {
+            auto* e = new QLineEdit(Frame1);
+            e->setObjectName(arrayName("Text1", i));
+            // Never more than the database field holds, so nothing typed is dropped.
+            int limit = f.size;
+            FieldInfo info;
+            if (gDatabase->fieldInfo(def_->table, f.name, &info) && info.kind == FieldKind::Text &&
+                info.size > 0 && (limit <= 0 || info.size < limit))
+                limit = info.size;
+            if (limit > 0) e->setMaxLength(limit);
+            if (f.kind == kFieldPassword) e->setEchoMode(QLineEdit::Password);
+            connect(e, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
+            Text1[i] = e;
+            control = e;
+            break;
+        }
+        case kFieldList: {
+            auto* cb = new QComboBox(Frame1);
+            cb->setObjectName(arrayName("Cm1", i));
+            cb->setEditable(true);
+            connect(cb->lineEdit(), &QLineEdit::textEdited, this, [this] {
+                if (!CardLoading) MarkCardModified();
+            });
+            AttachComboAutoComplete(cb, true);
+            FillList(cb, f.size, false);
+            connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { listClicked(i); });
+            Cm1[i] = cb;
+            control = cb;
+            break;
+        }
+        case kFieldCheck: {
+            auto* ch = new QCheckBox(Frame1);
+            ch->setObjectName(arrayName("Ch1", i));
+            connect(ch, &QCheckBox::toggled, this, [this, i] { checkClicked(i); });
+            Ch1[i] = ch;
+            control = ch;
+            break;
+        }
+        case kFieldDate:
+        case kFieldTime: {
+            QDateTimeEdit* dt = nullptr;
+            if (f.kind == kFieldDate) {
+                auto* d = new QDateEdit(Frame1);
+                d->setCalendarPopup(true);
+                d->setDisplayFormat(kShownDate);
+                dt = d;
+            } else {
+                auto* t = new QTimeEdit(Frame1);
+                t->setDisplayFormat(kTimeText);
+                dt = t;
+            }
+            dt->setObjectName(arrayName("DT1", i));
+            connect(dt, &QDateTimeEdit::dateTimeChanged, this, [this, i] { pickerChanged(i); });
+            DT1[i] = dt;
+            control = dt;
+            break;
+        }
+        case kFieldLessonTimes:
+            if (i == 0 && Text2_0) {
+                connect(Text2_0, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
+                control = Text2_0;
+            } else if (i == 1 && Text2_1) {
+                connect(Text2_1, &QPlainTextEdit::textChanged, this, [this, i] { textChanged(i); });
+                control = Text2_1;
+            }
+            break;
+        default:
+            break;
+    }
+    if (control) {
+        if (f.kind != kFieldLessonTimes) control->setGeometry(px(place.control));
+        control->setEnabled(!CardReadOnly);
+        control->setProperty(kIndexProperty, i);
+        controlField_.insert(control, i);
+    }
+
+    auto* label = new QLabel(f.caption, Frame1);
+    label->setObjectName(arrayName("Label1", i));
+    label->setGeometry(px(place.caption));
+    if (f.kind == kFieldHeading) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        label->setWordWrap(place.captionWraps);
+    }
+    if (!Label1.contains(i)) Label1[i] = label;
+}
+
+void frmSD1::loadValue(int i) {
+    const CardField& f = fields_.at(i);
+    QWidget* control = Элемент(i);
+    if (!control || f.kind == kFieldHeading) return;
+    QVariant v;
+    bool loaded = false;
+    if (CardRecordset && !f.name.isEmpty() && CardRecordset->hasField(f.name)) {
+        v = CardRecordset->value(f.name);
+        loaded = true;
+    }
+    switch (f.kind) {
+        case kFieldText:
+        case kFieldNarrowText:
+        case kFieldLessonTimes: {
+            const QString t = loaded && v.isValid() ? v.toString() : QString();
+            setText(i, t);
+            SetControlTag(control, text(i));
+            if (UpDown1 && control == Text2_0) {
+                const QSignalBlocker block(UpDown1);
+                UpDown1->setValue(t.trimmed().toInt());
+            }
+            break;
+        }
+        case kFieldPassword:
+            // A stored password is a hash: it is never shown, not even masked.
+            SetControlTag(control, QString());
+            break;
+        case kFieldList: {
+            QComboBox* cb = Cm1.value(i);
+            int position = -1;
+            if (loaded) {
+                if (f.flags & kFlagBoolList) {
+                    position = v.isValid() && !v.toBool() ? 1 : 0;
+                } else {
+                    const qint64 key = ValKey(v);
+                    if (key > 0 || (f.flags & kFlagZeroIsItem)) position = cb->findData(int(key));
+                }
+            }
+            loadListIndex(i, position);
+            break;
+        }
+        case kFieldCheck: {
+            const bool on = loaded && v.isValid() && v.toBool();
+            Ch1.value(i)->setChecked(on);
+            SetControlTag(control, on ? QStringLiteral("1") : QStringLiteral("0"));
+            break;
+        }
+        case kFieldDate: {
+            QDate d = QDate::currentDate();
+            if (f.flags & (kFlagPeriodStart | kFlagPeriodEnd)) {
+                const QDate period = (f.flags & kFlagPeriodStart) ? gPeriodStart : gPeriodEnd;
+                if (period.isValid() && period.year() != 1899) d = period;
+            }
+            DT1.value(i)->setDate(d);
+            SetControlTag(control, QDate::currentDate().toString(kIsoDate));
+            const QDate stored = loaded ? dateOf(v) : QDate();
+            if (stored.isValid()) loadDate(i, stored);
+            break;
+        }
+        case kFieldTime: {
+            DT1.value(i)->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+            const QTime stored = loaded ? timeOf(v) : QTime();
+            if (stored.isValid()) {
+                DT1.value(i)->setTime(stored);
+                SetControlTag(control, stored.toString(kTimeText));
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (i == def_->nameField &&
+        (f.kind == kFieldText || f.kind == kFieldList || f.kind == kFieldLessonTimes))
+        CardRecordName = text(i);
+}
+
+void frmSD1::placeWindow(const CardLayout& layout) {
+    const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
+    const QRect frame(px(layout.frame.x()), px(layout.frame.y()), px(layout.frame.width()),
+                      px(layout.frame.height()));
+    Frame1->setGeometry(frame);
+    if (Frame2) Frame2->setGeometry(frame);
+    Toolbar1->setGeometry(0, 0, frame.width(), px(370));
+    const int top = px(layout.buttonTop);
+    Ok->setGeometry(px(50), top, px(1215), px(315));
+    Cancel->setGeometry(px(1370), top, px(1215), px(315));
+    Комманда2->setGeometry(px(2690), top, px(1215), px(315));
+    setFixedSize(frame.width(), top + px(315) + px(100));
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}
+
+// ---------------------------------------------------------------- field access
+
+int frmSD1::FieldIndexByCaption(const QString& caption) const {
+    const QString wanted = caption.toUpper();
+    for (int i = 0; i < FieldCaptions.size(); ++i)
+        if (FieldCaptions.at(i).toUpper() == wanted) return i;
+    return 0;
+}
+
+QWidget* frmSD1::Элемент(int index) const {
+    if (index < 0 || index >= fields_.size()) return nullptr;
+    switch (fields_.at(index).kind) {
+        case kFieldText:
+        case kFieldPassword:
+        case kFieldNarrowText:
+            return Text1.value(index);
+        case kFieldList:
+            return Cm1.value(index);
+        case kFieldCheck:
+            return Ch1.value(index);
+        case kFieldDate:
+        case kFieldTime:
+            return DT1.value(index);
+        case kFieldLessonTimes:
+            if (index == 0) return Text2_0;
+            if (index == 1) return Text2_1;
+            return nullptr;
+        case kFieldHeading:
+            return Label1.value(index);
+        default:
+            return nullptr;
+    }
+}
+
+int frmSD1::fieldNamed(const QString& name) const {
+    for (int i = 0; i < fields_.size(); ++i)
+        if (!fields_.at(i).name.isEmpty() &&
+            fields_.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString frmSD1::caption(int field) const { return FieldCaptions.value(field); }
+
+QString frmSD1::text(int field) const {
+    QWidget* w = field >= 0 && field < fields_.size() && fields_.at(field).kind != kFieldHeading
+                     ? Элемент(field)
+                     : nullptr;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* cb = qobject_cast<QComboBox*>(w)) return cb->currentText();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+    return QString();
+}
+
+void frmSD1::setText(int field, const QString& value) {
+    QWidget* w = field >= 0 && field < fields_.size() && fields_.at(field).kind != kFieldHeading
+                     ? Элемент(field)
+                     : nullptr;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(value);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) cb->setEditText(value);
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->setPlainText(value);
+}
+
+int frmSD1::listIndex(int field) const {
+    const QComboBox* cb = Cm1.value(field);
+    return cb ? cb->currentIndex() : -1;
+}
+
+QVariant frmSD1::listKey(int field) const {
+    const QComboBox* cb = Cm1.value(field);
+    return cb && cb->currentIndex() >= 0 ? cb->currentData(Qt::UserRole) : QVariant();
+}
+
+QString frmSD1::listItemText(int field) const {
+    const QComboBox* cb = Cm1.value(field);
+    return cb && cb->currentIndex() >= 0 ? cb->itemText(cb->currentIndex()) : QString();
+}
+
+int frmSD1::listCount(int field) const {
+    const QComboBox* cb = Cm1.value(field);
+    return cb ? cb->count() : 0;
+}
+
+void frmSD1::loadListIndex(int field, int position) {
+    QComboBox* cb = Cm1.value(field);
+    if (!cb) return;
+    if (position >= cb->count()) position = -1;
+    const bool wasLoading = CardLoading;
+    CardLoading = true;
+    cb->setCurrentIndex(position);
+    if (position < 0) cb->setEditText(QString());
+    CardLoading = wasLoading;
+    SetControlTag(cb, QString::number(position));
+}
+
+int frmSD1::listIndexOfKey(int field, const QVariant& key) const {
+    const QComboBox* cb = Cm1.value(field);
+    if (!cb || !key.isValid()) return -1;
+    for (int i = 0; i < cb->count(); ++i)
+        if (ValKey(cb->itemData(i, Qt::UserRole)) == ValKey(key)) return i;
+    return -1;
+}
+
+QDate frmSD1::date(int field) const {
+    const QDateTimeEdit* dt = DT1.value(field);
+    return dt ? dt->date() : QDate();
+}
+
+void frmSD1::loadDate(int field, const QDate& value) {
+    QDateTimeEdit* dt = DT1.value(field);
+    if (!dt || !value.isValid()) return;
+    const bool wasLoading = CardLoading;
+    CardLoading = true;
+    dt->setDate(value);
+    CardLoading = wasLoading;
+    SetControlTag(dt, value.toString(kIsoDate));
+}
+
+bool frmSD1::checked(int field) const {
+    const QCheckBox* ch = Ch1.value(field);
+    return ch && ch->isChecked();
+}
+
+QString frmSD1::valueText(int field) const {
+    if (field < 0 || field >= fields_.size()) return QString();
+    switch (fields_.at(field).kind) {
+        case kFieldList:
+            return QString::number(listIndex(field));
+        case kFieldCheck:
+            return checked(field) ? QStringLiteral("1") : QStringLiteral("0");
+        case kFieldDate:
+            return date(field).toString(kIsoDate);
+        case kFieldTime: {
+            const QDateTimeEdit* dt = DT1.value(field);
+            return dt ? dt->time().toString(kTimeText) : QString();
+        }
+        default:
+            return text(field);
+    }
+}
+
+bool frmSD1::fieldChanged(int field) const {
+    QWidget* w = Элемент(field);
+    return w && valueText(field) != ControlTag(w);
+}
+
+void frmSD1::setFieldEnabled(int field, bool enabled) {
+    if (QWidget* w = Элемент(field)) w->setEnabled(enabled && !CardReadOnly);
+    if (QLabel* l = Label1.value(field)) l->setEnabled(enabled);
+}
+
+void frmSD1::focusField(int field) {
+    QWidget* w = Элемент(field);
+    if (w && w->isEnabled() && w->isVisibleTo(this)) w->setFocus(Qt::OtherFocusReason);
+}
+
+void frmSD1::setRecordName(const QString& name) { CardRecordName = name; }
+
+// The directory window with this caption: a child of the main window, or, without
+// one, any open top-level window. Its filter controls are read by their names.
+BrowserFilter frmSD1::browserFilter(const QString& wanted) const {
+    QWidget* browser = nullptr;
+    if (Shell* shell = TheShell()) {
+        if (QMdiArea* area = shell->mdiArea()) {
+            for (QMdiSubWindow* sub : area->subWindowList()) {
+                QWidget* w = sub->widget();
+                if (w && (w->windowTitle() == wanted || sub->windowTitle() == wanted)) {
+                    browser = w;
+                    break;
+                }
+            }
+        }
+    }
+    if (!browser) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w != this && w->isVisible() && w->windowTitle() == wanted) {
+                browser = w;
+                break;
+            }
+        }
+    }
+    BrowserFilter out;
+    if (!browser) return out;
+    out.found = true;
+    if (const QObject* label = browser->findChild<QObject*>(QStringLiteral("Метка2(0)")))
+        out.filterKind = int(ValKey(ControlTag(label)));
+    if (const auto* combo = browser->findChild<QComboBox*>(QStringLiteral("Cm1(0)"))) {
+        out.position = combo->currentIndex();
+        if (out.position >= 0) out.key = combo->itemData(out.position, Qt::UserRole);
+        out.text = combo->currentText();
+    }
+    return out;
+}
+
+void frmSD1::showLessonTimesFrame() {
+    Frame1->hide();
+    if (Frame2) Frame2->show();
+}
+
+// ---------------------------------------------------------------- editing
+
+void frmSD1::MarkCardModified() {
+    if (!windowTitle().contains(QLatin1Char('*')) || !CardModified) {
+        setWindowTitle(windowTitle() + QStringLiteral(" *"));
+        CardModified = true;
+    }
+}
+
+void frmSD1::textChanged(int field) {
+    if (CardLoading) return;
+    if (text(field) != ControlTag(Элемент(field))) MarkCardModified();
+}
+
+void frmSD1::listClicked(int field) {
+    if (CardLoading) return;
+    if (listIndex(field) != ControlTag(Cm1.value(field)).toInt()) MarkCardModified();
+}
+
+void frmSD1::checkClicked(int field) {
+    if (CardLoading) return;
+    if (valueText(field) != ControlTag(Ch1.value(field))) MarkCardModified();
+    if (def_ && def_->hooks.clicked) def_->hooks.clicked(*this, field);
+}
+
+void frmSD1::pickerChanged(int field) {
+    if (CardLoading) return;
+    if (valueText(field) != ControlTag(DT1.value(field))) MarkCardModified();
+}
+
+void frmSD1::checkNumberOnLeave(int field) {
+    QLineEdit* e = Text1.value(field);
+    if (!e || field >= fields_.size()) return;
+    const int rule = fields_.at(field).numeric;
+    if (rule != 1 && rule != 2) return;
+    QString t = e->text();
+    const bool ok = CheckNumberRule(rule, &t);
+    if (t != e->text()) e->setText(t);
+    if (ok) return;
+    if (rule == 1) {
+        MsgBox(QStringLiteral("Введите целое число. Здесь можно вводить только цифры!"),
+               vbOKOnly | vbExclamation);
+        e->setFocus(Qt::OtherFocusReason);
+        // The box clears its selection as it finishes losing the focus; select after that.
+        QTimer::singleShot(0, e, [e] { e->selectAll(); });
+    } else {
+        MsgBox(QStringLiteral("Введите целое или дробное число. Здесь можно вводить только цифры, "
+                              "а целая часть от дробной отделяется запятой!"),
+               vbOKOnly | vbExclamation);
+        e->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, e, [e] {
+            e->deselect();
+            e->setCursorPosition(0);
+        });
+    }
+}
+
+int frmSD1::fieldOf(const QObject* object) const {
+    for (const QObject* o = object; o && o != this; o = o->parent()) {
+        const auto it = controlField_.constFind(o);
+        if (it != controlField_.constEnd()) return it.value();
+    }
+    return -1;
+}
+
+int frmSD1::focusedField() const { return fieldOf(focusWidget()); }
+
+bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            return handleKey(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+            if (auto* e = qobject_cast<QLineEdit*>(watched)) {
+                const int i = fieldOf(e);
+                if (i >= 0 && (Text1.value(i) == e || e == Text2_0)) e->selectAll();
+            } else if (watched == Text2_1) {
+                Text2_1->selectAll();
+            }
+            break;
+        }
+        case QEvent::FocusOut: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+            if (closing_ || CardLoading) break;
+            const int i = fieldOf(watched);
+            if (i >= 0 && Text1.value(i) == watched) checkNumberOnLeave(i);
+            break;
+        }
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmSD1::handleKey(QObject* watched, QKeyEvent* key) {
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int k = key->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        QWidget* focused = focusWidget();
+        const int i = fieldOf(focused);
+        if (held == Qt::NoModifier) {
+            if (i < 0) return false;
+            const int kind = fields_.at(i).kind;
+            const bool movesOn =
+                (kind == kFieldLessonTimes) ? Элемент(i) == Text2_0 : kind != kFieldHeading;
+            if (!movesOn) return false;
+            focusNextChild();
+            return true;
+        }
+        if (held == Qt::ControlModifier) {
+            if (i >= 0 && Cm1.value(i)) ComboAutoCompleteLeave(Cm1.value(i));
+            Ok_Click();
+            return true;
+        }
+        return false;
+    }
+    if (k == Qt::Key_Escape && held == Qt::NoModifier) {
+        reject();
+        return true;
+    }
+    if (k == Qt::Key_F1 && held == Qt::NoModifier) {
+        openUserManual();
+        return true;
+    }
+    if (k == Qt::Key_Backspace || k == Qt::Key_Delete) {
+        const int i = fieldOf(watched);
+        if (i >= 0 && (Text1.value(i) == watched || watched == Text2_0)) textChanged(i);
+    }
+    return false;
+}
+
+void frmSD1::toolbarCommand(const QString& key) {
+    if (key == QLatin1String("Save"))
+        Ok_Click();
+    else if (key == QLatin1String("Copy"))
+        CopyFromField();
+    else if (key == QLatin1String("Paste"))
+        PasteIntoField();
+    else if (key == QLatin1String("Undo"))
+        UndoActiveEdit(this);
+    else if (key == QLatin1String("keySim"))
+        InsertQuotes();
+    else if (key == QLatin1String("Help"))
+        openUserManual();
+}
+
+// The one place the card asks for the user manual.
+void frmSD1::openUserManual() { RequestUserManual(); }
+
+void frmSD1::replaceSelection(int field, const QString& value, int start, int length) {
+    QWidget* w = Элемент(field);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) {
+        QLineEdit* edit = cb->lineEdit();
+        if (!edit) return;
+        spliceLineEdit(edit, value, start, length);
+        const int caret = edit->cursorPosition();
+        if (!CardLoading) MarkCardModified();
+        ComboAutoCompleteChange(cb);
+        edit->deselect();
+        edit->setCursorPosition(caret);
+        cb->setFocus(Qt::OtherFocusReason);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        spliceLineEdit(e, value, start, length);
+        e->setFocus(Qt::OtherFocusReason);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        QTextCursor c = p->textCursor();
+        c.setPosition(start);
+        c.setPosition(start + length, QTextCursor::KeepAnchor);
+        c.insertText(value);
+        p->setTextCursor(c);
+        p->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+namespace {
+
+// The current selection of a text control: start and length.
+std::pair<int, int> selectionOf(QWidget* w) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) e = cb->lineEdit();
+    if (e) {
+        if (e->hasSelectedText()) return {e->selectionStart(), int(e->selectedText().size())};
+        return {e->cursorPosition(), 0};
+    }
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        const QTextCursor c = p->textCursor();
+        return {c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+    }
+    return {0, 0};
+}
+
+QString selectedTextOf(QWidget* w) {
+    QLineEdit* e = qobject_cast<QLineEdit*>(w);
+    if (auto* cb = qobject_cast<QComboBox*>(w)) e = cb->lineEdit();
+    if (e) return e->selectedText();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        QString t = p->textCursor().selectedText();
+        t.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return t;
+    }
+    return QString();
+}
+
+}  // namespace
+
+void frmSD1::PasteIntoField() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString clip = clipboard ? clipboard->text() : QString();
+    if (clip.isEmpty()) return;
+    const int i = focusedField();
+    if (i < 0) return;
+    const int kind = fields_.at(i).kind;
+    if (isTextBoxKind(kind) || kind == kFieldList || kind == kFieldLessonTimes) {
+        // A field takes one line: line breaks become blanks, on the clipboard too.
+        clip.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        clip.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        clip.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        clipboard->setText(clip);
+        const auto [start, length] = selectionOf(Элемент(i));
+        replaceSelection(i, clip, start, length);
+    } else if (kind == kFieldDate) {
+        const QDate d = readDate(clip);
+        if (d.isValid()) DT1.value(i)->setDate(d);
+    }
+}
+
+void frmSD1::CopyFromField() {
+    const int i = focusedField();
+    if (i < 0) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    const int kind = fields_.at(i).kind;
+    if (kind == kFieldText || kind == kFieldNarrowText || kind == kFieldList ||
+        kind == kFieldLessonTimes)
+        clipboard->setText(selectedTextOf(Элемент(i)));
+    else if (kind == kFieldDate)
+        clipboard->setText(date(i).toString(kShownDate));
+}
+
+void frmSD1::InsertQuotes() {
+    if (QComboBox* cb = qobject_cast<QComboBox*>(Элемент(focusedField()))) {
+        const auto [start, length] = selectionOf(cb);
+        QuoteSelStart = start;
+        QuoteSelLength = length;
+    }
+    const bool cardOk = gDialogOk;
+    gDialogOk = false;
+    frmSim picker(this);
+    RunModal(&picker);
+    const bool chosen = gDialogOk;
+    // The flag is the card's own result again: a quote is no save.
+    gDialogOk = cardOk;
+    if (chosen) InsertTextAtCursor(gSimText);
+}
+
+void frmSD1::InsertTextAtCursor(const QString& value) {
+    const int i = focusedField();
+    QWidget* w = Элемент(i);
+    if (!w) return;
+    if (qobject_cast<QComboBox*>(w)) {
+        replaceSelection(i, value, QuoteSelStart, QuoteSelLength);
+    } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+        const auto [start, length] = selectionOf(w);
+        replaceSelection(i, value, start, length);
+    } else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
+        const QDate d = readDate(value);
+        if (d.isValid()) dt->setDate(d);
+    }
+}
+
+void frmSD1::done(int result) {
+    closing_ = true;
+    releaseRowEdit(false);
+    QDialog::done(result);
+}
+
+// ---------------------------------------------------------------- saving
+
+void frmSD1::Ok_Click() {
+    if (saving_ || !def_) return;
+    saving_ = true;
+    if (!CardModified) {
+        CardModified = false;
+        saving_ = false;
+        done(QDialog::Rejected);
+        return;
+    }
+    if (checkFields() && (!def_->hooks.check || def_->hooks.check(*this))) writeRow();
+    saving_ = false;
+}
+
+bool frmSD1::checkFields() {
+    for (int i = 0; i < fields_.size(); ++i) {
+        const CardField& f = fields_.at(i);
+        if (f.required != 1 && f.required != 2) continue;
+        if (f.kind == kFieldList) {
+            if (listIndex(i) < 0 || text(i).trimmed().isEmpty()) {
+                MsgBox(QStringLiteral("Необходимо обязательно выбрать строку в списке ") +
+                           quoted(f.caption) + QLatin1Char('.'),
+                       vbOKOnly | vbExclamation);
+                focusField(i);
+                return false;
+            }
+            continue;
+        }
+        if (f.kind != kFieldText && f.kind != kFieldLessonTimes) continue;
+        const QString value = text(i).trimmed();
+        if (value.isEmpty()) {
+            MsgBox(QStringLiteral("Необходимо обязательно заполнить поле ") + quoted(f.caption) +
+                       QLatin1Char('.'),
+                   vbOKOnly | vbExclamation);
+            focusField(i);
+            return false;
+        }
+        if (f.required != 2) continue;
+        // Text columns compare in the Russian order without regard to case.
+        QString sql = QStringLiteral("SELECT ") + quoteIdent(f.name) + QStringLiteral(" FROM ") +
+                      quoteIdent(def_->table) + QStringLiteral(" WHERE ") + quoteIdent(f.name) +
+                      QStringLiteral("=?");
+        QVariantList params = {value};
+        if (isEdit()) {
+            sql += QStringLiteral(" AND ") + quoteIdent(def_->idField) + QStringLiteral("<>?");
+            params << rowId_;
+        }
+        const QVariant found = GetFieldValue(sql, f.name, params);
+        if (found.toString().toUpper() == value.toUpper()) {
+            MsgBox(
+                QStringLiteral("Значение ") + quoted(value) + QStringLiteral(" поля ") +
+                    quoted(f.caption) +
+                    QStringLiteral(" уже имеется в другой строке справочника. Измените введенное "
+                                   "значение."),
+                vbOKOnly | vbExclamation);
+            focusField(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariant frmSD1::valueToWrite(int field, const Recordset&) const {
+    const CardField& f = fields_.at(field);
+    switch (f.kind) {
+        case kFieldText:
+        case kFieldNarrowText:
+        case kFieldLessonTimes: {
+            const QString t = text(field).trimmed();
+            return t.isEmpty() ? QVariant() : QVariant(t);
+        }
+        case kFieldList:
+            if (f.flags & kFlagBoolList) return listIndex(field) != 1;
+            return listIndex(field) < 0 ? qlonglong(0) : qlonglong(ValKey(listKey(field)));
+        case kFieldCheck:
+            return checked(field);
+        case kFieldDate:
+            return date(field);
+        case kFieldTime: {
+            const QTime t = DT1.value(field)->time();
+            FieldInfo info;
+            if (gDatabase->fieldInfo(def_->table, f.name, &info) && info.kind == FieldKind::Date)
+                return QDateTime(QDate(1899, 12, 30), t);
+            return t.toString(kTimeText);
+        }
+        default:
+            return QVariant();
+    }
+}
+
+void frmSD1::storeFailed(int number, const QString& description) {
+    MsgBox(
+        QStringLiteral("Возникла ошибка при сохранении данных. Проверьте, изменились ли данные в "
+                       "справочнике. Ошибка: ") +
+            QString::number(number) + QLatin1Char(' ') + description,
+        vbOKOnly | vbExclamation);
+}
+
+// A failed store keeps the card open with everything typed, and the key handed in.
+void frmSD1::writeRow() {
+    const bool adding = !isEdit();
+    std::unique_ptr<Recordset> added;
+    Recordset* row = nullptr;
+    if (adding) {
+        added = gDatabase->openTable(def_->table, QStringLiteral("0"));
+        if (!added || !added->addNew()) {
+            const DbError e = added ? added->error() : gDatabase->lastError();
+            storeFailed(e.number, e.description);
+            return;
+        }
+        row = added.get();
+    } else {
+        row = CardRecordset.get();
+        if (!row || (!row->isEditing() && !row->edit())) {
+            const DbError e =
+                row ? row->error()
+                    : DbError{kErrNoCurrentRecord, QStringLiteral("Нет текущей записи.")};
+            storeFailed(e.number, e.description);
+            return;
+        }
+    }
+    for (int i = 0; i < fields_.size(); ++i) {
+        const CardField& f = fields_.at(i);
+        if (f.name.isEmpty() || f.kind == kFieldPassword || f.kind == kFieldHeading) continue;
+        // A field this file's table lacks is left out.
+        if (!row->hasField(f.name)) continue;
+        if (!row->setValue(f.name, valueToWrite(i, *row))) {
+            storeFailed(row->error().number, row->error().description);
+            return;
+        }
+    }
+    bool shown = false;
+    if (def_->hooks.write && !def_->hooks.write(*this, *row, &shown)) {
+        if (!shown) storeFailed(row->error().number, row->error().description);
+        return;
+    }
+    if (!row->update()) {
+        storeFailed(row->error().number, row->error().description);
+        return;
+    }
+    if (editDb_) {
+        Database* db = editDb_;
+        releaseRowEdit(true);
+        if (editDb_) {
+            storeFailed(db->lastError().number, db->lastError().description);
+            return;
+        }
+    }
+    if (adding) {
+        const QVariant key = gDatabase->scalar(
+            QStringLiteral("SELECT ") + quoteIdent(def_->idField) + QStringLiteral(" FROM ") +
+                quoteIdent(def_->table) + QStringLiteral(" WHERE rowid=?"),
+            {row->lastModified()});
+        gSprRowId = ValKey(key);
+    }
+    gDialogOk = true;
+    BumpChangeCounter();
+    CardModified = false;
+    done(QDialog::Accepted);
+}

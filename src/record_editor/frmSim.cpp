@@ -1,0 +1,65 @@
+#include "record_editor/frmSim.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "db/SharedState.h"
+
+QString gSimText;
+int gSimIndex = 0;
+
+frmSim::frmSim(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmSim"));
+    setWindowTitle(QStringLiteral("Вставка кавычек"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    gDialogOk = false;
+    gSimText.clear();
+
+    QuoteCaptions = {QStringLiteral("«"), QStringLiteral("»"), QStringLiteral("„"),
+                     QStringLiteral("“")};
+    QuoteTexts = QuoteCaptions;
+
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->addItems(QuoteCaptions);
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(List1);
+    layout->addLayout(buttons);
+
+    if (gSimIndex >= 0 && gSimIndex < int(QuoteCaptions.size())) List1->setCurrentRow(gSimIndex);
+
+    connect(OKButton, &QPushButton::clicked, this, &frmSim::OKButton_Click);
+    connect(CancelButton, &QPushButton::clicked, this, &frmSim::CancelButton_Click);
+    connect(List1, &QListWidget::itemDoubleClicked, this, &frmSim::OKButton_Click);
+    List1->setFocus();
+}
+
+void frmSim::OKButton_Click() {
+    gSimText.clear();
+    const int row = List1->currentRow();
+    if (row >= 0 && row < int(QuoteTexts.size()) && List1->currentItem()->isSelected()) {
+        gSimText = QuoteTexts.at(row);
+        gSimIndex = row;
+        gDialogOk = true;
+    }
+    accept();
+}
+
+void frmSim::CancelButton_Click() { reject(); }
+
+void frmSim::reject() {
+    gDialogOk = false;
+    QDialog::reject();
+}

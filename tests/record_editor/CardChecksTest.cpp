@@ -1,0 +1,317 @@
+// The save's refusals and questions: each with its exact text and the focus on its field,
+// and the cases the checks must let through.
+
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "db/DataAccess.h"
+#include "record_editor/CardFixture.h"
+
+namespace {
+
+void SaveByKeys(frmSD1& card) {
+    QWidget* target = card.focusWidget() ? card.focusWidget() : static_cast<QWidget*>(&card);
+    QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+}
+
+void SetDate(frmSD1& card, const char* name, const QDate& d) {
+    Child<QDateEdit>(card, QString::fromLatin1(name))->setDate(d);
+}
+
+QString Q(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
+
+struct Refusal {
+    const char* name;
+    int kind;
+    std::function<qint64()> row;  // nullptr: a new row
+    bool copy;
+    std::function<void(frmSD1&)> fill;
+    std::function<QString()> message;
+    const char* focus;
+    std::function<void()> prepare = nullptr;
+};
+
+qint64 First(const char* sql) { return gDatabase->scalar(QString::fromUtf8(sql)).toLongLong(); }
+
+TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
+    const QList<Refusal> cases = {
+        {"required list", 2, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(1)", "1");
+             TypeInto(c, "Text1(2)", "Г-1");
+         },
+         [] {
+             return QStringLiteral(
+                 "Необходимо обязательно выбрать строку в списке \"! Специальность\".");
+         },
+         "Cm1(0)"},
+        {"required text of blanks", 3, nullptr, false,
+         [](frmSD1& c) { TypeInto(c, "Text1(1)", "   "); },
+         [] { return QStringLiteral("Необходимо обязательно заполнить поле \"! Фамилия И.О.\"."); },
+         "Text1(1)"},
+        {"unique, differing in letter case only", 3, nullptr, false,
+         [](frmSD1& c) { TypeInto(c, "Text1(1)", " кукушкина в.с. "); },
+         [] {
+             return QStringLiteral(
+                 "Значение \"кукушкина в.с.\" поля \"! Фамилия И.О.\" уже имеется в другой "
+                 "строке справочника. Измените введенное значение.");
+         },
+         "Text1(1)"},
+        {"a copy keeps its source's unique value", 5,
+         [] {
+             gDatabase->execute(
+                 QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Компьютерная', 'К')"));
+             return First("SELECT IDT FROM SPAUD WHERE NAIM='Компьютерная'");
+         },
+         true, [](frmSD1&) {},
+         [] {
+             return QStringLiteral(
+                 "Значение \"Компьютерная\" поля \"! Наименование\" уже имеется в другой "
+                 "строке справочника. Измените введенное значение.");
+         },
+         "Text1(0)"},
+        {"password and confirmation", 11, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(0)", "Гость");
+             TypeInto(c, "Text1(2)", "abc");
+             TypeInto(c, "Text1(3)", "ABC");
+         },
+         [] {
+             return QStringLiteral(
+                 "Пароль и подтверждение пароля не совпадают. Введите пароль заново.");
+         },
+         "Text1(2)"},
+        {"project ends before it starts", 16, nullptr, false,
+         [](frmSD1& c) {
+             SetDate(c, "DT1(0)", QDate(2023, 3, 1));
+             SetDate(c, "DT1(1)", QDate(2023, 2, 1));
+         },
+         [] { return QStringLiteral("Дата начала должна быть раньше даты окончания."); }, "DT1(0)"},
+        {"load hours with a leading zero", 0, nullptr, false,
+         [](frmSD1& c) {
+             ChooseIn(c, "Cm1(1)", 0);
+             ChooseIn(c, "Cm1(3)", 0);
+             TypeInto(c, "Text1(4)", "012");
+         },
+         [] {
+             return QStringLiteral(
+                 "Необходимо ввести целое положительное число в поле \"! Часов в семестре\". "
+                 "Другие символы запрещены.");
+         },
+         "Text1(4)"},
+        {"load period", 0, nullptr, false,
+         [](frmSD1& c) {
+             ChooseIn(c, "Cm1(1)", 0);
+             ChooseIn(c, "Cm1(3)", 0);
+             TypeInto(c, "Text1(4)", "12");
+             SetDate(c, "DT1(5)", QDate(2023, 1, 1));
+             SetDate(c, "DT1(6)", QDate(2022, 12, 1));
+         },
+         [] { return QStringLiteral("Дата начала должна быть раньше даты окончания."); }, "DT1(5)"},
+        {"the same load again, answered No", 0,
+         [] { return First("SELECT IDN FROM SPNAGR ORDER BY IDN"); }, true, [](frmSD1&) {},
+         [] {
+             return QStringLiteral(
+                 "Такая нагрузка уже имеется в другой строке справочника (преподаватель, "
+                 "группа, п/г и дисциплина). Сохранить?");
+         },
+         "Cm1(0)"},
+        {"30 February", 8, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(0)", "30");
+             ChooseIn(c, "Cm1(1)", 1);
+         },
+         [] { return QStringLiteral("День может иметь значение от 1 до 29."); }, "Text1(0)"},
+        {"31 April", 8, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(0)", "31");
+             ChooseIn(c, "Cm1(1)", 3);
+         },
+         [] { return QStringLiteral("День может иметь значение от 1 до 30."); }, "Text1(0)"},
+        {"holiday twice", 8, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(0)", "8");
+             ChooseIn(c, "Cm1(1)", 2);
+         },
+         [] {
+             return QStringLiteral(
+                 "Нерабочий день \"8 Март\" уже имеется в другой строке. Измените день или месяц.");
+         },
+         "Text1(0)",
+         [] { gDatabase->execute(QStringLiteral("INSERT INTO HOLI (DAY, MN) VALUES (8, 2)")); }},
+        {"group twice", 2, [] { return First("SELECT IDG FROM SPGRUP ORDER BY IDG"); }, true,
+         [](frmSD1&) {},
+         [] {
+             const qint64 g = First("SELECT IDG FROM SPGRUP ORDER BY IDG");
+             return "Группа " +
+                    Q(ReadBack(QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDG=?"), {g})) +
+                    " специальность " +
+                    Q(ReadBack(QStringLiteral(
+                                   "SELECT KOD||'  '||NAIM FROM SPOTD WHERE IDO=(SELECT IDO FROM "
+                                   "SPGRUP WHERE IDG=?)"),
+                               {g})) +
+                    " уже имеется в другой строке справочника. Измените наименование группы или "
+                    "выберите "
+                    "другую специальность, или измените курс.";
+         },
+         "Cm1(0)"},
+        {"lesson number twice", 10, [] { return qint64(1); }, true, [](frmSD1&) {},
+         [] {
+             return QStringLiteral(
+                 "Занятие (урок) с таким номером уже имеется в другой строке справочника. "
+                 "Измените номер занятия (урока) или нажмите кнопку Отмена.");
+         },
+         "Text2(0)",
+         [] {
+             gDatabase->execute(
+                 QStringLiteral("INSERT INTO UR_TIME (IDUR, NAIM) VALUES (1, '8.30-10.00')"));
+         }},
+        {"born tomorrow", 15, nullptr, false,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(1)", "Завтрашний");
+             TypeInto(c, "Text1(2)", "Ребенок");
+             SetDate(c, "DT1(7)", QDate::currentDate().addDays(1));
+         },
+         [] { return QStringLiteral("Дата рождения больше текущей даты! Измените значение."); },
+         "DT1(7)"},
+    };
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(r.name);
+        if (r.prepare) r.prepare();
+        const qint64 row = r.row ? r.row() : 0;
+        const int counter = gChangeCounter;
+        const QString table = FindCardKind(r.kind)->table;
+        const int rows = GetRecordCount("SELECT * FROM " + table);
+        const QString message = r.message();
+        PromptScript script;
+        QString focus;
+        bool open = false;
+        EXPECT_FALSE(RunCard(r.kind, row, r.copy, [&](frmSD1& card) {
+            r.fill(card);
+            SaveByKeys(card);
+            open = card.isVisible();
+            focus = FocusedControl(card);
+        }));
+        EXPECT_TRUE(open);
+        EXPECT_EQ(MessageTexts(script), QStringList{message});
+        EXPECT_EQ(focus, QString::fromLatin1(r.focus));
+        EXPECT_EQ(gChangeCounter, counter);
+        EXPECT_EQ(GetRecordCount("SELECT * FROM " + table), rows);
+        const PromptRecord& box = script.records().last();
+        if (message.endsWith(QStringLiteral("Сохранить?"))) {
+            EXPECT_EQ(box.buttons | box.icon | box.defaultButton,
+                      vbYesNo | vbQuestion | vbDefaultButton2);
+        } else {
+            EXPECT_EQ(box.buttons | box.icon, vbOKOnly | vbExclamation);
+        }
+    }
+}
+
+TEST_F(CardTest, ProjectQuestionsComeInTurnAndNoStops) {
+    PromptScript script;
+    QString focus;
+    EXPECT_FALSE(RunCard(16, 0, false, [&](frmSD1& card) {
+        SetDate(card, "DT1(0)", QDate(1999, 5, 1));
+        SetDate(card, "DT1(1)", QDate(2023, 1, 10));
+        PromptScript::current()->answer(vbYes).answer(vbNo);
+        SaveByKeys(card);
+        focus = FocusedControl(card);
+        card.reject();
+    }));
+    const QString likely =
+        QStringLiteral(" Скорее всего должна быть дата с 01.09.2022 по 30.06.2023. Сохранить?");
+    EXPECT_EQ(
+        MessageTexts(script),
+        (QStringList{
+            "Дата начала проекта расписания находится за пределами учебного периода." + likely,
+            "Дата начала проекта расписания раньше 2000 года." + likely}));
+    EXPECT_EQ(focus, QStringLiteral("DT1(0)"));
+    EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPRASP")), 0);
+
+    // Answered Yes throughout, the project is saved.
+    PromptScript again;
+    EXPECT_TRUE(RunCard(16, 0, false, [&](frmSD1& card) {
+        SetDate(card, "DT1(0)", QDate(2051, 5, 1));
+        SetDate(card, "DT1(1)", QDate(2051, 6, 1));
+        PromptScript::current()->answer(vbYes).answer(vbYes).answer(vbYes).answer(vbYes);
+        SaveByKeys(card);
+    }));
+    EXPECT_EQ(
+        MessageTexts(again),
+        (QStringList{
+            "Дата начала проекта расписания находится за пределами учебного периода." + likely,
+            "Дата окончания проекта расписания находится за пределами учебного периода." + likely,
+            "Дата начала проекта расписания позже 2050 года." + likely,
+            "Дата окончания проекта расписания позже 2050 года." + likely}));
+}
+
+TEST_F(CardTest, ChecksLetThroughWhatTheyMust) {
+    struct Pass {
+        const char* name;
+        int kind;
+        std::function<qint64()> row;
+        std::function<void(frmSD1&)> fill;
+    };
+    const QList<Pass> cases = {
+        {"29 February", 8, nullptr,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(0)", "29");
+             ChooseIn(c, "Cm1(1)", 1);
+         }},
+        {"a holiday edited on its own day", 8,
+         [] {
+             gDatabase->execute(
+                 QStringLiteral("INSERT INTO HOLI (DAY, MN, NAIM) VALUES (1, 4, 'Май')"));
+             return First("SELECT IDH FROM HOLI WHERE DAY=1");
+         },
+         [](frmSD1& c) { TypeInto(c, "Text1(2)", "Первомай"); }},
+        {"a group edited to equal another", 2,
+         [] {
+             const qint64 g = First("SELECT IDG FROM SPGRUP ORDER BY IDG");
+             gDatabase->execute(
+                 QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) SELECT IDO, KURS, NAIM FROM "
+                                "SPGRUP WHERE IDG=?"),
+                 {g});
+             return g;
+         },
+         [](frmSD1& c) { TypeInto(c, "Text1(4)", "Дубль"); }},
+        {"a teacher keeping his own name", 3,
+         [] { return First("SELECT IDP FROM SPPREP ORDER BY IDP"); },
+         [](frmSD1& c) { TypeInto(c, "Text1(2)", "Заметка"); }},
+        {"born today", 15, nullptr,
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(1)", "Сегодняшний");
+             TypeInto(c, "Text1(2)", "Ребенок");
+             SetDate(c, "DT1(7)", QDate::currentDate());
+         }},
+        {"a lesson time edited under its own number", 10,
+         [] {
+             gDatabase->execute(
+                 QStringLiteral("INSERT INTO UR_TIME (IDUR, NAIM) VALUES (2, '10.10-11.40')"));
+             return qint64(2);
+         },
+         [](frmSD1& c) { TypeInto(c, "Text2(1)", "10.15-11.45"); }},
+        {"the same load again, answered Yes", 0,
+         [] { return First("SELECT IDN FROM SPNAGR ORDER BY IDN"); },
+         [](frmSD1& c) {
+             TypeInto(c, "Text1(7)", "Вторая");
+             PromptScript::current()->answer(vbYes);
+         }},
+    };
+    for (const Pass& p : cases) {
+        SCOPED_TRACE(p.name);
+        const qint64 row = p.row ? p.row() : 0;
+        const bool copy = QByteArray(p.name).contains("answered Yes");
+        PromptScript script;
+        EXPECT_TRUE(RunCard(p.kind, row, copy, [&](frmSD1& card) {
+            p.fill(card);
+            SaveByKeys(card);
+        }));
+        EXPECT_TRUE(gDialogOk);
+        EXPECT_EQ(MessageTexts(script).size(), copy ? 1 : 0)
+            << MessageTexts(script).join("\n").toStdString();
+    }
+}
+
+}  // namespace

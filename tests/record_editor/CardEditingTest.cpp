@@ -1,0 +1,300 @@
+// Editing in the card: keys, the number rules, the clipboard, the quote picker and help.
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/Help.h"
+#include "db/DataAccess.h"
+#include "record_editor/CardFixture.h"
+#include "record_editor/frmSim.h"
+
+namespace {
+
+// Makes the card the active window, so that focus changes send their events.
+void Activate(frmSD1& card) {
+    QApplication::setActiveWindow(&card);
+    card.activateWindow();
+    ProcessEvents();
+}
+
+void Focus(frmSD1& card, const char* name) {
+    Child<QWidget>(card, QString::fromLatin1(name))->setFocus(Qt::OtherFocusReason);
+}
+
+void Trigger(frmSD1& card, const char* key) {
+    QAction* action = Child<QWidget>(card, QStringLiteral("Toolbar1"))
+                          ->findChild<QAction*>(QString::fromLatin1(key));
+    ASSERT_TRUE(action) << key;
+    action->trigger();
+}
+
+TEST_F(CardTest, EnterMovesOnCtrlEnterSavesAndTheToolbarIsComplete) {
+    PromptScript script;
+    RunCard(3, 0, false, [](frmSD1& card) {
+        Activate(card);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(0)"));
+        QTest::keyClick(card.focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(1)"));
+        QTest::keyClick(card.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(2)"));
+        // Ctrl+Shift+Enter is no command of the card.
+        QTest::keyClick(card.focusWidget(), Qt::Key_Return,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(card.isVisible());
+
+        QStringList tools;
+        for (QAction* a : Child<QWidget>(card, "Toolbar1")->actions())
+            tools << a->objectName() + "=" + a->toolTip();
+        EXPECT_EQ(tools,
+                  (QStringList{"Save=Сохранить и закрыть (Ctrl+S)", "Copy=Копировать (Ctrl+C)",
+                               "Paste=Вставить (Ctrl+V)", "Undo=Отменить (Ctrl+Z)",
+                               "keySim=Вставить кавычки", "Help=Руководство пользователя (F1)"}));
+        QStringList buttons;
+        for (const char* b : {"Ok", "Cancel", "Комманда2"})
+            buttons << Child<QPushButton>(card, QString::fromUtf8(b))->text();
+        EXPECT_EQ(buttons, (QStringList{"OK", "Отмена", "Помощь"}));
+        card.reject();
+    });
+
+    // In the lesson times Enter starts a new line; in the lesson number it moves on.
+    RunCard(10, 0, false, [](frmSD1& card) {
+        Activate(card);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text2(0)"));
+        EXPECT_FALSE(Child<QWidget>(card, "Frame1")->isVisible());
+        EXPECT_TRUE(Child<QWidget>(card, "Frame2")->isVisible());
+        QTest::keyClick(card.focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text2(1)"));
+        auto* times = Child<QPlainTextEdit>(card, "Text2(1)");
+        QTest::keyClicks(times, "8.30");
+        QTest::keyClick(times, Qt::Key_Return);
+        QTest::keyClicks(times, "9.15");
+        EXPECT_EQ(times->toPlainText(), QStringLiteral("8.30\n9.15"));
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text2(1)"));
+        card.reject();
+    });
+    EXPECT_EQ(MessageTexts(script), QStringList());
+}
+
+TEST_F(CardTest, CtrlEnterChecksATypedListTextFirst) {
+    PromptScript script;
+    QString focus;
+    EXPECT_FALSE(RunCard(2, 0, false, [&](frmSD1& card) {
+        Activate(card);
+        TypeInto(card, "Text1(1)", "1");
+        TypeInto(card, "Text1(2)", "Г-1");
+        auto* speciality = Child<QComboBox>(card, "Cm1(0)");
+        speciality->setFocus();
+        QTest::keyClicks(speciality, "zzz");
+        EXPECT_EQ(speciality->currentText(), QStringLiteral("zzz"));
+        QTest::keyClick(card.focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(speciality->currentText(), QString());
+        focus = FocusedControl(card);
+    }));
+    EXPECT_EQ(MessageTexts(script),
+              QStringList{"Необходимо обязательно выбрать строку в списке \"! Специальность\"."});
+    EXPECT_EQ(focus, QStringLiteral("Cm1(0)"));
+}
+
+TEST_F(CardTest, ListsCompleteWhatIsTyped) {
+    PromptScript script;
+    RunCard(11, 0, false, [](frmSD1& card) {
+        Activate(card);
+        auto* role = Child<QComboBox>(card, "Cm1(1)");
+        role->setFocus();
+        QTest::keyClicks(role, "d");  // no match: stays as typed
+        EXPECT_EQ(role->currentIndex(), -1);
+        QTest::keyClick(role, Qt::Key_Backspace);
+        TypeInto(card, "Cm1(1)", "Дисп");
+        EXPECT_EQ(role->currentText(), QStringLiteral("Диспетчер"));
+        EXPECT_EQ(role->lineEdit()->selectedText(), QStringLiteral("етчер"));
+        EXPECT_TRUE(card.windowTitle().endsWith(QStringLiteral(" *")));
+        card.reject();
+    });
+}
+
+TEST_F(CardTest, WholeNumberFieldIsCheckedWhenLeft) {
+    struct Case {
+        const char* typed;
+        const char* after;
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"", "", false}, Case{"40000", "32767", false}, Case{"12,5", "12,5", false},
+          Case{"-5", "-5", true}, Case{"5a", "5a", true}}) {
+        SCOPED_TRACE(c.typed);
+        PromptScript script;
+        QString focus, selected;
+        QString text;
+        RunCard(2, 0, false, [&](frmSD1& card) {
+            Activate(card);
+            TypeInto(card, "Text1(1)", QString::fromLatin1(c.typed));
+            QTest::keyClick(card.focusWidget(), Qt::Key_Tab);
+            ProcessEvents();
+            auto* course = Child<QLineEdit>(card, "Text1(1)");
+            text = course->text();
+            focus = FocusedControl(card);
+            selected = course->selectedText();
+            card.reject();
+        });
+        EXPECT_EQ(text, QString::fromLatin1(c.after));
+        if (c.refused) {
+            EXPECT_EQ(MessageTexts(script),
+                      QStringList{"Введите целое число. Здесь можно вводить только цифры!"});
+            EXPECT_EQ(focus, QStringLiteral("Text1(1)"));
+            EXPECT_EQ(selected, QString::fromLatin1(c.after));
+        } else {
+            EXPECT_EQ(MessageTexts(script), QStringList());
+            EXPECT_EQ(focus, QStringLiteral("Text1(2)"));
+        }
+    }
+}
+
+TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    PromptScript script;
+    RunCard(3, 0, false, [&](frmSD1& card) {
+        Activate(card);
+        auto* name = Child<QLineEdit>(card, "Text1(1)");
+        TypeInto(card, "Text1(1)", "Иванов И.");
+        name->setCursorPosition(6);
+        clipboard->setText(QStringLiteral("ab\r\ncd"));
+        Trigger(card, "Paste");
+        EXPECT_EQ(name->text(), QStringLiteral("Ивановab cd И."));
+        EXPECT_EQ(name->cursorPosition(), 11);
+        EXPECT_EQ(clipboard->text(), QStringLiteral("ab cd"));
+
+        name->setSelection(0, 6);
+        Trigger(card, "Copy");
+        EXPECT_EQ(clipboard->text(), QStringLiteral("Иванов"));
+        name->deselect();
+        Trigger(card, "Copy");
+        EXPECT_EQ(clipboard->text(), QString());
+
+        // Undo takes back the last edit of the focused box.
+        Focus(card, "Text1(2)");
+        QTest::keyClicks(card.focusWidget(), "zz");
+        Trigger(card, "Undo");
+        EXPECT_EQ(Child<QLineEdit>(card, "Text1(2)")->text(), QString());
+        card.reject();
+    });
+    // A password is never copied; a date pastes when the text is one.
+    RunCard(11, 0, false, [&](frmSD1& card) {
+        TypeInto(card, "Text1(2)", "tajna");
+        Child<QLineEdit>(card, "Text1(2)")->selectAll();
+        clipboard->setText(QStringLiteral("прежнее"));
+        Trigger(card, "Copy");
+        EXPECT_EQ(clipboard->text(), QStringLiteral("прежнее"));
+        card.reject();
+    });
+    RunCard(16, 0, false, [&](frmSD1& card) {
+        auto* start = Child<QDateEdit>(card, "DT1(0)");
+        Focus(card, "DT1(0)");
+        clipboard->setText(QStringLiteral("15.01.2023"));
+        Trigger(card, "Paste");
+        EXPECT_EQ(start->date(), QDate(2023, 1, 15));
+        clipboard->setText(QStringLiteral("не дата"));
+        Trigger(card, "Paste");
+        EXPECT_EQ(start->date(), QDate(2023, 1, 15));
+        Trigger(card, "Copy");
+        EXPECT_EQ(clipboard->text(), QStringLiteral("15.01.2023"));
+        card.reject();
+    });
+}
+
+TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
+    gSimIndex = 0;
+    PromptScript script;
+    RunCard(6, 0, false, [&](frmSD1& card) {
+        auto* name = Child<QLineEdit>(card, "Text1(1)");
+        TypeInto(card, "Text1(1)", "Предмет слово конец");
+        name->setSelection(8, 5);
+        // First opening: "«" is offered; choose "»" instead.
+        PromptScript::current()->drive([](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Вставка кавычек"));
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("List1"));
+            EXPECT_EQ(list->currentRow(), 0);
+            QStringList marks;
+            for (int i = 0; i < list->count(); ++i) marks << list->item(i)->text();
+            EXPECT_EQ(marks, (QStringList{"«", "»", "„", "“"}));
+            list->setCurrentRow(1);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")),
+                              Qt::LeftButton);
+        });
+        Trigger(card, "keySim");
+        EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец"));
+        EXPECT_EQ(name->cursorPosition(), 9);
+        EXPECT_FALSE(gDialogOk);  // the card itself has not been saved
+        EXPECT_EQ(gSimIndex, 1);
+
+        // Second opening offers the last mark; Enter takes it, here at the end of the text.
+        name->end(false);
+        PromptScript::current()->drive([](QDialog* d) {
+            auto* list = d->findChild<QListWidget*>(QStringLiteral("List1"));
+            EXPECT_EQ(list->currentRow(), 1);
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        Trigger(card, "keySim");
+        EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец»"));
+
+        // Cancelled: nothing changes and no mark travels back.
+        PromptScript::current()->drive([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        Trigger(card, "keySim");
+        EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец»"));
+        EXPECT_EQ(gSimText, QString());
+        EXPECT_EQ(gSimIndex, 1);
+        card.reject();
+    });
+    EXPECT_FALSE(gDialogOk);
+
+    // In a list the mark goes where its selection was before the picker opened.
+    RunCard(11, 0, false, [](frmSD1& card) {
+        auto* role = Child<QComboBox>(card, "Cm1(1)");
+        role->setFocus();
+        role->setEditText(QStringLiteral("xyz"));
+        role->lineEdit()->setSelection(1, 1);
+        PromptScript::current()->drive([](QDialog* d) {
+            d->findChild<QListWidget*>(QStringLiteral("List1"))->setCurrentRow(0);
+            d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        });
+        Trigger(card, "keySim");
+        EXPECT_EQ(role->currentText(), QStringLiteral("x«z"));
+        card.reject();
+    });
+}
+
+TEST_F(CardTest, HelpButtonToolbarAndF1OpenTheManual) {
+    int opened = 0;
+    SetUserManualOpener([&opened] { ++opened; });
+    PromptScript script;
+    RunCard(3, 0, false, [&](frmSD1& card) {
+        Child<QPushButton>(card, "Комманда2")->click();
+        Trigger(card, "Help");
+        QTest::keyClick(card.focusWidget(), Qt::Key_F1);
+        EXPECT_TRUE(card.isVisible());
+        card.reject();
+    });
+    EXPECT_EQ(opened, 3);
+}
+
+TEST_F(CardTest, FieldsByNumberAndByCaption) {
+    PromptScript script;
+    RunCard(15, 0, false, [](frmSD1& card) {
+        EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("дата рождения")), 7);
+        EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("! группа")), 4);
+        EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("Нет такого")), 0);
+        EXPECT_EQ(card.Элемент(0)->objectName(), QStringLiteral("Label1(0)"));
+        EXPECT_EQ(card.Элемент(4)->objectName(), QStringLiteral("Cm1(4)"));
+        EXPECT_EQ(card.Элемент(7)->objectName(), QStringLiteral("DT1(7)"));
+        EXPECT_EQ(card.Элемент(15), nullptr);
+        EXPECT_EQ(card.Элемент(-1), nullptr);
+        card.reject();
+    });
+}
+
+}  // namespace

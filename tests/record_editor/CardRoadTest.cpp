@@ -1,0 +1,182 @@
+// The road from a directory window through the card and back: the window opens the
+// card, and after a save lists, follows and selects the saved row.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/Shell.h"
+#include "db/DataAccess.h"
+#include "directories/DirectoryWindows.h"
+#include "directories/frmSPRAV.h"
+#include "record_editor/CardSupport.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class RoadShell : public QMainWindow, public Shell {
+public:
+    RoadShell() : area_(new QMdiArea(this)) {
+        setCentralWidget(area_);
+        resize(1100, 750);
+    }
+    void setStatusText(const QString& text) override { status_ = text; }
+    QString statusText() const override { return status_; }
+    int workMonth() const override { return 9; }
+    int workYear() const override { return 2022; }
+    QMdiArea* mdiArea() override { return area_; }
+    void showChild(QWidget* w) override {
+        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
+        w->show();
+    }
+    QMenu* actionMenu() override { return nullptr; }
+    bool runCommand(const QString&) override { return false; }
+
+private:
+    QMdiArea* area_;
+    QString status_;
+};
+
+class CardRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenSampleDatabase();
+        ASSERT_TRUE(gDatabase);
+        gSchoolMode = 0;
+        gSubgroupCount = 9;
+        gAutoComplete = true;
+        gChangeCounter = 0;
+        gHoursPerLesson = 2;
+        const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
+        for (int wording = 0; wording < 2; ++wording)
+            for (int noun = 0; noun < 3; ++noun)
+                gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
+        gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084,
+                       0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
+        shell_ = new RoadShell;
+        SetShell(shell_);
+        shell_->show();
+        QApplication::setActiveWindow(shell_);
+        ProcessEvents();
+    }
+    void TearDown() override {
+        SetShell(nullptr);
+        delete shell_;
+        ProcessEvents();
+        CloseTestDatabase();
+    }
+
+    frmSPRAV* open(int kind) {
+        frmSPRAV* w = LoadNewSpr(kind);
+        ProcessEvents();
+        return w;
+    }
+
+    RoadShell* shell_ = nullptr;
+};
+
+// The keys of the selected rows of a list.
+QList<qint64> SelectedKeys(frmSPRAV* w, QTreeWidget* list) {
+    QList<qint64> keys;
+    for (QTreeWidgetItem* item : list->selectedItems())
+        keys << frmSPRAV::RowKey(item, w->KeyColumn());
+    return keys;
+}
+
+void SaveByKeys(frmSD1& card) {
+    QWidget* target = card.focusWidget() ? card.focusWidget() : static_cast<QWidget*>(&card);
+    QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+}
+
+void DriveCard(PromptScript& script, const std::function<void(frmSD1&)>& drive) {
+    script.drive([drive](QDialog* d) {
+        auto* card = qobject_cast<frmSD1*>(d);
+        ASSERT_TRUE(card) << d->metaObject()->className();
+        drive(*card);
+    });
+}
+
+TEST_F(CardRoadTest, InsertInTheTeachersWindowAddsAndSelectsTheNewTeacher) {
+    frmSPRAV* w = open(3);
+    ASSERT_TRUE(w);
+    const int rows = w->Спр->topLevelItemCount();
+    PromptScript script;
+    DriveCard(script, [](frmSD1& card) {
+        EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая"));
+        TypeInto(card, "Text1(1)", "Новикова Н.Н.");
+        SaveByKeys(card);
+    });
+    w->Спр->setFocus();
+    QTest::keyClick(w->Спр, Qt::Key_Insert);
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_EQ(script.records().first().dialogObjectName, QStringLiteral("frmSD1"));
+    EXPECT_EQ(w->Спр->topLevelItemCount(), rows + 1);
+    const qint64 key = gSprRowId;
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {key}),
+              QStringLiteral("Новикова Н.Н."));
+    EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{key});
+}
+
+TEST_F(CardRoadTest, AddingALoadForAnotherTeacherSwitchesTheFilterToHim) {
+    frmSPRAV* w = open(0);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->FilterType(), 0);
+    ASSERT_GE(w->Cm1[0]->count(), 3);
+    const QVariant before = w->Cm1[0]->currentData();
+    QVariant chosen;
+    PromptScript script;
+    DriveCard(script, [&](frmSD1& card) {
+        auto* teacher = Child<QComboBox>(card, "Cm1(0)");
+        EXPECT_EQ(teacher->currentData(), before);  // the window's teacher is offered
+        ChooseIn(card, "Cm1(0)", teacher->currentIndex() == 2 ? 1 : 2);
+        chosen = teacher->currentData();
+        ChooseIn(card, "Cm1(1)", 0);
+        ChooseIn(card, "Cm1(3)", 0);
+        TypeInto(card, "Text1(4)", "24");
+        PromptScript::current()->answer(vbYes);  // should the same load exist already
+        SaveByKeys(card);
+    });
+    w->Toolbar1_ButtonClick(QStringLiteral("keyAdd"));
+    EXPECT_TRUE(gDialogOk);
+    ASSERT_NE(chosen, before);
+    EXPECT_EQ(w->Cm1[0]->currentData(), chosen);
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT IDP FROM SPNAGR WHERE IDN=?"), {gSprRowId}),
+              chosen.toString());
+    EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{gSprRowId});
+}
+
+TEST_F(CardRoadTest, EscInTheCardLeavesTheDatabaseAndTheListAlone) {
+    frmSPRAV* w = open(3);
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->Спр->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = w->Спр->topLevelItem(1);
+    w->Спр->clearSelection();
+    w->Спр->setCurrentItem(row);
+    row->setSelected(true);
+    const qint64 key = frmSPRAV::RowKey(row, w->KeyColumn());
+    const QString stored =
+        ReadBack(QStringLiteral("SELECT FAMIO||coalesce(MEMO,'') FROM SPPREP WHERE IDP=?"), {key});
+    const int counter = gChangeCounter;
+    PromptScript script;
+    DriveCard(script, [](frmSD1& card) {
+        TypeInto(card, "Text1(2)", "не сохранять");
+        QTest::keyClick(card.focusWidget(), Qt::Key_Escape);
+    });
+    w->Спр->setFocus();
+    QTest::keyClick(w->Спр, Qt::Key_Return);
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_FALSE(gDialogOk);
+    EXPECT_EQ(gChangeCounter, counter);
+    EXPECT_EQ(
+        ReadBack(QStringLiteral("SELECT FAMIO||coalesce(MEMO,'') FROM SPPREP WHERE IDP=?"), {key}),
+        stored);
+    EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{key});
+}
+
+}  // namespace
