@@ -599,15 +599,9 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
             }
             if (!st) break;  // only blanks or comments left
             ++statementCount_;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-            if (rc != SQLITE_DONE) {
-                setSqliteError(rc);
-                sqlite3_finalize(st);
-                return false;
-            }
-            rowsAffected_ = sqlite3_changes(db_);
+            const bool ok = runToEnd(st);
             sqlite3_finalize(st);
+            if (!ok) return false;
             tail = next;
         }
         if (sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
@@ -618,16 +612,20 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
     }
     sqlite3_stmt* st = prepare(sql, params);
     if (!st) return false;
+    const bool ok = runToEnd(st);
+    release(st);
+    return ok;
+}
+
+bool Database::runToEnd(sqlite3_stmt* st) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
         setSqliteError(rc);
-        release(st);
         return false;
     }
     rowsAffected_ = sqlite3_changes(db_);
-    release(st);
     return true;
 }
 

@@ -154,6 +154,8 @@ public:
 private:
     Database() = default;
     bool configure(bool exclusive, DbError* err);
+    // Steps a statement to its end; records the rows changed or the error.
+    bool runToEnd(sqlite3_stmt* st);
 
     sqlite3* db_ = nullptr;
     QString path_;

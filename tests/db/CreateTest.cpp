@@ -1,28 +1,16 @@
 // Creating a database file: tables, fields, indexes and the settings row.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include "db/DatabaseFile.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
+#include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-QString kindsOf(Database& db, const QString& table) {
-    QStringList out;
-    for (const FieldInfo& f : db.fields(table))
-        out << QStringLiteral("%1:%2/%3/%4").arg(f.name).arg(f.type).arg(f.size).arg(f.attributes);
-    return out.join(QLatin1Char(' '));
-}
 
 }  // namespace
 
@@ -56,7 +44,7 @@ TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
         {"USP", "ID:4/4/1 IDD:4/4/1 OC:2/1/1 DAT:8/8/1 it:1/1/1"},
     };
     for (const auto& [table, fields] : expected)
-        EXPECT_EQ(kindsOf(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
+        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
     EXPECT_EQ(db->fields(QStringLiteral("RASP")).size(), 26);
 
     // Thirteen indexes: one primary key per table but POS and USP; UROKI has four, primary last.
@@ -91,7 +79,7 @@ TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
 TEST(CreateDatabase, ExistingPathIsReportedAndKept) {
     const QString path = TestFile(QStringLiteral("taken.mdb"));
     ASSERT_TRUE(CreateOrCheckDatabase(path, true));
-    const QByteArray before = fileHash(path);
+    const QByteArray before = FileHash(path);
     PromptScript script;
     EXPECT_FALSE(CreateOrCheckDatabase(path, true));
     ASSERT_EQ(script.records().size(), 1);
@@ -101,7 +89,7 @@ TEST(CreateDatabase, ExistingPathIsReportedAndKept) {
     EXPECT_EQ(r.icon, int(vbCritical));
     EXPECT_EQ(r.buttons, int(vbOKOnly));
     EXPECT_EQ(r.title, QStringLiteral("Тессора"));
-    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(FileHash(path), before);
 }
 
 TEST(CreateDatabase, FailingStatementKeepsEarlierTables) {

@@ -1,7 +1,6 @@
 // Checking an existing database file and bringing it up to the current schema.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QSet>
@@ -15,18 +14,6 @@
 
 namespace {
 
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-QString kindsOf(Database& db, const QString& table) {
-    QStringList out;
-    for (const FieldInfo& f : db.fields(table))
-        out << QStringLiteral("%1:%2/%3/%4").arg(f.name).arg(f.type).arg(f.size).arg(f.attributes);
-    return out.join(QLatin1Char(' '));
-}
 
 // Every table with its fields, as "T.F".
 QSet<QString> structureOf(Database& db) {
@@ -126,7 +113,7 @@ TEST(CheckDatabase, CreateAndCheckGiveTheFullSchema) {
     QStringList tables;
     for (const auto& [table, fields] : expected) {
         tables << QString::fromLatin1(table);
-        EXPECT_EQ(kindsOf(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
+        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
     }
     EXPECT_EQ(db->tableNames(), tables);
 
@@ -264,7 +251,7 @@ TEST(CheckDatabase, StructureFaultsGiveTheirMessageAndLeaveTheFileAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = preparedFile(c.statements);
-        const QByteArray before = fileHash(path);
+        const QByteArray before = FileHash(path);
         PromptScript script;
         EXPECT_FALSE(CreateOrCheckDatabase(path, false));
         ASSERT_EQ(script.records().size(), 1)
@@ -274,7 +261,7 @@ TEST(CheckDatabase, StructureFaultsGiveTheirMessageAndLeaveTheFileAlone) {
         EXPECT_EQ(r.icon, int(vbCritical));
         EXPECT_EQ(r.buttons, int(vbOKOnly));
         EXPECT_EQ(r.title, kProgramTitle);
-        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(FileHash(path), before);
     }
 }
 
@@ -331,13 +318,13 @@ TEST(CheckDatabase, MissingHeldOrForeignFileIsRefused) {
     {
         const QString path =
             WriteTestFile(QStringLiteral("letter.mdb"), QByteArray("Dear reader,\n").repeated(200));
-        const QByteArray before = fileHash(path);
+        const QByteArray before = FileHash(path);
         PromptScript script;
         EXPECT_FALSE(CreateOrCheckDatabase(path, false));
         ASSERT_EQ(script.records().size(), 1);
         EXPECT_EQ(script.records().first().text,
                   QStringLiteral("Для открытия базы данных: ") + path + m2);
-        EXPECT_EQ(fileHash(path), before);
+        EXPECT_EQ(FileHash(path), before);
     }
 }
 
@@ -405,7 +392,7 @@ TEST(CheckDatabase, TextFieldOfAnotherSizeIsRebuiltWithItsTextsTrimmed) {
 
     auto db = openFile(path);
     // KOD is rebuilt at 12 and stands last; NAIM had its size and keeps its texts untrimmed.
-    EXPECT_EQ(kindsOf(*db, QStringLiteral("SPOTD")),
+    EXPECT_EQ(FieldKinds(*db, QStringLiteral("SPOTD")),
               QStringLiteral("IDO:4/4/17 SOKR:10/30/2 NAIM:10/255/2 KOD:10/12/2"));
     auto rs = db->openTable(QStringLiteral("SPOTD"));
     ASSERT_EQ(rs->recordCount(), 2);
@@ -421,7 +408,7 @@ TEST(CheckDatabase, TextFieldOfAnotherSizeIsRebuiltWithItsTextsTrimmed) {
     EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM SPOTD WHERE KOD = ?"),
                     {QStringLiteral("090305")}),
               1);
-    EXPECT_EQ(kindsOf(*db, QStringLiteral("SPPRED")),
+    EXPECT_EQ(FieldKinds(*db, QStringLiteral("SPPRED")),
               QStringLiteral("IDD:4/4/17 KOD:10/20/2 MEMO:10/255/2 NAIM:10/255/2 TRUD:3/2/1"));
 }
 
@@ -492,7 +479,7 @@ TEST(CheckDatabase, FailedRebuildLeavesTheFieldAsItWas) {
     });
     const QString fieldsBefore = [&] {
         auto db = openFile(path);
-        return kindsOf(*db, QStringLiteral("SPOTD"));
+        return FieldKinds(*db, QStringLiteral("SPOTD"));
     }();
     PromptScript script;
     EXPECT_FALSE(CreateOrCheckDatabase(path, false));
@@ -506,7 +493,7 @@ TEST(CheckDatabase, FailedRebuildLeavesTheFieldAsItWas) {
                        "программу в монопольном режиме.")));
     EXPECT_EQ(r.icon, 0);
     auto db = openFile(path);
-    EXPECT_EQ(kindsOf(*db, QStringLiteral("SPOTD")), fieldsBefore);
+    EXPECT_EQ(FieldKinds(*db, QStringLiteral("SPOTD")), fieldsBefore);
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT KOD FROM SPOTD")).toString(),
               QStringLiteral(" 12 "));
     EXPECT_EQ(db->indexes(QStringLiteral("SPOTD")).size(), 2);

@@ -1,6 +1,8 @@
 #include "support/DbFixture.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QStringList>
 
 #include "db/DatabaseFile.h"
 #include "db/SharedState.h"
@@ -25,4 +27,17 @@ QString OpenEmptyDatabase(const QString& name) {
 void CloseTestDatabase() {
     gRaspRs.reset();
     gDatabase.reset();
+}
+
+QByteArray FileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QString FieldKinds(Database& db, const QString& table) {
+    QStringList out;
+    for (const FieldInfo& f : db.fields(table))
+        out << QStringLiteral("%1:%2/%3/%4").arg(f.name).arg(f.type).arg(f.size).arg(f.attributes);
+    return out.join(QLatin1Char(' '));
 }

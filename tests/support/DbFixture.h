@@ -11,3 +11,10 @@ QString OpenEmptyDatabase(const QString& name = QStringLiteral("empty.mdb"));
 // A copy of the sample database (built once per test program), opened as gDatabase.
 QString OpenSampleDatabase(const QString& name = QStringLiteral("sample.mdb"));
 void CloseTestDatabase();
+
+class Database;
+class QByteArray;
+// A file's SHA-256, to show it was left unchanged.
+QByteArray FileHash(const QString& path);
+// A table's fields as "NAME:type/size/attributes ..." in stored order.
+QString FieldKinds(Database& db, const QString& table);
