@@ -9,11 +9,6 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
-namespace {
-
-
-}  // namespace
-
 TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
     PromptScript script;
     const QString path = TestFile(QStringLiteral("new.mdb"));
