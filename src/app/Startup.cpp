@@ -7,11 +7,14 @@
 #include <memory>
 
 #include "app/AppInfo.h"
+#include "app/DatabaseCommands.h"
 #include "app/frmLogin.h"
+#include "app/frmLoginMulti.h"
 #include "app/frmMain.h"
 #include "app/frmSplash.h"
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
+#include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -61,30 +64,12 @@ bool askPassword() {
     return login.LoginOk;
 }
 
-// Opens an existing working database exclusively, after the check and upgrade.
-bool openWorkingDatabase(const QString& path) {
-    gRaspRs.reset();
-    gDatabase.reset();
-    if (!CreateOrCheckDatabase(path, false)) return false;
-    DbError err;
-    std::unique_ptr<Database> db = Database::open(path, true, &err);
-    if (!db) {
-        MsgBox(QStringLiteral("Не удалось открыть базу данных ") + path + QStringLiteral(": ") +
-                   err.description,
-               vbCritical);
-        return false;
-    }
-    gDatabase = std::move(db);
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-    return true;
-}
-
 // The database of the last run when it is still there and sound; otherwise a new one
 // with sample records. The path in use is kept for the next start.
 bool makeDatabaseReady() {
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
     if (!stored.isEmpty() && QFileInfo(stored).isFile()) {
-        if (openWorkingDatabase(stored)) {
+        if (OpenWorkingDatabase(stored)) {
             SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(stored).absoluteFilePath());
             return true;
         }
@@ -109,6 +94,7 @@ int ExitCodeOf(StartupResult result) {
     switch (result) {
         case StartupResult::MainWindowShown:
         case StartupResult::PasswordNotGiven:
+        case StartupResult::SignInNotGiven:
             return 0;
         case StartupResult::DatabaseFailed:
             return 1;
@@ -143,6 +129,18 @@ StartupResult Main() {
         gRaspRs.reset();
         gDatabase.reset();
         return StartupResult::DatabaseFailed;
+    }
+
+    // Once a user of the database has a password, nobody works without signing in.
+    bool signedIn = true;
+    runStep([&] {
+        Session::SignOut();
+        if (Session::AnyUserHasPassword()) signedIn = SignInWithDialog();
+    });
+    if (!signedIn) {
+        gRaspRs.reset();
+        gDatabase.reset();
+        return StartupResult::SignInNotGiven;
     }
 
     gDbReady = true;

@@ -7,6 +7,7 @@
 enum class StartupResult {
     MainWindowShown,   // the main window is up; the event loop runs the program now
     PasswordNotGiven,  // the password dialog was cancelled: the program ends
+    SignInNotGiven,    // the sign-in was cancelled: the program ends
     DatabaseFailed,    // no working database: no main window, the program ends
 };
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,13 +22,19 @@
 #include <cmath>
 
 #include "app/AppInfo.h"
+#include "app/ArchiveLetter.h"
+#include "app/DatabaseCommands.h"
+#include "app/ExternalPrograms.h"
 #include "app/MainMenus.h"
 #include "app/Placement.h"
 #include "app/frmAbout.h"
 #include "app/frmCalend.h"
 #include "app/frmLogin.h"
+#include "app/frmOption.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "directories/DirectoryKinds.h"
+#include "directories/DirectoryWindows.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -110,6 +117,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
+    // Timer1 of the archive letter lives with it.
+    letter_ = new ArchiveLetter(this);
 
     wireCommands();
 
@@ -164,6 +173,10 @@ void frmMain::buildMenus() {
     // The grade popup: its items get their captions at Load.
     Men = new QMenu(this);
     Men->setObjectName(QStringLiteral("Men"));
+
+    // The Window menu lists the open child windows below its own items.
+    connect(menus_.value(QStringLiteral("mnuwindow")), &QMenu::aboutToShow, this,
+            [this] { fillWindowList(); });
 }
 
 void frmMain::buildToolbar() {
@@ -216,11 +229,46 @@ void frmMain::buildStatusBar() {
 }
 
 void frmMain::wireCommands() {
+    // File.
+    setCommand(QStringLiteral("mnuFileCr"), [] { CreateDatabaseCommand(); });
+    setCommand(QStringLiteral("mnuFileOpen"), [] { OpenDatabaseCommand(); });
+    setCommand(QStringLiteral("mnuFileOpenR"), [] { OpenDatabaseLocation(); });
+    setCommand(QStringLiteral("mnuFileClose"), [this] {
+        if (QMdiSubWindow* sub = mdi_->currentSubWindow()) sub->close();
+    });
+    setCommand(QStringLiteral("mnuFileSaveAs"), [] { SaveDatabaseAsCommand(); });
+    setCommand(QStringLiteral("mnuFileSaveTo"), [] { CopyDatabaseToDiskCommand(); });
+    setCommand(QStringLiteral("mnuFileOpenFrom"), [] { RestoreDatabaseFromDiskCommand(); });
     setCommand(QStringLiteral("mnuexit"), [this] { close(); });
+
+    // View.
     setCommand(QStringLiteral("mnupanels"), [this] { mnupanels_Click(); });
     setCommand(QStringLiteral("mnustatusbar"), [this] { mnustatusbar_Click(); });
+
+    // Directories: one window per kind.
+    const QList<std::pair<const char*, int>> directories = {
+        {"mnuprepod", kKindTeachers}, {"mnuPred", kKindSubjects}, {"mnuspez", kKindSpecialities},
+        {"mnugrup", kKindGroups},     {"mnustud", kKindStudents}, {"mnunagr", kKindNagr},
+        {"mnuSprUsers", kKindUsers},
+    };
+    for (const auto& [name, kind] : directories)
+        setCommand(QString::fromLatin1(name), [kind = kind] { LoadNewSpr(kind); });
+
+    // Service.
     setCommand(QStringLiteral("mnuToolsLock"), [this] { mnuToolsLock_Click(); });
+    setCommand(QStringLiteral("mnuToolsCacl"), [] { StartCalculator(); });
     setCommand(QStringLiteral("mnuToolsDay"), [this] { mnuToolsDay_Click(); });
+    setCommand(QStringLiteral("mnuToolsAcc"), [] { CompactDatabaseCommand(); });
+    setCommand(QStringLiteral("mnuToolsArh"), [this] { АрхивироватьБазу(); });
+    setCommand(QStringLiteral("mnuToolsMail"), [this] { СоздатьПисьмо(); });
+    setCommand(QStringLiteral("mnuNastroiki"), [this] { ShowOptions(); });
+
+    // Window.
+    setCommand(QStringLiteral("mnuKaskadom"), [this] { mdi_->cascadeSubWindows(); });
+    setCommand(QStringLiteral("mnugorizont"), [this] { tileSubWindows(true); });
+    setCommand(QStringLiteral("mnuVertikal"), [this] { tileSubWindows(false); });
+
+    // Help.
     setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });
 }
 
@@ -273,7 +321,7 @@ void frmMain::Load() {
     for (int i = 0; i < gGradeNames.size(); ++i) {
         if (i >= Men1.size()) {
             QAction* a = Men->addAction(QString());
-            a->setObjectName(QStringLiteral("Men1_") + QString::number(i));
+            a->setObjectName(QStringLiteral("Men1(") + QString::number(i) + QLatin1Char(')'));
             Men1.append(a);
         }
         Men1[i]->setText(gGradeNames[i]);
@@ -292,17 +340,7 @@ void frmMain::Load() {
     if (dbReady) {
         // An empty settings table gets its row before the working date is read from it.
         openSettingsRecord();
-        if (gRaspRs && !gRaspRs->eof()) {
-            const QVariant datr = gRaspRs->value(QStringLiteral("DATR"));
-            if (!datr.isValid() || datr.toDate().year() == 1899) {
-                if (gRaspRs->edit()) {
-                    gRaspRs->setValue(QStringLiteral("DATR"), QDate::currentDate());
-                    if (!gRaspRs->update()) gRaspRs->cancelUpdate();
-                }
-            }
-            showWorkDate(gRaspRs->value(QStringLiteral("DATR")).toDate());
-        }
-        panel2_->setToolTip(QStringLiteral("Рабочая дата"));
+        settleWorkDate();
     } else {
         EnableDbCommands(false);
     }
@@ -317,7 +355,8 @@ void frmMain::Load() {
     actions_.value(QStringLiteral("mnuSprUsers"))->setVisible(false);
     actions_.value(QStringLiteral("mnuSprBar7"))->setVisible(false);
 
-    if (dbReady) loadOptions();
+    // The options dialog loads hidden: its load fills the option variables.
+    options_ = new frmOption(this);
     selector_.setDate(gWorkDate);
     if (gAskWorkDate) ShowOptions();
 
@@ -331,9 +370,7 @@ void frmMain::Load() {
         tools_.value(QStringLiteral("keyStart"))->setVisible(false);
     }
 
-    gMainCaption = kProgramTitle;
-    if (dbReady) gMainCaption += QStringLiteral(" - ") + QFileInfo(gDatabase->path()).fileName();
-    setWindowTitle(gMainCaption);
+    updateCaption();
 
     if (dbReady) readStudyPeriod();
 
@@ -369,39 +406,25 @@ void frmMain::openSettingsRecord() {
     gRaspRs->moveFirst();
 }
 
-// The option variables from the settings record. The options dialog's load takes
-// this over once the dialog exists.
-void frmMain::loadOptions() {
-    std::unique_ptr<Recordset> rs =
-        gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
-    if (!rs || rs->eof()) return;
-    const auto flag = [&rs](const char* field, bool* target) {
-        const QVariant v = rs->value(QString::fromLatin1(field));
-        if (v.isValid()) *target = v.toBool();
-    };
-    const auto text = [&rs](const char* field, QString* target) {
-        *target = rs->value(QString::fromLatin1(field)).toString();
-    };
+void frmMain::settleWorkDate() {
+    if (gRaspRs && !gRaspRs->eof()) {
+        const QVariant datr = gRaspRs->value(QStringLiteral("DATR"));
+        if (!datr.isValid() || datr.toDate().year() == 1899) {
+            if (gRaspRs->edit()) {
+                gRaspRs->setValue(QStringLiteral("DATR"), QDate::currentDate());
+                if (!gRaspRs->update()) gRaspRs->cancelUpdate();
+            }
+        }
+        showWorkDate(gRaspRs->value(QStringLiteral("DATR")).toDate());
+    }
+    panel2_->setToolTip(QStringLiteral("Рабочая дата"));
+}
 
-    const QDate datr = rs->value(QStringLiteral("DATR")).toDate();
-    gWorkDate = (!datr.isValid() || datr == QDate(2000, 1, 1)) ? QDate::currentDate() : datr;
-    flag("AvtSave", &gAutoSave);
-    flag("Uroki", &gUseSchedule);
-    text("NAIM", &gInstName);
-    text("ADR", &gInstAddress);
-    text("DIR_D", &gHeadPosition);
-    text("DIR_FIO", &gHeadName);
-    text("OTV_D", &gRespPosition);
-    text("OTV_FIO", &gRespName);
-    flag("DIR_P", &gHeadSign);
-    flag("OTV_P", &gRespSign);
-    flag("LockOR", &gAskWorkDate);
-
-    const qint64 mnj = ValKey(rs->value(QStringLiteral("MNJ")));
-    if (mnj >= 1 && mnj <= 2)
-        gHoursPerLesson = int(mnj);
-    else if (gHoursPerLesson < 1 || gHoursPerLesson > 2)
-        gHoursPerLesson = 2;
+void frmMain::updateCaption() {
+    gMainCaption = kProgramTitle;
+    if (gDbReady && gDatabase)
+        gMainCaption += QStringLiteral(" - ") + QFileInfo(gDatabase->path()).fileName();
+    setWindowTitle(gMainCaption);
 }
 
 void frmMain::readStudyPeriod() {
@@ -490,8 +513,114 @@ void frmMain::showWorkDate(const QDate& date) {
 }
 
 void frmMain::ShowOptions() {
-    // The options dialog opens here (modally) once it exists; its OK updates the
-    // selector and panel 2.
+    // Shown, the dialog always holds what is stored now: the instance loaded at the
+    // start may predate a login entered through the update service's prompt, and its
+    // OK would write the old values back.
+    delete options_.data();
+    options_ = new frmOption(this);
+    frmOption* dialog = options_;
+    RunModal(dialog);
+    // OK and Cancel unload the dialog: the next showing reads the record afresh.
+    options_ = nullptr;
+    delete dialog;
+}
+
+// ---- the working database ----
+
+bool frmMain::closeChildWindows() {
+    mdi_->closeAllSubWindows();
+    // A closed window waits for its deletion hidden; a visible one refused to close.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (!sub->isHidden()) return false;
+    // Windows of their own that show the database's data (the documents dialog, a
+    // directory list opened without the main window's area).
+    QList<QPointer<QWidget>> others;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || w->isHidden() || w->windowType() == Qt::Popup) continue;
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isModal()) continue;
+        others << w;
+    }
+    for (const QPointer<QWidget>& w : others)
+        if (w) w->close();
+    for (const QPointer<QWidget>& w : others)
+        if (w && w->isVisible()) return false;
+    return true;
+}
+
+void frmMain::DatabaseChanged() {
+    const bool ready = gDbReady && gDatabase;
+    EnableDbCommands(ready);
+    actions_.value(QStringLiteral("mnudeistvie"))->setVisible(false);
+    if (ready) {
+        openSettingsRecord();
+        settleWorkDate();
+    } else {
+        showWorkDate(QDate());
+    }
+    // The options of the new database: its record loads into a fresh dialog.
+    delete options_.data();
+    options_ = new frmOption(this);
+    selector_.setDate(gWorkDate);
+    updateCaption();
+    if (ready) readStudyPeriod();
+}
+
+QString frmMain::АрхивироватьБазу() { return ArchiveDatabaseCommand(); }
+
+void frmMain::СоздатьПисьмо() {
+    const QString path = АрхивироватьБазу();
+    if (path.isEmpty()) return;
+    gArchiveFile = path;
+    letter_->Start();
+}
+
+// ---- the Window menu ----
+
+void frmMain::tileSubWindows(bool horizontal) {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (!sub->isHidden() && !sub->isMinimized()) windows << sub;
+    if (windows.isEmpty()) return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized()) sub->showNormal();
+        if (horizontal) {
+            // One above another, each the area's full width.
+            const int h = area.height() / n;
+            sub->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+        } else {
+            const int w = area.width() / n;
+            sub->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+        }
+    }
+}
+
+void frmMain::fillWindowList() {
+    QMenu* menu = menus_.value(QStringLiteral("mnuwindow"));
+    for (QAction* a : windowList_) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    windowList_.clear();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (!sub->isHidden()) windows << sub;
+    if (windows.isEmpty()) return;
+    windowList_ << menu->addSeparator();
+    QMdiSubWindow* current = mdi_->currentSubWindow();
+    for (int i = 0; i < windows.size(); ++i) {
+        QPointer<QMdiSubWindow> sub = windows[i];
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(sub->windowTitle()));
+        a->setObjectName(QStringLiteral("mnuWindowList"));
+        a->setCheckable(true);
+        a->setChecked(sub == current);
+        connect(a, &QAction::triggered, this, [this, sub] {
+            if (sub) mdi_->setActiveSubWindow(sub);
+        });
+        windowList_ << a;
+    }
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

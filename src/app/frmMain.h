@@ -20,8 +20,10 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+class ArchiveLetter;
 class frmCalend;
 class frmLogin;
+class frmOption;
 
 class frmMain : public QMainWindow, public Shell {
     Q_OBJECT
@@ -61,6 +63,20 @@ public:
     // Switches off (false) or back on the commands that need an open database.
     void EnableDbCommands(bool enable);
 
+    // After the working database changed (or closed): the settings record, the options,
+    // the selector, panel 2, the caption, the study period and the commands follow it.
+    void DatabaseChanged();
+    // Closes every child window and the other windows that show the database's data;
+    // false when one of them stays open.
+    bool closeChildWindows();
+
+    // "&Архивировать базу данных": an archive copy of the working database; its path,
+    // or the empty text when none was made.
+    QString АрхивироватьБазу();
+    // The letter to technical support with an archive copy of the database attached.
+    void СоздатьПисьмо();
+    ArchiveLetter* archiveLetter() const { return letter_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,8 +94,11 @@ private:
     void Unload();
     void restorePlacement();
     void openSettingsRecord();
-    void loadOptions();
+    void settleWorkDate();
+    void updateCaption();
     void readStudyPeriod();
+    void tileSubWindows(bool horizontal);
+    void fillWindowList();
 
     void mnupanels_Click();
     void mnustatusbar_Click();
@@ -108,6 +127,9 @@ private:
 
     QPointer<frmLogin> login_;  // the set-password dialog, kept after Cancel
     QPointer<frmCalend> calendar_;
+    QPointer<frmOption> options_;  // loaded (hidden) until shown and closed
+    ArchiveLetter* letter_ = nullptr;
+    QList<QAction*> windowList_;  // the child windows listed in the Window menu
 };
 
 // The main window while it exists; nullptr otherwise.

@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, MenusToolbarAndStatusBarAreThere) {
     EXPECT_TRUE(p2->isVisible());
 
     EXPECT_EQ(w->findChild<QMenu*>(QStringLiteral("Men"))->actions().size(), 5);
-    EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("Men1_4"))->text(), QStringLiteral("Зачет"));
+    EXPECT_EQ(w->findChild<QAction*>(QStringLiteral("Men1(4)"))->text(), QStringLiteral("Зачет"));
     auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer2"));
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 60000);

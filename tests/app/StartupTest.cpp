@@ -9,6 +9,7 @@
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
+#include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
 #include "platform/PasswordHash.h"
@@ -245,6 +246,87 @@ TEST_F(StartupTest, FailedDatabaseStepShowsNoWindow) {
     // The splash and the failure's report.
     EXPECT_GE(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(userSetting("AppClose"), QStringLiteral("1"));
+}
+
+// ---- sign-in of the database's users ----
+
+struct SignInCase {
+    const char* name;
+    QList<QStringList> attempts;  // name and password; {"<cancel>"} presses Cancel
+    int refusals;
+    StartupResult result;
+};
+
+class StartWithUserPasswords : public StartupTest,
+                               public testing::WithParamInterface<SignInCase> {};
+
+TEST_P(StartWithUserPasswords, AsksForSignInAfterTheDatabaseIsReady) {
+    const SignInCase& c = GetParam();
+    const QString path = OpenSampleDatabase(QStringLiteral("work.mdb"));
+    ASSERT_TRUE(
+        gDatabase->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                           {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
+    CloseTestDatabase();
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    for (const QStringList& attempt : c.attempts) {
+        // Every attempt before the last one is refused with a message.
+        if (&attempt != &c.attempts.first()) script.answer(vbOK);
+        script.drive([attempt](QDialog* d) {
+            if (attempt.first() == QStringLiteral("<cancel>")) {
+                d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+                return;
+            }
+            d->findChild<QLineEdit*>(QStringLiteral("txtLogin"))->setText(attempt[0]);
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(attempt[1]);
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+    }
+    const StartupResult result = Main();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(int(modalDialogs(script).count(QStringLiteral("frmLoginMulti"))),
+              int(c.attempts.size()));
+    EXPECT_EQ(int(script.texts().count(
+                  QStringLiteral("Неверное имя пользователя или пароль, введите заново!"))),
+              c.refusals);
+    if (result == StartupResult::MainWindowShown) {
+        ASSERT_NE(TheMainWindow(), nullptr);
+        EXPECT_TRUE(Session::SignedIn());
+        EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Оператор"));
+        EXPECT_FALSE(Session::IsAdministrator());
+    } else {
+        EXPECT_EQ(TheMainWindow(), nullptr);
+        EXPECT_FALSE(gDatabase);
+        EXPECT_FALSE(gDbReady);
+        EXPECT_FALSE(Session::SignedIn());
+        EXPECT_EQ(ExitCodeOf(result), 0);
+        EXPECT_EQ(userSetting("AppClose"), QStringLiteral("1"));
+    }
+    Session::SignOut();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartWithUserPasswords,
+    testing::Values(
+        SignInCase{"Right", {{"Оператор", "Секрет"}}, 0, StartupResult::MainWindowShown},
+        SignInCase{"WrongThenRight",
+                   {{"Оператор", "секрет"}, {"Администратор", "Секрет"}, {"оператор", "Секрет"}},
+                   2,
+                   StartupResult::MainWindowShown},
+        SignInCase{
+            "WrongThenCancel", {{"Оператор", ""}, {"<cancel>"}}, 1, StartupResult::SignInNotGiven}),
+    [](const testing::TestParamInfo<SignInCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, NoUserPasswordsNoSignIn) {
+    prepareWorkingDatabase();
+    PromptScript script;
+    script.answer(0);
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+    EXPECT_FALSE(Session::SignedIn());
+    EXPECT_TRUE(Session::IsAdministrator());
 }
 
 }  // namespace

@@ -1,0 +1,390 @@
+#include "app/DatabaseCommands.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/Shell.h"
+#include "app/frmDrive.h"
+#include "app/frmLoginMulti.h"
+#include "app/frmMain.h"
+#include "db/DatabaseFile.h"
+#include "db/NewDatabase.h"
+#include "db/Session.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+namespace {
+
+const QString kFilter = QStringLiteral("Базы данных (*.mdb);;Все файлы (*)");
+
+QString absolutePath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// Whether two paths name the same file (also through links, when it exists).
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists()) return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+QString workingPath() { return gDatabase ? absolutePath(gDatabase->path()) : QString(); }
+
+QString workingFolder() {
+    return gDatabase ? QFileInfo(gDatabase->path()).absolutePath() : ProgramFolder();
+}
+
+QString dbErrorText(const DbError& e) {
+    return QStringLiteral("Ошибка: ") + QString::number(e.number) + QLatin1Char(' ') +
+           e.description;
+}
+
+// A file name the user typed without an extension gets the database's one.
+QString withDatabaseSuffix(const QString& path) {
+    return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".mdb") : path;
+}
+
+bool askReplace(const QString& target, const QString& what) {
+    return MsgBox(QStringLiteral("Файл ") + target +
+                      QStringLiteral(" уже существует. Заменить его") + what + QLatin1Char('?'),
+                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+}
+
+// Restores who was signed in on a database that had to be opened again.
+bool signInAgain(bool wasSignedIn, const QString& name, const QString& password) {
+    Session::SignOut();
+    if (!Session::AnyUserHasPassword()) return true;
+    if (wasSignedIn && Session::SignIn(name, password)) {
+        gLoginName = name;
+        gLoginPassword = password;
+        return true;
+    }
+    return SignInWithDialog();
+}
+
+void closeWorkingDatabase() {
+    gRaspRs.reset();
+    gDatabase.reset();
+    gDbReady = false;
+}
+
+}  // namespace
+
+bool OpenWorkingDatabase(const QString& path) {
+    gRaspRs.reset();
+    gDatabase.reset();
+    if (!CreateOrCheckDatabase(path, false)) return false;
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, true, &err);
+    if (!db) {
+        MsgBox(QStringLiteral("Не удалось открыть базу данных ") + path + QStringLiteral(": ") +
+                   err.description,
+               vbCritical);
+        return false;
+    }
+    gDatabase = std::move(db);
+    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+    return true;
+}
+
+bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
+    frmMain* main = TheMainWindow();
+    // Every child window shows the old database; one that will not close keeps it.
+    if (main && !main->closeChildWindows()) return false;
+
+    const QString previous = workingPath();
+    const bool wasSignedIn = Session::SignedIn();
+    const QString previousName = gLoginName;
+    const QString previousPassword = gLoginPassword;
+
+    closeWorkingDatabase();
+    bool ok = !how.afterClose || how.afterClose();
+    if (ok) ok = how.open ? how.open(path) : OpenWorkingDatabase(path);
+    if (ok) {
+        // The users of the new database decide who works in it.
+        Session::SignOut();
+        ok = !Session::AnyUserHasPassword() || SignInWithDialog();
+    }
+    if (ok) {
+        gDbReady = true;
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), absolutePath(path));
+        if (main) main->DatabaseChanged();
+        return true;
+    }
+
+    closeWorkingDatabase();
+    if (how.undo) how.undo();
+    Session::SignOut();
+    if (!previous.isEmpty()) {
+        if (OpenWorkingDatabase(previous) &&
+            signInAgain(wasSignedIn, previousName, previousPassword)) {
+            gDbReady = true;
+        } else {
+            closeWorkingDatabase();
+            MsgBox(QStringLiteral("Не удалось снова открыть базу данных ") + previous +
+                       QStringLiteral(". Откройте или создайте базу данных командами меню "
+                                      "\"Файл\"."),
+                   vbCritical);
+        }
+    }
+    if (main) main->DatabaseChanged();
+    return false;
+}
+
+bool CopyWorkingDatabase(const QString& target, QString* error) {
+    if (!gDatabase) {
+        *error = QStringLiteral("Нет открытой базы данных.");
+        return false;
+    }
+    if (sameFile(target, gDatabase->path())) {
+        *error = QStringLiteral("Это файл открытой рабочей базы данных.");
+        return false;
+    }
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists()) {
+        *error = QStringLiteral("Папка ") + info.absolutePath() + QStringLiteral(" не найдена.");
+        return false;
+    }
+    // The copy is made beside the target and takes its place only when complete, so a
+    // failure never leaves half a file under the target's name.
+    const QString part = info.absoluteFilePath() + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part})) {
+        *error = dbErrorText(gDatabase->lastError());
+        QFile::remove(part);
+        return false;
+    }
+    if (QFile::exists(target) && !QFile::remove(target)) {
+        *error = QStringLiteral("Не удалось заменить файл ") + target + QLatin1Char('.');
+        QFile::remove(part);
+        return false;
+    }
+    if (!QFile::rename(part, target)) {
+        *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+bool CompactWorkingDatabase(QString* error) {
+    if (!gDatabase) {
+        *error = QStringLiteral("Нет открытой базы данных.");
+        return false;
+    }
+    if (!gDatabase->execute(QStringLiteral("VACUUM"))) {
+        *error = dbErrorText(gDatabase->lastError());
+        return false;
+    }
+    if (gRaspRs) gRaspRs->requery();
+    return true;
+}
+
+QString ArchiveFolder() { return JoinPath(ProgramFolder(), QStringLiteral("Архив")); }
+
+QString ArchiveWorkingDatabase(QString* error) {
+    if (!gDatabase) {
+        *error = QStringLiteral("Нет открытой базы данных.");
+        return QString();
+    }
+    const QString folder = ArchiveFolder();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("Не удалось создать папку ") + folder + QLatin1Char('.');
+        return QString();
+    }
+    const QFileInfo db(gDatabase->path());
+    const QString stem =
+        db.completeBaseName() + QLatin1Char('_') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString zipPath = JoinPath(folder, stem + QStringLiteral(".zip"));
+    for (int n = 2; QFile::exists(zipPath); ++n)
+        zipPath =
+            JoinPath(folder, stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zip"));
+
+    const QString copy = zipPath + QStringLiteral(".mdb");
+    if (!CopyWorkingDatabase(copy, error)) return QString();
+
+    bool ok = false;
+    {
+        QuaZip zip(zipPath);
+        zip.setUtf8Enabled(true);
+        QFile in(copy);
+        if (zip.open(QuaZip::mdCreate) && in.open(QIODevice::ReadOnly)) {
+            QuaZipFile out(&zip);
+            if (out.open(QIODevice::WriteOnly, QuaZipNewInfo(db.fileName(), copy))) {
+                ok = true;
+                while (ok && !in.atEnd()) {
+                    const QByteArray chunk = in.read(1 << 20);
+                    ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+                }
+                out.close();
+                ok = ok && out.getZipError() == ZIP_OK;
+            }
+            zip.close();
+            ok = ok && zip.getZipError() == ZIP_OK;
+        }
+    }
+    QFile::remove(copy);
+    if (!ok) {
+        QFile::remove(zipPath);
+        *error = QStringLiteral("Не удалось записать архив ") + zipPath + QLatin1Char('.');
+        return QString();
+    }
+    return zipPath;
+}
+
+// ---- commands ----
+
+void CreateDatabaseCommand() {
+    const bool samples = MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
+                                vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+    DatabaseSwitch how;
+    how.open = [samples](QString& path) { return CreateNewDatabase(path, !samples); };
+    QString path;
+    if (SwitchWorkingDatabase(path, how)) {
+        ShowStatus(QStringLiteral("Создана новая база данных: ") +
+                   GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()));
+    }
+}
+
+void OpenDatabaseCommand() {
+    const QString path =
+        GetOpenFileName(QStringLiteral("Открыть базу данных"), workingFolder(), kFilter);
+    if (path.isEmpty()) return;
+    if (SwitchWorkingDatabase(path)) ShowStatus(QStringLiteral("Открыта база данных: ") + path);
+}
+
+void SaveDatabaseAsCommand() {
+    if (!gDatabase) return;
+    QString target =
+        GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
+    if (target.isEmpty()) return;
+    target = absolutePath(withDatabaseSuffix(target));
+    if (sameFile(target, gDatabase->path())) {
+        MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое имя "
+                              "файла."),
+               vbExclamation);
+        return;
+    }
+    QString error;
+    if (!CopyWorkingDatabase(target, &error)) {
+        MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
+                   QStringLiteral(". ") + error,
+               vbCritical);
+        return;
+    }
+    if (SwitchWorkingDatabase(target))
+        ShowStatus(QStringLiteral("База данных сохранена как ") + target);
+}
+
+void CopyDatabaseToDiskCommand() {
+    if (!gDatabase) return;
+    frmDrive chooser;
+    RunModal(&chooser);
+    if (!gDialogOk) return;
+    const QString target = JoinPath(gChosenDrive, QFileInfo(gDatabase->path()).fileName());
+    if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
+    QString error;
+    if (!CopyWorkingDatabase(target, &error)) {
+        MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
+                   QStringLiteral(". ") + error,
+               vbCritical);
+        return;
+    }
+    ShowStatus(QStringLiteral("База данных скопирована в файл ") + target);
+    MsgBox(QStringLiteral("База данных скопирована в файл ") + target + QLatin1Char('.'),
+           vbInformation);
+}
+
+void RestoreDatabaseFromDiskCommand() {
+    frmDrive chooser;
+    RunModal(&chooser);
+    if (!gDialogOk) return;
+    const QString source = GetOpenFileName(
+        QStringLiteral("Восстановить базу данных со съемного диска"), gChosenDrive, kFilter);
+    if (source.isEmpty()) return;
+    const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
+    // A file already in the program folder is simply opened.
+    if (sameFile(source, target)) {
+        if (SwitchWorkingDatabase(target))
+            ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+        return;
+    }
+    if (QFileInfo::exists(target) &&
+        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных")))
+        return;
+
+    // The disk's copy is read whole first; the file it replaces is kept aside until
+    // the restored one has opened.
+    const QString part = target + QStringLiteral(".part");
+    const QString backup = target + QStringLiteral(".bak");
+    QFile::remove(part);
+    if (!QFile::copy(source, part)) {
+        QFile::remove(part);
+        MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
+                   QStringLiteral(". Проверьте носитель."),
+               vbCritical);
+        return;
+    }
+    QFile(part).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    bool keptAside = false;
+    DatabaseSwitch how;
+    how.afterClose = [&] {
+        if (QFileInfo::exists(target)) {
+            QFile::remove(backup);
+            if (!QFile::rename(target, backup)) {
+                MsgBox(QStringLiteral("Не удалось заменить файл ") + target + QLatin1Char('.'),
+                       vbCritical);
+                return false;
+            }
+            keptAside = true;
+        }
+        if (!QFile::rename(part, target)) {
+            if (keptAside) QFile::rename(backup, target);
+            keptAside = false;
+            MsgBox(QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.'),
+                   vbCritical);
+            return false;
+        }
+        return true;
+    };
+    how.undo = [&] {
+        QFile::remove(target);
+        if (keptAside) QFile::rename(backup, target);
+        keptAside = false;
+    };
+    const bool ok = SwitchWorkingDatabase(target, how);
+    QFile::remove(part);
+    if (ok) {
+        if (keptAside) QFile::remove(backup);
+        ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+    }
+}
+
+void CompactDatabaseCommand() {
+    QString error;
+    if (!CompactWorkingDatabase(&error)) {
+        MsgBox(QStringLiteral("Не удалось сжать базу данных. ") + error, vbCritical);
+        return;
+    }
+    ShowStatus(QStringLiteral("База данных сжата."));
+}
+
+QString ArchiveDatabaseCommand() {
+    QString error;
+    const QString path = ArchiveWorkingDatabase(&error);
+    if (path.isEmpty()) {
+        MsgBox(QStringLiteral("Не удалось создать архивную копию базы данных. ") + error,
+               vbCritical);
+        return QString();
+    }
+    ShowStatus(QStringLiteral("Архивная копия базы данных создана: ") + path);
+    return path;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The commands on database files (create, open, save under another name, copy to and
+// restore from a removable disk, compact, archive) and the one routine through which
+// every one of them changes the working database.
+
+#include <QString>
+#include <functional>
+
+// Opens an existing file as the working database: the structure check and upgrade,
+// then the exclusive open as gDatabase with gRaspRs on the settings record. Reports
+// its own failures; false leaves no database open.
+bool OpenWorkingDatabase(const QString& path);
+
+// How a switch makes the new database the working one.
+struct DatabaseSwitch {
+    // Opens the new database as gDatabase with gRaspRs and may change path (a new
+    // file gets its name here); empty: OpenWorkingDatabase(path).
+    std::function<bool(QString& path)> open;
+    // Runs once the old file is closed, before the new one opens (a restore puts the
+    // restored file in place here); false stops the switch.
+    std::function<bool()> afterClose;
+    // Runs after a failed open, before the previous file is opened again.
+    std::function<void()> undo;
+};
+
+// Switches the working database: closes every child window (a window that will not
+// close stops the switch), closes the old file, opens the new one, asks for sign-in
+// when its users have passwords, keeps its full path in "User"/"BD" and brings the
+// main window up to date (settings record, options, selector, panel 2, caption,
+// commands). When the new one does not open, the previous one is opened again.
+// Returns whether the new database is the working one now.
+bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how = {});
+
+// A copy of the working database in a new file, through SQLite's VACUUM INTO; a file
+// at target is replaced only once the copy is complete. The working file itself is
+// refused. False with the reason in error.
+bool CopyWorkingDatabase(const QString& target, QString* error);
+// Rebuilds the working file without its free space (VACUUM).
+bool CompactWorkingDatabase(QString* error);
+// The folder of the archive copies: "Архив" in the program folder.
+QString ArchiveFolder();
+// An archive copy: a .zip in the archive folder holding a copy of the working
+// database under its own file name. Returns the archive's path; empty with the reason
+// in error.
+QString ArchiveWorkingDatabase(QString* error);
+
+// ---- the commands, with their questions and messages ----
+
+// "&Создать...": a new file in the program folder, filled with sample records only
+// when the user says so.
+void CreateDatabaseCommand();
+// "&Открыть...".
+void OpenDatabaseCommand();
+// "Сохранить &как...": a copy under the chosen name becomes the working database.
+void SaveDatabaseAsCommand();
+// "С&копировать на съемный диск".
+void CopyDatabaseToDiskCommand();
+// "&Восстановить со съемного диска": a database file from a removable disk is copied
+// into the program folder and becomes the working database.
+void RestoreDatabaseFromDiskCommand();
+// "&Сжать базу данных".
+void CompactDatabaseCommand();
+// "&Архивировать базу данных": returns the archive's path, empty when none was made.
+QString ArchiveDatabaseCommand();

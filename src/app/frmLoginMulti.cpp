@@ -1,0 +1,113 @@
+#include "app/frmLoginMulti.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/Help.h"
+#include "db/Session.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+QString gLoginName;
+QString gLoginPassword;
+
+namespace {
+
+const QString kUser = QStringLiteral("User");
+const QString kLoginKey = QStringLiteral("Login");
+
+}  // namespace
+
+frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLoginMulti"));
+    setWindowTitle(kProgramTitle);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    Frame1 = new QGroupBox(QStringLiteral("Введите данные для входа"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    lblLabels[0] = new QLabel(QStringLiteral("Пользователь:"), Frame1);
+    lblLabels[1] = new QLabel(QStringLiteral("Пароль:"), Frame1);
+    lblLabels[0]->setObjectName(QStringLiteral("lblLabels(0)"));
+    lblLabels[1]->setObjectName(QStringLiteral("lblLabels(1)"));
+    txtLogin = new QLineEdit(Frame1);
+    txtLogin->setObjectName(QStringLiteral("txtLogin"));
+    txtPassword = new QLineEdit(Frame1);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    lblLabels[0]->setBuddy(txtLogin);
+    lblLabels[1]->setBuddy(txtPassword);
+    auto* frameLayout = new QGridLayout(Frame1);
+    frameLayout->addWidget(lblLabels[0], 0, 0);
+    frameLayout->addWidget(txtLogin, 0, 1);
+    frameLayout->addWidget(lblLabels[1], 1, 0);
+    frameLayout->addWidget(txtPassword, 1, 1);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setAutoDefault(false);
+    cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
+    cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    cmdApply->setAutoDefault(false);
+    cmdApply->setEnabled(HasUserManualOpener());
+    connect(cmdOK, &QPushButton::clicked, this, &frmLoginMulti::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLoginMulti::cmdCancel_Click);
+    connect(cmdApply, &QPushButton::clicked, this, [] { RequestUserManual(); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [] { RequestUserManual(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdApply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addLayout(buttons);
+    setMinimumWidth(340);
+
+    txtLogin->setText(GetSetting(kUser, kLoginKey, QStringLiteral("Администратор")));
+    // The name is usually the last one; the password is what is typed first.
+    if (!txtLogin->text().isEmpty()) txtPassword->setFocus();
+}
+
+void frmLoginMulti::prepareRetry() {
+    txtPassword->setFocus();
+    txtPassword->selectAll();
+}
+
+void frmLoginMulti::cmdOK_Click() {
+    gDialogOk = true;
+    gLoginName = txtLogin->text();
+    gLoginPassword = txtPassword->text();
+    SaveSetting(kUser, kLoginKey, gLoginName);
+    accept();
+}
+
+void frmLoginMulti::cmdCancel_Click() {
+    gDialogOk = false;
+    reject();
+}
+
+bool SignInWithDialog() {
+    frmLoginMulti dialog;
+    for (;;) {
+        // Closing the dialog by its frame counts as Cancel here.
+        gDialogOk = false;
+        RunModal(&dialog);
+        if (!gDialogOk) return false;
+        if (Session::SignIn(gLoginName, gLoginPassword)) return true;
+        MsgBox(QStringLiteral("Неверное имя пользователя или пароль, введите заново!"), vbCritical);
+        dialog.prepareRetry();
+    }
+}

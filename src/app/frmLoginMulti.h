@@ -1,0 +1,45 @@
+#pragma once
+// The sign-in dialog: a user name and a password, handed back through gLoginName and
+// gLoginPassword with gDialogOk True after OK. The dialog checks nothing itself;
+// SignInWithDialog checks the entries against the users of the working database.
+
+#include <QDialog>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The entries of the last OK. The password lives only here; it is never stored.
+extern QString gLoginName;
+extern QString gLoginPassword;
+
+class frmLoginMulti : public QDialog {
+    Q_OBJECT
+public:
+    // Load: the program's title as caption and the last user name entered (setting
+    // "User"/"Login", default "Администратор").
+    explicit frmLoginMulti(QWidget* parent = nullptr);
+
+    // Before the dialog is shown again after a refused entry: the password is selected
+    // for typing over.
+    void prepareRetry();
+
+private:
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+    QGroupBox* Frame1 = nullptr;
+    QLabel* lblLabels[2] = {};
+    QLineEdit* txtLogin = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* cmdOK = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdApply = nullptr;
+};
+
+// Asks for a name and password until they match a user of the working database
+// (Session::SignIn); a wrong entry is refused with a message and asked again. Returns
+// false when the user cancels or closes the dialog.
+bool SignInWithDialog();

@@ -1,0 +1,186 @@
+#include "services/SitePassword.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <QByteArray>
+#include <QStringList>
+#include <memory>
+
+#include "app/AppInfo.h"
+#include "app/frmOption.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kVersion = QStringLiteral("v1");
+const QString kDefaultPhrase = QStringLiteral("qhzt8pn2ruxb4jslm9yvga");
+
+constexpr int kSaltBytes = 16;
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+constexpr int kKeyBytes = 32;
+// A value claiming more rounds than this is not one of ours.
+constexpr int kMaxIterations = 10000000;
+
+int g_iterations = kDefaultSitePasswordIterations;
+
+struct CipherCtx {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+const unsigned char* bytes(const QByteArray& b) {
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+unsigned char* bytes(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
+
+bool deriveKey(const QByteArray& salt, int iterations, QByteArray* key) {
+    const QByteArray phrase = SitePasswordPhrase().toUtf8();
+    key->resize(kKeyBytes);
+    return PKCS5_PBKDF2_HMAC(phrase.constData(), int(phrase.size()), bytes(salt), int(salt.size()),
+                             iterations, EVP_sha256(), kKeyBytes, bytes(*key)) == 1;
+}
+
+// The version text is authenticated with the data, so a value cannot be relabelled.
+const QByteArray& associatedData() {
+    static const QByteArray aad = kVersion.toLatin1();
+    return aad;
+}
+
+}  // namespace
+
+QString MakerSiteName() { return QStringLiteral("Тессора"); }
+QString MakerSiteAddress() { return QStringLiteral("https://tessora.ru"); }
+QString UpdateServiceAddress() {
+    return MakerSiteAddress() + QStringLiteral("/webservices/update/");
+}
+QString MakerSalesPhone() { return QStringLiteral("8-800-000-00-00"); }
+QString MakerSalesEmail() { return QStringLiteral("sales@tessora.ru"); }
+
+QString SitePasswordPhrase() {
+    return GetSetting(kSettings, QStringLiteral("SitePasswordPhrase"), kDefaultPhrase);
+}
+
+void SetSitePasswordIterations(int iterations) {
+    g_iterations = qBound(1, iterations, kMaxIterations);
+}
+
+QString EncryptSitePassword(const QString& text) {
+    if (text.isEmpty()) return QString();
+    QByteArray salt(kSaltBytes, '\0');
+    QByteArray nonce(kNonceBytes, '\0');
+    if (RAND_bytes(bytes(salt), kSaltBytes) != 1 || RAND_bytes(bytes(nonce), kNonceBytes) != 1)
+        return QString();
+    QByteArray key;
+    if (!deriveKey(salt, g_iterations, &key)) return QString();
+
+    const QByteArray plain = text.toUtf8();
+    QByteArray cipher(plain.size() + 16, '\0');
+    QByteArray tag(kTagBytes, '\0');
+    CipherCtx c;
+    int len = 0;
+    int total = 0;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1 ||
+        EVP_EncryptUpdate(c.ctx, nullptr, &len, bytes(associatedData()),
+                          int(associatedData().size())) != 1 ||
+        EVP_EncryptUpdate(c.ctx, bytes(cipher), &len, bytes(plain), int(plain.size())) != 1)
+        return QString();
+    total = len;
+    if (EVP_EncryptFinal_ex(c.ctx, bytes(cipher) + total, &len) != 1) return QString();
+    total += len;
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) != 1)
+        return QString();
+    cipher.truncate(total);
+
+    const QByteArray packed = salt + nonce + tag + cipher;
+    return kVersion + QLatin1Char('$') + QString::number(g_iterations) + QLatin1Char('$') +
+           QString::fromLatin1(packed.toBase64());
+}
+
+QString DecryptSitePassword(const QString& text) {
+    if (text.isEmpty()) return QString();
+    const QStringList parts = text.split(QLatin1Char('$'));
+    if (parts.size() != 3 || parts[0] != kVersion) return QString();
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > kMaxIterations) return QString();
+    const auto decoded = QByteArray::fromBase64Encoding(parts[2].toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < kSaltBytes + kNonceBytes + kTagBytes) return QString();
+    const QByteArray& packed = decoded.decoded;
+    const QByteArray salt = packed.left(kSaltBytes);
+    const QByteArray nonce = packed.mid(kSaltBytes, kNonceBytes);
+    QByteArray tag = packed.mid(kSaltBytes + kNonceBytes, kTagBytes);
+    const QByteArray cipher = packed.mid(kSaltBytes + kNonceBytes + kTagBytes);
+
+    QByteArray key;
+    if (!deriveKey(salt, iterations, &key)) return QString();
+    QByteArray plain(cipher.size() + 16, '\0');
+    CipherCtx c;
+    int len = 0;
+    int total = 0;
+    if (!c.ctx || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, bytes(key), bytes(nonce)) != 1 ||
+        EVP_DecryptUpdate(c.ctx, nullptr, &len, bytes(associatedData()),
+                          int(associatedData().size())) != 1 ||
+        EVP_DecryptUpdate(c.ctx, bytes(plain), &len, bytes(cipher), int(cipher.size())) != 1)
+        return QString();
+    total = len;
+    if (EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1)
+        return QString();
+    // A wrong pass phrase or a changed value fails the tag check here.
+    if (EVP_DecryptFinal_ex(c.ctx, bytes(plain) + total, &len) != 1) return QString();
+    total += len;
+    plain.truncate(total);
+    return QString::fromUtf8(plain);
+}
+
+int SiteTimeoutFromText(const QString& text) {
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    return ok && seconds >= 1 && seconds <= 3600 ? seconds : 150;
+}
+
+int SiteTimeoutSeconds() {
+    return SiteTimeoutFromText(
+        GetSetting(kSettings, QStringLiteral("МПТаймаутСайт"), QStringLiteral("150")));
+}
+
+QString SiteLoginQuestion() {
+    return QStringLiteral(
+               "Для автоматического получения обновлений программе необходимо авторизоваться. "
+               "Пожалуйста, введите логин и пароль для доступа к личному кабинету сайта ") +
+           MakerSiteName() + QStringLiteral(" (") + MakerSiteAddress() + QStringLiteral(")") +
+           QStringLiteral(
+               ". С помощью логина и пароля программа сможет автоматически получать обновления. "
+               "Логин и пароль был выслан Вам в письме после заполнения формы заказа или после "
+               "регистрации на сайте. Вы можете восстановить пароль на сайте автоматически, либо "
+               "связаться с отделом продаж ") +
+           CompanyName() + QStringLiteral(" (бесплатный, многоканальный телефон ") +
+           MakerSalesPhone() + QStringLiteral(", электронная почта ") + MakerSalesEmail() +
+           QStringLiteral(")") +
+           QStringLiteral(". \"Да\" - ввести, \"Нет\" - отмена обновления программы.");
+}
+
+int AskSiteLogin(QString& login, QString& password) {
+    const auto read = [&] {
+        login = GetSetting(kSettings, QStringLiteral("Логин"), QString());
+        password = GetSetting(kSettings, QStringLiteral("Пароль"), QString());
+    };
+    read();
+    if (!login.isEmpty() && !password.isEmpty()) return 0;
+    if (MsgBox(SiteLoginQuestion(), vbYesNo | vbQuestion) != vbYes) return vbNo;
+    {
+        // A dialog of its own, opened on the page that holds the account.
+        frmOption options(nullptr, QStringLiteral("tbs3"));
+        RunModal(&options);
+    }
+    read();
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTimer>
+#include <memory>
+
+#include "app/ArchiveLetter.h"
+#include "app/DatabaseCommands.h"
+#include "app/Shell.h"
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class StatusShell : public Shell {
+public:
+    void setStatusText(const QString& text) override { status = text; }
+    QString statusText() const override { return status; }
+    int workMonth() const override { return 1; }
+    int workYear() const override { return 2024; }
+    QMdiArea* mdiArea() override { return nullptr; }
+    void showChild(QWidget*) override {}
+    QMenu* actionMenu() override { return nullptr; }
+    bool runCommand(const QString&) override { return false; }
+    QString status;
+};
+
+struct Launch {
+    QString program;
+    QStringList args;
+};
+
+class ArchiveLetterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetShell(&shell_);
+        OpenSampleDatabase();
+        letter_.MailLauncher = [this](const QString& program, const QStringList& args,
+                                      StartError* err) {
+            launches_ << Launch{program, args};
+            if (!launcherWorks_) *err = {53, QStringLiteral("Программа xdg-email не найдена")};
+            return launcherWorks_;
+        };
+    }
+    void TearDown() override {
+        SetShell(nullptr);
+        CloseTestDatabase();
+        gArchiveFile.clear();
+    }
+    void setInstitution(const QString& name) {
+        ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = ?"), {name}));
+        gRaspRs->requery();
+    }
+
+    StatusShell shell_;
+    PromptScript script_;
+    ArchiveLetter letter_;
+    QList<Launch> launches_;
+    bool launcherWorks_ = true;
+};
+
+const QString kBody = QStringLiteral(
+    "Здравствуйте!\r\n"
+    "\r\n"
+    "Высылаем Вам базу данных для разрешения возникших затруднений \r\n"
+    "(кратко опишите причины затруднений)\r\n"
+    "\r\n"
+    "Наименование учебного заведения: \r\n"
+    "%1\r\n"
+    "\r\n"
+    "Тессора  Версия: 4.0.0\r\n"
+    "\r\n"
+    "С уважением,\r\n"
+    "(укажите фамилию, имя, отчество полностью, должность)\r\n");
+
+TEST_F(ArchiveLetterTest, TheMailProgramGetsTheLetterWithTheFile) {
+    setInstitution(QStringLiteral("Колледж связи"));
+    gArchiveFile = WriteTestFile(QStringLiteral("Архив/work 1.zip"), "zip");
+    letter_.Timer1_Timer();
+    ASSERT_EQ(launches_.size(), 1);
+    EXPECT_EQ(launches_[0].program, QStringLiteral("xdg-email"));
+    EXPECT_EQ(launches_[0].args, (QStringList{"--subject", "Тессора - база данных.", "--body",
+                                              kBody.arg(QStringLiteral("Колледж связи")),
+                                              "--attach", gArchiveFile, "support@tessora.ru"}));
+    EXPECT_EQ(shell_.status, QStringLiteral("Письмо успешно сформировано."));
+    EXPECT_TRUE(script_.records().isEmpty());
+    EXPECT_FALSE(letter_.Timer1->isActive());
+
+    // An empty name leaves its line empty.
+    setInstitution(QString());
+    letter_.Timer1_Timer();
+    ASSERT_EQ(launches_.size(), 2);
+    EXPECT_EQ(launches_[1].args[3], kBody.arg(QString()));
+}
+
+TEST_F(ArchiveLetterTest, WaitsFortyTicksForTheFileThenGivesUp) {
+    gArchiveFile = TestFile(QStringLiteral("Архив/never.zip"));
+    letter_.Start();
+    EXPECT_TRUE(letter_.Timer1->isActive());
+    EXPECT_EQ(letter_.Timer1->interval(), 500);
+    for (int tick = 1; tick <= 40; ++tick) {
+        letter_.Timer1_Timer();
+        ASSERT_TRUE(letter_.Timer1->isActive()) << tick;
+        EXPECT_EQ(letter_.Timer1->interval(), 500);
+        EXPECT_EQ(letter_.WaitCount, tick);
+    }
+    EXPECT_TRUE(script_.records().isEmpty());
+    letter_.Timer1_Timer();
+    EXPECT_FALSE(letter_.Timer1->isActive());
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_EQ(script_.records()[0].text, QStringLiteral("Архивный файл не найден."));
+    EXPECT_EQ(script_.records()[0].icon, vbCritical);
+    EXPECT_EQ(shell_.status, QStringLiteral("Архивная копия базы данных не найдена."));
+    EXPECT_TRUE(launches_.isEmpty());
+
+    // The next letter waits its full time again.
+    letter_.Start();
+    EXPECT_EQ(letter_.WaitCount, 0);
+    letter_.Timer1_Timer();
+    EXPECT_TRUE(letter_.Timer1->isActive());
+    EXPECT_EQ(script_.records().size(), 1);
+}
+
+TEST_F(ArchiveLetterTest, AFileThatAppearsBetweenTicksIsAttachedAtTheNext) {
+    gArchiveFile = TestFile(QStringLiteral("Архив/later.zip"));
+    letter_.Start();
+    letter_.Timer1_Timer();
+    letter_.Timer1_Timer();
+    EXPECT_TRUE(launches_.isEmpty());
+    WriteTestFile(gArchiveFile, "zip");
+    letter_.Timer1_Timer();
+    ASSERT_EQ(launches_.size(), 1);
+    EXPECT_EQ(launches_[0].args[5], gArchiveFile);
+    EXPECT_FALSE(letter_.Timer1->isActive());
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
+TEST_F(ArchiveLetterTest, AMissingMailProgramIsReported) {
+    launcherWorks_ = false;
+    gArchiveFile = WriteTestFile(QStringLiteral("Архив/a.zip"), "zip");
+    letter_.Timer1_Timer();
+    EXPECT_EQ(shell_.status, QStringLiteral("Письмо не было сформировано."));
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_EQ(script_.records()[0].icon, vbCritical);
+    EXPECT_EQ(script_.records()[0].text,
+              QStringLiteral("В процессе создания электронного письма произошла ошибка: 53 "
+                             "Программа xdg-email не найдена. Возможно у Вас не установлена "
+                             "программа Microsoft Outlook, либо Вы ответили Нет на один из "
+                             "вопросов почтовой программы. Создайте письмо вручную, в которое "
+                             "вложите файл: ") +
+                  gArchiveFile);
+    EXPECT_TRUE(QFileInfo::exists(gArchiveFile));  // left for attaching by hand
+}
+
+TEST_F(ArchiveLetterTest, TheMainWindowArchivesAndStartsTheWait) {
+    SetShell(nullptr);
+    gRaspRs.reset();
+    gDbReady = true;
+    gAskWorkDate = false;
+    gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+    {
+        frmMain window;
+        window.archiveLetter()->MailLauncher = letter_.MailLauncher;
+        window.runCommand(QStringLiteral("mnuToolsMail"));
+        EXPECT_TRUE(gArchiveFile.startsWith(ArchiveFolder())) << gArchiveFile.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(gArchiveFile));
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(timer->isActive());
+        window.archiveLetter()->Timer1_Timer();
+        ASSERT_EQ(launches_.size(), 1);
+        EXPECT_EQ(launches_[0].args[5], gArchiveFile);
+        EXPECT_EQ(window.statusText(), QStringLiteral("Письмо успешно сформировано."));
+        window.close();
+    }
+    gDbReady = false;
+    SetShell(&shell_);
+}
+
+}  // namespace

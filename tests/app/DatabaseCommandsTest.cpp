@@ -1,0 +1,385 @@
+#include <JlCompress.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <memory>
+
+#include "app/DatabaseCommands.h"
+#include "app/frmDrive.h"
+#include "app/frmMain.h"
+#include "db/Session.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/PasswordHash.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+QString keptPath() {
+    return GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("<none>"));
+}
+
+int count(const QString& table) {
+    return gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+// Reads one value from a database file that is not the working one.
+QVariant valueIn(const QString& path, const QString& sql) {
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, false, &err);
+    if (!db) return QStringLiteral("<cannot open: %1>").arg(err.description);
+    return db->scalar(sql);
+}
+
+void pressOk(QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); }
+
+// A child window that refuses to close, as a card with unsaved changes may.
+class Stubborn : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+class DatabaseCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetPasswordIterations(1000);
+        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+        gAskWorkDate = false;
+        // A second database with a working date of its own.
+        other_ = OpenSampleDatabase(QStringLiteral("other.mdb"));
+        gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?"), {QDate(2023, 10, 5)});
+        CloseTestDatabase();
+        work_ = absolute(OpenSampleDatabase(QStringLiteral("work.mdb")));
+        gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?"), {QDate(2024, 3, 15)});
+        gRaspRs.reset();
+        gDbReady = true;
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), work_);
+        window_ = std::make_unique<frmMain>();
+        window_->showPlaced();
+    }
+    void TearDown() override {
+        SetDriveLister(nullptr);
+        SetPasswordIterations(kDefaultPasswordIterations);
+        Session::SignOut();
+        gChosenDrive.clear();
+        if (window_) window_->close();
+        window_.reset();
+        CloseTestDatabase();
+        gDbReady = false;
+        ProcessEvents();
+    }
+
+    QString panel2() const {
+        return window_->findChild<QLabel*>(QStringLiteral("sbPanel2"))->text();
+    }
+    QString workingPath() const { return gDatabase ? absolute(gDatabase->path()) : QString(); }
+    int openChildren() const {
+        int n = 0;
+        for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList())
+            if (!sub->isHidden()) ++n;
+        return n;
+    }
+    void openChild() {
+        window_->runCommand(QStringLiteral("mnuprepod"));
+        ASSERT_EQ(openChildren(), 1);
+    }
+    // A folder standing for a removable disk, the only drive offered.
+    QString plugDisk() {
+        const QString disk = TestFile(QStringLiteral("usb"));
+        QDir().mkpath(disk);
+        SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+        return disk;
+    }
+    void expectWorkingIs(const QString& path) {
+        EXPECT_EQ(workingPath(), absolute(path));
+        EXPECT_EQ(keptPath(), absolute(path));
+        EXPECT_EQ(window_->windowTitle(),
+                  QStringLiteral("Тессора - ") + QFileInfo(path).fileName());
+        EXPECT_TRUE(gDbReady);
+        ASSERT_TRUE(gRaspRs);
+        EXPECT_FALSE(gRaspRs->eof());
+    }
+
+    PromptScript script_;
+    std::unique_ptr<frmMain> window_;
+    QString other_;
+    QString work_;
+};
+
+// ---- switching ----
+
+TEST_F(DatabaseCommandsTest, OpeningSwitchesTheWholeWindow) {
+    openChild();
+    EXPECT_EQ(panel2(), QStringLiteral("15.03.2024"));
+    script_.answerText(other_);
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+
+    ASSERT_EQ(script_.records().size(), 1) << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script_.records()[0].kind, PromptKind::OpenFile);
+    EXPECT_EQ(script_.records()[0].defaultText, QFileInfo(work_).absolutePath());
+    expectWorkingIs(other_);
+    EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
+    EXPECT_EQ(gWorkDate, QDate(2023, 10, 5));
+    EXPECT_EQ(window_->workMonth(), 10);
+    EXPECT_EQ(window_->workYear(), 2023);
+    EXPECT_EQ(gRaspRs->value(QStringLiteral("DATR")).toDate(), QDate(2023, 10, 5));
+    EXPECT_EQ(openChildren(), 0);
+    EXPECT_EQ(window_->statusText(), QStringLiteral("Открыта база данных: ") + other_);
+    // The old file is free again: another program may open it exclusively.
+    DbError err;
+    EXPECT_TRUE(Database::open(work_, true, &err)) << err.description.toStdString();
+}
+
+TEST_F(DatabaseCommandsTest, FailedOpenKeepsThePreviousDatabase) {
+    const QString broken = WriteTestFile(QStringLiteral("broken.mdb"), "not a database at all");
+    script_.answerText(broken);
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+
+    // The check reports the file; the previous database is back.
+    ASSERT_GE(script_.records().size(), 2);
+    EXPECT_TRUE(script_.records()[1].text.contains(broken))
+        << script_.records()[1].text.toStdString();
+    expectWorkingIs(work_);
+    EXPECT_EQ(panel2(), QStringLiteral("15.03.2024"));
+    EXPECT_TRUE(window_->commandAction(QStringLiteral("mnuFileSaveAs"))->isEnabled());
+    EXPECT_GT(count(QStringLiteral("SPSTUD")), 0);
+}
+
+TEST_F(DatabaseCommandsTest, AChildThatWillNotCloseKeepsTheDatabase) {
+    window_->showChild(new Stubborn);
+    script_.answerText(other_);
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    EXPECT_EQ(workingPath(), work_);
+    EXPECT_EQ(keptPath(), work_);
+}
+
+TEST_F(DatabaseCommandsTest, CreateAsksForSampleRecordsNoByDefault) {
+    openChild();
+    script_.answer(vbNo);
+    window_->runCommand(QStringLiteral("mnuFileCr"));
+    ASSERT_GE(script_.records().size(), 1);
+    const PromptRecord& question = script_.records()[0];
+    EXPECT_EQ(question.text, QStringLiteral("Заполнить новую базу данных примерами записей?"));
+    EXPECT_EQ(question.buttons, vbYesNo);
+    EXPECT_EQ(question.icon, vbQuestion);
+    EXPECT_EQ(question.defaultButton, vbDefaultButton2);
+    const QString first = absolute(JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
+    expectWorkingIs(first);
+    EXPECT_EQ(count(QStringLiteral("SPSTUD")), 0);
+    EXPECT_EQ(openChildren(), 0);
+    EXPECT_EQ(panel2(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("Создана новая база данных: ") + first);
+
+    // The toolbar button does the same; Yes fills the next one.
+    script_.answer(vbYes);
+    window_->commandAction(QStringLiteral("keyNew"))->trigger();
+    expectWorkingIs(JoinPath(ProgramFolder(), QStringLiteral("tess1.mdb")));
+    EXPECT_GT(count(QStringLiteral("SPSTUD")), 0);
+}
+
+TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {
+    const int students = count(QStringLiteral("SPSTUD"));
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Сохраненный'"));
+    const QString target = TestFile(QStringLiteral("saved copy.mdb"));
+    // Typed without the extension.
+    script_.answerText(TestFile(QStringLiteral("saved copy")));
+    window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    expectWorkingIs(target);
+    EXPECT_EQ(count(QStringLiteral("SPSTUD")), students);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Сохраненный"));
+    EXPECT_TRUE(QFileInfo::exists(work_));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сохранена как ") + target);
+
+    // Over the working file itself: refused, nothing changes.
+    script_.clear();
+    script_.answerText(target);
+    window_->commandAction(QStringLiteral("Save"))->trigger();
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое имя "
+                             "файла."));
+    expectWorkingIs(target);
+
+    // Over another file: replaced by the copy.
+    script_.clear();
+    script_.answerText(other_);
+    window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    expectWorkingIs(other_);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Сохраненный"));
+}
+
+TEST_F(DatabaseCommandsTest, CompactLeavesNoFreePages) {
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE TABLE filler (x)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO filler SELECT randomblob(1000) FROM n")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DROP TABLE filler")));
+    EXPECT_GT(gDatabase->scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+    const int students = count(QStringLiteral("SPSTUD"));
+
+    window_->runCommand(QStringLiteral("mnuToolsAcc"));
+    EXPECT_TRUE(script_.records().isEmpty())
+        << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("PRAGMA freelist_count")).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("SPSTUD")), students);
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сжата."));
+    // Still the working database, still held alone.
+    DbError err;
+    EXPECT_FALSE(Database::open(work_, true, &err));
+}
+
+TEST_F(DatabaseCommandsTest, ArchiveIsAZipOfTheDatabaseInTheArchiveFolder) {
+    const int students = count(QStringLiteral("SPSTUD"));
+    window_->runCommand(QStringLiteral("mnuToolsArh"));
+    EXPECT_TRUE(script_.records().isEmpty())
+        << script_.texts().join(QLatin1Char('|')).toStdString();
+    const QStringList zips = QDir(ArchiveFolder()).entryList({QStringLiteral("*")}, QDir::Files);
+    ASSERT_EQ(zips.size(), 1) << zips.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(zips[0].startsWith(QStringLiteral("work_")));
+    EXPECT_TRUE(zips[0].endsWith(QStringLiteral(".zip")));
+    const QString zip = JoinPath(ArchiveFolder(), zips[0]);
+    EXPECT_EQ(window_->statusText(), QStringLiteral("Архивная копия базы данных создана: ") + zip);
+
+    EXPECT_EQ(JlCompress::getFileList(zip), QStringList{QStringLiteral("work.mdb")});
+    const QString out = JlCompress::extractFile(zip, QStringLiteral("work.mdb"),
+                                                TestFile(QStringLiteral("unzipped.mdb")));
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(valueIn(out, QStringLiteral("SELECT COUNT(*) FROM SPSTUD")).toInt(), students);
+
+    // A second archive in the same second does not overwrite the first.
+    EXPECT_FALSE(window_->АрхивироватьБазу().isEmpty());
+    EXPECT_FALSE(window_->АрхивироватьБазу().isEmpty());
+    EXPECT_EQ(QDir(ArchiveFolder()).entryList(QDir::Files).size(), 3);
+}
+
+// ---- removable disks ----
+
+TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
+    const QString disk = plugDisk();
+    script_.drive(pressOk);
+    window_->runCommand(QStringLiteral("mnuFileSaveTo"));
+    const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
+    ASSERT_TRUE(QFileInfo::exists(onDisk));
+    EXPECT_EQ(gChosenDrive, disk);
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("База данных скопирована в файл ") + onDisk + QLatin1Char('.'));
+    EXPECT_EQ(script_.records()[1].icon, vbInformation);
+    EXPECT_EQ(valueIn(onDisk, QStringLiteral("SELECT DATR FROM RASP")).toDate(),
+              QDate(2024, 3, 15));
+    expectWorkingIs(work_);
+
+    // Copied again: the disk's file is replaced only when the user agrees.
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'"));
+    script_.clear();
+    script_.drive(pressOk).answer(vbNo);
+    window_->runCommand(QStringLiteral("mnuFileSaveTo"));
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("Файл ") + onDisk + QStringLiteral(" уже существует. Заменить его?"));
+    EXPECT_EQ(script_.records()[1].defaultButton, vbDefaultButton2);
+    EXPECT_NE(valueIn(onDisk, QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Изменено"));
+
+    // Restoring the disk's copy over the working file brings its contents back.
+    script_.clear();
+    script_.drive(pressOk).answerText(onDisk).answer(vbYes);
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script_.records()[1].defaultText, disk);
+    EXPECT_EQ(script_.records()[2].text,
+              QStringLiteral("Файл ") + work_ +
+                  QStringLiteral(" уже существует. Заменить его восстанавливаемой базой данных?"));
+    expectWorkingIs(work_);
+    EXPECT_NE(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Изменено"));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных восстановлена: ") + work_);
+    EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
+}
+
+TEST_F(DatabaseCommandsTest, RestoreOfAFileThatDoesNotOpenPutsTheOldOneBack) {
+    const QString disk = plugDisk();
+    QFile::copy(other_, JoinPath(disk, QStringLiteral("flash.mdb")));
+    WriteTestFile(JoinPath(disk, QStringLiteral("work.mdb")), "not a database at all");
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Рабочая'"));
+
+    script_.drive(pressOk).answerText(JoinPath(disk, QStringLiteral("work.mdb"))).answer(vbYes);
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    expectWorkingIs(work_);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Рабочая"));
+    EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".bak")));
+
+    // A file of a new name is copied into the program folder and opened.
+    script_.clear();
+    script_.drive(pressOk).answerText(JoinPath(disk, QStringLiteral("flash.mdb")));
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    expectWorkingIs(JoinPath(ProgramFolder(), QStringLiteral("flash.mdb")));
+    EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
+    EXPECT_TRUE(QFileInfo::exists(work_));
+}
+
+// ---- sign-in on a switch ----
+
+TEST_F(DatabaseCommandsTest, ADatabaseWithPasswordsAsksForSignIn) {
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(other_, true, &err);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(
+            db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                        {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
+    }
+    const auto signIn = [](const char* name, const char* password) {
+        return [name, password](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("txtLogin"))->setText(QString::fromUtf8(name));
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))
+                ->setText(QString::fromUtf8(password));
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        };
+    };
+    // Cancelled: the previous database stays.
+    script_.answerText(other_).drive(signIn("Оператор", "неверно"));
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    EXPECT_TRUE(script_.texts().contains(
+        QStringLiteral("Неверное имя пользователя или пароль, введите заново!")));
+    expectWorkingIs(work_);
+    EXPECT_FALSE(Session::SignedIn());
+
+    // Signed in: the operator works in it.
+    script_.clear();
+    script_.answerText(other_).drive(signIn("оператор", "Секрет"));
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    expectWorkingIs(other_);
+    EXPECT_TRUE(Session::SignedIn());
+    EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Оператор"));
+
+    // Back to a database without passwords: nobody needs to sign in.
+    script_.clear();
+    script_.answerText(work_);
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    expectWorkingIs(work_);
+    EXPECT_FALSE(Session::SignedIn());
+    EXPECT_EQ(script_.records().size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/frmDrive.h"
+#include "app/frmLoginMulti.h"
+#include "db/Session.h"
+#include "db/SharedState.h"
+#include "platform/PasswordHash.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void press(QWidget* w, const char* button) {
+    w->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+}
+
+QLineEdit* edit(QWidget* w, const char* name) {
+    return w->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+std::function<void(QDialog*)> signIn(const QString& name, const QString& password) {
+    return [name, password](QDialog* d) {
+        edit(d, "txtLogin")->setText(name);
+        edit(d, "txtPassword")->setText(password);
+        press(d, "cmdOK");
+    };
+}
+
+// ---- the sign-in dialog ----
+
+TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
+    PromptScript script;
+    gDialogOk = false;
+    {
+        frmLoginMulti d;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Тессора"));
+        EXPECT_EQ(d.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(),
+                  QStringLiteral("Введите данные для входа"));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblLabels(0)"))->text(),
+                  QStringLiteral("Пользователь:"));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblLabels(1)"))->text(),
+                  QStringLiteral("Пароль:"));
+        EXPECT_EQ(edit(&d, "txtPassword")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit(&d, "txtLogin")->text(), QStringLiteral("Администратор"));
+        signIn(QStringLiteral("Иванов"), QStringLiteral("  пароль "))(&d);
+        EXPECT_TRUE(gDialogOk);
+        EXPECT_EQ(gLoginName, QStringLiteral("Иванов"));
+        EXPECT_EQ(gLoginPassword, QStringLiteral("  пароль "));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Login")),
+              QStringLiteral("Иванов"));
+    {
+        frmLoginMulti d;
+        EXPECT_EQ(edit(&d, "txtLogin")->text(), QStringLiteral("Иванов"));
+        // Closing by the frame leaves the flag as it was; Cancel clears it.
+        d.show();
+        d.close();
+        EXPECT_TRUE(gDialogOk);
+        press(&d, "cmdCancel");
+        EXPECT_FALSE(gDialogOk);
+    }
+    // Nothing of the password is stored.
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Passw"), QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+}
+
+class SignInTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetPasswordIterations(1000);
+        OpenSampleDatabase();
+        ASSERT_TRUE(gDatabase->execute(
+            QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+            {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Администратор")}));
+    }
+    void TearDown() override {
+        Session::SignOut();
+        SetPasswordIterations(kDefaultPasswordIterations);
+        CloseTestDatabase();
+    }
+    PromptScript script_;
+};
+
+TEST_F(SignInTest, AWrongEntryIsRefusedAndAskedAgain) {
+    ASSERT_TRUE(Session::AnyUserHasPassword());
+    script_.drive(signIn(QStringLiteral("Администратор"), QStringLiteral("секрет")))
+        .answer(vbOK)
+        .drive(signIn(QStringLiteral("Никто"), QStringLiteral("Секрет")))
+        .answer(vbOK)
+        .drive(signIn(QStringLiteral("Администратор"), QStringLiteral("Секрет")));
+    EXPECT_TRUE(SignInWithDialog());
+    EXPECT_EQ(script_.texts().count(
+                  QStringLiteral("Неверное имя пользователя или пароль, введите заново!")),
+              2);
+    EXPECT_TRUE(Session::SignedIn());
+    EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Администратор"));
+}
+
+TEST_F(SignInTest, CancelOrTheCloseBoxGivesUp) {
+    script_.drive([](QDialog* d) { press(d, "cmdCancel"); });
+    EXPECT_FALSE(SignInWithDialog());
+    script_.drive([](QDialog* d) { d->close(); });
+    EXPECT_FALSE(SignInWithDialog());
+    EXPECT_FALSE(Session::SignedIn());
+}
+
+// ---- the drive chooser ----
+
+class DriveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        usb_ = TestFile(QStringLiteral("usb"));
+        disk_ = TestFile(QStringLiteral("disk"));
+        gone_ = TestFile(QStringLiteral("gone"));
+        QDir().mkpath(usb_);
+        QDir().mkpath(disk_);
+        SetDriveLister([this] {
+            return QList<DriveEntry>{{usb_, QStringLiteral("USB - съемный"), true},
+                                     {disk_, QStringLiteral("Диск"), false},
+                                     {gone_, QStringLiteral("Извлечен"), true}};
+        });
+    }
+    void TearDown() override {
+        SetDriveLister(nullptr);
+        gChosenDrive.clear();
+    }
+    QString selected(QDialog* d) {
+        return d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+    }
+    void choose(QDialog* d, const QString& drive) {
+        auto* list = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+        list->setCurrentIndex(list->findData(drive));
+    }
+
+    PromptScript script_;
+    QString usb_, disk_, gone_;
+};
+
+TEST_F(DriveTest, PresetDriveIsSelectedWhenItExists) {
+    gDialogOk = true;
+    gChosenDrive = disk_;
+    {
+        frmDrive d;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор диска"));
+        EXPECT_FALSE(gDialogOk);
+        EXPECT_EQ(selected(&d), disk_);
+        EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("Drive1"))->count(), 3);
+    }
+    gChosenDrive = gone_;
+    frmDrive d;
+    EXPECT_EQ(selected(&d), usb_);  // the list's own first choice
+}
+
+TEST_F(DriveTest, OkTakesAnExistingDriveOnly) {
+    script_.drive([&](QDialog* d) {
+        choose(d, gone_);
+        press(d, "OKButton");
+        EXPECT_TRUE(d->isVisible());
+        choose(d, disk_);
+        press(d, "OKButton");
+    });
+    frmDrive d;
+    RunModal(&d);
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("Выбранный диск не существует, либо не готов носитель. Выберите "
+                             "другой диск или нажмите Отмена."));
+    EXPECT_EQ(script_.records()[1].icon, vbExclamation);
+    EXPECT_TRUE(gDialogOk);
+    EXPECT_EQ(gChosenDrive, disk_);
+}
+
+TEST_F(DriveTest, CancelEmptiesTheChoice) {
+    gChosenDrive = usb_;
+    script_.drive([](QDialog* d) { press(d, "CancelButton"); });
+    frmDrive d;
+    RunModal(&d);
+    EXPECT_FALSE(gDialogOk);
+    EXPECT_EQ(gChosenDrive, QString());
+}
+
+TEST(MountedDrivesTest, RemovableOnesComeFirstAndAllAreThere) {
+    const QList<DriveEntry> drives = MountedDrives();
+    bool fixedSeen = false;
+    for (const DriveEntry& d : drives) {
+        if (!d.removable) fixedSeen = true;
+        EXPECT_FALSE(d.removable && fixedSeen) << d.rootPath.toStdString();
+        EXPECT_TRUE(DriveExists(d.rootPath)) << d.rootPath.toStdString();
+    }
+    EXPECT_FALSE(DriveExists(QString()));
+    EXPECT_FALSE(DriveExists(TestFile(QStringLiteral("no such folder"))));
+}
+
+}  // namespace
