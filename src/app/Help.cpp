@@ -1,5 +1,9 @@
 #include "app/Help.h"
 
+#include <QKeySequence>
+#include <QPushButton>
+#include <QShortcut>
+
 namespace {
 std::function<void()> g_opener;
 }
@@ -10,4 +14,13 @@ bool HasUserManualOpener() { return bool(g_opener); }
 
 void RequestUserManual() {
     if (g_opener) g_opener();
+}
+
+void WireHelp(QWidget* dialog, QPushButton* helpButton) {
+    if (helpButton) {
+        helpButton->setEnabled(HasUserManualOpener());
+        QObject::connect(helpButton, &QPushButton::clicked, dialog, [] { RequestUserManual(); });
+    }
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+    QObject::connect(f1, &QShortcut::activated, dialog, [] { RequestUserManual(); });
 }

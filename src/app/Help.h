@@ -4,7 +4,14 @@
 
 #include <functional>
 
+class QPushButton;
+class QWidget;
+
 void SetUserManualOpener(std::function<void()> opener);
 bool HasUserManualOpener();
 // Opens the manual through the installed opener; nothing when none is installed.
 void RequestUserManual();
+
+// A dialog's "Помощь" button and F1 key: both open the manual; the button is enabled
+// only while an opener is installed.
+void WireHelp(QWidget* dialog, QPushButton* helpButton);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/Help.h"
@@ -29,11 +28,7 @@ PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaptio
     ui.cmdApply = new QPushButton(QStringLiteral("Помощь"), dialog);
     ui.cmdApply->setObjectName(QStringLiteral("cmdApply"));
     ui.cmdApply->setAutoDefault(false);
-    // Help comes from the manual; without it there is nothing to offer.
-    ui.cmdApply->setEnabled(HasUserManualOpener());
-    QObject::connect(ui.cmdApply, &QPushButton::clicked, dialog, [] { RequestUserManual(); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
-    QObject::connect(f1, &QShortcut::activated, dialog, [] { RequestUserManual(); });
+    WireHelp(dialog, ui.cmdApply);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

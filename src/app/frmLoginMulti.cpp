@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/Help.h"
@@ -59,12 +58,9 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
     cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
     cmdApply->setObjectName(QStringLiteral("cmdApply"));
     cmdApply->setAutoDefault(false);
-    cmdApply->setEnabled(HasUserManualOpener());
     connect(cmdOK, &QPushButton::clicked, this, &frmLoginMulti::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLoginMulti::cmdCancel_Click);
-    connect(cmdApply, &QPushButton::clicked, this, [] { RequestUserManual(); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [] { RequestUserManual(); });
+    WireHelp(this, cmdApply);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

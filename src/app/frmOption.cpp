@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,13 +116,9 @@ frmOption::frmOption(QWidget* parent, const QString& tabKey) : QDialog(parent) {
     cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
     cmdApply->setObjectName(QStringLiteral("cmdApply"));
     cmdApply->setAutoDefault(false);
-    // Help comes from the manual; without it there is nothing to offer.
-    cmdApply->setEnabled(HasUserManualOpener());
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdApply, &QPushButton::clicked, this, [] { RequestUserManual(); });
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [] { RequestUserManual(); });
+    WireHelp(this, cmdApply);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
