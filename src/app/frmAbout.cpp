@@ -12,6 +12,7 @@
 
 #include "app/AppInfo.h"
 #include "platform/Prompt.h"
+#include "platform/Controls.h"
 
 const QStringList& SystemInfoPrograms() {
     static const QStringList programs = {
@@ -66,14 +67,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     lblDisclaimer->setWordWrap(true);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
+    cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setAutoDefault(false);
+    cmdSysInfo = MakeDialogButton(this, QStringLiteral("&System Info..."), QStringLiteral("cmdSysInfo"), false);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
 
     auto* text = new QVBoxLayout;

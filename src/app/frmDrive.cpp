@@ -13,6 +13,7 @@
 
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
+#include "platform/Controls.h"
 
 QString gChosenDrive;
 
@@ -82,12 +83,8 @@ frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
     auto* frameLayout = new QVBoxLayout(Frame1);
     frameLayout->addWidget(Drive1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
+    OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
+    CancelButton = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
     connect(OKButton, &QPushButton::clicked, this, &frmDrive::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmDrive::CancelButton_Click);
 

@@ -9,6 +9,7 @@
 
 #include "app/Help.h"
 #include "app/frmLogin.h"
+#include "platform/Controls.h"
 
 PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaption) {
     PasswordDialogParts ui;
@@ -22,12 +23,8 @@ PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaptio
     ui.cmdOK = new QPushButton(okCaption, dialog);
     ui.cmdOK->setObjectName(QStringLiteral("cmdOK"));
     ui.cmdOK->setDefault(true);
-    ui.cmdCancel = new QPushButton(QStringLiteral("Отмена"), dialog);
-    ui.cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    ui.cmdCancel->setAutoDefault(false);
-    ui.cmdApply = new QPushButton(QStringLiteral("Помощь"), dialog);
-    ui.cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    ui.cmdApply->setAutoDefault(false);
+    ui.cmdCancel = MakeDialogButton(dialog, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    ui.cmdApply = MakeDialogButton(dialog, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     WireHelp(dialog, ui.cmdApply);
 
     auto* buttons = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Controls.h"
 
 QString gLoginName;
 QString gLoginPassword;
@@ -49,15 +50,9 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
     frameLayout->addWidget(lblLabels[1], 1, 0);
     frameLayout->addWidget(txtPassword, 1, 1);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdApply->setAutoDefault(false);
+    cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
+    cmdCancel = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(cmdOK, &QPushButton::clicked, this, &frmLoginMulti::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLoginMulti::cmdCancel_Click);
     WireHelp(this, cmdApply);

@@ -24,6 +24,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "services/SitePassword.h"
+#include "platform/Controls.h"
 
 namespace {
 
@@ -107,15 +108,9 @@ frmOption::frmOption(QWidget* parent, const QString& tabKey) : QDialog(parent) {
     buildInstitutionPage(picOptions[3]);
     buildNetworkPage(picOptions[4]);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdApply->setAutoDefault(false);
+    cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
+    cmdCancel = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     WireHelp(this, cmdApply);

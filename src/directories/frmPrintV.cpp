@@ -104,9 +104,7 @@ frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
     Check1 = new QCheckBox(QStringLiteral("Связать нагрузки"), Frame1);
     Check1->setObjectName(QStringLiteral("Check1"));
 
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setDefault(true);
+    Command1 = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("Command1"), true);
     CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     cmdApply = new QPushButton(QStringLiteral("Помощь"), this);

@@ -46,15 +46,9 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
         Отметить[i]->setAutoDefault(false);
         connect(Отметить[i], &QPushButton::clicked, this, [this, i] { Отметить_Click(i); });
     }
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    cmdApply = new QPushButton(QStringLiteral("Помощь"), this);
-    cmdApply->setObjectName(QStringLiteral("cmdApply"));
-    cmdApply->setAutoDefault(false);
+    OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
+    CancelButton = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
+    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
     connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
 
@@ -174,4 +175,15 @@ QString CleanImportText(QString& text, int cut) {
     QString result = text;
     result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return result;
+}
+
+QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QString& objectName,
+                              bool isDefault) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    if (isDefault)
+        b->setDefault(true);
+    else
+        b->setAutoDefault(false);
+    return b;
 }

@@ -75,3 +75,9 @@ void ShowHelpManual();
 // character before it ("Лекция № 5" → "Лекция"), also in the caller's variable; a
 // missing or leading "№" leaves it whole. Prefer bound parameters where possible.
 QString CleanImportText(QString& text, int cut = 0);
+
+class QPushButton;
+// A dialog's button: the default one answers Enter; the others are not auto-default,
+// so Enter in a field never presses them.
+QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QString& objectName,
+                              bool isDefault);

@@ -812,6 +812,18 @@ bool Database::rollback() {
 
 Recordset::~Recordset() = default;
 
+bool Recordset::requireEditable() const {
+    if (isEditable()) return true;
+    fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
+    return false;
+}
+
+bool Recordset::requireCurrentRow() const {
+    if (pos_ >= 0 && pos_ < rows_.size() && !(pos_ < int(deleted_.size()) && deleted_[pos_])) return true;
+    fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
+    return false;
+}
+
 int Recordset::recordCount() const {
     int n = int(rows_.size());
     for (bool d : deleted_) n -= d ? 1 : 0;
@@ -908,10 +920,7 @@ QVariant Recordset::value(int index) const {
         return QVariant();
     }
     if (mode_ != Mode::None) return buffer_.at(index + off);
-    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
-        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
-        return QVariant();
-    }
+    if (!requireCurrentRow()) return QVariant();
     return rows_.at(pos_).at(index + off);
 }
 
@@ -925,10 +934,7 @@ QVariant Recordset::value(const QString& name) const {
 }
 
 bool Recordset::addNew() {
-    if (!isEditable()) {
-        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
-        return false;
-    }
+    if (!requireEditable()) return false;
     buffer_ = QVariantList();
     for (size_t i = 0; i < columns_.size(); ++i) {
         FieldInfo fi;
@@ -941,14 +947,8 @@ bool Recordset::addNew() {
 }
 
 bool Recordset::edit() {
-    if (!isEditable()) {
-        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
-        return false;
-    }
-    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
-        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
-        return false;
-    }
+    if (!requireEditable()) return false;
+    if (!requireCurrentRow()) return false;
     buffer_ = rows_.at(pos_);
     dirty_.assign(columns_.size(), false);
     mode_ = Mode::Editing;
@@ -1072,14 +1072,8 @@ bool Recordset::update() {
 
 bool Recordset::remove() {
     error_ = {};
-    if (!isEditable()) {
-        fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
-        return false;
-    }
-    if (pos_ < 0 || pos_ >= rows_.size() || (pos_ < int(deleted_.size()) && deleted_[pos_])) {
-        fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
-        return false;
-    }
+    if (!requireEditable()) return false;
+    if (!requireCurrentRow()) return false;
     const qint64 rowid = rows_.at(pos_).at(0).toLongLong();
     if (!db_->execute(QStringLiteral("DELETE FROM ") + quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
                       {rowid})) {

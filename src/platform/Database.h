@@ -223,6 +223,9 @@ private:
     Recordset(Database* db) : db_(db) {}
     bool load(const QString& sql, const QVariantList& params);
     void fail(int number, const QString& description) const;
+    // Set error() and return false when the recordset is read-only / has no current row.
+    bool requireEditable() const;
+    bool requireCurrentRow() const;
 
     struct Column {
         QString name;         // as the query names it

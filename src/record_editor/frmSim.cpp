@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "db/SharedState.h"
+#include "platform/Controls.h"
 
 QString gSimText;
 int gSimIndex = 0;
@@ -24,9 +25,7 @@ frmSim::frmSim(QWidget* parent) : QDialog(parent) {
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItems(QuoteCaptions);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
+    OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
     CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
 
