@@ -67,8 +67,10 @@ QList<DriveEntry> AvailableDrives() { return g_lister ? g_lister() : MountedDriv
 
 bool DriveExists(const QString& rootPath) {
     if (rootPath.isEmpty() || !QFileInfo(rootPath).isDir()) return false;
+    // A folder whose volume the system cannot name (as inside a container) is still
+    // usable; a known volume must be ready.
     const QStorageInfo volume(rootPath);
-    return volume.isValid() && volume.isReady();
+    return !volume.isValid() || volume.isReady();
 }
 
 frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
