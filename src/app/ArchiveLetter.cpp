@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "app/Shell.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/Shell.h"
 #include "app/frmDrive.h"
 #include "app/frmLoginMulti.h"
 #include "app/frmMain.h"
@@ -20,6 +19,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppInfo.h"
 #include "app/DatabaseCommands.h"
 #include "app/frmLogin.h"
 #include "app/frmLoginMulti.h"
@@ -16,6 +15,8 @@
 #include "db/NewDatabase.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/AppInfo.h"
+#include "platform/Controls.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -44,7 +45,7 @@ void setDefaults() {
     SaveSetting(kUser, QStringLiteral("AppClose"), QStringLiteral("1"));
     gSchoolMode = 0;
     gHoursPerLesson = 2;
-    gAutoComplete = true;
+    SetComboAutoComplete(true);
     gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
 
     const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};

@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/AppInfo.h"
-#include "platform/Prompt.h"
+#include "platform/AppInfo.h"
 #include "platform/Controls.h"
+#include "platform/Prompt.h"
 
 const QStringList& SystemInfoPrograms() {
     static const QStringList programs = {
@@ -70,7 +70,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
-    cmdSysInfo = MakeDialogButton(this, QStringLiteral("&System Info..."), QStringLiteral("cmdSysInfo"), false);
+    cmdSysInfo = MakeDialogButton(this, QStringLiteral("&System Info..."),
+                                  QStringLiteral("cmdSysInfo"), false);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
 
     auto* text = new QVBoxLayout;

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "db/SharedState.h"
-#include "platform/Prompt.h"
 #include "platform/Controls.h"
+#include "platform/Prompt.h"
 
 QString gChosenDrive;
 
@@ -86,7 +86,8 @@ frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
     frameLayout->addWidget(Drive1);
 
     OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
-    CancelButton = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
+    CancelButton =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
     connect(OKButton, &QPushButton::clicked, this, &frmDrive::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmDrive::CancelButton_Click);
 

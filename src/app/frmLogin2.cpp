@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Help.h"
 #include "app/frmLogin.h"
 #include "platform/Controls.h"
+#include "platform/Help.h"
 
 PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaption) {
     PasswordDialogParts ui;
@@ -23,8 +23,10 @@ PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaptio
     ui.cmdOK = new QPushButton(okCaption, dialog);
     ui.cmdOK->setObjectName(QStringLiteral("cmdOK"));
     ui.cmdOK->setDefault(true);
-    ui.cmdCancel = MakeDialogButton(dialog, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
-    ui.cmdApply = MakeDialogButton(dialog, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
+    ui.cmdCancel =
+        MakeDialogButton(dialog, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    ui.cmdApply =
+        MakeDialogButton(dialog, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     WireHelp(dialog, ui.cmdApply);
 
     auto* buttons = new QHBoxLayout;

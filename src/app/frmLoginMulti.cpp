@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Help.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "platform/Controls.h"
 
 QString gLoginName;
 QString gLoginPassword;
@@ -51,7 +51,8 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
     frameLayout->addWidget(txtPassword, 1, 1);
 
     cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
-    cmdCancel = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    cmdCancel =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
     cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(cmdOK, &QPushButton::clicked, this, &frmLoginMulti::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLoginMulti::cmdCancel_Click);

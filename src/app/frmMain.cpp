@@ -21,7 +21,6 @@
 #include <QToolBar>
 #include <cmath>
 
-#include "app/AppInfo.h"
 #include "app/ArchiveLetter.h"
 #include "app/DatabaseCommands.h"
 #include "app/ExternalPrograms.h"
@@ -35,6 +34,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
+#include "platform/AppInfo.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -124,6 +124,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 
     g_mainWindow = this;
     SetShell(this);
+    InstallSiteAccountEditor();
     Load();
 }
 

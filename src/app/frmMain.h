@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/MonthYearSelector.h"
-#include "app/Shell.h"
+#include "platform/Shell.h"
 
 class QAction;
 class QLabel;

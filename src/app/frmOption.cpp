@@ -17,14 +17,15 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Help.h"
 #include "app/frmMain.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "services/SitePassword.h"
-#include "platform/Controls.h"
+#include "platform/SitePassword.h"
+#include "services/SiteLogin.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ frmOption::frmOption(QWidget* parent, const QString& tabKey) : QDialog(parent) {
     buildNetworkPage(picOptions[4]);
 
     cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
-    cmdCancel = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
+    cmdCancel =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
     cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -417,4 +419,12 @@ bool frmOption::cmdOK_Click() {
     }
     QDialog::accept();
     return true;
+}
+
+void InstallSiteAccountEditor() {
+    SetSiteAccountEditor([] {
+        // A dialog of its own, opened on the page that holds the account.
+        frmOption options(nullptr, QStringLiteral("tbs3"));
+        RunModal(&options);
+    });
 }

@@ -62,3 +62,6 @@ private:
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdApply = nullptr;
 };
+
+// Lets the site login question open this dialog on its network page.
+void InstallSiteAccountEditor();

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AppInfo.h"
+#include "platform/AppInfo.h"
 #include "platform/Prompt.h"
 
 frmSplash::frmSplash(QWidget* parent)

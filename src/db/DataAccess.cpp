@@ -25,7 +25,8 @@ double valOfText(const QString& text) {
     if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) digits += text[i++];
     for (; i < n; ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
             continue;
         if (c.isDigit() && c.unicode() < 128) {
             digits += c;
@@ -38,7 +39,8 @@ double valOfText(const QString& text) {
             // An exponent counts only when digits follow.
             int j = i + 1;
             QString exp = QStringLiteral("e");
-            if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+'))) exp += text[j++];
+            if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
+                exp += text[j++];
             if (j < n && text[j].isDigit()) {
                 seenExp = true;
                 digits += exp;
@@ -77,8 +79,10 @@ double ValZero(const QVariant& v) {
             const double x = v.toDouble();
             return x < 0 ? 0 : valOfText(QStringLiteral("0") + QString::number(x, 'g', 17));
         }
-        case QMetaType::Bool: return 0;  // "0True" reads as 0
-        default: break;
+        case QMetaType::Bool:
+            return 0;  // "0True" reads as 0
+        default:
+            break;
     }
     return valOfText(QStringLiteral("0") + v.toString());
 }
@@ -111,17 +115,20 @@ QVariant GetSprFieldById(int kind, qint64 key, const QString& field) {
     };
     static const Lookup lookups[19] = {
         {"SELECT SPPREP.* FROM SPPREP WHERE SPPREP.IDP=?", "FAMIO"},
-        {"SELECT SPGRUP.IDG, SPGRUP.NAIM, SPOTD.Sokr, SPGRUP.NAIM AS GRP FROM SPOTD INNER JOIN SPGRUP ON "
+        {"SELECT SPGRUP.IDG, SPGRUP.NAIM, SPOTD.Sokr, SPGRUP.NAIM AS GRP FROM SPOTD INNER JOIN "
+         "SPGRUP ON "
          "SPOTD.IDO = SPGRUP.IDO WHERE SPGRUP.IDG=?",
          "GRP"},
-        {"SELECT SPKAUD.*, coalesce(SPKAUD.KAUDI,'') || '  ' || coalesce(SPKAUD.MEMO,'') AS AUD FROM SPKAUD "
+        {"SELECT SPKAUD.*, coalesce(SPKAUD.KAUDI,'') || '  ' || coalesce(SPKAUD.MEMO,'') AS AUD "
+         "FROM SPKAUD "
          "WHERE SPKAUD.IDA=?",
          "AUD"},
         {"SELECT SPAUD.* FROM SPAUD WHERE SPAUD.IDT=?", "NAIM"},
         {"SELECT SPOTD.* FROM SPOTD WHERE SPOTD.IDO=?", "Sokr"},
         {"SELECT SPKAF.* FROM SPKAF WHERE SPKAF.IDK=?", "NAIM"},
         {"SELECT MONTH.* FROM MONTH WHERE MONTH.MN=?", "NAIM"},
-        {"SELECT SPOTD.*, coalesce(SPOTD.KOD,'') || '  ' || coalesce(SPOTD.NAIM,'') AS OTD FROM SPOTD "
+        {"SELECT SPOTD.*, coalesce(SPOTD.KOD,'') || '  ' || coalesce(SPOTD.NAIM,'') AS OTD FROM "
+         "SPOTD "
          "WHERE SPOTD.IDO=?",
          "OTD"},
         {"SELECT SPPRED.* FROM SPPRED WHERE SPPRED.IDD=?", "NAIM"},
@@ -146,7 +153,8 @@ QVariant GetSprFieldById(int kind, qint64 key, const QString& field) {
     return result;
 }
 
-bool ReadGroupIds(const Recordset* rs, int mode, int count, const QList<QVariant>& ids, const QVariant& value) {
+bool ReadGroupIds(const Recordset* rs, int mode, int count, const QList<QVariant>& ids,
+                  const QVariant& value) {
     if (mode == 0) return true;
     if (mode < 1 || mode > 3) return false;
     QVariant probe = value;

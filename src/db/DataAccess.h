@@ -29,7 +29,8 @@ int GetRecordCount(const QString& sql, const QVariantList& params = {});
 
 // The field of the first row of a query or table; the empty text when there is no
 // row or on a failure; Null stays Null.
-QVariant GetFieldValue(const QString& source, const QString& field, const QVariantList& params = {});
+QVariant GetFieldValue(const QString& source, const QString& field,
+                       const QVariantList& params = {});
 
 // One field of one directory record by lookup kind 0..18 (kinds 11..18 give a number).
 // Kind above 18 or key 0: EmptyVariant() without a query.

@@ -5,7 +5,9 @@ namespace {
 using K = FieldKind;
 
 FieldDef F(const char* name, K kind, int size = 0) { return {QString::fromUtf8(name), kind, size}; }
-IndexDef PK(const char* field) { return {QStringLiteral("PrimaryKey"), QStringLiteral("+") + QString::fromUtf8(field)}; }
+IndexDef PK(const char* field) {
+    return {QStringLiteral("PrimaryKey"), QStringLiteral("+") + QString::fromUtf8(field)};
+}
 
 QString quoteIdent(const QString& name) {
     QString q = name;
@@ -15,9 +17,13 @@ QString quoteIdent(const QString& name) {
 
 }  // namespace
 
-int FieldDef::typeCode() const { return DescribeDeclaredType(DeclaredTypeFor(kind, size), kind == K::AutoNumber).type; }
+int FieldDef::typeCode() const {
+    return DescribeDeclaredType(DeclaredTypeFor(kind, size), kind == K::AutoNumber).type;
+}
 int FieldDef::fieldSize() const {
-    return kind == K::Text ? size : DescribeDeclaredType(DeclaredTypeFor(kind, size), kind == K::AutoNumber).size;
+    return kind == K::Text
+               ? size
+               : DescribeDeclaredType(DeclaredTypeFor(kind, size), kind == K::AutoNumber).size;
 }
 int FieldDef::attributes() const {
     return DescribeDeclaredType(DeclaredTypeFor(kind, size), kind == K::AutoNumber).attributes;
@@ -32,59 +38,70 @@ const FieldDef* TableDef::field(const QString& n) const {
 const QList<TableDef>& CoreTables() {
     static const QList<TableDef> tables = {
         {"EXAM",
-         {F("IDE", K::AutoNumber), F("ID", K::Long), F("IDD", K::Long), F("OCEN", K::Long), F("TIME", K::Integer)},
+         {F("IDE", K::AutoNumber), F("ID", K::Long), F("IDD", K::Long), F("OCEN", K::Long),
+          F("TIME", K::Integer)},
          {PK("IDE")},
          {}},
         {"MONTH", {F("MN", K::Byte), F("NAIM", K::Text, 15)}, {PK("MN")}, {}},
         {"POS",
-         {F("ID", K::Long), F("uv", K::Byte), F("nuv", K::Byte), F("dat", K::Date), F("UR", K::Integer),
-          F("IDD", K::Long)},
+         {F("ID", K::Long), F("uv", K::Byte), F("nuv", K::Byte), F("dat", K::Date),
+          F("UR", K::Integer), F("IDD", K::Long)},
          {},
          {}},
         {"RASP",
-         {F("IDR", K::AutoNumber),      F("SelKab", K::Boolean),   F("LockOR", K::Boolean),
-          F("DATR", K::Date),           F("URNUL", K::Boolean),    F("PrZap", K::Boolean),
-          F("NAIM", K::Text, 100),      F("DIR_D", K::Text, 50),   F("DIR_FIO", K::Text, 50),
-          F("OTV_D", K::Text, 50),      F("OTV_FIO", K::Text, 50), F("DIR_P", K::Boolean),
-          F("OTV_P", K::Boolean),       F("TIME_P", K::Boolean),   F("DEL_STR", K::Boolean),
-          F("ULAST", K::Boolean),       F("UDAY", K::Integer),     F("NO_CALC", K::Boolean),
-          F("ADR", K::Text, 255),       F("AUD_GR", K::Boolean),   F("MNJ", K::Byte),
-          F("AvtSave", K::Boolean),     F("Uroki", K::Boolean),    F("appMajor", K::Long),
-          F("appMinor", K::Long),       F("appRevision", K::Long)},
+         {F("IDR", K::AutoNumber),  F("SelKab", K::Boolean),   F("LockOR", K::Boolean),
+          F("DATR", K::Date),       F("URNUL", K::Boolean),    F("PrZap", K::Boolean),
+          F("NAIM", K::Text, 100),  F("DIR_D", K::Text, 50),   F("DIR_FIO", K::Text, 50),
+          F("OTV_D", K::Text, 50),  F("OTV_FIO", K::Text, 50), F("DIR_P", K::Boolean),
+          F("OTV_P", K::Boolean),   F("TIME_P", K::Boolean),   F("DEL_STR", K::Boolean),
+          F("ULAST", K::Boolean),   F("UDAY", K::Integer),     F("NO_CALC", K::Boolean),
+          F("ADR", K::Text, 255),   F("AUD_GR", K::Boolean),   F("MNJ", K::Byte),
+          F("AvtSave", K::Boolean), F("Uroki", K::Boolean),    F("appMajor", K::Long),
+          F("appMinor", K::Long),   F("appRevision", K::Long)},
          {PK("IDR")},
          {}},
         {"SPGRUP",
          {F("IDG", K::AutoNumber), F("IDO", K::Long), F("MEMO", K::Text, 50), F("IDP", K::Long),
-          F("IG", K::Integer), F("KURS", K::Integer), F("FINAL", K::Boolean), F("NAIM", K::Text, 30)},
+          F("IG", K::Integer), F("KURS", K::Integer), F("FINAL", K::Boolean),
+          F("NAIM", K::Text, 30)},
          {PK("IDG")},
          {}},
         {"SPNAGR",
-         {F("IDN", K::AutoNumber), F("IDP", K::Long), F("IDG", K::Long), F("IDD", K::Long), F("IDT", K::Long),
-          F("CHSEM", K::Integer), F("DATNN", K::Date), F("DATKK", K::Date), F("CH", K::Integer),
-          F("IDGG", K::Byte), F("MEMO", K::Text, 50), F("PRAKT", K::Boolean), F("WITHD", K::Boolean),
-          F("IDZ", K::Long), F("IDNN", K::Long), F("NO_CALC", K::Boolean)},
+         {F("IDN", K::AutoNumber), F("IDP", K::Long), F("IDG", K::Long), F("IDD", K::Long),
+          F("IDT", K::Long), F("CHSEM", K::Integer), F("DATNN", K::Date), F("DATKK", K::Date),
+          F("CH", K::Integer), F("IDGG", K::Byte), F("MEMO", K::Text, 50), F("PRAKT", K::Boolean),
+          F("WITHD", K::Boolean), F("IDZ", K::Long), F("IDNN", K::Long), F("NO_CALC", K::Boolean)},
          {PK("IDN")},
          {}},
         {"SPOTD", {F("IDO", K::AutoNumber), F("SOKR", K::Text, 30)}, {PK("IDO")}, {}},
-        {"SPPRED", {F("IDD", K::AutoNumber), F("KOD", K::Text, 20), F("MEMO", K::Text, 255)}, {PK("IDD")}, {}},
-        {"SPPREP", {F("IDP", K::AutoNumber), F("MEMO", K::Text, 50), F("TABNOM", K::Text, 10)}, {PK("IDP")}, {}},
+        {"SPPRED",
+         {F("IDD", K::AutoNumber), F("KOD", K::Text, 20), F("MEMO", K::Text, 255)},
+         {PK("IDD")},
+         {}},
+        {"SPPREP",
+         {F("IDP", K::AutoNumber), F("MEMO", K::Text, 50), F("TABNOM", K::Text, 10)},
+         {PK("IDP")},
+         {}},
         {"SPSTUD",
-         {F("ID", K::AutoNumber), F("IDG", K::Long), F("IDGG", K::Long), F("D_R", K::Date), F("DOC", K::Text, 255),
-          F("KURS", K::Memo), F("POL", K::Boolean), F("FAM", K::Text, 50), F("IM", K::Text, 50),
-          F("OTCH", K::Text, 50), F("MEMO", K::Text, 50), F("ADR", K::Text, 255), F("TEL", K::Text, 255)},
+         {F("ID", K::AutoNumber), F("IDG", K::Long), F("IDGG", K::Long), F("D_R", K::Date),
+          F("DOC", K::Text, 255), F("KURS", K::Memo), F("POL", K::Boolean), F("FAM", K::Text, 50),
+          F("IM", K::Text, 50), F("OTCH", K::Text, 50), F("MEMO", K::Text, 50),
+          F("ADR", K::Text, 255), F("TEL", K::Text, 255)},
          {PK("ID")},
          {}},
         {"UROKI",
-         {F("ID", K::AutoNumber), F("DAT", K::Date), F("UR", K::Integer), F("IDP", K::Long), F("IDG", K::Long),
-          F("IDGG", K::Byte), F("IDA", K::Long), F("IDD", K::Long), F("IDN", K::Long), F("IDR", K::Long),
-          F("ZP", K::Boolean), F("MORE", K::Boolean), F("HAND", K::Boolean)},
+         {F("ID", K::AutoNumber), F("DAT", K::Date), F("UR", K::Integer), F("IDP", K::Long),
+          F("IDG", K::Long), F("IDGG", K::Byte), F("IDA", K::Long), F("IDD", K::Long),
+          F("IDN", K::Long), F("IDR", K::Long), F("ZP", K::Boolean), F("MORE", K::Boolean),
+          F("HAND", K::Boolean)},
          {{QStringLiteral("IDG"), QStringLiteral("+IDG")},
           {QStringLiteral("IDP"), QStringLiteral("+IDP")},
           {QStringLiteral("IDR"), QStringLiteral("+IDR")},
           PK("ID")},
          {}},
         {"USP",
-         {F("ID", K::Long), F("IDD", K::Long), F("OC", K::Byte), F("DAT", K::Date), F("it", K::Boolean)},
+         {F("ID", K::Long), F("IDD", K::Long), F("OC", K::Byte), F("DAT", K::Date),
+          F("it", K::Boolean)},
          {},
          {}},
     };
@@ -94,11 +111,13 @@ const QList<TableDef>& CoreTables() {
 const QList<TableDef>& LaterTables() {
     static const QList<TableDef> tables = {
         {"USERS",
-         {F("IDU", K::AutoNumber), F("NAIM", K::Text, 50), F("ROLE", K::Byte), F("PSSW", K::Text, 15)},
+         {F("IDU", K::AutoNumber), F("NAIM", K::Text, 50), F("ROLE", K::Byte),
+          F("PSSW", K::Text, 15)},
          {},
          {"1", "Администратор", "0", "", "2", "Оператор", "1", "", "3", "Пользователь", "2", ""}},
         {"SPAUD",
-         {F("IDT", K::AutoNumber), F("NAIM", K::Text, 20), F("SOKR", K::Text, 2), F("IT", K::Integer)},
+         {F("IDT", K::AutoNumber), F("NAIM", K::Text, 20), F("SOKR", K::Text, 2),
+          F("IT", K::Integer)},
          {},
          {}},
         {"SPKAUD",
@@ -106,7 +125,10 @@ const QList<TableDef>& LaterTables() {
           F("KAUDI", K::Text, 10)},
          {},
          {}},
-        {"SPTIPZ", {F("IDZ", K::AutoNumber), F("NAIM", K::Text, 50), F("MEMO", K::Text, 150)}, {}, {}},
+        {"SPTIPZ",
+         {F("IDZ", K::AutoNumber), F("NAIM", K::Text, 50), F("MEMO", K::Text, 150)},
+         {},
+         {}},
     };
     return tables;
 }
@@ -137,25 +159,37 @@ const QList<AddedFieldsDef>& WidenedFields() {
 
 const QList<TableDef>& ExtraTables() {
     static const QList<TableDef> tables = {
-        {"SPKAF", {F("IDK", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)}, {}, {}},
+        {"SPKAF",
+         {F("IDK", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)},
+         {},
+         {}},
         {"HOLI",
          {F("IDH", K::AutoNumber), F("DAY", K::Byte), F("MN", K::Byte), F("NAIM", K::Text, 100)},
          {},
          {}},
         {"SPPRIH",
-         {F("IDI", K::AutoNumber), F("NAIM", K::Text, 100), F("TABEL", K::Text, 10), F("ALLDAY", K::Boolean),
-          F("RABDAY", K::Boolean)},
+         {F("IDI", K::AutoNumber), F("NAIM", K::Text, 100), F("TABEL", K::Text, 10),
+          F("ALLDAY", K::Boolean), F("RABDAY", K::Boolean)},
          {},
          {}},
         {"UR_TIME", {F("IDUR", K::Integer), F("NAIM", K::Text, 50)}, {}, {}},
-        {"SPTIPG", {F("IDF", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)}, {}, {}},
+        {"SPTIPG",
+         {F("IDF", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)},
+         {},
+         {}},
         {"SPRASP",
          {F("IDR", K::AutoNumber), F("DEY", K::Boolean), F("DAT1", K::Date), F("DAT2", K::Date),
           F("MEMO", K::Text, 255)},
          {},
          {}},
-        {"SPVID", {F("IDV", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)}, {}, {}},
-        {"SPBALL", {F("IDB", K::AutoNumber), F("OCEN", K::Integer), F("NAIMOC", K::Text, 50)}, {}, {}},
+        {"SPVID",
+         {F("IDV", K::AutoNumber), F("NAIM", K::Text, 100), F("MEMO", K::Text, 255)},
+         {},
+         {}},
+        {"SPBALL",
+         {F("IDB", K::AutoNumber), F("OCEN", K::Integer), F("NAIMOC", K::Text, 50)},
+         {},
+         {}},
     };
     return tables;
 }
@@ -166,7 +200,9 @@ const QList<AddedFieldsDef>& ExtraFields() {
         {"UROKI", {F("IDI", K::Long), F("IDNN", K::Long)}, {"", ""}},
         {"SPPREP", {F("IDK", K::Long)}, {""}},
         {"SPGRUP", {F("IDF", K::Long), F("IDV", K::Long)}, {"", ""}},
-        {"SPKAUD", {F("KOL", K::Integer), F("TIM1", K::Text, 10), F("TIM2", K::Text, 10)}, {"", "", ""}},
+        {"SPKAUD",
+         {F("KOL", K::Integer), F("TIM1", K::Text, 10), F("TIM2", K::Text, 10)},
+         {"", "", ""}},
         {"SPPRED", {F("TRUD", K::Integer)}, {""}},
     };
     return fields;
@@ -198,8 +234,8 @@ QString CreateIndexSql(const QString& table, const IndexDef& index) {
     const bool primary = index.name.contains(QLatin1String("PrimaryKey"));
     return QStringLiteral("CREATE ") + (primary ? QStringLiteral("UNIQUE ") : QString()) +
            QStringLiteral("INDEX ") + quoteIdent(Database::storedIndexName(table, index.name)) +
-           QStringLiteral(" ON ") + quoteIdent(table) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-           QStringLiteral(")");
+           QStringLiteral(" ON ") + quoteIdent(table) + QStringLiteral(" (") +
+           cols.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
 QString AddColumnSql(const QString& table, const FieldDef& field) {
@@ -208,19 +244,24 @@ QString AddColumnSql(const QString& table, const FieldDef& field) {
 }
 
 QStringList SprTitles() {
-    return {"Нагрузка",         "Специальности",    "Учебные группы", "Преподаватели",  "Аудитории",
-            "Типы аудиторий",   "Дисциплины",       "Кафедры",        "Праздничные дни", "Причины запретов",
-            "Время занятий",    "Пользователи",     "Типы занятий",   "",               "Типы групп",
-            "Студенты",         "Проекты расписаний", "Виды обучения"};
+    return {"Нагрузка",           "Специальности",
+            "Учебные группы",     "Преподаватели",
+            "Аудитории",          "Типы аудиторий",
+            "Дисциплины",         "Кафедры",
+            "Праздничные дни",    "Причины запретов",
+            "Время занятий",      "Пользователи",
+            "Типы занятий",       "",
+            "Типы групп",         "Студенты",
+            "Проекты расписаний", "Виды обучения"};
 }
 
 const QList<SprKindInfo>& SprKinds() {
     static const QList<SprKindInfo> kinds = {
-        {0, "SPNAGR", "IDN"},  {1, "SPOTD", "IDO"},   {2, "SPGRUP", "IDG"},  {3, "SPPREP", "IDP"},
-        {4, "SPKAUD", "IDA"},  {5, "SPAUD", "IDT"},   {6, "SPPRED", "IDD"},  {7, "SPKAF", "IDK"},
-        {8, "HOLI", "IDH"},    {9, "SPPRIH", "IDI"},  {10, "UR_TIME", "IDUR"}, {11, "USERS", "IDU"},
-        {12, "SPTIPZ", "IDZ"}, {13, "", ""},          {14, "SPTIPG", "IDF"}, {15, "SPSTUD", "ID"},
-        {16, "SPRASP", "IDR"}, {17, "SPVID", "IDV"},  {18, "UROKI", "ID"},
+        {0, "SPNAGR", "IDN"},  {1, "SPOTD", "IDO"},  {2, "SPGRUP", "IDG"},    {3, "SPPREP", "IDP"},
+        {4, "SPKAUD", "IDA"},  {5, "SPAUD", "IDT"},  {6, "SPPRED", "IDD"},    {7, "SPKAF", "IDK"},
+        {8, "HOLI", "IDH"},    {9, "SPPRIH", "IDI"}, {10, "UR_TIME", "IDUR"}, {11, "USERS", "IDU"},
+        {12, "SPTIPZ", "IDZ"}, {13, "", ""},         {14, "SPTIPG", "IDF"},   {15, "SPSTUD", "ID"},
+        {16, "SPRASP", "IDR"}, {17, "SPVID", "IDV"}, {18, "UROKI", "ID"},
     };
     return kinds;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/AppInfo.h"
 #include "platform/Database.h"
 
 struct FieldDef {
@@ -40,12 +41,6 @@ struct AddedFieldsDef {
     QList<FieldDef> fields;
     QStringList values;
 };
-
-// The program's version: stamped into every file it checks.
-constexpr int kAppMajor = 4;
-constexpr int kAppMinor = 0;
-constexpr int kAppRevision = 0;
-constexpr long kAppVersionNumber = kAppMajor * 1000000L + kAppMinor * 1000L + kAppRevision;
 
 // The twelve tables a new file is created with, in creation order.
 const QList<TableDef>& CoreTables();

@@ -13,7 +13,6 @@ int gChangeCounter = 0;
 
 int gSchoolMode = 0;
 int gSubgroupCount = 9;
-bool gAutoComplete = true;
 QString gAssistantPage;
 bool gDbReady = false;
 QStringList gMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
@@ -21,8 +20,8 @@ QStringList gMonthNames = {"Январь", "Февраль", "Март",     "А
 QString gTermAbbr[2][3];
 QList<long> gColorTable;
 QString gMainCaption;
-QStringList gGradeNames = {"5 (отлично)", "4 (хорошо)", "3 (удовлетворительно)", "2 (неудовлетворительно)",
-                           "Зачет"};
+QStringList gGradeNames = {"5 (отлично)", "4 (хорошо)", "3 (удовлетворительно)",
+                           "2 (неудовлетворительно)", "Зачет"};
 
 int gHoursPerLesson = 2;
 bool gUseSchedule = false;

@@ -30,9 +30,8 @@ extern QString gSprGroupName;
 extern int gChangeCounter;
 
 // Wording and defaults set at start-up.
-extern int gSchoolMode;       // 1 = school wording
-extern int gSubgroupCount;    // subgroups offered per group
-extern bool gAutoComplete;    // combo auto-completion
+extern int gSchoolMode;     // 1 = school wording
+extern int gSubgroupCount;  // subgroups offered per group
 extern QString gAssistantPage;
 extern bool gDbReady;
 extern QStringList gMonthNames;  // "Январь" .. "Декабрь"

@@ -9,12 +9,12 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 
-#include "app/Shell.h"
 #include "db/SharedState.h"
 #include "directories/frmSPRAV.h"
 #include "directories/frmUrDial.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 
 QString DirectoryPrintHtml(const DirectoryPrintData& data, const QString& mask) {
     auto printed = [&](int column) {  // column 0: the row numbers

@@ -4,10 +4,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "app/Shell.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Shell.h"
 
 namespace {
 

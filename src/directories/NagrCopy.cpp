@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QTreeWidget>
 
-#include "app/Shell.h"
 #include "db/DataAccess.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "directories/frmPrintV.h"
 #include "directories/frmSPRAV.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 
 namespace {
 

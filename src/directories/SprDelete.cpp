@@ -6,7 +6,6 @@
 
 #include <QTreeWidget>
 
-#include "app/Shell.h"
 #include "db/DataAccess.h"
 #include "db/Schema.h"
 #include "db/SchoolTerms.h"
@@ -15,6 +14,7 @@
 #include "directories/frmSPRAV.h"
 #include "platform/ListView.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "app/Shell.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "platform/Units.h"
 
 QString gPrintColumnsMask;
@@ -47,7 +47,8 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
         connect(Отметить[i], &QPushButton::clicked, this, [this, i] { Отметить_Click(i); });
     }
     OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
-    CancelButton = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
+    CancelButton =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
     cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });

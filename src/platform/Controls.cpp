@@ -12,10 +12,10 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
-#include "app/Shell.h"
-#include "db/SharedState.h"
+#include "platform/Shell.h"
 
 namespace {
+bool g_autoComplete = true;
 
 // The number a text starts with, blanks ignored; 0 when it starts with none.
 double leadingNumber(const QString& text) {
@@ -68,8 +68,11 @@ void SetControlTag(QObject* control, const QString& tag) {
     if (control) control->setProperty(kTagProperty, tag);
 }
 
+void SetComboAutoComplete(bool on) { g_autoComplete = on; }
+bool ComboAutoComplete() { return g_autoComplete; }
+
 void ComboAutoCompleteChange(QComboBox* combo) {
-    if (!gAutoComplete || !combo) return;
+    if (!g_autoComplete || !combo) return;
     QLineEdit* edit = combo->lineEdit();
     if (!edit) return;
     const QString typed = edit->text();
@@ -89,7 +92,7 @@ void ComboAutoCompleteChange(QComboBox* combo) {
 }
 
 void ComboAutoCompleteKeyDown(QComboBox* combo) {
-    if (!gAutoComplete || !combo) return;
+    if (!g_autoComplete || !combo) return;
     QLineEdit* edit = combo->lineEdit();
     if (!edit) return;
     const QString selected = edit->selectedText();
@@ -100,7 +103,7 @@ void ComboAutoCompleteKeyDown(QComboBox* combo) {
 }
 
 void ComboAutoCompleteLeave(QComboBox* combo) {
-    if (!gAutoComplete || !combo) return;
+    if (!g_autoComplete || !combo) return;
     const QString text = combo->currentText();
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i) == text) {

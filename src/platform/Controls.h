@@ -20,7 +20,11 @@ inline const char* const kTagProperty = "Tag";
 QString ControlTag(const QObject* control);
 void SetControlTag(QObject* control, const QString& tag);
 
-// ---- combo auto-completion (each does nothing while gAutoComplete is false) ----
+// ---- combo auto-completion (each does nothing while it is switched off) ----
+
+// The option "auto-completion in lists"; on by default.
+void SetComboAutoComplete(bool on);
+bool ComboAutoComplete();
 // They expect an editable combo without Qt's own completer; AttachComboAutoComplete
 // removes that completer and wires the three for a combo.
 

@@ -47,43 +47,68 @@ int CompareRussian(const QString& a, const QString& b) {
 
 QString KindName(FieldKind kind) {
     switch (kind) {
-        case FieldKind::AutoNumber: return QStringLiteral("AutoNumber");
-        case FieldKind::Long: return QStringLiteral("Long");
-        case FieldKind::Integer: return QStringLiteral("Integer");
-        case FieldKind::Byte: return QStringLiteral("Byte");
-        case FieldKind::Boolean: return QStringLiteral("Boolean");
-        case FieldKind::Date: return QStringLiteral("Date");
-        case FieldKind::Text: return QStringLiteral("Text");
-        case FieldKind::Memo: return QStringLiteral("Memo");
-        case FieldKind::Unknown: break;
+        case FieldKind::AutoNumber:
+            return QStringLiteral("AutoNumber");
+        case FieldKind::Long:
+            return QStringLiteral("Long");
+        case FieldKind::Integer:
+            return QStringLiteral("Integer");
+        case FieldKind::Byte:
+            return QStringLiteral("Byte");
+        case FieldKind::Boolean:
+            return QStringLiteral("Boolean");
+        case FieldKind::Date:
+            return QStringLiteral("Date");
+        case FieldKind::Text:
+            return QStringLiteral("Text");
+        case FieldKind::Memo:
+            return QStringLiteral("Memo");
+        case FieldKind::Unknown:
+            break;
     }
     return QStringLiteral("Unknown");
 }
 
 FieldKind KindFromTypeCode(int type, int attributes) {
     switch (type) {
-        case 4: return (attributes & 16) ? FieldKind::AutoNumber : FieldKind::Long;
-        case 3: return FieldKind::Integer;
-        case 2: return FieldKind::Byte;
-        case 1: return FieldKind::Boolean;
-        case 8: return FieldKind::Date;
-        case 10: return FieldKind::Text;
-        case 12: return FieldKind::Memo;
-        default: return FieldKind::Unknown;
+        case 4:
+            return (attributes & 16) ? FieldKind::AutoNumber : FieldKind::Long;
+        case 3:
+            return FieldKind::Integer;
+        case 2:
+            return FieldKind::Byte;
+        case 1:
+            return FieldKind::Boolean;
+        case 8:
+            return FieldKind::Date;
+        case 10:
+            return FieldKind::Text;
+        case 12:
+            return FieldKind::Memo;
+        default:
+            return FieldKind::Unknown;
     }
 }
 
 QString DeclaredTypeFor(FieldKind kind, int size) {
     switch (kind) {
         case FieldKind::AutoNumber:
-        case FieldKind::Long: return QStringLiteral("INTEGER");
-        case FieldKind::Integer: return QStringLiteral("SMALLINT");
-        case FieldKind::Byte: return QStringLiteral("TINYINT");
-        case FieldKind::Boolean: return QStringLiteral("BIT");
-        case FieldKind::Date: return QStringLiteral("DATETIME TEXT");
-        case FieldKind::Text: return QStringLiteral("TEXT(%1)").arg(size);
-        case FieldKind::Memo: return QStringLiteral("MEMO TEXT");
-        case FieldKind::Unknown: break;
+        case FieldKind::Long:
+            return QStringLiteral("INTEGER");
+        case FieldKind::Integer:
+            return QStringLiteral("SMALLINT");
+        case FieldKind::Byte:
+            return QStringLiteral("TINYINT");
+        case FieldKind::Boolean:
+            return QStringLiteral("BIT");
+        case FieldKind::Date:
+            return QStringLiteral("DATETIME TEXT");
+        case FieldKind::Text:
+            return QStringLiteral("TEXT(%1)").arg(size);
+        case FieldKind::Memo:
+            return QStringLiteral("MEMO TEXT");
+        case FieldKind::Unknown:
+            break;
     }
     return QStringLiteral("BLOB");
 }
@@ -91,11 +116,18 @@ QString DeclaredTypeFor(FieldKind kind, int size) {
 QString ColumnDefinition(const QString& name, FieldKind kind, int size) {
     QString def = quoteIdent(name) + QLatin1Char(' ') + DeclaredTypeFor(kind, size);
     switch (kind) {
-        case FieldKind::AutoNumber: def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT"); break;
-        case FieldKind::Boolean: def += QStringLiteral(" NOT NULL DEFAULT 0"); break;
+        case FieldKind::AutoNumber:
+            def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            break;
+        case FieldKind::Boolean:
+            def += QStringLiteral(" NOT NULL DEFAULT 0");
+            break;
         case FieldKind::Text:
-        case FieldKind::Memo: def += QStringLiteral(" COLLATE RU"); break;
-        default: break;
+        case FieldKind::Memo:
+            def += QStringLiteral(" COLLATE RU");
+            break;
+        default:
+            break;
     }
     return def;
 }
@@ -122,15 +154,50 @@ FieldInfo DescribeDeclaredType(const QString& declaredType, bool primaryKey) {
         f.size = m.captured(1).toInt();
     }
     switch (f.kind) {
-        case FieldKind::AutoNumber: f.type = 4; f.size = 4; f.attributes = 17; break;
-        case FieldKind::Long: f.type = 4; f.size = 4; f.attributes = 1; break;
-        case FieldKind::Integer: f.type = 3; f.size = 2; f.attributes = 1; break;
-        case FieldKind::Byte: f.type = 2; f.size = 1; f.attributes = 1; break;
-        case FieldKind::Boolean: f.type = 1; f.size = 1; f.attributes = 1; break;
-        case FieldKind::Date: f.type = 8; f.size = 8; f.attributes = 1; break;
-        case FieldKind::Text: f.type = 10; f.attributes = 2; break;
-        case FieldKind::Memo: f.type = 12; f.size = 0; f.attributes = 2; break;
-        case FieldKind::Unknown: f.type = 0; f.size = 0; f.attributes = 0; break;
+        case FieldKind::AutoNumber:
+            f.type = 4;
+            f.size = 4;
+            f.attributes = 17;
+            break;
+        case FieldKind::Long:
+            f.type = 4;
+            f.size = 4;
+            f.attributes = 1;
+            break;
+        case FieldKind::Integer:
+            f.type = 3;
+            f.size = 2;
+            f.attributes = 1;
+            break;
+        case FieldKind::Byte:
+            f.type = 2;
+            f.size = 1;
+            f.attributes = 1;
+            break;
+        case FieldKind::Boolean:
+            f.type = 1;
+            f.size = 1;
+            f.attributes = 1;
+            break;
+        case FieldKind::Date:
+            f.type = 8;
+            f.size = 8;
+            f.attributes = 1;
+            break;
+        case FieldKind::Text:
+            f.type = 10;
+            f.attributes = 2;
+            break;
+        case FieldKind::Memo:
+            f.type = 12;
+            f.size = 0;
+            f.attributes = 2;
+            break;
+        case FieldKind::Unknown:
+            f.type = 0;
+            f.size = 0;
+            f.attributes = 0;
+            break;
     }
     return f;
 }
@@ -176,9 +243,18 @@ QDateTime ParseDateText(const QString& text, bool* ok) {
         }
     }
     static const char* const formats[] = {
-        "yyyy-MM-dd",          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
-        "dd.MM.yyyy",          "d.M.yyyy",            "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss",
-        "dd.MM.yyyy HH:mm",    "d.M.yyyy H:mm",       "dd.MM.yy",            "d.M.yy",
+        "yyyy-MM-dd",
+        "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-ddTHH:mm:ss",
+        "yyyy-MM-dd HH:mm",
+        "dd.MM.yyyy",
+        "d.M.yyyy",
+        "dd.MM.yyyy HH:mm:ss",
+        "dd.MM.yyyy H:mm:ss",
+        "dd.MM.yyyy HH:mm",
+        "d.M.yyyy H:mm",
+        "dd.MM.yy",
+        "d.M.yy",
     };
     for (const char* f : formats) {
         const QString fmt = QString::fromLatin1(f);
@@ -213,7 +289,9 @@ bool isIntegerKind(FieldKind k) {
 
 bool numberFromVariant(const QVariant& v, double* out) {
     switch (v.typeId()) {
-        case QMetaType::Bool: *out = v.toBool() ? -1 : 0; return true;
+        case QMetaType::Bool:
+            *out = v.toBool() ? -1 : 0;
+            return true;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -223,10 +301,15 @@ bool numberFromVariant(const QVariant& v, double* out) {
         case QMetaType::Char:
         case QMetaType::UChar:
         case QMetaType::Long:
-        case QMetaType::ULong: *out = double(v.toLongLong()); return true;
+        case QMetaType::ULong:
+            *out = double(v.toLongLong());
+            return true;
         case QMetaType::Double:
-        case QMetaType::Float: *out = v.toDouble(); return std::isfinite(*out);
-        default: break;
+        case QMetaType::Float:
+            *out = v.toDouble();
+            return std::isfinite(*out);
+        default:
+            break;
     }
     QString s = v.toString().trimmed();
     if (s.isEmpty()) return false;
@@ -294,7 +377,9 @@ bool ConvertForField(const QVariant& in, FieldKind kind, int size, const QString
             hi = 255;
         }
         if (d < lo || d > hi) {
-            if (err) *err = {kErrNumericOverflow, QStringLiteral("Переполнение поля \"%1\".").arg(fieldName)};
+            if (err)
+                *err = {kErrNumericOverflow,
+                        QStringLiteral("Переполнение поля \"%1\".").arg(fieldName)};
             return false;
         }
         *out = qlonglong(d);
@@ -329,11 +414,12 @@ bool ConvertForField(const QVariant& in, FieldKind kind, int size, const QString
                 s = in.toString();
             if (kind == FieldKind::Text && size > 0 && s.size() > size) {
                 if (err)
-                    *err = {kErrFieldTooSmall,
-                            QStringLiteral("Поле \"%1\" слишком мало для принимаемого объема данных "
-                                           "(не более %2 знаков).")
-                                .arg(fieldName)
-                                .arg(size)};
+                    *err = {
+                        kErrFieldTooSmall,
+                        QStringLiteral("Поле \"%1\" слишком мало для принимаемого объема данных "
+                                       "(не более %2 знаков).")
+                            .arg(fieldName)
+                            .arg(size)};
                 return false;
             }
             *out = s;
@@ -364,7 +450,8 @@ QVariant ValueFromStorage(const QVariant& stored, FieldKind kind) {
             if (ok) return dt;
             return stored;
         }
-        default: return stored;
+        default:
+            return stored;
     }
 }
 
@@ -373,20 +460,23 @@ QVariant ValueFromStorage(const QVariant& stored, FieldKind kind) {
 namespace {
 
 DbError errorFromSqlite(sqlite3* db, int rc) {
-    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString msg =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int primary = rc & 0xff;
     static const QRegularExpression noTable(QStringLiteral("no such table: (.*)$"));
     static const QRegularExpression noColumn(QStringLiteral("no such column: (.*)$"));
     if (auto m = noTable.match(msg); m.hasMatch())
         return {kErrTableNotFound,
-                QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(m.captured(1))};
+                QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".")
+                    .arg(m.captured(1))};
     if (auto m = noColumn.match(msg); m.hasMatch())
         return {3061, QStringLiteral("Неизвестное имя поля \"%1\".").arg(m.captured(1))};
     switch (primary) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return {kErrFileInUse,
-                    QStringLiteral("Файл базы данных уже используется другим пользователем или программой.")};
+                    QStringLiteral(
+                        "Файл базы данных уже используется другим пользователем или программой.")};
         case SQLITE_READONLY:
             return {3051, QStringLiteral("Файл базы данных открыт только для чтения.")};
         case SQLITE_NOTADB:
@@ -401,9 +491,11 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
             return {3043, QStringLiteral("Ошибка чтения или записи файла базы данных.")};
         case SQLITE_CONSTRAINT:
             if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-                return {3022, QStringLiteral("Изменения не были внесены: повторяющиеся значения ключа.")};
+                return {3022,
+                        QStringLiteral("Изменения не были внесены: повторяющиеся значения ключа.")};
             return {3315, QStringLiteral("Нарушено ограничение поля: %1").arg(msg)};
-        default: break;
+        default:
+            break;
     }
     return {3000 + primary, QStringLiteral("Ошибка базы данных: %1").arg(msg)};
 }
@@ -414,7 +506,9 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
         return;
     }
     switch (v.typeId()) {
-        case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0); return;
+        case QMetaType::Bool:
+            sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
+            return;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -424,9 +518,13 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
         case QMetaType::Long:
         case QMetaType::ULong:
         case QMetaType::Char:
-        case QMetaType::UChar: sqlite3_bind_int64(st, i, v.toLongLong()); return;
+        case QMetaType::UChar:
+            sqlite3_bind_int64(st, i, v.toLongLong());
+            return;
         case QMetaType::Double:
-        case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+        case QMetaType::Float:
+            sqlite3_bind_double(st, i, v.toDouble());
+            return;
         case QMetaType::QDate: {
             const QByteArray b = DateToStorage(v.toDate()).toUtf8();
             sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -452,15 +550,18 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
 
 QVariant columnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, i);
         case SQLITE_TEXT:
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
                                      sqlite3_column_bytes(st, i));
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
                               sqlite3_column_bytes(st, i));
-        default: return QVariant();
+        default:
+            return QVariant();
     }
 }
 
@@ -509,7 +610,8 @@ std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, Db
     }
     std::unique_ptr<Database> db(new Database);
     db->path_ = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = errorFromSqlite(db->db_, rc);
         return nullptr;
@@ -525,7 +627,7 @@ bool Database::configure(bool exclusive, DbError* err) {
     sqlite3_busy_timeout(db_, 0);
     sqlite3_create_collation(db_, "RU", SQLITE_UTF8, nullptr, collateRu);
     // A file that is not a database is reported here, before anything else reads it.
-    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {QVariant()}) ) {
+    if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {QVariant()})) {
         if (err) *err = lastError_;
         return false;
     }
@@ -659,8 +761,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& sqlOrTable,
 }
 
 std::unique_ptr<Recordset> Database::openTable(const QString& table, const QString& where,
-                                               const QVariantList& params,
-                                               const QString& orderBy) {
+                                               const QVariantList& params, const QString& orderBy) {
     lastError_ = {};
     if (!tableExists(table)) {
         setError(kErrTableNotFound,
@@ -681,9 +782,10 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table, const QStri
 
 QStringList Database::tableNames() {
     QStringList names;
-    sqlite3_stmt* st = prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
-                                              "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
-                               {});
+    sqlite3_stmt* st =
+        prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                               "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
+                {});
     if (!st) return names;
     while (sqlite3_step(st) == SQLITE_ROW) names << columnValue(st, 0).toString();
     release(st);
@@ -691,9 +793,9 @@ QStringList Database::tableNames() {
 }
 
 bool Database::tableExists(const QString& table) {
-    const QVariant v = scalar(
-        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') AND name=? COLLATE NOCASE"),
-        {table});
+    const QVariant v = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                             "('table','view') AND name=? COLLATE NOCASE"),
+                              {table});
     return v.toLongLong() > 0;
 }
 
@@ -702,10 +804,12 @@ const QList<FieldInfo>& Database::cachedFields(const QString& table) {
     auto it = fieldCache_.find(key);
     if (it != fieldCache_.end()) return it.value();
     QList<FieldInfo> list;
-    sqlite3_stmt* st = prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
+    sqlite3_stmt* st =
+        prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
     if (st) {
         while (sqlite3_step(st) == SQLITE_ROW) {
-            FieldInfo f = DescribeDeclaredType(columnValue(st, 1).toString(), columnValue(st, 2).toInt() == 1);
+            FieldInfo f = DescribeDeclaredType(columnValue(st, 1).toString(),
+                                               columnValue(st, 2).toInt() == 1);
             f.name = columnValue(st, 0).toString();
             list << f;
         }
@@ -748,13 +852,15 @@ QList<IndexInfo> Database::indexes(const QString& table) {
     QStringList names;
     QList<bool> uniques;
     sqlite3_stmt* st = prepare(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
-                       "AND name NOT LIKE 'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
+        QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
+            "AND name NOT LIKE 'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
         {table});
     if (!st) return list;
     while (sqlite3_step(st) == SQLITE_ROW) {
         names << columnValue(st, 0).toString();
-        uniques << columnValue(st, 1).toString().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
+        uniques << columnValue(st, 1).toString().contains(QLatin1String("UNIQUE"),
+                                                          Qt::CaseInsensitive);
     }
     release(st);
     for (int i = 0; i < names.size(); ++i) {
@@ -763,8 +869,10 @@ QList<IndexInfo> Database::indexes(const QString& table) {
         info.primary = info.name.contains(QLatin1String("PrimaryKey"));
         info.unique = uniques.at(i);
         QStringList parts;
-        sqlite3_stmt* xi = prepare(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
-                                   {names.at(i)});
+        sqlite3_stmt* xi = prepare(
+            QStringLiteral(
+                "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
+            {names.at(i)});
         if (xi) {
             while (sqlite3_step(xi) == SQLITE_ROW)
                 parts << (columnValue(xi, 1).toInt() ? QStringLiteral("-") : QStringLiteral("+")) +
@@ -800,7 +908,8 @@ bool Database::rollback() {
         ok = execute(QStringLiteral("ROLLBACK"));
     } else {
         const QString sp = QStringLiteral("sp%1").arg(txDepth_ - 1);
-        ok = execute(QStringLiteral("ROLLBACK TO ") + sp) && execute(QStringLiteral("RELEASE ") + sp);
+        ok = execute(QStringLiteral("ROLLBACK TO ") + sp) &&
+             execute(QStringLiteral("RELEASE ") + sp);
     }
     --txDepth_;
     invalidateStructure();
@@ -814,12 +923,14 @@ Recordset::~Recordset() = default;
 
 bool Recordset::requireEditable() const {
     if (isEditable()) return true;
-    fail(kErrReadOnly, QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
+    fail(kErrReadOnly,
+         QStringLiteral("Невозможно обновить. База данных или объект доступны только для чтения."));
     return false;
 }
 
 bool Recordset::requireCurrentRow() const {
-    if (pos_ >= 0 && pos_ < rows_.size() && !(pos_ < int(deleted_.size()) && deleted_[pos_])) return true;
+    if (pos_ >= 0 && pos_ < rows_.size() && !(pos_ < int(deleted_.size()) && deleted_[pos_]))
+        return true;
     fail(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
     return false;
 }
@@ -830,7 +941,9 @@ int Recordset::recordCount() const {
     return n;
 }
 
-void Recordset::fail(int number, const QString& description) const { error_ = {number, description}; }
+void Recordset::fail(int number, const QString& description) const {
+    error_ = {number, description};
+}
 
 bool Recordset::load(const QString& sql, const QVariantList& params) {
     sql_ = sql;
@@ -901,7 +1014,8 @@ int Recordset::fieldIndex(const QString& name) const {
         for (int i = off; i < int(columns_.size()); ++i) {
             const Column& c = columns_[i];
             if (c.originTable.compare(t, Qt::CaseInsensitive) == 0 &&
-                (c.originName.compare(f, Qt::CaseInsensitive) == 0 || c.name.compare(f, Qt::CaseInsensitive) == 0))
+                (c.originName.compare(f, Qt::CaseInsensitive) == 0 ||
+                 c.name.compare(f, Qt::CaseInsensitive) == 0))
                 return i - off;
         }
         for (int i = off; i < int(columns_.size()); ++i)
@@ -927,7 +1041,8 @@ QVariant Recordset::value(int index) const {
 QVariant Recordset::value(const QString& name) const {
     const int i = fieldIndex(name);
     if (i < 0) {
-        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        fail(kErrItemNotFound,
+             QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
         return QVariant();
     }
     return value(i);
@@ -963,13 +1078,15 @@ bool Recordset::setValue(const QString& name, const QVariant& v) {
     }
     const int i = fieldIndex(name);
     if (i < 0) {
-        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        fail(kErrItemNotFound,
+             QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
         return false;
     }
     const int col = i + 1;
     FieldInfo fi;
     if (!db_->fieldInfo(table_, columns_[col].name, &fi)) {
-        fail(kErrItemNotFound, QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
+        fail(kErrItemNotFound,
+             QStringLiteral("Элемент не найден в этой коллекции: \"%1\".").arg(name));
         return false;
     }
     if (fi.kind == FieldKind::AutoNumber) {
@@ -1021,8 +1138,8 @@ bool Recordset::update() {
         } else {
             QStringList marks;
             for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
-                   marks.join(QLatin1Char(',')) + QLatin1Char(')');
+            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                   QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         if (!db_->execute(sql, values.isEmpty() ? QVariantList{QVariant()} : values)) {
             error_ = db_->lastError();
@@ -1035,8 +1152,9 @@ bool Recordset::update() {
             QStringList sets;
             for (const QString& n : names) sets << n + QStringLiteral("=?");
             values << rowid;
-            if (!db_->execute(QStringLiteral("UPDATE ") + quoteIdent(table_) + QStringLiteral(" SET ") +
-                                  sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE rowid=?"),
+            if (!db_->execute(QStringLiteral("UPDATE ") + quoteIdent(table_) +
+                                  QStringLiteral(" SET ") + sets.join(QLatin1Char(',')) +
+                                  QStringLiteral(" WHERE rowid=?"),
                               values)) {
                 error_ = db_->lastError();
                 return false;
@@ -1045,8 +1163,8 @@ bool Recordset::update() {
     }
     // Read the stored row back, so defaults and the auto number show.
     QVariantList row;
-    sqlite3_stmt* st = db_->prepare(QStringLiteral("SELECT rowid AS __rowid, * FROM ") + quoteIdent(table_) +
-                                        QStringLiteral(" WHERE rowid=?"),
+    sqlite3_stmt* st = db_->prepare(QStringLiteral("SELECT rowid AS __rowid, * FROM ") +
+                                        quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
                                     {rowid});
     if (st) {
         if (sqlite3_step(st) == SQLITE_ROW) {
@@ -1075,8 +1193,9 @@ bool Recordset::remove() {
     if (!requireEditable()) return false;
     if (!requireCurrentRow()) return false;
     const qint64 rowid = rows_.at(pos_).at(0).toLongLong();
-    if (!db_->execute(QStringLiteral("DELETE FROM ") + quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
-                      {rowid})) {
+    if (!db_->execute(
+            QStringLiteral("DELETE FROM ") + quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
+            {rowid})) {
         error_ = db_->lastError();
         return false;
     }

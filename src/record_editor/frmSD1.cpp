@@ -27,15 +27,15 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/Help.h"
-#include "app/Shell.h"
 #include "db/DataAccess.h"
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/Database.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 #include "platform/Units.h"
 #include "record_editor/frmSim.h"
 

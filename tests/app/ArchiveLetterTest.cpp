@@ -6,10 +6,10 @@
 
 #include "app/ArchiveLetter.h"
 #include "app/DatabaseCommands.h"
-#include "app/Shell.h"
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 

@@ -15,7 +15,8 @@
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
-#include "services/SitePassword.h"
+#include "platform/SitePassword.h"
+#include "services/SiteLogin.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -386,6 +387,7 @@ TEST_F(OptionsTest, TabsShowTheirPages) {
 // ---- the login prompt ----
 
 TEST_F(OptionsTest, SiteLoginIsAskedOnlyWhenMissing) {
+    InstallSiteAccountEditor();
     QString login;
     QString password;
     // No: nothing opens.

@@ -11,6 +11,7 @@
 #include "app/frmMain.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/Controls.h"
 #include "platform/Folders.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
@@ -183,7 +184,7 @@ TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
     // Shared defaults of the start.
     EXPECT_EQ(gSubgroupCount, 9);
     EXPECT_EQ(gSchoolMode, 0);
-    EXPECT_TRUE(gAutoComplete);
+    EXPECT_TRUE(ComboAutoComplete());
     EXPECT_EQ(gTermAbbr[0][0] + gTermAbbr[0][1] + gTermAbbr[0][2], QStringLiteral("ПГА"));
     EXPECT_EQ(gTermAbbr[1][0] + gTermAbbr[1][1] + gTermAbbr[1][2], QStringLiteral("УКА"));
     EXPECT_EQ(gColorTable, (QList<long>{0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF,

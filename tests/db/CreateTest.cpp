@@ -21,25 +21,32 @@ TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
     DbError err;
     auto db = Database::open(path, true, &err);
     ASSERT_TRUE(db);
-    EXPECT_EQ(db->tableNames(), (QStringList{"EXAM", "MONTH", "POS", "RASP", "SPGRUP", "SPNAGR", "SPOTD",
-                                             "SPPRED", "SPPREP", "SPSTUD", "UROKI", "USP"}));
+    EXPECT_EQ(db->tableNames(),
+              (QStringList{"EXAM", "MONTH", "POS", "RASP", "SPGRUP", "SPNAGR", "SPOTD", "SPPRED",
+                           "SPPREP", "SPSTUD", "UROKI", "USP"}));
     // Field order, type codes, sizes and attributes as the definitions give them.
     const std::pair<const char*, const char*> expected[] = {
         {"EXAM", "IDE:4/4/17 ID:4/4/1 IDD:4/4/1 OCEN:4/4/1 TIME:3/2/1"},
         {"MONTH", "MN:2/1/1 NAIM:10/15/2"},
         {"POS", "ID:4/4/1 uv:2/1/1 nuv:2/1/1 dat:8/8/1 UR:3/2/1 IDD:4/4/1"},
-        {"SPGRUP", "IDG:4/4/17 IDO:4/4/1 MEMO:10/50/2 IDP:4/4/1 IG:3/2/1 KURS:3/2/1 FINAL:1/1/1 NAIM:10/30/2"},
+        {"SPGRUP",
+         "IDG:4/4/17 IDO:4/4/1 MEMO:10/50/2 IDP:4/4/1 IG:3/2/1 KURS:3/2/1 FINAL:1/1/1 "
+         "NAIM:10/30/2"},
         {"SPOTD", "IDO:4/4/17 SOKR:10/30/2"},
         {"SPPRED", "IDD:4/4/17 KOD:10/20/2 MEMO:10/255/2"},
         {"SPPREP", "IDP:4/4/17 MEMO:10/50/2 TABNOM:10/10/2"},
-        {"SPSTUD", "ID:4/4/17 IDG:4/4/1 IDGG:4/4/1 D_R:8/8/1 DOC:10/255/2 KURS:12/0/2 POL:1/1/1 FAM:10/50/2 "
-                   "IM:10/50/2 OTCH:10/50/2 MEMO:10/50/2 ADR:10/255/2 TEL:10/255/2"},
-        {"UROKI", "ID:4/4/17 DAT:8/8/1 UR:3/2/1 IDP:4/4/1 IDG:4/4/1 IDGG:2/1/1 IDA:4/4/1 IDD:4/4/1 IDN:4/4/1 "
-                  "IDR:4/4/1 ZP:1/1/1 MORE:1/1/1 HAND:1/1/1"},
+        {"SPSTUD",
+         "ID:4/4/17 IDG:4/4/1 IDGG:4/4/1 D_R:8/8/1 DOC:10/255/2 KURS:12/0/2 POL:1/1/1 FAM:10/50/2 "
+         "IM:10/50/2 OTCH:10/50/2 MEMO:10/50/2 ADR:10/255/2 TEL:10/255/2"},
+        {"UROKI",
+         "ID:4/4/17 DAT:8/8/1 UR:3/2/1 IDP:4/4/1 IDG:4/4/1 IDGG:2/1/1 IDA:4/4/1 IDD:4/4/1 "
+         "IDN:4/4/1 "
+         "IDR:4/4/1 ZP:1/1/1 MORE:1/1/1 HAND:1/1/1"},
         {"USP", "ID:4/4/1 IDD:4/4/1 OC:2/1/1 DAT:8/8/1 it:1/1/1"},
     };
     for (const auto& [table, fields] : expected)
-        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
+        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields))
+            << table;
     EXPECT_EQ(db->fields(QStringLiteral("RASP")).size(), 26);
 
     // Thirteen indexes: one primary key per table but POS and USP; UROKI has four, primary last.
@@ -68,7 +75,9 @@ TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
             EXPECT_FALSE(v.isValid()) << rasp->fieldName(i).toStdString();
     }
     for (const char* t : {"MONTH", "POS", "USP", "EXAM", "SPSTUD"})
-        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;
+        EXPECT_EQ(
+            db->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))).toInt(), 0)
+            << t;
 }
 
 TEST(CreateDatabase, ExistingPathIsReportedAndKept) {
@@ -79,8 +88,9 @@ TEST(CreateDatabase, ExistingPathIsReportedAndKept) {
     EXPECT_FALSE(CreateOrCheckDatabase(path, true));
     ASSERT_EQ(script.records().size(), 1);
     const PromptRecord& r = script.records().first();
-    EXPECT_EQ(r.text, QStringLiteral("Произошла непредвиденная ошибка при создании файла базы данных: 3204 "
-                                     "База данных уже существует."));
+    EXPECT_EQ(r.text,
+              QStringLiteral("Произошла непредвиденная ошибка при создании файла базы данных: 3204 "
+                             "База данных уже существует."));
     EXPECT_EQ(r.icon, int(vbCritical));
     EXPECT_EQ(r.buttons, int(vbOKOnly));
     EXPECT_EQ(r.title, QStringLiteral("Тессора"));

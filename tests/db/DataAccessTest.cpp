@@ -15,19 +15,24 @@ protected:
         OpenEmptyDatabase();
         ASSERT_TRUE(gDatabase);
         auto& db = *gDatabase;
-        db.execute(QStringLiteral("INSERT INTO SPOTD (SOKR, KOD, NAIM) VALUES ('П', '090207', 'Программирование')"));
-        db.execute(QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM) VALUES ('Орехов А.Б.', '0042')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO SPOTD (SOKR, KOD, NAIM) VALUES ('П', '090207', 'Программирование')"));
+        db.execute(
+            QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM) VALUES ('Орехов А.Б.', '0042')"));
         db.execute(QStringLiteral("INSERT INTO SPGRUP (IDO, NAIM, KURS) VALUES (1, 'П 11', 1)"));
         db.execute(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES ('Алгебра')"));
         db.execute(QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Лаборатория', 'Л')"));
-        db.execute(QStringLiteral("INSERT INTO SPKAUD (IDT, MEMO, KAUDI) VALUES (1, 'корпус Б', '214')"));
+        db.execute(
+            QStringLiteral("INSERT INTO SPKAUD (IDT, MEMO, KAUDI) VALUES (1, 'корпус Б', '214')"));
         db.execute(QStringLiteral("INSERT INTO SPTIPZ (NAIM) VALUES ('Лекция')"));
         db.execute(QStringLiteral("INSERT INTO SPTIPG (NAIM) VALUES ('Очная')"));
         db.execute(QStringLiteral("INSERT INTO SPKAF (NAIM) VALUES ('Кафедра информатики')"));
         db.execute(QStringLiteral("UPDATE SPPREP SET IDK = 1"));
-        db.execute(QStringLiteral("INSERT INTO MONTH (MN, NAIM) VALUES (9, 'Сентябрь') ON CONFLICT DO NOTHING"));
+        db.execute(QStringLiteral(
+            "INSERT INTO MONTH (MN, NAIM) VALUES (9, 'Сентябрь') ON CONFLICT DO NOTHING"));
         for (int i = 0; i < 250; ++i)
-            db.execute(QStringLiteral("INSERT INTO POS (ID, nuv, dat) VALUES (?, 2, ?)"), {i, QDate(2022, 9, 1)});
+            db.execute(QStringLiteral("INSERT INTO POS (ID, nuv, dat) VALUES (?, 2, ?)"),
+                       {i, QDate(2022, 9, 1)});
     }
     void TearDown() override { CloseTestDatabase(); }
 };
@@ -43,17 +48,25 @@ TEST_F(DataAccess, RecordCount) {
 }
 
 TEST_F(DataAccess, FieldValue) {
-    EXPECT_FALSE(GetFieldValue(QStringLiteral("SELECT * FROM POS WHERE ID=0"), QStringLiteral("uv")).isValid());
-    const QVariant none = GetFieldValue(QStringLiteral("SELECT * FROM POS WHERE ID<0"), QStringLiteral("uv"));
+    EXPECT_FALSE(GetFieldValue(QStringLiteral("SELECT * FROM POS WHERE ID=0"), QStringLiteral("uv"))
+                     .isValid());
+    const QVariant none =
+        GetFieldValue(QStringLiteral("SELECT * FROM POS WHERE ID<0"), QStringLiteral("uv"));
     EXPECT_TRUE(none.isValid());
     EXPECT_EQ(none.toString(), QString());
-    EXPECT_EQ(GetFieldValue(QStringLiteral("SELECT * FROM POS"), QStringLiteral("nosuch")).toString(), QString());
-    EXPECT_TRUE(GetFieldValue(QStringLiteral("SELECT * FROM POS"), QStringLiteral("nosuch")).isValid());
+    EXPECT_EQ(
+        GetFieldValue(QStringLiteral("SELECT * FROM POS"), QStringLiteral("nosuch")).toString(),
+        QString());
+    EXPECT_TRUE(
+        GetFieldValue(QStringLiteral("SELECT * FROM POS"), QStringLiteral("nosuch")).isValid());
     EXPECT_EQ(GetFieldValue(QStringLiteral("SELECT strftime('%Y', DATN) AS period FROM RASP"),
-                            QStringLiteral("period")).toString(), QStringLiteral("2022"));
+                            QStringLiteral("period"))
+                  .toString(),
+              QStringLiteral("2022"));
     // A table name as the source.
     EXPECT_EQ(GetFieldValue(QStringLiteral("RASP"), QStringLiteral("IDR")).toInt(), 1);
-    EXPECT_EQ(GetFieldValue(QStringLiteral("SPOTD"), QStringLiteral("KOD")).toString(), QStringLiteral("090207"));
+    EXPECT_EQ(GetFieldValue(QStringLiteral("SPOTD"), QStringLiteral("KOD")).toString(),
+              QStringLiteral("090207"));
 }
 
 TEST_F(DataAccess, SprFieldByIdKinds) {
@@ -123,8 +136,8 @@ TEST_F(DataAccess, ReadGroupIds) {
     rs->moveNext();
     EXPECT_TRUE(ReadGroupIds(rs.get(), 1, 2, ids));  // IDO 7
     rs->moveNext();
-    EXPECT_FALSE(ReadGroupIds(rs.get(), 1, 2, ids));  // IDO Null
-    EXPECT_TRUE(ReadGroupIds(rs.get(), 2, 2, {QVariant(), 3}));  // IDG 3
+    EXPECT_FALSE(ReadGroupIds(rs.get(), 1, 2, ids));              // IDO Null
+    EXPECT_TRUE(ReadGroupIds(rs.get(), 2, 2, {QVariant(), 3}));   // IDG 3
     EXPECT_FALSE(ReadGroupIds(rs.get(), 2, 5, {QVariant(), 9}));  // beyond the list: not equal
     EXPECT_TRUE(ReadGroupIds(nullptr, 3, 2, ids, 5));
     EXPECT_FALSE(ReadGroupIds(nullptr, 4, 2, ids, 5));
@@ -135,10 +148,18 @@ TEST(ValRule, LeadingNumberOfZeroPrefixedText) {
         QVariant in;
         double out;
     } cases[] = {
-        {QVariant(), 0},           {QStringLiteral(""), 0},     {QStringLiteral("012"), 12},
-        {qlonglong(42), 42},       {qlonglong(-5), 0},          {QStringLiteral("12abc"), 12},
-        {QStringLiteral("1 2"), 12}, {QStringLiteral("3.5"), 3.5}, {QStringLiteral("x7"), 0},
-        {true, 0},                 {QStringLiteral("1e2"), 100}, {QStringLiteral("2e"), 2},
+        {QVariant(), 0},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("012"), 12},
+        {qlonglong(42), 42},
+        {qlonglong(-5), 0},
+        {QStringLiteral("12abc"), 12},
+        {QStringLiteral("1 2"), 12},
+        {QStringLiteral("3.5"), 3.5},
+        {QStringLiteral("x7"), 0},
+        {true, 0},
+        {QStringLiteral("1e2"), 100},
+        {QStringLiteral("2e"), 2},
     };
     for (const Case& c : cases) EXPECT_EQ(ValZero(c.in), c.out) << c.in.toString().toStdString();
 }
@@ -147,7 +168,8 @@ TEST(SqlDateText, MonthFirstWhateverTheLocale) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(SqlDate(QDate(2023, 12, 31)).toString(), QStringLiteral("12/31/2023"));
     EXPECT_EQ(SqlDate(QDate(2022, 9, 1)).toString(), QStringLiteral("09/01/2022"));
-    EXPECT_EQ(SqlDate(QDateTime(QDate(2022, 9, 1), QTime(10, 30))).toString(), QStringLiteral("09/01/2022"));
+    EXPECT_EQ(SqlDate(QDateTime(QDate(2022, 9, 1), QTime(10, 30))).toString(),
+              QStringLiteral("09/01/2022"));
     EXPECT_FALSE(SqlDate(QVariant()).isValid());
     QLocale::setDefault(QLocale::c());
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Every table with its fields, as "T.F".
 QSet<QString> structureOf(Database& db) {
     QSet<QString> items;
@@ -113,7 +112,8 @@ TEST(CheckDatabase, CreateAndCheckGiveTheFullSchema) {
     QStringList tables;
     for (const auto& [table, fields] : expected) {
         tables << QString::fromLatin1(table);
-        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields)) << table;
+        EXPECT_EQ(FieldKinds(*db, QString::fromLatin1(table)), QString::fromLatin1(fields))
+            << table;
     }
     EXPECT_EQ(db->tableNames(), tables);
 

@@ -8,6 +8,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Controls.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -26,7 +27,7 @@ void DirectoryTest::SetUp() {
     ASSERT_TRUE(gDatabase);
     gSchoolMode = 0;
     gSubgroupCount = 9;
-    gAutoComplete = true;
+    SetComboAutoComplete(true);
     const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
     for (int wording = 0; wording < 2; ++wording)
         for (int noun = 0; noun < 3; ++noun)

@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include "app/Shell.h"
+#include "platform/Shell.h"
 
 class QMdiArea;
 class QMdiSubWindow;

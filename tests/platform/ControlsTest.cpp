@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/Shell.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void typeInto(QWidget* widget, const QString& text) {
 class ComboForm : public testing::Test {
 protected:
     void SetUp() override {
-        gAutoComplete = true;
+        SetComboAutoComplete(true);
         auto* layout = new QVBoxLayout(&form);
         combo = new QComboBox(&form);
         combo->addItems({"Математика", "Материаловедение", "Физика"});
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         combo->setFocus();
     }
-    void TearDown() override { gAutoComplete = true; }
+    void TearDown() override { SetComboAutoComplete(true); }
 
     QString text() const { return combo->lineEdit()->text(); }
     QString selected() const { return combo->lineEdit()->selectedText(); }
@@ -121,7 +121,7 @@ TEST_F(ComboForm, LeavingKeepsOnlyAnExactItem) {
 }
 
 TEST_F(ComboForm, SwitchedOffItIsAPlainCombo) {
-    gAutoComplete = false;
+    SetComboAutoComplete(false);
     type("ма");
     EXPECT_EQ(text(), QStringLiteral("ма"));
     EXPECT_EQ(combo->currentIndex(), -1);

@@ -15,7 +15,8 @@ std::unique_ptr<Database> makeDb() {
     EXPECT_TRUE(db) << err.description.toStdString();
     EXPECT_TRUE(db->execute(QStringLiteral(
         "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, L INTEGER, I SMALLINT, B TINYINT, "
-        "F BIT NOT NULL DEFAULT 0, D DATETIME TEXT, S TEXT(50) COLLATE RU, M MEMO TEXT COLLATE RU)")));
+        "F BIT NOT NULL DEFAULT 0, D DATETIME TEXT, S TEXT(50) COLLATE RU, M MEMO TEXT COLLATE "
+        "RU)")));
     return db;
 }
 
@@ -27,10 +28,12 @@ TEST(DeclaredTypes, MapToClassicKinds) {
         bool pk;
         int type, size, attributes;
     } cases[] = {
-        {"INTEGER", true, 4, 4, 17}, {"INTEGER", false, 4, 4, 1}, {"SMALLINT", false, 3, 2, 1},
-        {"TINYINT", false, 2, 1, 1}, {"BIT", false, 1, 1, 1},     {"DATETIME TEXT", false, 8, 8, 1},
-        {"TEXT(50)", false, 10, 50, 2}, {"text(12)", false, 10, 12, 2}, {"MEMO TEXT", false, 12, 0, 2},
-        {"STRING(15)", false, 0, 0, 0}, {"", false, 0, 0, 0},
+        {"INTEGER", true, 4, 4, 17},    {"INTEGER", false, 4, 4, 1},
+        {"SMALLINT", false, 3, 2, 1},   {"TINYINT", false, 2, 1, 1},
+        {"BIT", false, 1, 1, 1},        {"DATETIME TEXT", false, 8, 8, 1},
+        {"TEXT(50)", false, 10, 50, 2}, {"text(12)", false, 10, 12, 2},
+        {"MEMO TEXT", false, 12, 0, 2}, {"STRING(15)", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         const FieldInfo f = DescribeDeclaredType(QString::fromLatin1(c.decl), c.pk);
@@ -39,9 +42,10 @@ TEST(DeclaredTypes, MapToClassicKinds) {
         EXPECT_EQ(f.attributes, c.attributes) << c.decl;
     }
     // Every kind written by the layer reads back as itself.
-    for (FieldKind k : {FieldKind::Long, FieldKind::Integer, FieldKind::Byte, FieldKind::Boolean, FieldKind::Date,
-                        FieldKind::Text, FieldKind::Memo})
-        EXPECT_EQ(DescribeDeclaredType(DeclaredTypeFor(k, 30), false).kind, k) << KindName(k).toStdString();
+    for (FieldKind k : {FieldKind::Long, FieldKind::Integer, FieldKind::Byte, FieldKind::Boolean,
+                        FieldKind::Date, FieldKind::Text, FieldKind::Memo})
+        EXPECT_EQ(DescribeDeclaredType(DeclaredTypeFor(k, 30), false).kind, k)
+            << KindName(k).toStdString();
 }
 
 TEST(Recordset, RefusesWhatTheFieldCannotHold) {
@@ -97,7 +101,8 @@ TEST(Recordset, ConvertsAndReadsBack) {
     EXPECT_FALSE(back->value(QStringLiteral("I")).isValid());  // never set: Null
     // True is stored as -1, dates as ISO text.
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT F FROM T")).toInt(), -1);
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT D FROM T")).toString(), QStringLiteral("2022-09-01"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT D FROM T")).toString(),
+              QStringLiteral("2022-09-01"));
     // A Boolean never set reads False, not Null.
     ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (L) VALUES (?)"), {5}));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT F FROM T WHERE L=5")).toInt(), 0);
@@ -105,13 +110,15 @@ TEST(Recordset, ConvertsAndReadsBack) {
 
 TEST(Recordset, EditDeleteAndMissingFields) {
     auto db = makeDb();
-    for (int i = 1; i <= 3; ++i) db->execute(QStringLiteral("INSERT INTO T (L, S) VALUES (?, ?)"), {i, QString::number(i)});
+    for (int i = 1; i <= 3; ++i)
+        db->execute(QStringLiteral("INSERT INTO T (L, S) VALUES (?, ?)"), {i, QString::number(i)});
     auto rs = db->openTable(QStringLiteral("T"), QStringLiteral("L >= ?"), {2});
     ASSERT_EQ(rs->recordCount(), 2);
     ASSERT_TRUE(rs->edit());
     ASSERT_TRUE(rs->setValue(QStringLiteral("S"), QStringLiteral("два")));
     ASSERT_TRUE(rs->update());
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT S FROM T WHERE L=2")).toString(), QStringLiteral("два"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT S FROM T WHERE L=2")).toString(),
+              QStringLiteral("два"));
     rs->moveNext();
     ASSERT_TRUE(rs->remove());
     EXPECT_FALSE(rs->value(QStringLiteral("S")).isValid());
@@ -141,13 +148,18 @@ TEST(Recordset, JoinedFieldsResolveByTable) {
 TEST(Collation, RussianWithoutCase) {
     EXPECT_EQ(CompareRussian(QStringLiteral("ёлка"), QStringLiteral("ЁЛКА")), 0);
     auto db = makeDb();
-    const QStringList words = {"Яковлев", "борисов", "Ёлкин", "Абрамов", "жуков", "Ежов", "Вавилов"};
+    const QStringList words = {"Яковлев", "борисов", "Ёлкин",  "Абрамов",
+                               "жуков",   "Ежов",    "Вавилов"};
     for (const QString& w : words) db->execute(QStringLiteral("INSERT INTO T (S) VALUES (?)"), {w});
     QStringList sorted;
     auto rs = db->openRecordset(QStringLiteral("SELECT S FROM T ORDER BY S"));
     for (; !rs->eof(); rs->moveNext()) sorted << rs->value(0).toString();
-    EXPECT_EQ(sorted, (QStringList{"Абрамов", "борисов", "Вавилов", "Ежов", "Ёлкин", "жуков", "Яковлев"}));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM T WHERE S = ?"), {QStringLiteral("ЁЛКИН")}).toInt(), 1);
+    EXPECT_EQ(sorted,
+              (QStringList{"Абрамов", "борисов", "Вавилов", "Ежов", "Ёлкин", "жуков", "Яковлев"}));
+    EXPECT_EQ(
+        db->scalar(QStringLiteral("SELECT count(*) FROM T WHERE S = ?"), {QStringLiteral("ЁЛКИН")})
+            .toInt(),
+        1);
 }
 
 TEST(Database, DoubleQuotedUnknownNameFails) {
@@ -185,7 +197,8 @@ TEST(Database, TransactionRollsBackEveryRow) {
         }  // inner rolled back alone
         ASSERT_TRUE(tx.commit());
     }
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(L) FROM T")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(L) FROM T")).toString(),
+              QStringLiteral("1"));
 }
 
 TEST(Database, ExclusiveOpenAndBadFiles) {

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Help.h"
 #include "db/DataAccess.h"
+#include "platform/Help.h"
 #include "record_editor/CardFixture.h"
 #include "record_editor/frmSim.h"
 

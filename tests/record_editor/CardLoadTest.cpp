@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Shell.h"
 #include "db/DataAccess.h"
+#include "platform/Shell.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"

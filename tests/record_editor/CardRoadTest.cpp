@@ -10,10 +10,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "app/Shell.h"
 #include "db/DataAccess.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Controls.h"
+#include "platform/Shell.h"
 #include "record_editor/CardSupport.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
@@ -50,7 +51,7 @@ protected:
         ASSERT_TRUE(gDatabase);
         gSchoolMode = 0;
         gSubgroupCount = 9;
-        gAutoComplete = true;
+        SetComboAutoComplete(true);
         gChangeCounter = 0;
         gHoursPerLesson = 2;
         const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};

@@ -8,8 +8,9 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "app/Help.h"
 #include "db/DataAccess.h"
+#include "platform/Controls.h"
+#include "platform/Help.h"
 #include "platform/PasswordHash.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
@@ -20,7 +21,7 @@ void CardTest::SetUp() {
     ASSERT_TRUE(gDatabase);
     gSchoolMode = 0;
     gSubgroupCount = 9;
-    gAutoComplete = true;
+    SetComboAutoComplete(true);
     gChangeCounter = 0;
     gHoursPerLesson = 2;
     gPeriodStart = QDate(2022, 9, 1);

@@ -1,6 +1,10 @@
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "db/NewDatabase.h"
 #include "db/SharedState.h"
@@ -10,16 +14,39 @@
 
 namespace {
 
-// The sample database is built once per test program and copied for each test.
+// The sample database is built once per test build and copied for each test: CTest
+// runs every test in a process of its own, and building the sample under the
+// sanitizers takes seconds. The copy is keyed by the test program's own time stamp,
+// so a rebuilt program builds it afresh; it is written under a temporary name and
+// renamed, so parallel test processes never read half a file.
 QString samplePrototype() {
-    static QTemporaryDir dir;
     static QString path;
-    if (path.isEmpty() && dir.isValid()) {
-        QString p = QDir(dir.path()).filePath(QStringLiteral("prototype.mdb"));
-        if (CreateNewDatabase(p, false)) path = p;
-        gRaspRs.reset();
-        gDatabase.reset();
+    if (!path.isEmpty()) return path;
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QDir cacheDir(exe.absolutePath() + QStringLiteral("/test-cache"));
+    const QString cached = cacheDir.filePath(QStringLiteral("sample-%1-%2.mdb")
+                                                 .arg(exe.fileName())
+                                                 .arg(exe.lastModified().toMSecsSinceEpoch()));
+    if (QFileInfo::exists(cached)) return path = cached;
+    QTemporaryDir dir;
+    if (!dir.isValid()) return path;
+    QString p = QDir(dir.path()).filePath(QStringLiteral("prototype.mdb"));
+    const bool made = CreateNewDatabase(p, false);
+    gRaspRs.reset();
+    gDatabase.reset();
+    if (!made) return path;
+    if (QDir().mkpath(cacheDir.path())) {
+        const QString part =
+            cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+        if (QFile::copy(p, part) && std::rename(QFile::encodeName(part).constData(),
+                                                QFile::encodeName(cached).constData()) == 0)
+            return path = cached;
+        QFile::remove(part);
     }
+    // No cache folder: keep a copy for this process only.
+    static QTemporaryDir own;
+    const QString mine = QDir(own.path()).filePath(QStringLiteral("prototype.mdb"));
+    if (own.isValid() && QFile::copy(p, mine)) path = mine;
     return path;
 }
 

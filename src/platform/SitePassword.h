@@ -38,13 +38,3 @@ void SetSitePasswordIterations(int iterations);
 int SiteTimeoutFromText(const QString& text);
 // The stored setting read that way (default "150").
 int SiteTimeoutSeconds();
-
-// ---- the login prompt ----
-
-// Reads "Логин" and "Пароль" (the stored, still encrypted value) into login and
-// password. When both are set, returns 0 and asks nothing. Otherwise asks whether to
-// enter them: No returns vbNo; Yes opens a dialog of options of its own on its
-// network page, then reads both settings again and returns 0.
-int AskSiteLogin(QString& login, QString& password);
-// The question AskSiteLogin asks.
-QString SiteLoginQuestion();

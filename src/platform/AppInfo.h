@@ -4,6 +4,12 @@
 #include <QIcon>
 #include <QString>
 
+// The program's version: stamped into every file it checks.
+constexpr int kAppMajor = 4;
+constexpr int kAppMinor = 0;
+constexpr int kAppRevision = 0;
+constexpr long kAppVersionNumber = kAppMajor * 1000000L + kAppMinor * 1000L + kAppRevision;
+
 // "Версия 4.0.0": the program's version as both version labels show it.
 QString VersionText();
 

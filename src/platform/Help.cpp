@@ -1,4 +1,4 @@
-#include "app/Help.h"
+#include "platform/Help.h"
 
 #include <QKeySequence>
 #include <QPushButton>

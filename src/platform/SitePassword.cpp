@@ -1,4 +1,4 @@
-#include "services/SitePassword.h"
+#include "platform/SitePassword.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -7,9 +7,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/AppInfo.h"
-#include "app/frmOption.h"
-#include "platform/Prompt.h"
+#include "platform/AppInfo.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -150,37 +148,4 @@ int SiteTimeoutFromText(const QString& text) {
 int SiteTimeoutSeconds() {
     return SiteTimeoutFromText(
         GetSetting(kSettings, QStringLiteral("МПТаймаутСайт"), QStringLiteral("150")));
-}
-
-QString SiteLoginQuestion() {
-    return QStringLiteral(
-               "Для автоматического получения обновлений программе необходимо авторизоваться. "
-               "Пожалуйста, введите логин и пароль для доступа к личному кабинету сайта ") +
-           MakerSiteName() + QStringLiteral(" (") + MakerSiteAddress() + QStringLiteral(")") +
-           QStringLiteral(
-               ". С помощью логина и пароля программа сможет автоматически получать обновления. "
-               "Логин и пароль был выслан Вам в письме после заполнения формы заказа или после "
-               "регистрации на сайте. Вы можете восстановить пароль на сайте автоматически, либо "
-               "связаться с отделом продаж ") +
-           CompanyName() + QStringLiteral(" (бесплатный, многоканальный телефон ") +
-           MakerSalesPhone() + QStringLiteral(", электронная почта ") + MakerSalesEmail() +
-           QStringLiteral(")") +
-           QStringLiteral(". \"Да\" - ввести, \"Нет\" - отмена обновления программы.");
-}
-
-int AskSiteLogin(QString& login, QString& password) {
-    const auto read = [&] {
-        login = GetSetting(kSettings, QStringLiteral("Логин"), QString());
-        password = GetSetting(kSettings, QStringLiteral("Пароль"), QString());
-    };
-    read();
-    if (!login.isEmpty() && !password.isEmpty()) return 0;
-    if (MsgBox(SiteLoginQuestion(), vbYesNo | vbQuestion) != vbYes) return vbNo;
-    {
-        // A dialog of its own, opened on the page that holds the account.
-        frmOption options(nullptr, QStringLiteral("tbs3"));
-        RunModal(&options);
-    }
-    read();
-    return 0;
 }

@@ -1,10 +1,8 @@
-#include "app/AppInfo.h"
+#include "platform/AppInfo.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
-
-#include "db/Schema.h"
 
 QString VersionText() {
     return QStringLiteral("Версия ") + QString::number(kAppMajor) + QLatin1Char('.') +
