@@ -470,7 +470,8 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
                 QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".")
                     .arg(m.captured(1))};
     if (auto m = noColumn.match(msg); m.hasMatch())
-        return {3061, QStringLiteral("Неизвестное имя поля \"%1\".").arg(m.captured(1))};
+        return {kErrUnknownField,
+                QStringLiteral("Неизвестное имя поля \"%1\".").arg(m.captured(1))};
     switch (primary) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -478,26 +479,26 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
                     QStringLiteral(
                         "Файл базы данных уже используется другим пользователем или программой.")};
         case SQLITE_READONLY:
-            return {3051, QStringLiteral("Файл базы данных открыт только для чтения.")};
+            return {kErrReadOnlyFile, QStringLiteral("Файл базы данных открыт только для чтения.")};
         case SQLITE_NOTADB:
             return {kErrNotDatabase, QStringLiteral("Нераспознанный формат базы данных.")};
         case SQLITE_CANTOPEN:
             return {kErrCannotOpen, QStringLiteral("Не удается открыть файл базы данных.")};
         case SQLITE_FULL:
-            return {3035, QStringLiteral("Недостаточно места на диске.")};
+            return {kErrDiskFull, QStringLiteral("Недостаточно места на диске.")};
         case SQLITE_CORRUPT:
-            return {3049, QStringLiteral("Файл базы данных поврежден.")};
+            return {kErrCorrupt, QStringLiteral("Файл базы данных поврежден.")};
         case SQLITE_IOERR:
-            return {3043, QStringLiteral("Ошибка чтения или записи файла базы данных.")};
+            return {kErrDiskIo, QStringLiteral("Ошибка чтения или записи файла базы данных.")};
         case SQLITE_CONSTRAINT:
             if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-                return {3022,
+                return {kErrDuplicateKey,
                         QStringLiteral("Изменения не были внесены: повторяющиеся значения ключа.")};
-            return {3315, QStringLiteral("Нарушено ограничение поля: %1").arg(msg)};
+            return {kErrConstraint, QStringLiteral("Нарушено ограничение поля: %1").arg(msg)};
         default:
             break;
     }
-    return {3000 + primary, QStringLiteral("Ошибка базы данных: %1").arg(msg)};
+    return {kErrEngineBase + primary, QStringLiteral("Ошибка базы данных: %1").arg(msg)};
 }
 
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
@@ -570,18 +571,48 @@ bool isBareTableName(const QString& s) {
     return re.match(s).hasMatch();
 }
 
+// Finalizes a statement that is not kept in the cache.
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using OwnedStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+
 }  // namespace
+
+// ---------------------------------------------------------------- Statement
+
+class Database::Statement {
+public:
+    Statement(Database* db, const QString& sql, const QVariantList& params)
+        : db_(db), st_(db->takeStatement(sql, params)) {}
+    ~Statement() { db_->giveBack(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return st_ != nullptr; }
+    sqlite3_stmt* get() const { return st_; }
+    int step() { return sqlite3_step(st_); }
+    QVariant column(int i) const { return columnValue(st_, i); }
+
+private:
+    Database* db_;
+    sqlite3_stmt* st_;
+};
 
 // ---------------------------------------------------------------- Database
 
 Database::~Database() {
-    for (sqlite3_stmt* st : std::as_const(stmtCache_)) sqlite3_finalize(st);
-    stmtCache_.clear();
+    dropStatementCache();
     if (db_) sqlite3_close_v2(db_);
 }
 
-void Database::setError(int number, const QString& description) {
+void Database::setError(DbErrorNumber number, const QString& description) {
     lastError_ = {number, description};
+}
+
+void Database::dropStatementCache() {
+    for (sqlite3_stmt* st : std::as_const(stmtCache_)) sqlite3_finalize(st);
+    stmtCache_.clear();
 }
 
 void Database::setSqliteError(int rc) { lastError_ = errorFromSqlite(db_, rc); }
@@ -643,12 +674,12 @@ bool Database::configure(bool exclusive, DbError* err) {
     return true;
 }
 
-sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params) {
+sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& params) {
     sqlite3_stmt* st = nullptr;
     auto it = stmtCache_.find(sql);
     if (it != stmtCache_.end()) {
         st = it.value();
-        stmtCache_.erase(it);  // taken out while in use; release() puts it back
+        stmtCache_.erase(it);  // taken out while in use; giveBack() puts it back
     } else {
         const QByteArray utf8 = sql.toUtf8();
         const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()),
@@ -666,7 +697,7 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params) 
     return st;
 }
 
-void Database::release(sqlite3_stmt* st) {
+void Database::giveBack(sqlite3_stmt* st) {
     if (!st) return;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
@@ -691,19 +722,17 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
         const char* tail = utf8.constData();
         const char* end = tail + utf8.size();
         while (tail && tail < end) {
-            sqlite3_stmt* st = nullptr;
+            sqlite3_stmt* raw = nullptr;
             const char* next = nullptr;
-            int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &next);
+            const int rc = sqlite3_prepare_v2(db_, tail, int(end - tail), &raw, &next);
+            OwnedStatement st(raw);
             if (rc != SQLITE_OK) {
                 setSqliteError(rc);
-                sqlite3_finalize(st);
                 return false;
             }
             if (!st) break;  // only blanks or comments left
             ++statementCount_;
-            const bool ok = runToEnd(st);
-            sqlite3_finalize(st);
-            if (!ok) return false;
+            if (!runToEnd(st.get())) return false;
             tail = next;
         }
         if (sql.contains(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
@@ -712,11 +741,8 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
             invalidateStructure();
         return true;
     }
-    sqlite3_stmt* st = prepare(sql, params);
-    if (!st) return false;
-    const bool ok = runToEnd(st);
-    release(st);
-    return ok;
+    Statement st(this, sql, params);
+    return st && runToEnd(st.get());
 }
 
 bool Database::runToEnd(sqlite3_stmt* st) {
@@ -735,17 +761,12 @@ qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(d
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     lastError_ = {};
-    sqlite3_stmt* st = prepare(sql, params);
+    Statement st(this, sql, params);
     if (!st) return QVariant();
-    QVariant result;
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        result = columnValue(st, 0);
-    } else if (rc != SQLITE_DONE) {
-        setSqliteError(rc);
-    }
-    release(st);
-    return result;
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) return st.column(0);
+    if (rc != SQLITE_DONE) setSqliteError(rc);
+    return QVariant();
 }
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& sqlOrTable,
@@ -782,13 +803,12 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table, const QStri
 
 QStringList Database::tableNames() {
     QStringList names;
-    sqlite3_stmt* st =
-        prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
-                               "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
-                {});
+    Statement st(this,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
+                 {});
     if (!st) return names;
-    while (sqlite3_step(st) == SQLITE_ROW) names << columnValue(st, 0).toString();
-    release(st);
+    while (st.step() == SQLITE_ROW) names << st.column(0).toString();
     return names;
 }
 
@@ -804,16 +824,14 @@ const QList<FieldInfo>& Database::cachedFields(const QString& table) {
     auto it = fieldCache_.find(key);
     if (it != fieldCache_.end()) return it.value();
     QList<FieldInfo> list;
-    sqlite3_stmt* st =
-        prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {table});
-    if (st) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            FieldInfo f = DescribeDeclaredType(columnValue(st, 1).toString(),
-                                               columnValue(st, 2).toInt() == 1);
-            f.name = columnValue(st, 0).toString();
+    {
+        Statement st(this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"),
+                     {table});
+        while (st && st.step() == SQLITE_ROW) {
+            FieldInfo f = DescribeDeclaredType(st.column(1).toString(), st.column(2).toInt() == 1);
+            f.name = st.column(0).toString();
             list << f;
         }
-        release(st);
     }
     return fieldCache_.insert(key, list).value();
 }
@@ -834,8 +852,7 @@ void Database::invalidateStructure() {
     fieldCache_.clear();
     // A statement prepared before the change reports the old columns until it next
     // steps, so "SELECT *" would miss added fields: prepare afresh.
-    for (sqlite3_stmt* st : std::as_const(stmtCache_)) sqlite3_finalize(st);
-    stmtCache_.clear();
+    dropStatementCache();
 }
 
 QString Database::storedIndexName(const QString& table, const QString& index) {
@@ -851,34 +868,33 @@ QList<IndexInfo> Database::indexes(const QString& table) {
     QList<IndexInfo> list;
     QStringList names;
     QList<bool> uniques;
-    sqlite3_stmt* st = prepare(
-        QStringLiteral(
-            "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=? COLLATE NOCASE "
-            "AND name NOT LIKE 'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
-        {table});
-    if (!st) return list;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        names << columnValue(st, 0).toString();
-        uniques << columnValue(st, 1).toString().contains(QLatin1String("UNIQUE"),
-                                                          Qt::CaseInsensitive);
+    {
+        Statement st(this,
+                     QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='index' AND "
+                                    "tbl_name=? COLLATE NOCASE AND name NOT LIKE "
+                                    "'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
+                     {table});
+        if (!st) return list;
+        while (st.step() == SQLITE_ROW) {
+            names << st.column(0).toString();
+            uniques << st.column(1).toString().contains(QLatin1String("UNIQUE"),
+                                                        Qt::CaseInsensitive);
+        }
     }
-    release(st);
     for (int i = 0; i < names.size(); ++i) {
         IndexInfo info;
         info.name = reportedIndexName(names.at(i));
         info.primary = info.name.contains(QLatin1String("PrimaryKey"));
         info.unique = uniques.at(i);
         QStringList parts;
-        sqlite3_stmt* xi = prepare(
+        Statement xi(
+            this,
             QStringLiteral(
                 "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
             {names.at(i)});
-        if (xi) {
-            while (sqlite3_step(xi) == SQLITE_ROW)
-                parts << (columnValue(xi, 1).toInt() ? QStringLiteral("-") : QStringLiteral("+")) +
-                             columnValue(xi, 0).toString();
-            release(xi);
-        }
+        while (xi && xi.step() == SQLITE_ROW)
+            parts << (xi.column(1).toInt() ? QStringLiteral("-") : QStringLiteral("+")) +
+                         xi.column(0).toString();
         info.fields = parts.join(QLatin1Char(';'));
         list << info;
     }
@@ -941,7 +957,7 @@ int Recordset::recordCount() const {
     return n;
 }
 
-void Recordset::fail(int number, const QString& description) const {
+void Recordset::fail(DbErrorNumber number, const QString& description) const {
     error_ = {number, description};
 }
 
@@ -949,11 +965,12 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     sql_ = sql;
     params_ = params;
     error_ = {};
-    sqlite3_stmt* st = db_->prepare(sql, params);
-    if (!st) {
+    Database::Statement statement(db_, sql, params);
+    if (!statement) {
         error_ = db_->lastError();
         return false;
     }
+    sqlite3_stmt* st = statement.get();
     const int n = sqlite3_column_count(st);
     columns_.clear();
     columns_.reserve(n);
@@ -974,19 +991,17 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     rows_.clear();
     deleted_.clear();
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = statement.step()) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) row << ValueFromStorage(columnValue(st, i), columns_[i].kind);
+        for (int i = 0; i < n; ++i) row << ValueFromStorage(statement.column(i), columns_[i].kind);
         rows_ << row;
     }
     if (rc != SQLITE_DONE) {
         db_->setSqliteError(rc);
         error_ = db_->lastError();
-        db_->release(st);
         return false;
     }
-    db_->release(st);
     pos_ = 0;
     mode_ = Mode::None;
     return true;
@@ -1090,7 +1105,8 @@ bool Recordset::setValue(const QString& name, const QVariant& v) {
         return false;
     }
     if (fi.kind == FieldKind::AutoNumber) {
-        fail(3164, QStringLiteral("Поле \"%1\" не может быть изменено.").arg(fi.name));
+        fail(kErrFieldNotUpdatable,
+             QStringLiteral("Поле \"%1\" не может быть изменено.").arg(fi.name));
         return false;
     }
     QVariant stored;
@@ -1163,16 +1179,16 @@ bool Recordset::update() {
     }
     // Read the stored row back, so defaults and the auto number show.
     QVariantList row;
-    sqlite3_stmt* st = db_->prepare(QStringLiteral("SELECT rowid AS __rowid, * FROM ") +
-                                        quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
-                                    {rowid});
-    if (st) {
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            const int n = sqlite3_column_count(st);
+    {
+        Database::Statement st(db_,
+                               QStringLiteral("SELECT rowid AS __rowid, * FROM ") +
+                                   quoteIdent(table_) + QStringLiteral(" WHERE rowid=?"),
+                               {rowid});
+        if (st && st.step() == SQLITE_ROW) {
+            const int n = sqlite3_column_count(st.get());
             for (int i = 0; i < n && i < int(columns_.size()); ++i)
-                row << ValueFromStorage(columnValue(st, i), columns_[i].kind);
+                row << ValueFromStorage(st.column(i), columns_[i].kind);
         }
-        db_->release(st);
     }
     if (row.size() == int(columns_.size())) {
         if (mode_ == Mode::Adding) {

@@ -31,6 +31,16 @@ enum DbErrorNumber : int {
     kErrCannotOpen = 3024,
     kErrNotDatabase = 3343,
     kErrUpdateWithoutEdit = 3020,
+    kErrDuplicateKey = 3022,
+    kErrDiskFull = 3035,
+    kErrDiskIo = 3043,
+    kErrCorrupt = 3049,
+    kErrReadOnlyFile = 3051,
+    kErrUnknownField = 3061,
+    kErrFieldNotUpdatable = 3164,
+    kErrConstraint = 3315,
+    // Other engine failures: this base plus the engine's own primary result code.
+    kErrEngineBase = 3000,
 };
 
 struct DbError {
@@ -96,7 +106,6 @@ public:
     static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);
 
     QString path() const { return path_; }
-    sqlite3* handle() const { return db_; }
 
     // Runs one statement (or several without parameters). Returns false and sets
     // lastError() on a failure.
@@ -135,7 +144,6 @@ public:
     int transactionDepth() const { return txDepth_; }
 
     const DbError& lastError() const { return lastError_; }
-    void setError(int number, const QString& description);
     void clearError() { lastError_ = DbError{}; }
 
     // Statements run on this connection since it was opened.
@@ -145,15 +153,20 @@ public:
     const QList<FieldInfo>& cachedFields(const QString& table);
     void invalidateStructure();
 
-    // Prepares (from a small cache) a statement and binds params; nullptr on failure.
-    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
-    void release(sqlite3_stmt* stmt);
-    void countStatement() { ++statementCount_; }
-    void setSqliteError(int rc);
-
 private:
+    friend class Recordset;
+    // A prepared statement with its parameters bound, taken from a small cache and given
+    // back when it goes out of scope. Every statement run is counted.
+    class Statement;
+
     Database() = default;
     bool configure(bool exclusive, DbError* err);
+    void setError(DbErrorNumber number, const QString& description);
+    void setSqliteError(int rc);
+    // Prepares (from the cache) a statement and binds params; nullptr on failure.
+    sqlite3_stmt* takeStatement(const QString& sql, const QVariantList& params);
+    void giveBack(sqlite3_stmt* stmt);
+    void dropStatementCache();
     // Steps a statement to its end; records the rows changed or the error.
     bool runToEnd(sqlite3_stmt* st);
 
@@ -220,9 +233,9 @@ public:
 
 private:
     friend class Database;
-    Recordset(Database* db) : db_(db) {}
+    explicit Recordset(Database* db) : db_(db) {}
     bool load(const QString& sql, const QVariantList& params);
-    void fail(int number, const QString& description) const;
+    void fail(DbErrorNumber number, const QString& description) const;
     // Set error() and return false when the recordset is read-only / has no current row.
     bool requireEditable() const;
     bool requireCurrentRow() const;
