@@ -255,6 +255,21 @@ Step fixTextWidths(Database& db, bool newer) {
     return Step::Done;
 }
 
+// The indexes that only speed queries up. One that cannot be made (its table or field
+// missing, a full disk) is left out without a word: the program works without it, and
+// the next opening tries again.
+void addSpeedIndexes(Database& db) {
+    for (const SpeedIndexDef& def : SpeedIndexes()) {
+        if (!hasTable(db, def.table)) continue;
+        bool fieldsPresent = true;
+        for (const QString& part : def.index.columns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            fieldsPresent = fieldsPresent && hasField(db, def.table, QString(part).remove(0, 1));
+        if (!fieldsPresent || !storedIndexNamed(db, def.table, def.index.name).isEmpty()) continue;
+        db.execute(CreateIndexSql(def.table, def.index));
+    }
+    db.clearError();
+}
+
 const QStringList& monthNames() {
     static const QStringList names = {"Январь",   "Февраль", "Март",   "Апрель",
                                       "Май",      "Июнь",    "Июль",   "Август",
@@ -316,6 +331,7 @@ bool UpgradeDatabase(Database& db, bool newer, const QList<TableDef>& laterTable
     // What the directories and cards need beyond the older definitions.
     if (addMissingTables(db, ExtraTables()) == Step::Stop) return false;
     if (addMissingFields(db, ExtraFields()) == Step::Stop) return false;
+    addSpeedIndexes(db);
 
     DbError err;
     if (!fillMonths(db, &err)) {

@@ -215,6 +215,17 @@ const TableDef* FindTableDef(const QString& name) {
     return nullptr;
 }
 
+const QList<SpeedIndexDef>& SpeedIndexes() {
+    // The journals read absences by student and date, by date alone, lessons by group and
+    // date, students by group, and grades by subject, student and date.
+    static const QList<SpeedIndexDef> list = {
+        {"POS", {"ixPosIdDat", "+ID;+dat"}},         {"POS", {"ixPosDat", "+dat"}},
+        {"UROKI", {"ixUrokiIdgDat", "+IDG;+DAT"}},   {"SPSTUD", {"ixSpstudIdg", "+IDG"}},
+        {"USP", {"ixUspIddIdDat", "+IDD;+ID;+DAT"}},
+    };
+    return list;
+}
+
 QString CreateTableSql(const TableDef& table) {
     QStringList cols;
     for (const FieldDef& f : table.fields) cols << ColumnDefinition(f.name, f.kind, f.size);

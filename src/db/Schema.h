@@ -55,6 +55,16 @@ const QList<TableDef>& ExtraTables();
 // Fields of existing tables that the directories and cards use, added after the others.
 const QList<AddedFieldsDef>& ExtraFields();
 
+// Indexes that only make queries fast. They are no part of the file's format: the
+// structure check asks for none of them and minds no other index a file has. Opening a
+// file (new or old) adds those it lacks; a table or field the file does not have skips
+// its index. To speed up a new query, add a row here.
+struct SpeedIndexDef {
+    QString table;
+    IndexDef index;
+};
+const QList<SpeedIndexDef>& SpeedIndexes();
+
 // Finds a table's definition among all of the above (case-insensitive); nullptr if none.
 const TableDef* FindTableDef(const QString& name);
 
