@@ -2,8 +2,8 @@
 # Installs the Debian packages the program and its tests need, when any is missing.
 set -e
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev libgl-dev qt6-translations-l10n libsqlite3-dev libssl-dev libquazip1-qt6-dev \
-clang-format git"
+qt6-base-dev libgl-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libsqlite3-dev libssl-dev libquazip1-qt6-dev \
+clang-format poppler-utils git"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

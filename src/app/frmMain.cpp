@@ -39,6 +39,8 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
+#include "reports/LView.h"
+#include "reports/frmPrintGraf.h"
 
 namespace {
 
@@ -264,6 +266,13 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuToolsMail"), [this] { СоздатьПисьмо(); });
     setCommand(QStringLiteral("mnuNastroiki"), [this] { ShowOptions(); });
 
+    // Reports.
+    setCommand(QStringLiteral("mnuototd"), [] { ShowRatingWindow(); });
+    // Printing is offered by the active child window that has a print of its own.
+    setPrintCommand(QStringLiteral("LView"), [](QWidget*) { ShowPrintGraf(); });
+    setCommand(QStringLiteral("mnuprint"), [this] { mnuprint_Click(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshAvailability(); });
+
     // Window.
     setCommand(QStringLiteral("mnuKaskadom"), [this] { mdi_->cascadeSubWindows(); });
     setCommand(QStringLiteral("mnugorizont"), [this] { tileSubWindows(true); });
@@ -285,14 +294,46 @@ QAction* frmMain::commandAction(const QString& name) const {
 
 QMenu* frmMain::menu(const QString& name) const { return menus_.value(name); }
 
+void frmMain::setPrintCommand(const QString& windowClass, std::function<void(QWidget*)> handler) {
+    printCommands_.insert(windowClass, std::move(handler));
+    refreshAvailability();
+}
+
+QWidget* frmMain::activeChild() const {
+    QMdiSubWindow* sub = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    if (!sub) sub = mdi_ ? mdi_->currentSubWindow() : nullptr;
+    return sub && !sub->isHidden() ? sub->widget() : nullptr;
+}
+
+bool frmMain::canPrint() const {
+    if (printCommands_.contains(QString())) return true;
+    const QWidget* child = activeChild();
+    return child && printCommands_.contains(QString::fromLatin1(child->metaObject()->className()));
+}
+
+void frmMain::mnuprint_Click() {
+    QWidget* child = activeChild();
+    const QString windowClass =
+        child ? QString::fromLatin1(child->metaObject()->className()) : QString();
+    if (const auto handler = printCommands_.value(windowClass))
+        handler(child);
+    else if (const auto general = printCommands_.value(QString()))
+        general(child);
+}
+
+bool frmMain::commandAvailable(const QString& name) const {
+    if (!commands_.contains(name)) return false;
+    return name != QLatin1String("mnuprint") || canPrint();
+}
+
 void frmMain::refreshAvailability() {
     for (const MainMenuEntry& e : MainMenuEntries()) {
         if (e.kind != MainMenuEntry::Item) continue;
         if (QAction* a = actions_.value(e.name))
-            a->setEnabled(commands_.contains(e.name) && (dbEnabled_ || !kDbItems.contains(e.name)));
+            a->setEnabled(commandAvailable(e.name) && (dbEnabled_ || !kDbItems.contains(e.name)));
     }
     for (auto it = tools_.cbegin(); it != tools_.cend(); ++it) {
-        const bool wired = commands_.contains(toolCommand_.value(it.key()));
+        const bool wired = commandAvailable(toolCommand_.value(it.key()));
         it.value()->setEnabled(wired && (dbEnabled_ || kNoDbTools.contains(it.key())));
     }
 }

@@ -56,6 +56,10 @@ public:
     // Attaches a command to its menu item or toolbar key; items without a command
     // stay disabled, so nothing offered is a dead end.
     void setCommand(const QString& name, std::function<void()> handler);
+    // The print command for an active child window of a class (its metaObject's class
+    // name); the empty class name is the print command with no such window. The print
+    // command is offered only while one of them applies.
+    void setPrintCommand(const QString& windowClass, std::function<void(QWidget*)> handler);
     // The menu item, separator, menu or toolbar button of that name; nullptr if none.
     QAction* commandAction(const QString& name) const;
     QMenu* menu(const QString& name) const;
@@ -89,6 +93,10 @@ private:
     void buildStatusBar();
     void wireCommands();
     void refreshAvailability();
+    bool commandAvailable(const QString& name) const;
+    QWidget* activeChild() const;
+    bool canPrint() const;
+    void mnuprint_Click();
 
     void Load();
     void Unload();
@@ -121,6 +129,7 @@ private:
     QHash<QString, QAction*> tools_;  // toolbar buttons by key
     QHash<QString, QString> toolCommand_;
     QHash<QString, std::function<void()>> commands_;
+    QHash<QString, std::function<void(QWidget*)>> printCommands_;
     bool dbEnabled_ = true;
     int placedState_ = 0;
     bool unloaded_ = false;

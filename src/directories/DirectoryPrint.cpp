@@ -3,18 +3,14 @@
 #include "directories/DirectoryPrint.h"
 
 #include <QComboBox>
-#include <QFileInfo>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTextDocument>
 #include <QTreeWidget>
 
 #include "db/SharedState.h"
 #include "directories/frmSPRAV.h"
 #include "directories/frmUrDial.h"
-#include "platform/Folders.h"
+#include "platform/PrintForm.h"
 #include "platform/Prompt.h"
-#include "platform/Shell.h"
 
 QString DirectoryPrintHtml(const DirectoryPrintData& data, const QString& mask) {
     auto printed = [&](int column) {  // column 0: the row numbers
@@ -79,33 +75,5 @@ void frmSPRAV::ПечатьСправочников() {
     QTextDocument document;
     document.setHtml(DirectoryPrintHtml(data, gPrintColumnsMask));
 
-    const int answer = MsgBox(QStringLiteral("Открыть печатную форму для просмотра и печати? "
-                                             "Нажмите \"Нет\", чтобы сохранить ее в файл PDF."),
-                              vbYesNoCancel | vbQuestion);
-    if (answer == vbYes) {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer, this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-                [&document](QPrinter* p) { document.print(p); });
-        RunModal(&preview);
-        return;
-    }
-    if (answer != vbNo) return;
-
-    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
-    QString path = GetSaveFileName(QStringLiteral("Сохранить печатную форму"),
-                                   JoinPath(folder, data.title + QStringLiteral(".pdf")),
-                                   QStringLiteral("Файлы PDF (*.pdf)"));
-    if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    document.print(&printer);
-    const QFileInfo written(path);
-    if (written.exists() && written.size() > 0)
-        ShowStatus(QStringLiteral("Печатная форма сохранена: ") + path);
-    else
-        MsgBox(QStringLiteral("Не удалось сохранить файл ") + path + QLatin1Char('.'),
-               vbExclamation);
+    OutputPrintForm(document, data.title, this);
 }

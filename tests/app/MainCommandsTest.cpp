@@ -234,12 +234,14 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 }
 
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
-    for (const char* later :
-         {"mnuprint",   "mnuuspevaemost", "mnuposechaemost", "mnuImpUr",   "mnuotpos",
-          "mnuVedMess", "mnuotusp",       "mnuotchProgul",   "mnuTab",     "mnuotitog",
-          "mnuotsvod",  "mnuototd",       "mnuObnovlenie",   "mnuAnyDesk", "mnuAA",
-          "mnuSpravUD", "mnuHelpManual",  "mnuTPemail",      "Usp",        "Pos",
-          "Print",      "keyRep",         "keyObn",          "keyHelp"}) {
+    for (const char* later : {"mnuprint",      "mnuuspevaemost", "mnuposechaemost",
+                              "mnuImpUr",      "mnuotpos",       "mnuVedMess",
+                              "mnuotusp",      "mnuotchProgul",  "mnuTab",
+                              "mnuotitog",     "mnuotsvod",      "mnuObnovlenie",
+                              "mnuAnyDesk",    "mnuAA",          "mnuSpravUD",
+                              "mnuHelpManual", "mnuTPemail",     "Usp",
+                              "Pos",           "Print",          "keyRep",
+                              "keyObn",        "keyHelp"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }
@@ -267,6 +269,7 @@ TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
                               "mnugorizont",
                               "mnuVertikal",
                               "mnuoproge",
+                              "mnuototd",
                               "keyNew",
                               "Open",
                               "Save",

@@ -1,0 +1,327 @@
+#include "reports/RatingEngine.h"
+
+#include <QLocale>
+#include <QVariant>
+#include <cmath>
+#include <memory>
+
+#include "platform/Database.h"
+
+namespace {
+
+// The not-expelled students; an expulsion order of empty text counts as none.
+const QString kStudying = QStringLiteral("coalesce(SPSTUD.prikazOtch, '') = ''");
+
+// A speciality's students, groups or lessons: "AND <key> IN (...)" for one speciality.
+QString ofSpeciality(const QString& keyExpr, const char* subquery, qint64 speciality) {
+    if (speciality == 0) return QString();
+    return QStringLiteral(" AND ") + keyExpr + QStringLiteral(" IN (") +
+           QString::fromLatin1(subquery) + QStringLiteral(")");
+}
+
+const char* const kStudentsOfSpeciality =
+    "SELECT SPSTUD.ID FROM SPSTUD INNER JOIN SPGRUP ON SPSTUD.IDG = SPGRUP.IDG "
+    "WHERE SPGRUP.IDO = ?";
+const char* const kGroupsOfSpeciality = "SELECT SPGRUP.IDG FROM SPGRUP WHERE SPGRUP.IDO = ?";
+
+double share(qint64 part, qint64 whole) {
+    return whole > 0 ? RoundShare(double(part) / double(whole) * 100.0) : 0.0;
+}
+
+// The measure columns and the places, from the counts already in columns 2..7, 10,
+// 15..20 and the students and man-hours of each row.
+void completeRows(QList<RatingRow>& rows, const QList<qint64>& students,
+                  const QList<qint64>& manHours, bool specialityList) {
+    for (int i = 0; i < rows.size(); ++i) {
+        auto& v = rows[i].values;
+        const auto whole = [&v](int c) { return qint64(v[size_t(c)]); };
+        v[3] = double(whole(4) + whole(5) + whole(6) + whole(7));
+        v[8] = share(whole(4) + whole(5), whole(3));
+        v[11] = share(whole(10), students[i]);
+        v[13] = share(students[i] - whole(15), students[i]);
+        v[17] = double(manHours[i]);
+        v[21] = share(manHours[i] - whole(18), manHours[i]);
+        v[22] = share(manHours[i] - whole(20), manHours[i]);
+    }
+    const auto rank = specialityList ? RankListColumn : RankGroupColumn;
+    for (int column : {9, 12, 14, 23}) rank(rows, column, 1);
+    for (RatingRow& row : rows)
+        row.values[24] = row.values[9] + row.values[12] + row.values[14] + row.values[23];
+    rank(rows, kFinalPlaceColumn, -1);
+}
+
+void rankBy(QList<RatingRow>& rows, int column, int direction, double (*reading)(double)) {
+    if (column < 1 || column >= int(RatingRow{}.values.size())) return;
+    QList<double> values;
+    values.reserve(rows.size());
+    for (const RatingRow& row : rows) values << reading(row.values[size_t(column - 1)]);
+    for (int i = 0; i < rows.size(); ++i) {
+        int place = 1;
+        for (double other : values)
+            if (direction == 1 ? other > values[i] : other < values[i]) ++place;
+        rows[i].values[size_t(column)] = place;
+    }
+}
+
+// The shown one-decimal value, as tenths, so that equal texts compare equal.
+double tenths(double value) { return RoundHalfEven(value * 10.0); }
+
+}  // namespace
+
+void FinalGradeWindow(const QDate& workDate, const QDate& periodStart, QDate* start, QDate* end) {
+    const QDate from(periodStart.year(), workDate.month(), 1);
+    if (start) *start = from;
+    if (end) *end = from.addYears(1).addDays(-1);
+}
+
+QStringList SpecialityColumnCaptions() {
+    return {QString(),
+            QStringLiteral("Специальность"),
+            QStringLiteral("Количество групп"),
+            QStringLiteral("Количество оценок"),
+            QStringLiteral("5"),
+            QStringLiteral("4"),
+            QStringLiteral("3"),
+            QStringLiteral("2"),
+            QStringLiteral("% повышенных оценок"),
+            QStringLiteral("Место"),
+            QStringLiteral("Учащихся на 4 и 5"),
+            QStringLiteral("Качественная успеваемость"),
+            QStringLiteral("Место"),
+            QStringLiteral("Успеваемость общая"),
+            QStringLiteral("Место"),
+            QStringLiteral("Количество не успевающих"),
+            QStringLiteral("Выдано учебных часов"),
+            QStringLiteral("Человеко/часов"),
+            QStringLiteral("Пропуски учебных часов"),
+            QStringLiteral("По уваж. причинам"),
+            QStringLiteral("По не уваж. причинам"),
+            QStringLiteral("Посещаемость"),
+            QStringLiteral("С учетом уваж. причин"),
+            QStringLiteral("Место"),
+            QStringLiteral("Баллов по местам"),
+            QStringLiteral("Место по уч. заведению"),
+            QString()};
+}
+
+QStringList GroupColumnCaptions() {
+    QStringList captions = SpecialityColumnCaptions();
+    captions.removeLast();
+    captions[1] = QStringLiteral("Группа");
+    captions[2] = QStringLiteral("Человек в группе");
+    captions[13] = QStringLiteral("Успеваемост общая");
+    captions[21] = QStringLiteral("Посещаемоть");
+    return captions;
+}
+
+bool IsShareColumn(int column) {
+    return column == 8 || column == 11 || column == 13 || column == 21 || column == 22;
+}
+
+double RoundHalfEven(double value) {
+    // The default rounding mode rounds halves to the even neighbour.
+    return std::nearbyint(value);
+}
+
+double RoundShare(double value) { return RoundHalfEven(value * 10.0) / 10.0; }
+
+QString RatingCellText(int column, double value) {
+    if (!IsShareColumn(column)) return QString::number(qint64(std::llround(value)));
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    return russian.toString(RoundShare(value), 'g', 15);
+}
+
+void RankListColumn(QList<RatingRow>& rows, int column, int direction) {
+    rankBy(rows, column, direction, RoundHalfEven);
+}
+
+void RankGroupColumn(QList<RatingRow>& rows, int column, int direction) {
+    rankBy(rows, column, direction, tenths);
+}
+
+RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speciality) {
+    RatingData data;
+    const QVariantList one = speciality ? QVariantList{speciality} : QVariantList{};
+    auto open = [&](const QString& sql, const QVariantList& params) {
+        std::unique_ptr<Recordset> rs = db.openRecordset(sql, params);
+        if (!rs) data.ok_ = false;
+        return rs;
+    };
+
+    // Hours per lesson of the settings record: 0 counts as 2, a negative value as 1.
+    {
+        const QVariant stored =
+            db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"));
+        const qint64 h = stored.isValid() ? qint64(stored.toDouble()) : 0;
+        data.lessonHours_ = h < 0 ? 1 : (h == 0 ? 2 : int(h));
+    }
+
+    if (speciality == 0) {
+        if (auto rs = open(QStringLiteral("SELECT IDO, NAIM FROM SPOTD ORDER BY IDO"), {}))
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+                data.specialities_.append({rs->value(0).toLongLong(), rs->value(1).toString()});
+    }
+
+    QHash<qint64, int> groupIndex;
+    {
+        QString sql = QStringLiteral("SELECT IDG, IDO, NAIM FROM SPGRUP");
+        if (speciality) sql += QStringLiteral(" WHERE IDO = ?");
+        if (auto rs = open(sql + QStringLiteral(" ORDER BY IDG"), one)) {
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                Group g;
+                g.key = rs->value(0).toLongLong();
+                g.speciality = rs->value(1).toLongLong();
+                g.name = rs->value(2).toString();
+                groupIndex.insert(g.key, int(data.groups_.size()));
+                data.groups_.append(g);
+            }
+        }
+    }
+
+    // Students who count, with their group; expelled ones stay out of every count.
+    QHash<qint64, int> studentGroup;
+    {
+        QString sql = QStringLiteral("SELECT SPSTUD.ID, SPSTUD.IDG FROM SPSTUD WHERE ") + kStudying;
+        sql += ofSpeciality(QStringLiteral("SPSTUD.IDG"), kGroupsOfSpeciality, speciality);
+        if (auto rs = open(sql, one)) {
+            studentGroup.reserve(rs->recordCount());
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                const int g = groupIndex.value(rs->value(1).toLongLong(), -1);
+                if (g < 0) continue;
+                studentGroup.insert(rs->value(0).toLongLong(), g);
+                ++data.groups_[g].students;
+            }
+        }
+    }
+
+    // Grades per student and mark: 2..5 only ("Зачет" counts nowhere).
+    {
+        QString sql = QStringLiteral(
+            "SELECT USP.ID, USP.OC, count(*) FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
+            "AND coalesce(USP.TEK, 0) = 0 AND USP.DAT >= ? AND USP.DAT < ?");
+        QVariantList params;
+        if (query.gradeKind == RatingGradeKind::Month) {
+            sql += QStringLiteral(" AND coalesce(USP.it, 0) = 0");
+            params << query.periodStart << query.periodEnd;
+        } else {
+            sql += QStringLiteral(" AND coalesce(USP.it, 0) <> 0");
+            // The last day of the window counts whole.
+            params << query.finalStart << query.finalEnd.addDays(1);
+        }
+        sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
+        params << one;
+        if (auto rs = open(sql + QStringLiteral(" GROUP BY USP.ID, USP.OC"), params)) {
+            QHash<qint64, int> lowMarks;  // bit 1: a 2, bit 2: a 3
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                const qint64 student = rs->value(0).toLongLong();
+                const int g = studentGroup.value(student, -1);
+                if (g < 0) continue;
+                const int mark = int(rs->value(1).toLongLong());
+                data.groups_[g].grades[5 - mark] += rs->value(2).toLongLong();
+                if (mark == 2) lowMarks[student] |= 1;
+                if (mark == 3) lowMarks[student] |= 2;
+            }
+            for (auto it = studentGroup.cbegin(); it != studentGroup.cend(); ++it) {
+                const int low = lowMarks.value(it.key());
+                Group& g = data.groups_[it.value()];
+                if (low == 0) ++g.goodStudents;
+                if (low & 1) ++g.failingStudents;
+            }
+        }
+    }
+
+    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup.
+    {
+        QString sql = QStringLiteral(
+            "SELECT UROKI.IDG, count(*) FROM UROKI WHERE UROKI.DAT >= ? AND UROKI.DAT < ? "
+            "AND coalesce(UROKI.IDGG, 0) IN (0, 1)");
+        sql += ofSpeciality(QStringLiteral("UROKI.IDG"), kGroupsOfSpeciality, speciality);
+        if (auto rs = open(sql + QStringLiteral(" GROUP BY UROKI.IDG"),
+                           QVariantList{query.periodStart, query.periodEnd} + one)) {
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                const int g = groupIndex.value(rs->value(0).toLongLong(), -1);
+                if (g >= 0) data.groups_[g].lessons += rs->value(1).toLongLong();
+            }
+        }
+    }
+
+    // Absent hours per student.
+    {
+        QString sql = QStringLiteral(
+            "SELECT POS.ID, sum(coalesce(POS.uv, 0)), sum(coalesce(POS.nuv, 0)) FROM POS "
+            "WHERE POS.dat >= ? AND POS.dat < ?");
+        sql += ofSpeciality(QStringLiteral("POS.ID"), kStudentsOfSpeciality, speciality);
+        if (auto rs = open(sql + QStringLiteral(" GROUP BY POS.ID"),
+                           QVariantList{query.periodStart, query.periodEnd} + one)) {
+            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+                const int g = studentGroup.value(rs->value(0).toLongLong(), -1);
+                if (g < 0) continue;
+                data.groups_[g].excused += rs->value(1).toLongLong();
+                data.groups_[g].unexcused += rs->value(2).toLongLong();
+            }
+        }
+    }
+    return data;
+}
+
+QList<RatingRow> RatingData::specialityRows() const {
+    QList<RatingRow> rows;
+    QList<qint64> students;
+    QList<qint64> manHours;
+    QHash<qint64, int> rowOf;
+    for (const Speciality& s : specialities_) {
+        rowOf.insert(s.key, int(rows.size()));
+        RatingRow row;
+        row.key = s.key;
+        row.name = s.name;
+        rows << row;
+        students << 0;
+        manHours << 0;
+    }
+    for (const Group& g : groups_) {
+        const int r = rowOf.value(g.speciality, -1);
+        if (r < 0) continue;
+        auto& v = rows[r].values;
+        const auto add = [&v](int c, qint64 n) { v[size_t(c)] = double(qint64(v[size_t(c)]) + n); };
+        add(2, 1);
+        for (int k = 0; k < 4; ++k) add(4 + k, g.grades[k]);
+        add(10, g.goodStudents);
+        add(15, g.failingStudents);
+        add(16, g.lessons * lessonHours_);
+        add(18, g.excused + g.unexcused);
+        add(19, g.excused);
+        add(20, g.unexcused);
+        students[r] += g.students;
+        // Each group's own hours times its own students.
+        manHours[r] += g.lessons * lessonHours_ * g.students;
+    }
+    completeRows(rows, students, manHours, true);
+    return rows;
+}
+
+QList<RatingRow> RatingData::groupRows(qint64 speciality) const {
+    QList<RatingRow> rows;
+    QList<qint64> students;
+    QList<qint64> manHours;
+    for (const Group& g : groups_) {
+        if (g.speciality != speciality) continue;
+        RatingRow row;
+        row.key = g.key;
+        row.name = g.name;
+        auto& v = row.values;
+        v[2] = double(g.students);
+        for (int k = 0; k < 4; ++k) v[size_t(4 + k)] = double(g.grades[k]);
+        v[10] = double(g.goodStudents);
+        v[15] = double(g.failingStudents);
+        v[16] = double(g.lessons * lessonHours_);
+        v[18] = double(g.excused + g.unexcused);
+        v[19] = double(g.excused);
+        v[20] = double(g.unexcused);
+        rows << row;
+        students << g.students;
+        manHours << g.lessons * lessonHours_ * g.students;
+    }
+    completeRows(rows, students, manHours, false);
+    return rows;
+}

@@ -1,0 +1,251 @@
+// The choice of rating columns to print and the printed rating.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Help.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "reports/LView.h"
+#include "reports/RatingFixture.h"
+#include "reports/RatingPrint.h"
+#include "reports/frmPrintGraf.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class RatingPrintTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+        gAskWorkDate = false;
+        OpenRatingFixture();
+        gDbReady = true;
+        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"),
+                    QStringLiteral("01.09.2023"));
+        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"),
+                    QStringLiteral("01.10.2023"));
+        main_ = std::make_unique<frmMain>();
+        main_->show();
+        gWorkDate = kFixtureWorkDate;
+        main_->commandAction(QStringLiteral("mnuototd"))->trigger();
+        ProcessEvents();
+        rating_ = FindRatingWindow();
+    }
+    void TearDown() override {
+        SetUserManualOpener(nullptr);
+        if (main_) main_->close();
+        main_.reset();
+        CloseTestDatabase();
+        gDbReady = false;
+        ProcessEvents();
+    }
+
+    // The print command with the rating window active.
+    frmPrintGraf* choose() {
+        if (rating_)
+            main_->mdiArea()->setActiveSubWindow(
+                qobject_cast<QMdiSubWindow*>(rating_->parentWidget()));
+        main_->commandAction(QStringLiteral("mnuprint"))->trigger();
+        ProcessEvents();
+        return FindPrintGraf();
+    }
+    static QList<bool> marks(const frmPrintGraf* d) { return d->marks(); }
+
+    PromptScript script_;
+    std::unique_ptr<frmMain> main_;
+    LView* rating_ = nullptr;
+};
+
+QList<bool> all(bool value) { return QList<bool>(kRatingPrintColumns, value); }
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST_F(RatingPrintTest, TheChoiceOpensWithEveryBoxMarked) {
+    frmPrintGraf* d = choose();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Frame1->title(), QStringLiteral("Выберите графы для печати"));
+    QStringList captions;
+    for (const QCheckBox* box : d->Check1) captions << box->text();
+    EXPECT_EQ(captions, (QStringList{"Группа",
+                                     "Человек в группе",
+                                     "Количество оценок",
+                                     "5",
+                                     "4",
+                                     "3",
+                                     "2",
+                                     "% повышенных оценок",
+                                     "Место",
+                                     "Учащихся на 4 и 5",
+                                     "Качественная успеваемость",
+                                     "Место",
+                                     "Успеваемость общая",
+                                     "Место",
+                                     "Количество не успевающих",
+                                     "Выдано учебных часов",
+                                     "Человеко/часов",
+                                     "Пропуски учебных часов",
+                                     "По уваж. причинам",
+                                     "По не уваж. причинам",
+                                     "Посещаемость",
+                                     "С учетом уваж. причин",
+                                     "Место",
+                                     "Баллов по местам",
+                                     "Место по уч. заведению"}));
+    EXPECT_EQ(marks(d), all(true));
+    EXPECT_EQ(QApplication::focusWidget(), d->Check1[0]);
+    // Two columns of boxes, 0..12 on the left.
+    EXPECT_EQ(d->Check1[12]->x(), d->Check1[0]->x());
+    EXPECT_GT(d->Check1[13]->x(), d->Check1[0]->x());
+    EXPECT_EQ(d->Check1[13]->y(), d->Check1[0]->y());
+    EXPECT_EQ(d->Отметить[0]->text(), QStringLiteral("--"));
+    EXPECT_EQ(d->Отметить[1]->toolTip(), QStringLiteral("Отметить все"));
+    EXPECT_TRUE(d->Command1->isDefault());
+
+    // "--" clears, "+" marks again.
+    QTest::mouseClick(d->Отметить[0], Qt::LeftButton);
+    EXPECT_EQ(marks(d), all(false));
+    QTest::mouseClick(d->Отметить[1], Qt::LeftButton);
+    EXPECT_EQ(marks(d), all(true));
+
+    // A second print command shows the same choice.
+    EXPECT_EQ(choose(), d);
+}
+
+TEST_F(RatingPrintTest, EscOnABoxHidesAndKeepsTheMarks) {
+    frmPrintGraf* d = choose();
+    QTest::mouseClick(d->Отметить[0], Qt::LeftButton);
+    d->Check1[3]->setChecked(true);
+    // Esc on a button does nothing.
+    d->Command2->setFocus();
+    QTest::keyClick(d->Command2, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    d->Check1[0]->setFocus();
+    QTest::keyClick(d->Check1[0], Qt::Key_Escape);
+    EXPECT_FALSE(d->parentWidget()->isVisible());
+    frmPrintGraf* again = choose();
+    EXPECT_EQ(again, d);
+    EXPECT_TRUE(again->parentWidget()->isVisible());
+    QList<bool> expected = all(false);
+    expected[3] = true;
+    EXPECT_EQ(marks(again), expected);
+
+    // "Отмена" unloads it: the next choice has every box marked.
+    QTest::mouseClick(again->Command2, Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_FALSE(FindPrintGraf());
+    EXPECT_EQ(marks(choose()), all(true));
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
+TEST_F(RatingPrintTest, NothingMarkedIsRefusedAndTheChoiceStays) {
+    frmPrintGraf* d = choose();
+    QTest::mouseClick(d->Отметить[0], Qt::LeftButton);
+    // Enter on a box presses "Печать".
+    d->Check1[5]->setFocus();
+    QTest::keyClick(d->Check1[5], Qt::Key_Return);
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_EQ(script_.records()[0].text, QStringLiteral("Не выбрано ни одной графы"));
+    EXPECT_EQ(script_.records()[0].icon, vbExclamation);
+    ProcessEvents();
+    EXPECT_EQ(FindPrintGraf(), d);
+    EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(RatingPrintTest, TheRatingWindowClosedIsRefused) {
+    frmPrintGraf* d = choose();
+    qobject_cast<QMdiSubWindow*>(rating_->parentWidget())->close();
+    ProcessEvents();
+    rating_ = nullptr;
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    EXPECT_EQ(script_.texts(),
+              (QStringList{"Окно рейтинга закрыто: откройте его и повторите печать."}));
+}
+
+TEST_F(RatingPrintTest, HelpOpensTheManual) {
+    int opened = 0;
+    SetUserManualOpener([&opened] { ++opened; });
+    frmPrintGraf* d = choose();
+    // Opened now that an opener is installed.
+    QTest::mouseClick(d->Command3, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RatingPrintTest, TwoMarkedColumnsArePrintedToPdf) {
+    frmPrintGraf* d = choose();
+    QTest::mouseClick(d->Отметить[0], Qt::LeftButton);
+    d->Check1[7]->setChecked(true);   // "% повышенных оценок"
+    d->Check1[16]->setChecked(true);  // "Человеко/часов"
+    const QString path = TestFile(QStringLiteral("рейтинг.pdf"));
+    script_.answer(vbNo).answerText(path);
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    ProcessEvents();
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].kind, PromptKind::SaveFile);
+    ASSERT_TRUE(QFileInfo(path).size() > 0);
+    EXPECT_EQ(main_->statusText(), QStringLiteral("Печатная форма сохранена: ") + path);
+    // Printed, the choice is unloaded.
+    EXPECT_FALSE(FindPrintGraf());
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString text = pdfText(path);
+    for (const char* shown : {"Рейтинг специальностей и групп", "Период с 01.09.2023 по 01.10.2023",
+                              "Оценки за месяц", "% повышенных оценок", "Человеко/часов", "77,8",
+                              "98", "66,7", "78", "100", "20", "Группы специальности"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    // No other column: neither captions nor the names and counts.
+    for (const char* hidden : {"Специальность", "Группа ", "Количество", "Место", "Учащихся",
+                               "успеваемость", "Успеваемост", "Выдано", "Пропуски", "причин",
+                               "Посещаем", "Баллов", "Экономика", "П-11", "87,8", "91,8", "60"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
+}
+
+TEST(RatingPrintForm, OnlyTheMarkedColumnsOfBothTables) {
+    RatingPrintData data;
+    data.title = QStringLiteral("Рейтинг");
+    data.subtitle = QStringLiteral("Период");
+    data.specialities.heading = QStringLiteral("Специальности");
+    data.specialities.captions = SpecialityColumnCaptions();
+    QStringList row(kSpecialityColumnCount);
+    for (int c = 0; c < row.size(); ++c) row[c] = QStringLiteral("s%1").arg(c);
+    data.specialities.rows << row;
+    data.groups.heading = QStringLiteral("Группы");
+    data.groups.captions = GroupColumnCaptions();
+    row = QStringList(kGroupColumnCount);
+    for (int c = 0; c < row.size(); ++c) row[c] = QStringLiteral("<g%1>").arg(c);
+    data.groups.rows << row;
+    QList<bool> marks = all(false);
+    marks[0] = true;   // the name column
+    marks[24] = true;  // the final place
+    QTextDocument document;
+    document.setHtml(RatingPrintHtml(data, marks));
+    const QString text = document.toPlainText();
+    for (const char* shown :
+         {"Специальность", "Группа", "Место по уч. заведению", "s1", "s25", "<g1>", "<g25>"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+    for (const char* hidden : {"s0", "s2\n", "s24", "s26", "<g0>", "<g24>", "Количество групп"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
+}

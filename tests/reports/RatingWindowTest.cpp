@@ -1,0 +1,349 @@
+// The rating window in the main window: opening it, the period and grade kind it
+// reads, choosing a speciality, sorting by a header, the charts and their
+// enlargement.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QStackedBarSeries>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Settings.h"
+#include "reports/LView.h"
+#include "reports/RatingFixture.h"
+#include "reports/frmPrintGraf.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class RatingWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+        gAskWorkDate = false;
+        OpenRatingFixture();
+        gDbReady = true;
+        // The fixture's month, as a user left it stored.
+        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"),
+                    QStringLiteral("01.09.2023"));
+        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"),
+                    QStringLiteral("01.10.2023"));
+        main_ = std::make_unique<frmMain>();
+        main_->show();
+        gWorkDate = kFixtureWorkDate;
+    }
+    void TearDown() override {
+        if (main_) main_->close();
+        main_.reset();
+        CloseTestDatabase();
+        gDbReady = false;
+        ProcessEvents();
+    }
+
+    LView* open() {
+        main_->commandAction(QStringLiteral("mnuototd"))->trigger();
+        ProcessEvents();  // the area lays its new window out
+        return FindRatingWindow();
+    }
+
+    std::unique_ptr<frmMain> main_;
+};
+
+QStringList column(const QTreeWidget* list, int c) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(c);
+    return texts;
+}
+
+// The bar sets of a chart: "label=v1,v2,..." each.
+QStringList bars(const QChartView* view) {
+    QStringList out;
+    const QList<QAbstractSeries*> all = view->chart()->series();
+    if (all.isEmpty()) return out;
+    for (const QBarSet* set : qobject_cast<QStackedBarSeries*>(all.first())->barSets()) {
+        QStringList values;
+        for (int i = 0; i < set->count(); ++i) values << QString::number(set->at(i));
+        out << set->label() + QLatin1Char('=') + values.join(QLatin1Char(','));
+    }
+    return out;
+}
+
+// A click on the row's name.
+void clickRow(QTreeWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    const QPoint at(list->header()->sectionViewportPosition(1) + 5, rect.center().y());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+void clickHeader(QTreeWidget* list, int column) {
+    QHeaderView* header = list->header();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void moveOver(QWidget* w) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+}  // namespace
+
+TEST_F(RatingWindowTest, TheMenuCommandOpensOneWindowWithBothRatings) {
+    LView* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Отчет по специальностям"));
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(w->parentWidget()),
+              main_->mdiArea()->currentSubWindow());
+    // The stored period; monthly grades.
+    EXPECT_EQ(w->DTPicker1[0]->date(), kFixtureStart);
+    EXPECT_EQ(w->DTPicker1[1]->date(), kFixtureEnd);
+    EXPECT_TRUE(w->Option1[0]->isChecked());
+    EXPECT_FALSE(w->Option1[1]->isChecked());
+
+    EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Программирование", "Экономика", "Право"}));
+    EXPECT_EQ(w->Lv1->columnCount(), kSpecialityColumnCount);
+    EXPECT_EQ(w->LV2->columnCount(), kGroupColumnCount);
+    EXPECT_TRUE(w->Lv1->isColumnHidden(0));
+    EXPECT_TRUE(w->Lv1->isColumnHidden(26));
+    EXPECT_EQ(w->Lv1->headerItem()->text(8), QStringLiteral("% повышенных оценок"));
+    // The first speciality is chosen, with its groups listed and charted once.
+    EXPECT_TRUE(w->Lv1->topLevelItem(0)->isSelected());
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"П-11", "П-21"}));
+    EXPECT_EQ(column(w->LV2, 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(w->MSChart2->chart()->title(), QStringLiteral("Место по уч. заведению"));
+    EXPECT_EQ(bars(w->MSChart2),
+              (QStringList{"Программирование=1,0,0", "Экономика=0,2,0", "Право=0,0,3"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2,0", "П-21=0,1"}));
+    EXPECT_FALSE(w->MSChart2->chart()->legend()->isVisible());
+    // One reading serves both lists: a fixed handful of statements.
+    EXPECT_LE(w->LastBuildStatements, 7u);
+
+    // The second command brings the same window to the front.
+    main_->mdiArea()->addSubWindow(new QWidget)->show();
+    open();
+    EXPECT_EQ(main_->mdiArea()->currentSubWindow()->widget(), w);
+    int count = 0;
+    for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
+        count += qobject_cast<LView*>(sub->widget()) ? 1 : 0;
+    EXPECT_EQ(count, 1);
+
+    // Nothing of the period or grade kind is stored.
+    w->DTPicker1[0]->setDate(QDate(2023, 9, 2));
+    emit w->DTPicker1[0]->editingFinished();
+    main_->mdiArea()->closeAllSubWindows();
+    ProcessEvents();
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("LWdate1")),
+              QStringLiteral("01.09.2023"));
+    EXPECT_TRUE(GetSetting(QStringLiteral("User"), QStringLiteral("optr")).isNull());
+}
+
+TEST_F(RatingWindowTest, AClickOnASpecialityListsAndChartsItsGroups) {
+    LView* w = open();
+    clickRow(w->Lv1, 1);
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"Э-11"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"Э-11=1"}));
+    EXPECT_EQ(w->NOTD->text(), QStringLiteral("2"));
+    EXPECT_LE(w->LastBuildStatements, 6u);
+
+    clickRow(w->Lv1, 2);
+    EXPECT_EQ(w->LV2->topLevelItemCount(), 0);
+    EXPECT_TRUE(bars(w->MSChart1).isEmpty());
+
+    // The keys choose a row as well.
+    w->Lv1->setFocus();
+    QTest::keyClick(w->Lv1, Qt::Key_Home);
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"П-11", "П-21"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2,0", "П-21=0,1"}));
+
+    // A click in the group list only selects.
+    const quint64 before = gDatabase->statementCount();
+    clickRow(w->LV2, 1);
+    EXPECT_EQ(gDatabase->statementCount(), before);
+}
+
+TEST_F(RatingWindowTest, HeaderClicksSortInTurnAndChartTheColumn) {
+    LView* w = open();
+    // "% повышенных оценок": 77,8 / 0 / 0.
+    clickHeader(w->Lv1, 8);
+    EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Экономика", "Право", "Программирование"}));
+    EXPECT_EQ(w->MSChart2->chart()->title(), QStringLiteral("% повышенных оценок"));
+    EXPECT_EQ(bars(w->MSChart2),
+              (QStringList{"Экономика=0,0,0", "Право=0,0,0", "Программирование=0,0,78"}));
+    clickHeader(w->Lv1, 8);
+    EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Программирование", "Экономика", "Право"}));
+
+    // The step is shared with the group list: the next click sorts ascending again.
+    clickHeader(w->LV2, 22);
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"П-21", "П-11"}));
+    EXPECT_EQ(w->MSChart1->chart()->title(), QStringLiteral("С учетом уваж. причин"));
+
+    // The name column sorts by name (descending: the fourth click) and charts the
+    // final place.
+    clickHeader(w->Lv1, 1);
+    EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Экономика", "Программирование", "Право"}));
+    EXPECT_EQ(w->MSChart2->chart()->title(), QStringLiteral("Место по уч. заведению"));
+
+    // After a sort the chosen speciality is still found by its key.
+    clickRow(w->Lv1, 0);
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"Э-11"}));
+}
+
+TEST_F(RatingWindowTest, StoredGradeKindAndPeriod) {
+    struct Case {
+        const char* optr;
+        bool month;
+        bool final;
+    };
+    const QList<Case> cases = {
+        {"1", false, true}, {"0", true, false}, {"5", false, false}, {"abc", true, false}};
+    DeleteSetting(QStringLiteral("User"), QStringLiteral("LWdate2"));
+    for (const Case& c : cases) {
+        SaveSetting(QStringLiteral("User"), QStringLiteral("optr"), QString::fromLatin1(c.optr));
+        auto* w = new LView;
+        EXPECT_EQ(w->Option1[0]->isChecked(), c.month) << c.optr;
+        EXPECT_EQ(w->Option1[1]->isChecked(), c.final) << c.optr;
+        if (c.final) {
+            // Final grades of the window 01.09.2023–31.08.2024.
+            EXPECT_EQ(w->FinalPeriodStart, QDate(2023, 9, 1));
+            EXPECT_EQ(w->FinalPeriodEnd, QDate(2024, 8, 31));
+            EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("2"));
+            EXPECT_EQ(w->Lv1->topLevelItem(1)->text(11), QStringLiteral("66,7"));
+        }
+        if (!c.month && !c.final) {
+            // Neither: final grades of a window never computed find nothing.
+            EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("0"));
+        }
+        delete w;
+    }
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("optr")), QStringLiteral("abc"));
+
+    // The default period carries a day beyond the next month's length.
+    gWorkDate = QDate(2024, 1, 31);
+    auto* w = new LView;
+    EXPECT_EQ(w->DTPicker1[0]->date(), QDate(2024, 1, 31));
+    EXPECT_EQ(w->DTPicker1[1]->date(), QDate(2024, 3, 2));
+    delete w;
+
+    // A stored period; a stored text that is no date leaves that picker as it was.
+    SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"), QStringLiteral("01.09.2023"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"), QStringLiteral("когда-то"));
+    w = new LView;
+    EXPECT_EQ(w->DTPicker1[0]->date(), QDate(2023, 9, 1));
+    EXPECT_EQ(w->DTPicker1[1]->date(), QDate(2013, 3, 20));
+    delete w;
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("LWdate2")),
+              QStringLiteral("когда-то"));
+}
+
+TEST_F(RatingWindowTest, OptionsAndDatesRebuildTheRating) {
+    LView* w = open();
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("9"));
+    QTest::mouseClick(w->Option1[1], Qt::LeftButton);
+    EXPECT_FALSE(w->Option1[0]->isChecked());
+    EXPECT_TRUE(w->Option1[1]->isChecked());
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("2"));
+    // A click on the option that is on keeps it on.
+    QTest::mouseClick(w->Option1[1], Qt::LeftButton);
+    EXPECT_TRUE(w->Option1[1]->isChecked());
+    QTest::mouseClick(w->Option1[0], Qt::LeftButton);
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("9"));
+
+    // A new end date takes effect when its edit finishes: the 5 of 01.10 now counts.
+    w->DTPicker1[1]->setDate(QDate(2023, 10, 2));
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("9"));
+    emit w->DTPicker1[1]->editingFinished();
+    EXPECT_EQ(w->RatingPeriodEnd, QDate(2023, 10, 2));
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("10"));
+    // Finishing without a change builds nothing.
+    const quint64 before = gDatabase->statementCount();
+    emit w->DTPicker1[0]->editingFinished();
+    EXPECT_EQ(gDatabase->statementCount(), before);
+}
+
+TEST_F(RatingWindowTest, ChartValuesRoundHalvesToEven) {
+    LView* w = open();
+    QTreeWidgetItem* first = w->LV2->topLevelItem(0);
+    QTreeWidgetItem* second = w->LV2->topLevelItem(1);
+    first->setData(8, Qt::UserRole, 85.5);
+    second->setData(8, Qt::UserRole, 84.5);
+    int c = 8;
+    w->grafik2(c);
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86,0", "П-21=0,84"}));
+    // A cell that holds no number charts as 0, whatever the row before held.
+    second->setData(8, Qt::UserRole, QVariant());
+    second->setText(8, QStringLiteral("нет"));
+    w->grafik2(c);
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86,0", "П-21=0,0"}));
+    // Column 1 means the final place, written back.
+    c = 1;
+    w->grafik2(c);
+    EXPECT_EQ(c, kFinalPlaceColumn);
+}
+
+TEST_F(RatingWindowTest, ChartsGrowUnderTheMouseAndShrinkOverTheLists) {
+    LView* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->resize(1100, 800);
+    EXPECT_EQ(w->chart1Width(), 2055);
+    EXPECT_EQ(w->chart2Height(), 1335);
+    const int right = w->MSChart1->geometry().right();
+
+    moveOver(w->MSChart1->viewport());
+    EXPECT_EQ(w->chart1Width(), 10000);
+    EXPECT_EQ(w->chart1Height(), 5000);
+    EXPECT_EQ(w->chart2Width(), 1215);
+    // It grows to the left: the right edge stays.
+    EXPECT_NEAR(w->MSChart1->geometry().right(), right, 1);
+    EXPECT_GT(w->MSChart1->width(), 600);
+
+    moveOver(w->MSChart2->viewport());
+    EXPECT_EQ(w->chart2Width(), 10000);
+    EXPECT_EQ(w->chart2Height(), 4500);
+
+    moveOver(w->LV2->viewport());
+    for (int size : {w->chart1Width(), w->chart2Width()}) EXPECT_EQ(size, 4000);
+    for (int size : {w->chart1Height(), w->chart2Height()}) EXPECT_EQ(size, 2000);
+
+    // The lists fill the width, one below the other.
+    EXPECT_NEAR(w->LV2->y(), w->Lv1->y() + w->Lv1->height(), 1);
+    EXPECT_GE(w->Lv1->y(), w->Toolbar1->height());
+    EXPECT_GT(w->Lv1->width(), w->width() - 10);
+}
+
+TEST_F(RatingWindowTest, ThePrintCommandOpensTheChoiceWhileTheRatingIsActive) {
+    QAction* print = main_->commandAction(QStringLiteral("mnuprint"));
+    EXPECT_FALSE(print->isEnabled());
+    LView* w = open();
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(main_->commandAction(QStringLiteral("Print"))->isEnabled());
+    print->trigger();
+    frmPrintGraf* choice = FindPrintGraf();
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(choice->isVisible());
+    EXPECT_EQ(choice->windowTitle(), QStringLiteral("Печатная форма"));
+    // The choice itself is no rating window: the command waits for the rating again.
+    EXPECT_FALSE(print->isEnabled());
+    main_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+    EXPECT_TRUE(print->isEnabled());
+    // Closing the rating leaves the choice open.
+    qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+    ProcessEvents();
+    EXPECT_FALSE(FindRatingWindow());
+    EXPECT_TRUE(FindPrintGraf());
+}
