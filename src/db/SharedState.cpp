@@ -49,3 +49,11 @@ void BumpChangeCounter() {
     ++gChangeCounter;
     if (gChangeCounter > 30000) gChangeCounter = 0;
 }
+
+void SetWordingTables() {
+    const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
+    for (int wording = 0; wording < 2; ++wording)
+        for (int noun = 0; noun < 3; ++noun)
+            gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
+    gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
+}

@@ -67,5 +67,8 @@ extern QString gArchiveFile;
 extern bool gObnovaPageMode;
 extern QString gObnovaUrl;
 
+// The wording abbreviations and the colours of linked loads, as every run starts with.
+void SetWordingTables();
+
 // Counts a saved or deleted directory row.
 void BumpChangeCounter();

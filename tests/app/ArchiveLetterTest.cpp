@@ -9,24 +9,11 @@
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
-#include "platform/Shell.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-class StatusShell : public Shell {
-public:
-    void setStatusText(const QString& text) override { status = text; }
-    QString statusText() const override { return status; }
-    int workMonth() const override { return 1; }
-    int workYear() const override { return 2024; }
-    QMdiArea* mdiArea() override { return nullptr; }
-    void showChild(QWidget*) override {}
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-    QString status;
-};
 
 struct Launch {
     QString program;
@@ -55,7 +42,7 @@ protected:
         gRaspRs->requery();
     }
 
-    StatusShell shell_;
+    FakeShell shell_{1, 2024};
     PromptScript script_;
     ArchiveLetter letter_;
     QList<Launch> launches_;
@@ -85,7 +72,7 @@ TEST_F(ArchiveLetterTest, TheMailProgramGetsTheLetterWithTheFile) {
     EXPECT_EQ(launches_[0].args, (QStringList{"--subject", "Тессора - база данных.", "--body",
                                               kBody.arg(QStringLiteral("Колледж связи")),
                                               "--attach", gArchiveFile, "support@tessora.ru"}));
-    EXPECT_EQ(shell_.status, QStringLiteral("Письмо успешно сформировано."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Письмо успешно сформировано."));
     EXPECT_TRUE(script_.records().isEmpty());
     EXPECT_FALSE(letter_.Timer1->isActive());
 
@@ -113,7 +100,7 @@ TEST_F(ArchiveLetterTest, WaitsFortyTicksForTheFileThenGivesUp) {
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].text, QStringLiteral("Архивный файл не найден."));
     EXPECT_EQ(script_.records()[0].icon, vbCritical);
-    EXPECT_EQ(shell_.status, QStringLiteral("Архивная копия базы данных не найдена."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Архивная копия базы данных не найдена."));
     EXPECT_TRUE(launches_.isEmpty());
 
     // The next letter waits its full time again.
@@ -142,7 +129,7 @@ TEST_F(ArchiveLetterTest, AMissingMailProgramIsReported) {
     launcherWorks_ = false;
     gArchiveFile = WriteTestFile(QStringLiteral("Архив/a.zip"), "zip");
     letter_.Timer1_Timer();
-    EXPECT_EQ(shell_.status, QStringLiteral("Письмо не было сформировано."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Письмо не было сформировано."));
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].icon, vbCritical);
     EXPECT_EQ(script_.records()[0].text,

@@ -12,42 +12,6 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
-FakeShell::FakeShell() : area_(new QMdiArea(this)) {
-    setCentralWidget(area_);
-    resize(1100, 750);
-}
-
-void FakeShell::showChild(QWidget* w) {
-    if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
-    w->show();
-}
-
-void DirectoryTest::SetUp() {
-    OpenSampleDatabase();
-    ASSERT_TRUE(gDatabase);
-    gSchoolMode = 0;
-    gSubgroupCount = 9;
-    SetComboAutoComplete(true);
-    const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
-    for (int wording = 0; wording < 2; ++wording)
-        for (int noun = 0; noun < 3; ++noun)
-            gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
-    gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
-    shell_ = new FakeShell;
-    SetShell(shell_);
-    shell_->show();
-    QApplication::setActiveWindow(shell_);
-    ProcessEvents();
-}
-
-void DirectoryTest::TearDown() {
-    SetShell(nullptr);
-    delete shell_;
-    ProcessEvents();
-    gSchoolMode = 0;
-    CloseTestDatabase();
-}
-
 frmSPRAV* DirectoryTest::open(int kind) {
     gSprKind = -1;  // the menu sets it; LoadNewSpr must not rely on a stale value
     frmSPRAV* w = LoadNewSpr(kind);

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QMainWindow>
 #include <QStringList>
 
-#include "platform/Shell.h"
+#include "support/FakeShell.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -15,34 +14,12 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class frmSPRAV;
 
-class FakeShell : public QMainWindow, public Shell {
-public:
-    FakeShell();
-    void setStatusText(const QString& text) override { status_ = text; }
-    QString statusText() const override { return status_; }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override;
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-
-private:
-    QMdiArea* area_;
-    QString status_;
-};
-
-class DirectoryTest : public ::testing::Test {
+class DirectoryTest : public SampleShellTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Opens (or brings to the front) the window of a kind as the menu would.
     frmSPRAV* open(int kind);
     QMdiSubWindow* subOf(frmSPRAV* w) const;
     int windowCount() const;
-
-    FakeShell* shell_ = nullptr;
 };
 
 // The captions of the columns a user sees.

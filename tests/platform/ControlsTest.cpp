@@ -10,7 +10,7 @@
 
 #include "db/SharedState.h"
 #include "platform/Controls.h"
-#include "platform/Shell.h"
+#include "support/FakeShell.h"
 
 namespace {
 
@@ -247,31 +247,12 @@ TEST(CleanImportText, DoublesQuotesAndCutsBeforeTheNumberSign) {
     }
 }
 
-namespace {
-
-class CommandShell : public Shell {
-public:
-    void setStatusText(const QString&) override {}
-    QString statusText() const override { return {}; }
-    int workMonth() const override { return 1; }
-    int workYear() const override { return 2026; }
-    QMdiArea* mdiArea() override { return nullptr; }
-    void showChild(QWidget*) override {}
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString& name) override {
-        commands << name;
-        return true;
-    }
-    QStringList commands;
-};
-
-}  // namespace
-
 TEST(ShowHelpManual, RunsTheMainWindowsManualCommand) {
     ShowHelpManual();  // no main window: nothing happens
-    CommandShell shell;
-    SetShell(&shell);
-    ShowHelpManual();
-    SetShell(nullptr);
+    FakeShell shell;
+    {
+        ScopedShell installed(&shell);
+        ShowHelpManual();
+    }
     EXPECT_EQ(shell.commands, QStringList{QStringLiteral("mnuHelpManual")});
 }

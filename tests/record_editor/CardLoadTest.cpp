@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "db/DataAccess.h"
-#include "platform/Shell.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -205,27 +205,10 @@ TEST_F(CardTest, CardsThatNeedTheirDirectoryWindowDoNotOpenWithoutIt) {
     EXPECT_TRUE(shown);
 }
 
-// A main window with its area of child windows.
-class AreaShell : public QMainWindow, public Shell {
-public:
-    AreaShell() : area_(new QMdiArea(this)) { setCentralWidget(area_); }
-    void setStatusText(const QString&) override {}
-    QString statusText() const override { return QString(); }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override { area_->addSubWindow(w)->show(); }
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-
-private:
-    QMdiArea* area_;
-};
-
 TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
     studentWindow_.reset();
-    AreaShell shell;
-    SetShell(&shell);
+    FakeShell shell;
+    ScopedShell installed(&shell);
     shell.show();
     std::unique_ptr<QWidget> browser = MakeBrowser(QStringLiteral("Студенты"), 1, 0, 2, false);
     shell.showChild(browser.release());
@@ -241,7 +224,6 @@ TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
         EXPECT_TRUE(Child<QLabel>(card, "Label1(0)")->font().bold());
         card.reject();
     });
-    SetShell(nullptr);
 }
 
 TEST_F(CardTest, ExistingRowValuesLoadAsStored) {

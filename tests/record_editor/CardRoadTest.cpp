@@ -14,72 +14,20 @@
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
 #include "platform/Controls.h"
-#include "platform/Shell.h"
 #include "record_editor/CardSupport.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-class RoadShell : public QMainWindow, public Shell {
-public:
-    RoadShell() : area_(new QMdiArea(this)) {
-        setCentralWidget(area_);
-        resize(1100, 750);
-    }
-    void setStatusText(const QString& text) override { status_ = text; }
-    QString statusText() const override { return status_; }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override {
-        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
-        w->show();
-    }
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-
-private:
-    QMdiArea* area_;
-    QString status_;
-};
-
-class CardRoadTest : public ::testing::Test {
+class CardRoadTest : public SampleShellTest {
 protected:
-    void SetUp() override {
-        OpenSampleDatabase();
-        ASSERT_TRUE(gDatabase);
-        gSchoolMode = 0;
-        gSubgroupCount = 9;
-        SetComboAutoComplete(true);
-        gChangeCounter = 0;
-        gHoursPerLesson = 2;
-        const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
-        for (int wording = 0; wording < 2; ++wording)
-            for (int noun = 0; noun < 3; ++noun)
-                gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
-        gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084,
-                       0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
-        shell_ = new RoadShell;
-        SetShell(shell_);
-        shell_->show();
-        QApplication::setActiveWindow(shell_);
-        ProcessEvents();
-    }
-    void TearDown() override {
-        SetShell(nullptr);
-        delete shell_;
-        ProcessEvents();
-        CloseTestDatabase();
-    }
-
     frmSPRAV* open(int kind) {
         frmSPRAV* w = LoadNewSpr(kind);
         ProcessEvents();
         return w;
     }
-
-    RoadShell* shell_ = nullptr;
 };
 
 // The keys of the selected rows of a list.

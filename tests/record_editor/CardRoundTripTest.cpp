@@ -14,16 +14,13 @@
 #include "platform/PasswordHash.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 void CardTest::SetUp() {
     OpenSampleDatabase();
     ASSERT_TRUE(gDatabase);
-    gSchoolMode = 0;
-    gSubgroupCount = 9;
-    SetComboAutoComplete(true);
-    gChangeCounter = 0;
-    gHoursPerLesson = 2;
+    ResetSharedState();
     gPeriodStart = QDate(2022, 9, 1);
     gPeriodEnd = QDate(2023, 6, 30);
     SetPasswordIterations(1);
