@@ -38,7 +38,7 @@ public:
     CollegeForRating() {
         SetProgramFolder(dir_.path());
         SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
-        const QString path = QDir(dir_.path()).filePath(QStringLiteral("college.mdb"));
+        QString path = QDir(dir_.path()).filePath(QStringLiteral("college.mdb"));
         ok_ = CreateNewDatabase(path, true) && fill();
     }
     ~CollegeForRating() {

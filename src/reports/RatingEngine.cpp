@@ -231,14 +231,15 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         }
     }
 
-    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup.
+    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup; counted
+    // group by group along the group and date index.
     {
         QString sql = QStringLiteral(
-            "SELECT UROKI.IDG, count(*) FROM UROKI WHERE UROKI.DAT >= ? AND UROKI.DAT < ? "
-            "AND coalesce(UROKI.IDGG, 0) IN (0, 1)");
-        sql += ofSpeciality(QStringLiteral("UROKI.IDG"), kGroupsOfSpeciality, speciality);
-        if (auto rs = open(sql + QStringLiteral(" GROUP BY UROKI.IDG"),
-                           QVariantList{query.periodStart, query.periodEnd} + one)) {
+            "SELECT SPGRUP.IDG, (SELECT count(*) FROM UROKI WHERE UROKI.IDG = SPGRUP.IDG "
+            "AND UROKI.DAT >= ? AND UROKI.DAT < ? AND coalesce(UROKI.IDGG, 0) IN (0, 1)) "
+            "FROM SPGRUP");
+        if (speciality) sql += QStringLiteral(" WHERE SPGRUP.IDO = ?");
+        if (auto rs = open(sql, QVariantList{query.periodStart, query.periodEnd} + one)) {
             for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
                 const int g = groupIndex.value(rs->value(0).toLongLong(), -1);
                 if (g >= 0) data.groups_[g].lessons += rs->value(1).toLongLong();
