@@ -153,7 +153,7 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
     {
         const QVariant stored =
             db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"));
-        const qint64 h = stored.isValid() ? qint64(stored.toDouble()) : 0;
+        const qint64 h = stored.isValid() ? qint64(RoundHalfEven(stored.toDouble())) : 0;
         data.lessonHours_ = h < 0 ? 1 : (h == 0 ? 2 : int(h));
     }
 
