@@ -46,6 +46,7 @@ void setDefaults() {
     gSchoolMode = 0;
     gHoursPerLesson = 2;
     SetComboAutoComplete(true);
+    gProgCode = ProductName();
     gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
     SetWordingTables();
 }

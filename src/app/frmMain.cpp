@@ -36,11 +36,14 @@
 #include "directories/DirectoryWindows.h"
 #include "platform/AppInfo.h"
 #include "platform/Folders.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
 #include "reports/LView.h"
 #include "reports/frmPrintGraf.h"
+#include "services/ProgramUpdate.h"
+#include "services/UserManual.h"
 
 namespace {
 
@@ -127,11 +130,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     g_mainWindow = this;
     SetShell(this);
     InstallSiteAccountEditor();
+    SetUserManualOpener([] { OpenUserManual(); });
     Load();
 }
 
 frmMain::~frmMain() {
-    if (TheShell() == this) SetShell(nullptr);
+    if (TheShell() == this) {
+        SetShell(nullptr);
+        SetUserManualOpener(nullptr);
+    }
     if (g_mainWindow == this) g_mainWindow = nullptr;
 }
 
@@ -278,8 +285,11 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnugorizont"), [this] { tileSubWindows(true); });
     setCommand(QStringLiteral("mnuVertikal"), [this] { tileSubWindows(false); });
 
+    setCommand(QStringLiteral("mnuObnovlenie"), [] { RunProgramUpdate(); });
+
     // Help.
     setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });
+    setCommand(QStringLiteral("mnuHelpManual"), [] { OpenUserManual(); });
 }
 
 void frmMain::setCommand(const QString& name, std::function<void()> handler) {

@@ -44,6 +44,9 @@ QString gDbPath;
 QString gArchiveFile;
 bool gObnovaPageMode = false;
 QString gObnovaUrl;
+QString gProgCode;
+bool gUpdateBusy = false;
+QString gUpdateNews;
 
 void BumpChangeCounter() {
     ++gChangeCounter;

@@ -31,4 +31,6 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+QString ProductName() { return QStringLiteral("Тессора"); }
+
 QString CompanyName() { return QStringLiteral("Группа разработки «Тессора»"); }

@@ -16,5 +16,9 @@ QString VersionText();
 // The program's icon (drawn, so the program needs no picture files).
 QIcon ProgramIcon();
 
+// The product name of the version information: the program code of the update
+// service.
+QString ProductName();
+
 // The maker's name on the splash and in the about box.
 QString CompanyName();

@@ -24,8 +24,12 @@ QString ProgramFolder() {
 
 QString InstalledResourceFolder() {
     if (!g_installedResourceFolder.isEmpty()) return g_installedResourceFolder;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../share/tessora"));
+    // Installed: <prefix>/bin/tessora and <prefix>/share/tessora. In a build tree the
+    // build places the resources beside the program, in share/tessora.
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/tessora"));
+    const QString built = QDir::cleanPath(exeDir + QStringLiteral("/share/tessora"));
+    return QFileInfo::exists(built) && !QFileInfo::exists(installed) ? built : installed;
 }
 
 QString ResourcePath(const QString& relativePath) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/AppInfo.h"
+#include "platform/Deployment.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -53,7 +54,8 @@ const QByteArray& associatedData() {
 QString MakerSiteName() { return QStringLiteral("Тессора"); }
 QString MakerSiteAddress() { return QStringLiteral("https://tessora.ru"); }
 QString UpdateServiceAddress() {
-    return MakerSiteAddress() + QStringLiteral("/webservices/update/");
+    return DeploymentValue(QStringLiteral("UpdateServiceAddress"),
+                           MakerSiteAddress() + QStringLiteral("/webservices/update/"));
 }
 QString MakerSalesPhone() { return QStringLiteral("8-800-000-00-00"); }
 QString MakerSalesEmail() { return QStringLiteral("sales@tessora.ru"); }

@@ -234,18 +234,18 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 }
 
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
-    for (const char* later : {"mnuprint",      "mnuuspevaemost", "mnuposechaemost",
-                              "mnuImpUr",      "mnuotpos",       "mnuVedMess",
-                              "mnuotusp",      "mnuotchProgul",  "mnuTab",
-                              "mnuotitog",     "mnuotsvod",      "mnuObnovlenie",
-                              "mnuAnyDesk",    "mnuAA",          "mnuSpravUD",
-                              "mnuHelpManual", "mnuTPemail",     "Usp",
-                              "Pos",           "Print",          "keyRep",
-                              "keyObn",        "keyHelp"}) {
+    for (const char* later :
+         {"mnuprint", "mnuuspevaemost", "mnuposechaemost", "mnuImpUr", "mnuotpos", "mnuVedMess",
+          "mnuotusp", "mnuotchProgul", "mnuTab", "mnuotitog", "mnuotsvod", "mnuAnyDesk", "mnuAA",
+          "mnuSpravUD", "mnuTPemail", "Usp", "Pos", "Print", "keyRep"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }
     for (const char* ready : {"mnuFileCr",
+                              "mnuObnovlenie",
+                              "mnuHelpManual",
+                              "keyObn",
+                              "keyHelp",
                               "mnuFileOpen",
                               "mnuFileOpenR",
                               "mnuFileClose",

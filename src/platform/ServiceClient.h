@@ -1,0 +1,25 @@
+#pragma once
+// The client of the maker's web service: one HTTPS POST of form fields, the answer's
+// text back. Certificates are always verified (the system's authorities plus the
+// deployment's "CaFile"). While it waits the event loop runs, so the windows stay
+// responsive. Nothing of a request is logged: it carries the site password.
+
+#include <QString>
+#include <QStringList>
+
+struct ServiceAnswer {
+    enum Kind {
+        Answer,           // the server answered with status 2xx: text holds the body
+        ConnectionError,  // no connection, time-out, TLS refused or an HTTP error status
+        Failure,          // the client itself could not make the request
+    };
+    Kind kind = Failure;
+    QString text;
+    int errorNumber = 0;
+    QString errorText;
+};
+
+// Posts names[i]=values[i] (form-encoded, UTF-8) to url and waits at most
+// timeoutSeconds (below 1 counts as 1) for the whole exchange.
+ServiceAnswer ServiceRequest(const QString& url, int timeoutSeconds, const QStringList& names,
+                             const QStringList& values);

@@ -1,0 +1,31 @@
+#pragma once
+// "Информация об обновлениях": the update news with the "Обновить" button, or, in page
+// mode ("Удаленный доступ"), a web page, which opens in the user's browser.
+
+#include <QDialog>
+
+class QPushButton;
+class QTextBrowser;
+
+// The news as the window shows it: escapes turned back, the entries of the running
+// version and older cut off, links reduced to their text.
+QString CleanUpdateNews(QString news, const QString& runningVersion);
+
+class FrmObnova : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmObnova(QWidget* parent = nullptr);
+    ~FrmObnova() override;
+
+    QTextBrowser* WebBrowser1 = nullptr;
+    QPushButton* Ok = nullptr;
+    QPushButton* Cancel = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Load();
+    void Ok_Click();
+    void Cancel_Click();
+};
