@@ -163,8 +163,9 @@ TEST(FoldersTest, OverrideThenTessoraHomeThenDataFolder) {
 }
 
 TEST(FoldersTest, ResourcePathLooksInTheProgramFolderThenTheInstalledOne) {
+    // In the build tree the resources sit beside the program.
     EXPECT_EQ(InstalledResourceFolder(),
-              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/tessora"));
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/share/tessora"));
 
     const QString own = TestFile(QStringLiteral("дом"));
     const QString installed = TestFile(QStringLiteral("share/tessora"));
