@@ -571,6 +571,24 @@ bool isBareTableName(const QString& s) {
     return re.match(s).hasMatch();
 }
 
+struct FaultPlan {
+    bool armed = false;
+    quint64 failAt = 0;
+    int code = 0;
+    quint64 seen = 0;
+};
+FaultPlan g_fault;
+
+// Counts a statement about to run; true when it is the one that must fail.
+bool faultHere(const char* sqlUtf8) {
+    if (!g_fault.armed) return false;
+    if (qstrnicmp(sqlUtf8, "ROLLBACK", 8) == 0) return false;
+    ++g_fault.seen;
+    if (g_fault.failAt == 0 || g_fault.seen != g_fault.failAt) return false;
+    g_fault.failAt = 0;
+    return true;
+}
+
 // Finalizes a statement that is not kept in the cache.
 struct FinalizeStatement {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
@@ -675,6 +693,10 @@ bool Database::configure(bool exclusive, DbError* err) {
 }
 
 sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& params) {
+    if (faultHere(sql.trimmed().toUtf8().constData())) {
+        lastError_ = errorFromSqlite(nullptr, g_fault.code);
+        return nullptr;
+    }
     sqlite3_stmt* st = nullptr;
     auto it = stmtCache_.find(sql);
     if (it != stmtCache_.end()) {
@@ -731,6 +753,10 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
                 return false;
             }
             if (!st) break;  // only blanks or comments left
+            if (faultHere(sqlite3_sql(st.get()))) {
+                lastError_ = errorFromSqlite(nullptr, g_fault.code);
+                return false;
+            }
             ++statementCount_;
             if (!runToEnd(st.get())) return false;
             tail = next;
@@ -1241,3 +1267,9 @@ void Transaction::rollback() {
     active_ = false;
     db_->rollback();
 }
+
+void ArmStatementFault(quint64 n, int sqliteCode) { g_fault = {true, n, sqliteCode, 0}; }
+
+void DisarmStatementFault() { g_fault = {}; }
+
+quint64 StatementsSinceArmed() { return g_fault.seen; }

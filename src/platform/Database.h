@@ -279,6 +279,16 @@ private:
     bool active_ = false;
 };
 
+// ---- fault injection, for tests ----
+// Once armed, the statements run on every connection are counted (a rollback is never
+// counted: it is how a failure is undone); the nth, 1-based, fails with the SQLite
+// result code before it runs, as an I/O error, a full disk or a busy file would make
+// it fail, and the hook disarms. n = 0 only counts. The program itself never arms it.
+void ArmStatementFault(quint64 n, int sqliteCode);
+void DisarmStatementFault();
+// Statements counted since the hook was last armed.
+quint64 StatementsSinceArmed();
+
 // The Russian, case-insensitive text order, also registered as the SQLite collation
 // "RU". Returns <0, 0, >0.
 int CompareRussian(const QString& a, const QString& b);
