@@ -6,9 +6,9 @@
 //
 // The test command runs a short series; scripts/crash_series.sh a long one.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,6 @@
 // The statement fault hook and the sweep built on it: a change made in one transaction
 // survives a failure at any statement; a change split over two commits is caught.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <QFile>
@@ -29,9 +28,9 @@ protected:
         DbError err;
         gDatabase = Database::create(path, &err);
         ASSERT_TRUE(gDatabase) << err.description.toStdString();
-        ASSERT_TRUE(gDatabase->execute(
-            QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAIM TEXT); "
-                           "INSERT INTO T (NAIM) VALUES ('первая')")));
+        ASSERT_TRUE(
+            gDatabase->execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAIM TEXT); "
+                                              "INSERT INTO T (NAIM) VALUES ('первая')")));
     }
 
     // Three rows in one transaction: the program's way of writing.
@@ -92,6 +91,8 @@ TEST_F(FaultInjectionTest, TheSweepCatchesASplitWriteAndASilentFailure) {
     sweep.failureReported = [] { return false; };
     const SweepReport report = SweepStatementFaults(sweep);
     ASSERT_EQ(report.problems.size(), 2);
-    EXPECT_EQ(report.problems[0], QStringLiteral("statement 1 of 2: a part of the change was stored"));
-    EXPECT_EQ(report.problems[1], QStringLiteral("statement 2 of 2: a part of the change was stored"));
+    EXPECT_EQ(report.problems[0],
+              QStringLiteral("statement 1 of 2: a part of the change was stored"));
+    EXPECT_EQ(report.problems[1],
+              QStringLiteral("statement 2 of 2: a part of the change was stored"));
 }

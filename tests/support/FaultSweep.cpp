@@ -13,12 +13,12 @@ QByteArray DatabaseDigest(Database& db) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto add = [&](const QVariant& v) {
         hash.addData(v.isNull() ? QByteArrayLiteral("\x01null") : v.toString().toUtf8());
-        hash.addData(QByteArrayLiteral("\x00", 1));
+        hash.addData(QByteArray(1, '\0'));
     };
     QStringList tables;
-    if (auto rs = db.openRecordset(QStringLiteral(
-            "SELECT type, name, coalesce(sql, '') AS sql FROM sqlite_master "
-            "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
+    if (auto rs = db.openRecordset(
+            QStringLiteral("SELECT type, name, coalesce(sql, '') AS sql FROM sqlite_master "
+                           "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
         for (; !rs->eof(); rs->moveNext()) {
             add(rs->value(QStringLiteral("type")));
             add(rs->value(QStringLiteral("name")));
@@ -104,8 +104,7 @@ SweepReport SweepStatementFaults(const FaultSweep& s, int maxRuns) {
         // the whole change was stored (a list read again after a save).
         const QByteArray after = currentState(s);
         if (after == before) {
-            if (!s.failureReported())
-                report.problems << at + QStringLiteral("no failure reported");
+            if (!s.failureReported()) report.problems << at + QStringLiteral("no failure reported");
         } else if (after != done) {
             report.problems << at + QStringLiteral("a part of the change was stored");
         }
