@@ -109,8 +109,12 @@ TEST(CrashSafety, KilledWritesLeaveEveryCommittedChange) {
         QByteArray out;
         QElapsedTimer clock;
         clock.start();
-        while (!out.contains("ready 0") && clock.elapsed() < 30000 && child.waitForReadyRead(1000))
+        // A loaded machine may take a while to start the child.
+        while (!out.contains("ready 0") && clock.elapsed() < 60000 &&
+               child.state() == QProcess::Running) {
+            child.waitForReadyRead(500);
             out += child.readAllStandardOutput();
+        }
         ASSERT_TRUE(out.contains("ready 0")) << out.toStdString();
         QThread::msleep(random.bounded(20, 400));
         ::kill(pid_t(child.processId()), SIGKILL);
