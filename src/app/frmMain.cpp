@@ -30,6 +30,7 @@
 #include "app/frmCalend.h"
 #include "app/frmLogin.h"
 #include "app/frmOption.h"
+#include "attendance/frmHPos.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
@@ -263,6 +264,10 @@ void frmMain::wireCommands() {
     };
     for (const auto& [name, kind] : directories)
         setCommand(QString::fromLatin1(name), [kind = kind] { LoadNewSpr(kind); });
+
+    // Journals.
+    setCommand(QStringLiteral("mnuposechaemost"), [] { ShowPosJournal(); });
+    setCommand(QStringLiteral("Pos"), [] { ShowPosJournal(); });
 
     // Service.
     setCommand(QStringLiteral("mnuToolsLock"), [this] { mnuToolsLock_Click(); });

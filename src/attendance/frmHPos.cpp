@@ -1,0 +1,530 @@
+#include "attendance/frmHPos.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolBar>
+#include <cmath>
+
+#include "attendance/FrozenGrid.h"
+#include "attendance/PosGridModel.h"
+#include "db/DataAccess.h"
+#include "db/JournalRules.h"
+#include "db/ListFill.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "platform/Units.h"
+
+namespace {
+
+QPointer<frmHPos> g_journal;
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kAllSubjects = QStringLiteral("Все дисциплины");
+
+// The Action menu's items and which of them this journal shows.
+const QStringList kJournalItems = {QStringLiteral("mnuinsert"), QStringLiteral("mnuins_nuv"),
+                                   QStringLiteral("mnuins_uv"), QStringLiteral("mnudelet")};
+const QStringList kGradeItems = {QStringLiteral("mnudel_oc"), QStringLiteral("mnuins_oc")};
+
+int tw(double twips, const QWidget* w) { return TwipsToPixels(twips, w); }
+
+void selectQuietly(QComboBox* box, int index) {
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(index < box->count() ? index : -1);
+}
+
+}  // namespace
+
+frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmHPos"));
+    setWindowTitle(QStringLiteral("Посещаемость"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    g_journal = this;
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* views = new QActionGroup(this);
+    views->setExclusive(true);
+    const std::pair<const char*, const char*> buttons[] = {
+        {"keyCal", "Календарь"},           {"keyDay", "Журнал занятий"},
+        {"nuv", "Сделать неуважительным"}, {"uv", "Сделать уважительным"},
+        {"Den", "Изменить / открыть"},
+    };
+    for (const auto& [key, text] : buttons) {
+        QAction* a = Toolbar1->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(key));
+        const QString k = QString::fromLatin1(key);
+        connect(a, &QAction::triggered, this, [this, k] { Toolbar1_ButtonClick(k); });
+        if (k == QLatin1String("keyCal") || k == QLatin1String("keyDay")) {
+            a->setCheckable(true);
+            views->addAction(a);
+        }
+    }
+    keyCal_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyCal"));
+    keyDay_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyDay"));
+    keyCal_->setChecked(true);
+
+    // Month and year together, beside the toolbar's buttons.
+    Рамка4 = new QWidget(this);
+    Рамка4->setObjectName(QStringLiteral("Рамка4"));
+    auto* frame = new QHBoxLayout(Рамка4);
+    frame->setContentsMargins(0, 0, 0, 0);
+    Cm1 = new QComboBox(Рамка4);
+    Cm1->setObjectName(QStringLiteral("Cm1"));
+    Text1 = new QLineEdit(Рамка4);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setMaximumWidth(tw(900, this));
+    UD1 = new QSpinBox(Рамка4);
+    UD1->setObjectName(QStringLiteral("UD1"));
+    UD1->setRange(1999, 2050);
+    UD1->setSingleStep(1);
+    if (auto* edit = UD1->findChild<QLineEdit*>()) edit->setMaximumWidth(0);
+    UD1->setFixedWidth(tw(300, this));
+    frame->addWidget(Cm1);
+    frame->addWidget(Text1);
+    frame->addWidget(UD1);
+    Toolbar1->addSeparator();
+    Toolbar1->addWidget(Рамка4);
+
+    Cm2 = new QComboBox(this);
+    Cm2->setObjectName(QStringLiteral("Cm2"));
+    CmPg = new QComboBox(this);
+    CmPg->setObjectName(QStringLiteral("CmPg"));
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    HF1 = new FrozenGrid(2, 2, this);
+    HF1->setObjectName(QStringLiteral("HF1"));
+    HF1->setSelectionMode(QAbstractItemView::SingleSelection);
+    HF1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    HF1->verticalHeader()->setDefaultSectionSize(HF1->fontMetrics().height() + 6);
+    model_ = new PosGridModel(this);
+    HF1->setModel(model_);
+    HF1->installEventFilter(this);
+
+    connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
+    connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
+    connect(CmPg, &QComboBox::currentIndexChanged, this, [this] { CmPg_Click(); });
+    connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
+    connect(UD1, &QSpinBox::valueChanged, this, [this] { UD1_Change(); });
+    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) { List1_Click(row); });
+
+    Form_Load();
+}
+
+frmHPos::~frmHPos() {
+    if (g_journal == this) g_journal = nullptr;
+}
+
+const PosGrid& frmHPos::grid() const { return model_->grid(); }
+
+// ---- loading, activation, closing ----
+
+void frmHPos::Form_Load() {
+    FillList(CmPg, 10);
+    CmPg->setToolTip(QStringLiteral("Выберите подгруппу"));
+    Cm2->setToolTip(QStringLiteral("Выберите группу"));
+    Cm1->setToolTip(QStringLiteral("Выберите месяц"));
+    LastSubjectIndex = 1;
+    LessonView = false;
+
+    const QString view = GetSetting(kSettings, QStringLiteral("keyCal"));
+    if (!view.isEmpty() && gUseSchedule) {
+        LessonView = ValZero(view) == 1;
+        (LessonView ? keyDay_ : keyCal_)->setChecked(true);
+    }
+
+    FillList(Cm1, 6);
+    const QString mes = GetSetting(kSettings, QStringLiteral("mes1"), QStringLiteral("-1"));
+    bool numeric = false;
+    const int stored = mes.trimmed().toInt(&numeric);
+    const QDate work = gWorkDate.isValid() ? gWorkDate : QDate::currentDate();
+    if (!numeric || stored == -1)
+        selectQuietly(Cm1, work.month() - 1);
+    else
+        selectQuietly(Cm1, stored >= 0 && stored < 12 ? stored : -1);
+
+    FillList(Cm2, 1);
+    selectQuietly(Cm2, Cm2->count() > 0 ? 0 : -1);
+
+    QString year = GetSetting(kSettings, QStringLiteral("god1"));
+    if (year.isEmpty()) {
+        Shell* shell = TheShell();
+        year = QString::number(shell ? shell->workYear() : work.year());
+    }
+    {
+        const QSignalBlocker block(Text1);
+        Text1->setText(year);
+    }
+    const int y = YearFromText(year);
+    if (y >= UD1->minimum() && y <= UD1->maximum() && y != UD1->value()) {
+        const QSignalBlocker block(UD1);
+        UD1->setValue(y);
+        const QSignalBlocker blockText(Text1);
+        Text1->setText(QLatin1Char(' ') + QString::number(y));
+    }
+    loaded_ = true;
+    Form_Resize();
+    Cm2_Click();
+}
+
+void frmHPos::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activationHooked_) return;
+    activationHooked_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea()) {
+            connect(area, &QMdiArea::subWindowActivated, this, &frmHPos::onSubWindowActivated);
+            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
+            return;
+        }
+    }
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+void frmHPos::onSubWindowActivated(QMdiSubWindow* window) {
+    // No window while the application or a dialog has the focus, the same one again
+    // when it comes back: only a change of the active child counts.
+    if (!window) return;
+    if (window != parentWidget()) {
+        if (isActiveChild_) {
+            isActiveChild_ = false;
+            Form_Deactivate();
+        }
+        return;
+    }
+    if (isActiveChild_) return;
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+frmHPos::Seen frmHPos::seenNow() {
+    return Seen{gChangeCounter, gUseSchedule, JournalHoursPerLesson(), gPeriodStart, gPeriodEnd};
+}
+
+void frmHPos::Form_Activate() {
+    // The grid stays as built unless a write or an option may have changed what it
+    // shows; the options also decide the subject list, so that is filled again.
+    if (!rebuildPending_ && (!built_ || !(lastBuilt_ == seenNow()))) {
+        if (built_ &&
+            (lastBuilt_.useSchedule != gUseSchedule || lastBuilt_.periodStart != gPeriodStart ||
+             lastBuilt_.periodEnd != gPeriodEnd))
+            CmPg_Click();
+        else
+            requestRebuild();
+    }
+    showActionItems(true);
+    HF1->setFocus();
+}
+
+void frmHPos::Form_Deactivate() { showActionItems(false); }
+
+void frmHPos::showActionItems(bool journalActive) {
+    Shell* shell = TheShell();
+    QMenu* menu = shell ? shell->actionMenu() : nullptr;
+    if (!menu) return;
+    menu->menuAction()->setVisible(journalActive);
+    for (const QString& name : kJournalItems)
+        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(journalActive);
+    for (const QString& name : kGradeItems)
+        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(false);
+}
+
+void frmHPos::closeEvent(QCloseEvent* event) {
+    SaveSetting(kSettings, QStringLiteral("mes1"), QString::number(Cm1->currentIndex()));
+    SaveSetting(kSettings, QStringLiteral("god1"), Text1->text());
+    SaveSetting(kSettings, QStringLiteral("keyCal"),
+                keyDay_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    isActiveChild_ = false;
+    Form_Deactivate();
+    QWidget::closeEvent(event);
+}
+
+// ---- the filters ----
+
+QString frmHPos::filterRefusal() const {
+    if (Cm1->currentIndex() < 0) return QStringLiteral("Ошибка: не выбран месяц.");
+    const int m = Cm1->currentIndex() + 1;
+    if (m < 1 || m > 12) return QStringLiteral("Ошибка: неверный месяц.");
+    const double y = ValZero(Text1->text());
+    if (y < 1950 || y > 2100) return QStringLiteral("Ошибка: неверный год.");
+    return QString();
+}
+
+// A month, a year or a group chosen: back to the whole group, then the subjects.
+void frmHPos::Cm2_Click() {
+    if (!loaded_) return;
+    selectQuietly(CmPg, 0);
+    if (Cm2->currentIndex() < 0) return;
+    const QString refusal = filterRefusal();
+    if (!refusal.isEmpty()) {
+        ShowStatus(refusal);
+        return;
+    }
+    CmPg_Click();
+}
+
+void frmHPos::CmPg_Click() {
+    if (!loaded_) return;
+    {
+        const QSignalBlocker block(List1);
+        List1->clear();
+    }
+    const qint64 group = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    const QString refusal = filterRefusal();
+    if (!refusal.isEmpty()) {
+        ShowStatus(refusal);
+        return;
+    }
+    const int y = YearFromText(Text1->text());
+    const int m = Cm1->currentIndex() + 1;
+    const QDate first(y, m, 1);
+    const QDate last(y, m, first.daysInMonth());
+    {
+        const QSignalBlocker block(List1);
+        auto* all = new QListWidgetItem(kAllSubjects);
+        all->setData(Qt::UserRole, 0);
+        List1->addItem(all);
+        if (gDatabase) {
+            for (const SubjectEntry& s : SubjectsOfPeriod(
+                     *gDatabase, group, qMax(CmPg->currentIndex(), 0), first, last, gUseSchedule)) {
+                auto* item = new QListWidgetItem(s.name);
+                item->setData(Qt::UserRole, s.id);
+                List1->addItem(item);
+            }
+        }
+        List1->setCurrentRow(-1);
+    }
+    selectRememberedSubject();
+    requestRebuild();
+}
+
+// The subject at the remembered position; past the end of the list, the first subject.
+void frmHPos::selectRememberedSubject() {
+    if (List1->currentRow() >= 0 || List1->count() == 0) return;
+    int row = LastSubjectIndex;
+    if (row >= List1->count()) row = List1->count() > 1 ? 1 : -1;
+    if (row < 0) return;
+    const QSignalBlocker block(List1);
+    List1->setCurrentRow(row);
+}
+
+void frmHPos::List1_Click(int row) {
+    if (row < 0) return;
+    LastSubjectIndex = row;
+    requestRebuild();
+}
+
+void frmHPos::Text1_Change() { Cm2_Click(); }
+
+void frmHPos::UD1_Change() {
+    const QString text = QLatin1Char(' ') + QString::number(UD1->value());
+    if (text == Text1->text()) return;
+    {
+        const QSignalBlocker block(Text1);
+        Text1->setText(text);
+    }
+    Text1_Change();
+}
+
+void frmHPos::pressKeyCal() {
+    LessonView = false;
+    keyCal_->setChecked(true);
+}
+
+void frmHPos::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("keyDay")) {
+        if (gUseSchedule && List1->currentRow() == 0) {
+            MsgBox(QStringLiteral("Вывод посещаемости по ВСЕМ дисциплинам возможен только при "
+                                  "отображении ВСЕХ дней месяца. При выборе любой дисциплины из "
+                                  "списка дисциплин данный режим станет доступен, нажатием этой "
+                                  "кнопки Вы сможете отобразить Журнал занятий по дисциплине."),
+                   vbInformation);
+            pressKeyCal();
+            ShowStatus(QStringLiteral("Пропуски по дням месяца."));
+        } else if (gUseSchedule) {
+            LessonView = true;
+            keyDay_->setChecked(true);
+            ShowStatus(
+                QStringLiteral("Журнал занятий - каждая графа соответствует одному занятию."));
+        } else {
+            LessonView = false;
+            MsgBox(QStringLiteral("Данная функция будет доступна, если Вы включите в параметрах "
+                                  "программы \"Использовать расписание занятий\"."),
+                   vbInformation);
+            pressKeyCal();
+            ShowStatus(
+                QStringLiteral("Включите в параметрах программы \"Использовать расписание "
+                               "занятий\"."));
+        }
+        requestRebuild();
+    } else if (key == QLatin1String("keyCal")) {
+        LessonView = false;
+        requestRebuild();
+    }
+}
+
+// ---- the grid ----
+
+PosGridFilter frmHPos::currentFilter() const {
+    PosGridFilter f;
+    f.monthIndex = Cm1->currentIndex();
+    f.yearText = Text1->text();
+    f.groupChosen = Cm2->currentIndex() >= 0;
+    f.groupId = f.groupChosen ? Cm2->currentData().toLongLong() : 0;
+    f.subgroup = CmPg->currentIndex();
+    f.subjectId =
+        List1->currentRow() > 0 ? List1->currentItem()->data(Qt::UserRole).toLongLong() : 0;
+    f.lessonView = LessonView;
+    f.useSchedule = gUseSchedule;
+    f.hoursPerLesson = JournalHoursPerLesson();
+    return f;
+}
+
+void frmHPos::requestRebuild() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rebuildPending_) FillPosGrid();
+    });
+}
+
+void frmHPos::FillPosGrid() {
+    rebuildPending_ = false;
+    selectRememberedSubject();
+    const PosGridFilter f = currentFilter();
+    const quint64 before = gDatabase ? gDatabase->statementCount() : 0;
+    PosGrid g;
+    if (gDatabase) {
+        g = BuildPosGrid(*gDatabase, f);
+    } else {
+        g.refused = true;
+        g.statusTexts << PosFilterRefusal(f);
+    }
+    lastBuildStatements_ = gDatabase ? gDatabase->statementCount() - before : 0;
+    ++buildCount_;
+    built_ = true;
+    lastBuilt_ = seenNow();
+    const QStringList texts = g.statusTexts;
+    model_->setGrid(std::move(g));
+    ColCount = grid().colCount;
+    Form_Resize();
+    for (const QString& t : texts) ShowStatus(t);
+    // The build leaves the month total of the bottom row current.
+    if (grid().rows > 0) HF1->setCurrentIndex(model_->index(grid().rows - 1, ColCount + 3));
+}
+
+void frmHPos::RefreshPosGrid() {
+    const QModelIndex before = HF1->currentIndex();
+    FillPosGrid();
+    const QModelIndex after = HF1->currentIndex();
+    int r = before.isValid() ? before.row() : -1;
+    int c = before.isValid() ? before.column() : -1;
+    if (r < 0 || r >= grid().rows) r = after.row();
+    if (c < 0 || c >= grid().cols) c = after.column();
+    if (r >= 0 && c >= 0) HF1->setCurrentIndex(model_->index(r, c));
+    HF1->setFocus();
+}
+
+PosJournalFilter frmHPos::printFilter() const {
+    PosJournalFilter p;
+    p.groupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    p.monthIndex = Cm1->currentIndex();
+    p.yearText = Text1->text();
+    p.subjectId =
+        List1->currentRow() >= 0 ? List1->currentItem()->data(Qt::UserRole).toLongLong() : 0;
+    return p;
+}
+
+// ---- layout ----
+
+void frmHPos::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmHPos::Form_Resize() {
+    const QWidget* w = this;
+    Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
+    Cm1->setFixedWidth(tw(1925, w));
+    const int left = tw(40, w);
+    const int width1 = tw(1925, w);
+    const int top = Toolbar1->geometry().bottom() + tw(50, w);
+    Cm2->setGeometry(left, top, width1, Cm2->sizeHint().height());
+    CmPg->setGeometry(left, Cm2->geometry().bottom() + 1 + tw(50, w), width1,
+                      CmPg->sizeHint().height());
+    const int listTop = CmPg->geometry().bottom() + 1 + tw(50, w);
+    // The window's outer height less the list's top and a margin (500 twips).
+    const int outer = parentWidget() ? parentWidget()->height() : height();
+    List1->setGeometry(left, listTop, width1, qMax(outer - listTop - tw(500, w), tw(300, w)));
+    const int gridLeft = Cm2->geometry().right() + 1 + tw(50, w);
+    HF1->setGeometry(gridLeft, top, qMax(width() - gridLeft, 0),
+                     qMax(List1->geometry().bottom() + 1 - top, 0));
+    setColumnWidths();
+}
+
+void frmHPos::setColumnWidths() {
+    const int cols = grid().cols;
+    if (cols == 0) return;
+    const double outerTwips =
+        PixelsToTwips(parentWidget() ? parentWidget()->width() : width(), this);
+    const double extra = outerTwips >= 15000 ? std::floor((outerTwips - 15000) / 40) : 0;
+    for (int c = 0; c < cols; ++c) {
+        double base = 300;
+        if (c == 1) base = 2700;
+        if (c == 2 || c >= ColCount + 3) base = 550;
+        HF1->setColumnWidth(c, tw(base + extra, this));
+    }
+}
+
+bool frmHPos::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == HF1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5) {
+            FillPosGrid();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the one window ----
+
+frmHPos* ThePosJournal() { return g_journal; }
+
+frmHPos* ShowPosJournal() {
+    frmHPos* w = g_journal;
+    if (!w) {
+        w = new frmHPos;
+        if (Shell* shell = TheShell())
+            shell->showChild(w);
+        else
+            w->show();
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        if (sub->isMinimized()) sub->showNormal();
+        sub->show();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return w;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The attendance journal "Посещаемость": one group's (or subgroup's) absences of one
+// month, by day or by lesson of one subject. The window owns the filters, keeps month,
+// year and view in the settings, and shows the month grid that BuildPosGrid describes.
+// One window per program run (ShowPosJournal).
+//
+// Every filter change made by the user funnels into one pending rebuild served once per
+// turn of the event loop; changes made by the window's own code run with the controls'
+// signals blocked. Becoming the active child rebuilds only when something the grid shows
+// may have changed since its last build (a write counted in gChangeCounter, or the
+// options).
+
+#include <QDate>
+#include <QWidget>
+
+#include "attendance/PosGrid.h"
+
+class FrozenGrid;
+class PosGridModel;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QMdiSubWindow;
+class QSpinBox;
+class QToolBar;
+
+// What the print command takes from the journal.
+struct PosJournalFilter {
+    qint64 groupId = 0;    // the chosen group's key, 0 without one
+    int monthIndex = -1;   // position of the month, 0 = January
+    QString yearText;      // the whole year text
+    qint64 subjectId = 0;  // 0 for "Все дисциплины"
+};
+
+class frmHPos : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmHPos(QWidget* parent = nullptr);
+    ~frmHPos() override;
+
+    // Builds the grid now from the filters (one build).
+    void FillPosGrid();
+    // Builds the grid and puts the user's current cell back where it can.
+    void RefreshPosGrid();
+    // Asks for one build at the next turn of the event loop (several asks, one build).
+    void requestRebuild();
+
+    PosJournalFilter printFilter() const;
+    const PosGrid& grid() const;
+
+    // State read by the marking.
+    bool LessonView = false;
+    int LastSubjectIndex = 1;
+    int ColCount = 0;
+
+    // Builds made so far and the statements the last one ran (for tests and the status).
+    int buildCount() const { return buildCount_; }
+    quint64 lastBuildStatements() const { return lastBuildStatements_; }
+
+    // Controls by their names.
+    QComboBox* Cm1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QSpinBox* UD1 = nullptr;
+    QComboBox* Cm2 = nullptr;
+    QComboBox* CmPg = nullptr;
+    QListWidget* List1 = nullptr;
+    FrozenGrid* HF1 = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QWidget* Рамка4 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void Form_Deactivate();
+    void Form_Resize();
+    void onSubWindowActivated(QMdiSubWindow* window);
+
+    // Reactions to the filters.
+    void Cm2_Click();
+    void CmPg_Click();
+    void List1_Click(int row);
+    void Text1_Change();
+    void UD1_Change();
+    void Toolbar1_ButtonClick(const QString& key);
+
+    QString filterRefusal() const;
+    PosGridFilter currentFilter() const;
+    void selectRememberedSubject();
+    void showActionItems(bool journalActive);
+    void setColumnWidths();
+    void pressKeyCal();
+
+    struct Seen {
+        int changes = -1;
+        bool useSchedule = false;
+        int hours = 0;
+        QDate periodStart;
+        QDate periodEnd;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen seenNow();
+
+    PosGridModel* model_ = nullptr;
+    QAction* keyCal_ = nullptr;
+    QAction* keyDay_ = nullptr;
+    bool loaded_ = false;
+    bool activationHooked_ = false;
+    bool isActiveChild_ = false;
+    bool rebuildPending_ = false;
+    bool built_ = false;
+    Seen lastBuilt_;
+    int buildCount_ = 0;
+    quint64 lastBuildStatements_ = 0;
+};
+
+// Shows the one attendance journal as a child of the main window and brings it to the
+// front; the first call creates it.
+frmHPos* ShowPosJournal();
+// The journal while it is open; nullptr otherwise.
+frmHPos* ThePosJournal();

@@ -1,0 +1,125 @@
+#include "AttendanceFixture.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "db/SharedState.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+void Exec(const QString& sql, const QVariantList& params) {
+    ASSERT_TRUE(gDatabase->execute(sql, params))
+        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
+}
+
+qint64 Number(const QString& sql, const QVariantList& params) {
+    return gDatabase->scalar(sql, params).toLongLong();
+}
+
+namespace {
+
+qint64 student(qint64 group, const QVariant& subgroup, const char* fam, const char* im,
+               const char* otch, const QVariant& order = QVariant()) {
+    Exec(QStringLiteral("INSERT INTO SPSTUD (IDG, IDGG, FAM, IM, OTCH, prikazOtch) VALUES (?, ?, "
+                        "?, ?, ?, ?)"),
+         {group, subgroup, QString::fromUtf8(fam), QString::fromUtf8(im), QString::fromUtf8(otch),
+          order});
+    return gDatabase->lastInsertId();
+}
+
+void absence(qint64 id, const QDate& d, const QVariant& lesson, qint64 subject, int uv, int nuv) {
+    Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, ?, ?, ?, ?, ?)"),
+         {id, uv, nuv, d, lesson, subject});
+}
+
+}  // namespace
+
+JournalKeys FillJournalDatabase() {
+    JournalKeys k;
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (1, 'П-11'), (2, 'Т-21')"));
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Алгебра'), (2, 'Физика')"));
+    k.antonov = student(1, 1, "Антонов", "Антон", "Ильич");
+    k.borisova = student(1, 2, "Борисова", "Вера", "Олеговна");
+    k.volkov = student(1, QVariant(), "Волков", "Глеб", "");
+    k.gromov = student(1, 0, "Громов", "Дмитрий", "Петрович", QStringLiteral("12-к"));
+    k.demin = student(2, 0, "Дёмин", "Егор", "Ильич");
+    const QVariantList lessons[] = {
+        {QDate(2024, 9, 2), 1, 1, 0, 1},
+        {QDate(2024, 9, 2), 3, 1, 0, 1},
+        {QDate(2024, 9, 5), 2, 1, 0, 1},
+        {QDate(2024, 9, 3), 1, 1, 2, 2},
+    };
+    for (const QVariantList& l : lessons)
+        Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, ?)"),
+             l);
+    Exec(QStringLiteral("INSERT INTO SPNAGR (IDG, IDD, IDGG, DATNN, DATKK) VALUES (1, 1, 0, ?, ?), "
+                        "(1, 2, 2, ?, ?)"),
+         {QDate(2024, 9, 10), QDate(2024, 9, 20), QDate(2024, 9, 1), QDate(2024, 12, 31)});
+    absence(k.antonov, QDate(2024, 8, 30), 1, 1, 0, 2);
+    absence(k.antonov, QDate(2024, 9, 2), 3, 1, 0, 2);
+    absence(k.antonov, QDate(2024, 9, 5), 2, 1, 2, 0);
+    absence(k.antonov, QDate(2024, 10, 7), 1, 1, 0, 2);
+    absence(k.borisova, QDate(2024, 9, 3), 1, 2, 1, 1);
+    absence(k.volkov, QDate(2024, 9, 2), 1, 1, 0, 2);
+    absence(k.volkov, QDate(2024, 9, 12), QVariant(), 1, 0, 1);
+    absence(k.gromov, QDate(2024, 9, 2), 1, 1, 0, 2);
+    absence(k.demin, QDate(2024, 9, 2), 1, 1, 0, 2);
+    return k;
+}
+
+JournalShell::JournalShell() : area_(new QMdiArea(this)) {
+    setCentralWidget(area_);
+    resize(1400, 800);
+    menu_ = menuBar()->addMenu(QStringLiteral("&Действия"));
+    menu_->setObjectName(QStringLiteral("mnudeistvie"));
+    for (const char* name :
+         {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_uv", "mnuins_nuv", "mnudelet"}) {
+        QAction* a = menu_->addAction(QString::fromLatin1(name));
+        a->setObjectName(QString::fromLatin1(name));
+    }
+    menu_->menuAction()->setVisible(false);
+}
+
+void JournalShell::setStatusText(const QString& text) {
+    status_ = text;
+    statusLog << text;
+}
+
+void JournalShell::showChild(QWidget* w) {
+    if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
+    w->show();
+}
+
+bool JournalShell::itemVisible(const QString& name) const {
+    if (name == QLatin1String("mnudeistvie")) return menu_->menuAction()->isVisible();
+    QAction* a = menu_->findChild<QAction*>(name);
+    return a && a->isVisible();
+}
+
+void AttendanceTest::SetUp() {
+    OpenEmptyDatabase();
+    ASSERT_TRUE(gDatabase);
+    keys_ = FillJournalDatabase();
+    gUseSchedule = false;
+    gHoursPerLesson = 2;
+    gWorkDate = QDate(2024, 9, 16);
+    gPeriodStart = QDate(2024, 9, 1);
+    gPeriodEnd = QDate(2025, 6, 30);
+    gSubgroupCount = 9;
+    shell_ = new JournalShell;
+    SetShell(shell_);
+    shell_->show();
+    QApplication::setActiveWindow(shell_);
+    ProcessEvents();
+}
+
+void AttendanceTest::TearDown() {
+    SetShell(nullptr);
+    delete shell_;
+    ProcessEvents();
+    CloseTestDatabase();
+}

@@ -1,0 +1,241 @@
+// The attendance journal window: loading, the filter reactions, one build per action,
+// the views, the settings and the Action menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+
+#include "AttendanceFixture.h"
+#include "attendance/FrozenGrid.h"
+#include "attendance/frmHPos.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class PosWindowTest : public AttendanceTest {
+protected:
+    frmHPos* open() {
+        frmHPos* w = ShowPosJournal();
+        ProcessEvents();
+        return w;
+    }
+    static QAction* button(frmHPos* w, const char* key) {
+        return w->Toolbar1->findChild<QAction*>(QString::fromLatin1(key));
+    }
+    static QStringList subjects(frmHPos* w) {
+        QStringList out;
+        for (int i = 0; i < w->List1->count(); ++i) out << w->List1->item(i)->text();
+        return out;
+    }
+};
+
+TEST_F(PosWindowTest, FirstOpeningShowsTheWorkingMonthTheFirstGroupAndSubject) {
+    frmHPos* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Посещаемость"));
+    EXPECT_EQ(w->Cm1->currentIndex(), 8);  // September of the working date
+    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 2024"));
+    EXPECT_EQ(w->UD1->value(), 2024);
+    EXPECT_EQ(w->Cm2->currentText(), QStringLiteral("П-11"));
+    EXPECT_EQ(w->CmPg->currentIndex(), 0);
+    EXPECT_EQ(w->CmPg->itemText(0), QStringLiteral("0 (группа полностью)"));
+    EXPECT_EQ(subjects(w), (QStringList{"Все дисциплины", "Алгебра"}));
+    EXPECT_EQ(w->List1->currentRow(), 1);
+    EXPECT_FALSE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyCal")->isChecked());
+    EXPECT_EQ(w->buildCount(), 1);
+    EXPECT_LE(w->lastBuildStatements(), 10u);
+    EXPECT_EQ(w->grid().colCount, 30);
+    EXPECT_EQ(w->HF1->model()->rowCount(), 7);
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Готово."));
+    // Opening it again brings the same window to the front without a build.
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(w->buildCount(), 1);
+    EXPECT_EQ(shell_->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(PosWindowTest, AGroupChangeResetsTheSubgroupAndBuildsOnce) {
+    frmHPos* w = open();
+    w->CmPg->setCurrentIndex(2);
+    ProcessEvents();
+    EXPECT_EQ(w->buildCount(), 2);
+    EXPECT_EQ(subjects(w), (QStringList{"Все дисциплины", "Физика"}));
+    EXPECT_EQ(w->grid().students(), 1);
+    w->Cm2->setCurrentIndex(1);
+    ProcessEvents();
+    EXPECT_EQ(w->CmPg->currentIndex(), 0);
+    EXPECT_EQ(w->buildCount(), 3);
+    EXPECT_EQ(w->grid().students(), 1);
+    EXPECT_EQ(w->grid().cell(2, 1).text, QStringLiteral("Дёмин Егор Ильич"));
+    // No subject for that group: "Все дисциплины" only, none chosen.
+    EXPECT_EQ(subjects(w), QStringList{"Все дисциплины"});
+    EXPECT_EQ(w->List1->currentRow(), -1);
+    EXPECT_EQ(w->printFilter().groupId, 2);
+}
+
+TEST_F(PosWindowTest, ATypedYearBuildsOnlyWhenComplete) {
+    frmHPos* w = open();
+    w->Text1->clear();
+    ProcessEvents();
+    const int builds = w->buildCount();
+    w->Text1->setFocus();
+    QTest::keyClicks(w->Text1, QStringLiteral("20"));
+    ProcessEvents();
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка: неверный год."));
+    EXPECT_EQ(w->buildCount(), builds);
+    QTest::keyClicks(w->Text1, QStringLiteral("24"));
+    ProcessEvents();
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Готово."));
+    // The up-down continues from its own value and writes " 2025".
+    w->UD1->stepUp();
+    ProcessEvents();
+    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 2025"));
+    EXPECT_EQ(w->buildCount(), builds + 2);
+}
+
+TEST_F(PosWindowTest, TheSubjectIsKeptByPosition) {
+    gUseSchedule = true;
+    frmHPos* w = open();
+    // September lessons of the whole group: algebra only.
+    EXPECT_EQ(subjects(w), (QStringList{"Все дисциплины", "Алгебра"}));
+    w->List1->setCurrentRow(0);
+    ProcessEvents();
+    EXPECT_EQ(w->LastSubjectIndex, 0);
+    w->Cm1->setCurrentIndex(9);  // October: no lessons
+    ProcessEvents();
+    EXPECT_EQ(w->List1->currentRow(), 0);
+    w->List1->setCurrentRow(-1);
+    w->LastSubjectIndex = 5;  // past the end: the first subject
+    w->Cm1->setCurrentIndex(8);
+    ProcessEvents();
+    EXPECT_EQ(w->List1->currentRow(), 1);
+}
+
+TEST_F(PosWindowTest, LessonViewNeedsTheOptionAndASubject) {
+    frmHPos* w = open();
+    PromptScript script;
+    script.answer(vbOK);
+    button(w, "keyDay")->trigger();
+    ProcessEvents();
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_EQ(script.records().at(0).text,
+              QStringLiteral("Данная функция будет доступна, если Вы включите в параметрах "
+                             "программы \"Использовать расписание занятий\"."));
+    EXPECT_TRUE(button(w, "keyCal")->isChecked());
+    EXPECT_FALSE(w->LessonView);
+    EXPECT_TRUE(shell_->statusLog.contains(
+        QStringLiteral("Включите в параметрах программы \"Использовать расписание занятий\".")));
+
+    gUseSchedule = true;
+    w->List1->setCurrentRow(0);
+    ProcessEvents();
+    script.answer(vbOK);
+    button(w, "keyDay")->trigger();
+    ProcessEvents();
+    ASSERT_EQ(script.records().size(), 2);
+    EXPECT_TRUE(script.records().at(1).text.startsWith(
+        QStringLiteral("Вывод посещаемости по ВСЕМ дисциплинам возможен только")));
+    EXPECT_TRUE(button(w, "keyCal")->isChecked());
+    EXPECT_FALSE(w->LessonView);
+
+    w->List1->setCurrentRow(1);
+    ProcessEvents();
+    const int builds = w->buildCount();
+    button(w, "keyDay")->trigger();
+    ProcessEvents();
+    EXPECT_EQ(script.records().size(), 2);
+    EXPECT_TRUE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyDay")->isChecked());
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(w->grid().colCount, 3);
+    EXPECT_TRUE(shell_->statusLog.contains(
+        QStringLiteral("Журнал занятий - каждая графа соответствует одному занятию.")));
+}
+
+TEST_F(PosWindowTest, ClosingStoresMonthYearAndView) {
+    gUseSchedule = true;
+    frmHPos* w = open();
+    w->Cm1->setCurrentIndex(0);
+    ProcessEvents();
+    button(w, "keyDay")->trigger();
+    ProcessEvents();
+    w->parentWidget()->close();
+    ProcessEvents();
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("mes1")), QStringLiteral("0"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("god1")),
+              QStringLiteral(" 2024"));
+    EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("keyCal")),
+              QStringLiteral("1"));
+    EXPECT_FALSE(ThePosJournal());
+    // Reopened: January, the lesson view while the option is on.
+    frmHPos* again = open();
+    EXPECT_EQ(again->Cm1->currentIndex(), 0);
+    EXPECT_TRUE(again->LessonView);
+    EXPECT_TRUE(button(again, "keyDay")->isChecked());
+}
+
+TEST_F(PosWindowTest, TheActionMenuFollowsTheActiveWindow) {
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
+    frmHPos* w = open();
+    EXPECT_TRUE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
+    for (const char* item : {"mnuinsert", "mnuins_uv", "mnuins_nuv", "mnudelet"})
+        EXPECT_TRUE(shell_->itemVisible(QString::fromLatin1(item))) << item;
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnuins_oc")));
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnudel_oc")));
+
+    auto* other = new QWidget;
+    shell_->showChild(other);
+    shell_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+    ProcessEvents();
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnuinsert")));
+
+    // Back: no write and no option changed, so the grid it has stays.
+    const int builds = w->buildCount();
+    ShowPosJournal();
+    ProcessEvents();
+    EXPECT_TRUE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
+    EXPECT_EQ(w->buildCount(), builds);
+    // A write counted elsewhere, or an option change, rebuilds on the next activation.
+    shell_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+    BumpChangeCounter();
+    ShowPosJournal();
+    ProcessEvents();
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    shell_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
+    gHoursPerLesson = 1;
+    ShowPosJournal();
+    ProcessEvents();
+    EXPECT_EQ(w->buildCount(), builds + 2);
+    EXPECT_EQ(w->grid().cell(1, 1).text, QStringLiteral("№ часа"));
+
+    w->parentWidget()->close();
+    ProcessEvents();
+    EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
+}
+
+TEST_F(PosWindowTest, F5RebuildsAndTheRefreshKeepsTheCell) {
+    frmHPos* w = open();
+    const int builds = w->buildCount();
+    w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
+    QTest::keyClick(w->HF1, Qt::Key_F5);
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(w->HF1->currentIndex().row(), w->grid().rows - 1);
+    w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
+    w->RefreshPosGrid();
+    EXPECT_EQ(w->HF1->currentIndex().row(), 3);
+    EXPECT_EQ(w->HF1->currentIndex().column(), 5);
+}
+
+}  // namespace
