@@ -235,9 +235,9 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
     for (const char* later :
-         {"mnuprint", "mnuuspevaemost", "mnuposechaemost", "mnuImpUr", "mnuotpos", "mnuVedMess",
-          "mnuotusp", "mnuotchProgul", "mnuTab", "mnuotitog", "mnuotsvod", "mnuAnyDesk", "mnuAA",
-          "mnuSpravUD", "mnuTPemail", "Usp", "Pos", "Print", "keyRep"}) {
+         {"mnuprint", "mnuuspevaemost", "mnuImpUr", "mnuotpos", "mnuVedMess", "mnuotusp",
+          "mnuotchProgul", "mnuTab", "mnuotitog", "mnuotsvod", "mnuAnyDesk", "mnuAA", "mnuSpravUD",
+          "mnuTPemail", "Usp", "Print", "keyRep"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }
@@ -246,6 +246,8 @@ TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
                               "mnuHelpManual",
                               "keyObn",
                               "keyHelp",
+                              "mnuposechaemost",
+                              "Pos",
                               "mnuFileOpen",
                               "mnuFileOpenR",
                               "mnuFileClose",
