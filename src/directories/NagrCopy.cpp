@@ -90,7 +90,11 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
             const qint64 key = RowKey(item, KeyColumn());
             std::unique_ptr<Recordset> source = gDatabase->openRecordset(
                 QStringLiteral("SELECT * FROM SPNAGR WHERE SPNAGR.IDN = ?"), {key});
-            if (!source || source->eof()) continue;  // gone since the list was built
+            if (!source) {
+                fail(gDatabase->lastError());
+                break;
+            }
+            if (source->eof()) continue;  // gone since the list was built
 
             qint64 link = 0;
             if (linkCopies) {
@@ -124,6 +128,10 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
                 const qint64 own = ValKey(source->value(QStringLiteral("IDG")));
                 std::unique_ptr<Recordset> groups = gDatabase->openRecordset(
                     QStringLiteral("SELECT SPGRUP.* FROM SPGRUP ORDER BY SPGRUP.rowid"));
+                if (!groups) {
+                    fail(gDatabase->lastError());
+                    break;
+                }
                 for (; own != 0 && groups && !groups->eof(); groups->moveNext()) {
                     const qint64 group = ValKey(groups->value(QStringLiteral("IDG")));
                     if (group == own ||

@@ -10,11 +10,24 @@
 
 void frmSPRAV::DeleteAllNagr() {
     if (!gDatabase) return;
-    // Ban entries are no lessons; grades of every kind count.
-    const qint64 lessons = ValKey(GetFieldValue(
-        QStringLiteral("SELECT Count(*) AS N FROM UROKI WHERE UROKI.ZP = 0"), QStringLiteral("N")));
-    const qint64 grades =
-        ValKey(GetFieldValue(QStringLiteral("SELECT Count(*) AS N FROM USP"), QStringLiteral("N")));
+    // Ban entries are no lessons; grades of every kind count. Counts that could not be
+    // read let nothing go.
+    bool readOk = true;
+    const auto count = [&](const char* sql) {
+        const qint64 n = ValKey(GetFieldValue(QString::fromLatin1(sql), QStringLiteral("N")));
+        readOk = readOk && gDatabase->lastError().ok();
+        return n;
+    };
+    const qint64 lessons = count("SELECT Count(*) AS N FROM UROKI WHERE UROKI.ZP = 0");
+    const qint64 grades = readOk ? count("SELECT Count(*) AS N FROM USP") : 0;
+    if (!readOk) {
+        const DbError err = gDatabase->lastError();
+        MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") + QString::number(err.number) +
+                   QLatin1Char(' ') + err.description + QStringLiteral(" Нагрузка не удалена."),
+               vbCritical);
+        Спр->setFocus();
+        return;
+    }
     if (lessons > 0 || grades > 0) {
         MsgBox(QStringLiteral("Нельзя удалить всю нагрузку, пока есть назначенные занятия."),
                vbCritical);

@@ -31,7 +31,9 @@ qint64 countReferences(const char* child, const char* field, qint64 key) {
     const QString sql = QStringLiteral("SELECT Count(*) AS N FROM ") + table +
                         QStringLiteral(" WHERE ") + table + QLatin1Char('.') +
                         QString::fromLatin1(field) + QStringLiteral(" = ?");
-    return ValKey(GetFieldValue(sql, QStringLiteral("N"), {key}));
+    const qint64 n = ValKey(GetFieldValue(sql, QStringLiteral("N"), {key}));
+    // A check that could not be read is no permission to delete.
+    return gDatabase->lastError().ok() ? n : -1;
 }
 
 struct RowOutcome {
@@ -245,6 +247,7 @@ RowOutcome deleteUser(qint64 key) {
         QStringLiteral("SELECT USERS.IDU FROM USERS WHERE USERS.ROLE = 0 AND USERS.IDU <> ? "
                        "ORDER BY USERS.IDU"),
         QStringLiteral("IDU"), {key}));
+    if (!gDatabase->lastError().ok()) return failed();
     if (otherAdmin == 0)
         return refusedNoQuestion(
             QStringLiteral("Нельзя удалить этого пользователя, так как после удаления в "
@@ -257,11 +260,11 @@ RowOutcome deleteUser(qint64 key) {
 
 // A student with absences or grades goes only together with them, after a question.
 RowOutcome deleteStudent(qint64 key) {
-    const bool journal =
-        ValKey(GetFieldValue(QStringLiteral("SELECT Count(*) AS N FROM POS WHERE POS.ID = ?"),
-                             QStringLiteral("N"), {key})) > 0 ||
-        ValKey(GetFieldValue(QStringLiteral("SELECT Count(*) AS N FROM USP WHERE USP.ID = ?"),
-                             QStringLiteral("N"), {key})) > 0;
+    const qint64 absences = countReferences("POS", "ID", key);
+    if (absences < 0) return failed();
+    const qint64 grades = countReferences("USP", "ID", key);
+    if (grades < 0) return failed();
+    const bool journal = absences > 0 || grades > 0;
     if (!journal) {
         if (!gDatabase->execute(QStringLiteral("DELETE FROM SPSTUD WHERE SPSTUD.ID = ?"), {key}))
             return failed();
@@ -315,7 +318,9 @@ RowOutcome deleteOne(const frmSPRAV* w, const QTreeWidgetItem* item, qint64 key)
                            "отчетности."));
     const QList<ReferenceCheck>& checks = ReferenceChecks(kind);
     for (int i = 0; i < checks.size(); ++i) {
-        if (countReferences(checks.at(i).child, checks.at(i).field, key) <= 0) continue;
+        const qint64 references = countReferences(checks.at(i).child, checks.at(i).field, key);
+        if (references < 0) return failed();
+        if (references == 0) continue;
         const QString second =
             kind == kKindGroups ? item->text(columnOfField(w, "SPOTD_NAIM")) : QString();
         return refused(ReferenceRefusalText(kind, i, rowName(w, item, kind, key), second));
