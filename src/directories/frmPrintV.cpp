@@ -13,6 +13,7 @@
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Units.h"
 
@@ -121,6 +122,7 @@ frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
     }
     CancelButton->setAutoDefault(false);
     cmdApply->setAutoDefault(false);
+    WireHelp(this, cmdApply);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
 

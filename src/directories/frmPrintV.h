@@ -46,7 +46,7 @@ public:
     QCheckBox* Check1 = nullptr;
     QPushButton* Command1 = nullptr;  // OK
     QPushButton* CancelButton = nullptr;
-    QPushButton* cmdApply = nullptr;  // help: no action
+    QPushButton* cmdApply = nullptr;  // help: the user manual
     QPushButton* Command2[2] = {};    // 0 "+" check all, 1 "-" clear all
 
     // Fills the lists and restores the seed; runs once, when the dialog is first shown.

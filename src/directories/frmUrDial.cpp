@@ -7,6 +7,7 @@
 
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -52,7 +53,7 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
     cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
-    connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+    WireHelp(this, cmdApply);
 }
 
 int frmUrDial::px(int twips) const { return TwipsToPixels(twips, this); }
@@ -184,4 +185,4 @@ void frmUrDial::Отметить_Click(int index) {
     for (QCheckBox* box : Ch1) box->setChecked(index == 1);
 }
 
-void frmUrDial::cmdApply_Click() { ShowHelpManual(); }
+void frmUrDial::cmdApply_Click() { RequestUserManual(); }

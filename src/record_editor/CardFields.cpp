@@ -6,6 +6,7 @@
 
 #include "db/DataAccess.h"
 #include "db/SchoolTerms.h"
+#include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/PasswordHash.h"
@@ -231,7 +232,35 @@ bool lessonTimesCheck(CardContext& c) {
 
 // ---- users ----
 
+// Only an administrator adds users or changes other users; anyone may change his own
+// password, and nobody raises his own role.
+bool editsOwnUser(const CardContext& c) {
+    return c.isEdit() && Session::SignedIn() && c.rowId() == Session::CurrentUserId();
+}
+
+bool userComplete(CardContext& c) {
+    if (Session::IsAdministrator()) return true;
+    const int role = c.fieldNamed(QStringLiteral("ROLE"));
+    if (editsOwnUser(c)) {
+        c.setFieldEnabled(role, false);
+        return true;
+    }
+    for (int i = 0; i < 4; ++i) c.setFieldEnabled(i, false);
+    return true;
+}
+
 bool userCheck(CardContext& c) {
+    if (!Session::IsAdministrator()) {
+        if (!editsOwnUser(c))
+            return refuse(c,
+                          QStringLiteral("Добавлять пользователей и изменять других "
+                                         "пользователей может только Администратор."),
+                          0);
+        const int role = c.fieldNamed(QStringLiteral("ROLE"));
+        const int chosen = c.listIndex(role) < 0 ? int(kRoleUser) : int(ValKey(c.listKey(role)));
+        if (chosen < Session::CurrentRole())
+            return refuse(c, QStringLiteral("Пользователь не может повысить свою роль."), role);
+    }
     const int password = 2;
     if (c.text(password) != c.text(3))
         return refuse(
@@ -421,7 +450,7 @@ QList<CardKindDef> buildKinds() {
          F("Роль", 2, kFieldList, "ROLE", 16, 0, 0, kFlagZeroIsItem),
          F("Пароль", 2, kFieldPassword, "PSSW", 15, 0),
          F("Подтверждение пароля", 2, kFieldPassword, "PSSW", 15, 0)},
-        {nullptr, &userCheck, &userWrite, nullptr});
+        {&userComplete, &userCheck, &userWrite, nullptr});
     add(12, "SPTIPZ", "IDZ", "Тип занятия", 0, nameAndNote);
     add(13, "", "", "", 0, {});
     add(14, "SPTIPG", "IDF", "Тип группы", 0, nameAndNote);
@@ -529,6 +558,10 @@ CardLayout LayoutCard(const QList<CardField>& fields, bool lessonTimes,
     out.window = QSize(out.frame.width() + 90, frameHeight + 1280);
     out.buttonTop = frameHeight + 470;
     return out;
+}
+
+QString CardDateMessage() {
+    return QStringLiteral("Неверная дата. Введите дату в виде дд.мм.гггг, например 05.11.2022.");
 }
 
 bool IsPlainWholeNumber(const QString& text, qint64* value) {

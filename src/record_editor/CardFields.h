@@ -170,6 +170,9 @@ public:
 
 // ---- pure helpers the checks share ----
 
+// What the card says of a date field whose text is no date.
+QString CardDateMessage();
+
 // A whole number written in its shortest decimal form, at least 1: "12" yes; "0",
 // "012", " 1", "+1", "1,5", "1e2" no.
 bool IsPlainWholeNumber(const QString& text, qint64* value = nullptr);

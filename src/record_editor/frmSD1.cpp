@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QIcon>
@@ -33,6 +32,7 @@
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/Database.h"
+#include "platform/DateBox.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
@@ -41,7 +41,6 @@
 
 namespace {
 
-const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
 const QString kTimeText = QStringLiteral("HH:mm");
 const QString kShownDate = QStringLiteral("dd.MM.yyyy");
 
@@ -171,6 +170,7 @@ bool frmSD1::load() {
         if (t.icon != QStyle::SP_CustomBase) action->setIcon(style()->standardIcon(t.icon));
         const QString key = QString::fromLatin1(t.key);
         connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
+        if (key == QLatin1String("Help")) FollowUserManualOpener(action);
     }
     // The commands work on the focused field, so the toolbar never takes the focus.
     for (QToolButton* b : Toolbar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
@@ -197,6 +197,7 @@ bool frmSD1::load() {
     connect(Ok, &QPushButton::clicked, this, &frmSD1::Ok_Click);
     connect(Cancel, &QPushButton::clicked, this, &frmSD1::reject);
     connect(Комманда2, &QPushButton::clicked, this, &frmSD1::openUserManual);
+    FollowUserManualOpener(Комманда2);
     placeWindow(layout);
 
     if (def_->hooks.complete && !def_->hooks.complete(*this)) return false;
@@ -361,23 +362,22 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
             control = ch;
             break;
         }
-        case kFieldDate:
+        case kFieldDate: {
+            // Typed as people write dates; an unset date stays empty.
+            auto* d = new DateBox(Frame1);
+            d->setObjectName(arrayName("DT1", i));
+            connect(d, &QLineEdit::textChanged, this, [this, i] { pickerChanged(i); });
+            DT1[i] = d;
+            control = d;
+            break;
+        }
         case kFieldTime: {
-            QDateTimeEdit* dt = nullptr;
-            if (f.kind == kFieldDate) {
-                auto* d = new QDateEdit(Frame1);
-                d->setCalendarPopup(true);
-                d->setDisplayFormat(kShownDate);
-                dt = d;
-            } else {
-                auto* t = new QTimeEdit(Frame1);
-                t->setDisplayFormat(kTimeText);
-                dt = t;
-            }
-            dt->setObjectName(arrayName("DT1", i));
-            connect(dt, &QDateTimeEdit::dateTimeChanged, this, [this, i] { pickerChanged(i); });
-            DT1[i] = dt;
-            control = dt;
+            auto* t = new QTimeEdit(Frame1);
+            t->setDisplayFormat(kTimeText);
+            t->setObjectName(arrayName("DT1", i));
+            connect(t, &QDateTimeEdit::dateTimeChanged, this, [this, i] { pickerChanged(i); });
+            Time1[i] = t;
+            control = t;
             break;
         }
         case kFieldLessonTimes:
@@ -462,22 +462,27 @@ void frmSD1::loadValue(int i) {
             break;
         }
         case kFieldDate: {
-            QDate d = QDate::currentDate();
-            if (f.flags & (kFlagPeriodStart | kFlagPeriodEnd)) {
-                const QDate period = (f.flags & kFlagPeriodStart) ? gPeriodStart : gPeriodEnd;
-                if (period.isValid() && period.year() != 1899) d = period;
+            // A new row starts on the study period's bound or today; a row read from the
+            // database shows its own date, and an unset one stays empty.
+            QDate d;
+            if (loaded) {
+                d = dateOf(v);
+            } else {
+                d = QDate::currentDate();
+                if (f.flags & (kFlagPeriodStart | kFlagPeriodEnd)) {
+                    const QDate period = (f.flags & kFlagPeriodStart) ? gPeriodStart : gPeriodEnd;
+                    if (period.isValid() && period.year() != 1899) d = period;
+                }
             }
             DT1.value(i)->setDate(d);
-            SetControlTag(control, QDate::currentDate().toString(kIsoDate));
-            const QDate stored = loaded ? dateOf(v) : QDate();
-            if (stored.isValid()) loadDate(i, stored);
+            SetControlTag(control, DT1.value(i)->text());
             break;
         }
         case kFieldTime: {
-            DT1.value(i)->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+            Time1.value(i)->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
             const QTime stored = loaded ? timeOf(v) : QTime();
             if (stored.isValid()) {
-                DT1.value(i)->setTime(stored);
+                Time1.value(i)->setTime(stored);
                 SetControlTag(control, stored.toString(kTimeText));
             }
             break;
@@ -529,8 +534,9 @@ QWidget* frmSD1::Элемент(int index) const {
         case kFieldCheck:
             return Ch1.value(index);
         case kFieldDate:
-        case kFieldTime:
             return DT1.value(index);
+        case kFieldTime:
+            return Time1.value(index);
         case kFieldLessonTimes:
             if (index == 0) return Text2_0;
             if (index == 1) return Text2_1;
@@ -612,18 +618,18 @@ int frmSD1::listIndexOfKey(int field, const QVariant& key) const {
 }
 
 QDate frmSD1::date(int field) const {
-    const QDateTimeEdit* dt = DT1.value(field);
-    return dt ? dt->date() : QDate();
+    const DateBox* box = DT1.value(field);
+    return box ? box->date() : QDate();
 }
 
 void frmSD1::loadDate(int field, const QDate& value) {
-    QDateTimeEdit* dt = DT1.value(field);
-    if (!dt || !value.isValid()) return;
+    DateBox* box = DT1.value(field);
+    if (!box || !value.isValid()) return;
     const bool wasLoading = CardLoading;
     CardLoading = true;
-    dt->setDate(value);
+    box->setDate(value);
     CardLoading = wasLoading;
-    SetControlTag(dt, value.toString(kIsoDate));
+    SetControlTag(box, box->text());
 }
 
 bool frmSD1::checked(int field) const {
@@ -638,10 +644,12 @@ QString frmSD1::valueText(int field) const {
             return QString::number(listIndex(field));
         case kFieldCheck:
             return checked(field) ? QStringLiteral("1") : QStringLiteral("0");
-        case kFieldDate:
-            return date(field).toString(kIsoDate);
+        case kFieldDate: {
+            const DateBox* box = DT1.value(field);
+            return box ? box->text() : QString();
+        }
         case kFieldTime: {
-            const QDateTimeEdit* dt = DT1.value(field);
+            const QDateTimeEdit* dt = Time1.value(field);
             return dt ? dt->time().toString(kTimeText) : QString();
         }
         default:
@@ -734,7 +742,16 @@ void frmSD1::checkClicked(int field) {
 
 void frmSD1::pickerChanged(int field) {
     if (CardLoading) return;
-    if (valueText(field) != ControlTag(DT1.value(field))) MarkCardModified();
+    if (valueText(field) != ControlTag(Элемент(field))) MarkCardModified();
+}
+
+bool frmSD1::checkDateOnLeave(int field) {
+    DateBox* box = DT1.value(field);
+    if (!box || box->state() != TypedDate::Invalid) return true;
+    MsgBox(CardDateMessage(), vbOKOnly | vbExclamation);
+    box->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    return false;
 }
 
 void frmSD1::checkNumberOnLeave(int field) {
@@ -783,7 +800,8 @@ bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
             if (auto* e = qobject_cast<QLineEdit*>(watched)) {
                 const int i = fieldOf(e);
-                if (i >= 0 && (Text1.value(i) == e || e == Text2_0)) e->selectAll();
+                if (i >= 0 && (Text1.value(i) == e || DT1.value(i) == e || e == Text2_0))
+                    e->selectAll();
             } else if (watched == Text2_1) {
                 Text2_1->selectAll();
             }
@@ -795,6 +813,7 @@ bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
             if (closing_ || CardLoading) break;
             const int i = fieldOf(watched);
             if (i >= 0 && Text1.value(i) == watched) checkNumberOnLeave(i);
+            if (i >= 0 && DT1.value(i) == watched) checkDateOnLeave(i);
             break;
         }
         default:
@@ -931,8 +950,8 @@ void frmSD1::PasteIntoField() {
         const auto [start, length] = selectionOf(Элемент(i));
         replaceSelection(i, clip, start, length);
     } else if (kind == kFieldDate) {
-        const QDate d = readDate(clip);
-        if (d.isValid()) DT1.value(i)->setDate(d);
+        QDate d;
+        if (ReadTypedDate(clip, &d) == TypedDate::Valid) DT1.value(i)->setDate(d);
     }
 }
 
@@ -974,9 +993,9 @@ void frmSD1::InsertTextAtCursor(const QString& value) {
     } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
         const auto [start, length] = selectionOf(w);
         replaceSelection(i, value, start, length);
-    } else if (auto* dt = qobject_cast<QDateTimeEdit*>(w)) {
-        const QDate d = readDate(value);
-        if (d.isValid()) dt->setDate(d);
+    } else if (auto* box = qobject_cast<DateBox*>(w)) {
+        QDate d;
+        if (ReadTypedDate(value, &d) == TypedDate::Valid) box->setDate(d);
     }
 }
 
@@ -1004,6 +1023,7 @@ void frmSD1::Ok_Click() {
 bool frmSD1::checkFields() {
     for (int i = 0; i < fields_.size(); ++i) {
         const CardField& f = fields_.at(i);
+        if (f.kind == kFieldDate && !checkDateOnLeave(i)) return false;
         if (f.required != 1 && f.required != 2) continue;
         if (f.kind == kFieldList) {
             if (listIndex(i) < 0 || text(i).trimmed().isEmpty()) {
@@ -1063,10 +1083,12 @@ QVariant frmSD1::valueToWrite(int field, const Recordset&) const {
             return listIndex(field) < 0 ? qlonglong(0) : qlonglong(ValKey(listKey(field)));
         case kFieldCheck:
             return checked(field);
-        case kFieldDate:
-            return date(field);
+        case kFieldDate: {
+            const QDate d = date(field);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
         case kFieldTime: {
-            const QTime t = DT1.value(field)->time();
+            const QTime t = Time1.value(field)->time();
             FieldInfo info;
             if (gDatabase->fieldInfo(def_->table, f.name, &info) && info.kind == FieldKind::Date)
                 return QDateTime(QDate(1899, 12, 30), t);

@@ -17,6 +17,7 @@
 #include "record_editor/CardFields.h"
 
 class Database;
+class DateBox;
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -113,6 +114,8 @@ private:
     int focusedField() const;
     bool handleKey(QObject* watched, class QKeyEvent* key);
     void checkNumberOnLeave(int field);
+    // A date box left with text that is no date: the date message, back into the box.
+    bool checkDateOnLeave(int field);
     void textChanged(int field);
     void listClicked(int field);
     void checkClicked(int field);
@@ -136,7 +139,8 @@ private:
     QMap<int, QLineEdit*> Text1;
     QMap<int, QComboBox*> Cm1;
     QMap<int, QCheckBox*> Ch1;
-    QMap<int, QDateTimeEdit*> DT1;
+    QMap<int, DateBox*> DT1;          // date fields
+    QMap<int, QDateTimeEdit*> Time1;  // time fields (named "DT1(i)" as well)
     QMap<int, QLabel*> Label1;
     QLineEdit* Text2_0 = nullptr;       // lesson number
     QPlainTextEdit* Text2_1 = nullptr;  // lesson times

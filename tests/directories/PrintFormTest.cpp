@@ -12,8 +12,10 @@
 #include "directories/CommandSupport.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryPrint.h"
+#include "directories/frmPrintV.h"
 #include "directories/frmSPRAV.h"
 #include "directories/frmUrDial.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
@@ -194,4 +196,21 @@ TEST_F(DirectoryTest, TheDirectoryIsPrintedToPdf) {
     });
     w->ПечатьСправочников();
     EXPECT_EQ(script.records().size(), 1);
+}
+
+TEST(ChooserHelp, HelpButtonsComeAliveWithTheManual) {
+    SetUserManualOpener(nullptr);
+    frmUrDial columns;
+    frmPrintV groups;
+    QList<QPushButton*> buttons = {columns.cmdApply, groups.cmdApply};
+    for (QPushButton* b : buttons) EXPECT_FALSE(b->isEnabled());
+    int opened = 0;
+    SetUserManualOpener([&opened] { ++opened; });
+    for (QPushButton* b : buttons) {
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+    }
+    EXPECT_EQ(opened, 2);
+    SetUserManualOpener(nullptr);
+    for (QPushButton* b : buttons) EXPECT_FALSE(b->isEnabled());
 }

@@ -1,11 +1,11 @@
 // The save's refusals and questions: each with its exact text and the focus on its field,
 // and the cases the checks must let through.
 
-#include <QDateEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "db/DataAccess.h"
+#include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
 
 namespace {
@@ -16,7 +16,7 @@ void SaveByKeys(frmSD1& card) {
 }
 
 void SetDate(frmSD1& card, const char* name, const QDate& d) {
-    Child<QDateEdit>(card, QString::fromLatin1(name))->setDate(d);
+    Child<DateBox>(card, QString::fromLatin1(name))->setDate(d);
 }
 
 QString Q(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "db/DataAccess.h"
+#include "platform/DateBox.h"
 #include "platform/Help.h"
 #include "record_editor/CardFixture.h"
 #include "record_editor/frmSim.h"
@@ -193,7 +193,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
         card.reject();
     });
     RunCard(16, 0, false, [&](frmSD1& card) {
-        auto* start = Child<QDateEdit>(card, "DT1(0)");
+        auto* start = Child<DateBox>(card, "DT1(0)");
         Focus(card, "DT1(0)");
         clipboard->setText(QStringLiteral("15.01.2023"));
         Trigger(card, "Paste");
@@ -280,6 +280,29 @@ TEST_F(CardTest, HelpButtonToolbarAndF1OpenTheManual) {
         card.reject();
     });
     EXPECT_EQ(opened, 3);
+}
+
+TEST_F(CardTest, HelpIsDisabledUntilAManualOpenerIsInstalled) {
+    SetUserManualOpener(nullptr);
+    int opened = 0;
+    PromptScript script;
+    RunCard(3, 0, false, [&](frmSD1& card) {
+        auto* button = Child<QPushButton>(card, "Комманда2");
+        auto* help = card.findChild<QAction*>(QStringLiteral("Help"));
+        ASSERT_TRUE(help);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(help->isEnabled());
+        // The manual arrives while the card is open: both come alive.
+        SetUserManualOpener([&opened] { ++opened; });
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(help->isEnabled());
+        button->click();
+        EXPECT_EQ(opened, 1);
+        SetUserManualOpener(nullptr);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_FALSE(help->isEnabled());
+        card.reject();
+    });
 }
 
 TEST_F(CardTest, FieldsByNumberAndByCaption) {

@@ -2,7 +2,6 @@
 // fails, the defaults of new rows and the modified mark.
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -11,6 +10,7 @@
 #include <QTest>
 
 #include "db/DataAccess.h"
+#include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
@@ -162,8 +162,8 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
                     EXPECT_EQ(cb->currentIndex(), -1) << name;
                 }
             }
-            EXPECT_EQ(Child<QDateEdit>(card, "DT1(5)")->date(), QDate(2022, 9, 1));
-            EXPECT_EQ(Child<QDateEdit>(card, "DT1(6)")->date(), QDate(2023, 6, 30));
+            EXPECT_EQ(Child<DateBox>(card, "DT1(5)")->date(), QDate(2022, 9, 1));
+            EXPECT_EQ(Child<DateBox>(card, "DT1(6)")->date(), QDate(2023, 6, 30));
             EXPECT_EQ(FocusedControl(card), QStringLiteral("Cm1(0)"));
             card.reject();
         });
@@ -173,8 +173,8 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     gPeriodEnd = QDate();
     PromptScript script;
     RunCard(0, 0, false, [](frmSD1& card) {
-        EXPECT_EQ(Child<QDateEdit>(card, "DT1(5)")->date(), QDate::currentDate());
-        EXPECT_EQ(Child<QDateEdit>(card, "DT1(6)")->date(), QDate::currentDate());
+        EXPECT_EQ(Child<DateBox>(card, "DT1(5)")->date(), QDate::currentDate());
+        EXPECT_EQ(Child<DateBox>(card, "DT1(6)")->date(), QDate::currentDate());
         card.reject();
     });
     // An existing load is named by the browser's filter.
@@ -219,7 +219,7 @@ TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(5)")->currentText(),
                   QStringLiteral("0 (группа полностью)"));
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(6)")->currentText(), QStringLiteral("Мужской"));
-        EXPECT_EQ(Child<QDateEdit>(card, "DT1(7)")->date(), QDate::currentDate().addYears(-17));
+        EXPECT_EQ(Child<DateBox>(card, "DT1(7)")->date(), QDate::currentDate().addYears(-17));
         EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(1)"));
         EXPECT_TRUE(Child<QLabel>(card, "Label1(0)")->font().bold());
         card.reject();
@@ -227,7 +227,8 @@ TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
 }
 
 TEST_F(CardTest, ExistingRowValuesLoadAsStored) {
-    // A student with Nulls: subgroup and birth date take their defaults; sex False.
+    // A student with Nulls: the subgroup takes its default, the unset birth date stays
+    // empty; sex False.
     ASSERT_TRUE(gDatabase->execute(
         QStringLiteral("INSERT INTO SPSTUD (FAM, IM, IDG, POL) VALUES ('Пустов', 'П', 999, 0)")));
     const qint64 id = gDatabase->lastInsertId();
@@ -238,7 +239,7 @@ TEST_F(CardTest, ExistingRowValuesLoadAsStored) {
         EXPECT_EQ(ControlTag(Child<QComboBox>(card, "Cm1(4)")), QStringLiteral("-1"));
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(5)")->currentIndex(), 0);
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(6)")->currentText(), QStringLiteral("Женский"));
-        EXPECT_EQ(Child<QDateEdit>(card, "DT1(7)")->date(), QDate::currentDate());
+        EXPECT_EQ(Child<DateBox>(card, "DT1(7)")->text(), QString());
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(3)")->text(), QString());
         EXPECT_FALSE(card.CardModified);
         card.reject();

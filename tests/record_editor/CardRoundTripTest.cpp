@@ -2,7 +2,6 @@
 // changed and read back once more.
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
