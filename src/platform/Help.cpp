@@ -2,30 +2,34 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 
 namespace {
 
 std::function<void()> g_opener;
+// The help controls that follow the opener; gone ones drop out on the next change.
+QList<QPointer<QWidget>> g_widgets;
+QList<QPointer<QAction>> g_actions;
 
-// Tells the help controls when the opener comes or goes.
-class OpenerSignal : public QObject {
-    Q_OBJECT
-signals:
-    void changed(bool installed);
-};
-
-OpenerSignal& openerSignal() {
-    static OpenerSignal s;
-    return s;
+template <typename T>
+void follow(QList<QPointer<T>>& list, T* control) {
+    list.removeAll(nullptr);
+    list << control;
+    control->setEnabled(HasUserManualOpener());
 }
 
 }  // namespace
 
 void SetUserManualOpener(std::function<void()> opener) {
     g_opener = std::move(opener);
-    emit openerSignal().changed(bool(g_opener));
+    const bool on = bool(g_opener);
+    g_widgets.removeAll(nullptr);
+    g_actions.removeAll(nullptr);
+    for (const QPointer<QWidget>& w : g_widgets) w->setEnabled(on);
+    for (const QPointer<QAction>& a : g_actions) a->setEnabled(on);
 }
 
 bool HasUserManualOpener() { return bool(g_opener); }
@@ -35,15 +39,11 @@ void RequestUserManual() {
 }
 
 void FollowUserManualOpener(QWidget* helpControl) {
-    if (!helpControl) return;
-    helpControl->setEnabled(HasUserManualOpener());
-    QObject::connect(&openerSignal(), &OpenerSignal::changed, helpControl, &QWidget::setEnabled);
+    if (helpControl) follow(g_widgets, helpControl);
 }
 
 void FollowUserManualOpener(QAction* helpAction) {
-    if (!helpAction) return;
-    helpAction->setEnabled(HasUserManualOpener());
-    QObject::connect(&openerSignal(), &OpenerSignal::changed, helpAction, &QAction::setEnabled);
+    if (helpAction) follow(g_actions, helpAction);
 }
 
 void WireHelp(QWidget* dialog, QPushButton* helpButton) {
@@ -54,5 +54,3 @@ void WireHelp(QWidget* dialog, QPushButton* helpButton) {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
     QObject::connect(f1, &QShortcut::activated, dialog, [] { RequestUserManual(); });
 }
-
-#include "Help.moc"
