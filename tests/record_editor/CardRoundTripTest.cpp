@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <algorithm>
+#include <memory>
 
 #include "db/DataAccess.h"
 #include "platform/Controls.h"
@@ -14,6 +16,7 @@
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
+#include "support/FaultSweep.h"
 #include "support/TestSupport.h"
 
 void CardTest::SetUp() {
@@ -338,3 +341,83 @@ TEST_F(CardTest, CopyOpensATemplateAndSavesANewRow) {
 }
 
 }  // namespace
+
+// ---- a failing statement during a save ----
+
+namespace {
+
+class CardSweepTest : public CardTest, public testing::WithParamInterface<int> {
+protected:
+    // A fresh sample with the fixture's windows, and the case's own rows.
+    void fresh(const RoundTrip& t) {
+        TearDown();
+        SetUp();
+        if (t.prepare) t.prepare();
+    }
+};
+
+}  // namespace
+
+TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
+    const RoundTrip& t = RoundTrips().at(GetParam());
+    SCOPED_TRACE(t.kind);
+    std::unique_ptr<PromptScript> script;
+    qint64 key = 0;
+    bool saved = false;
+    // A save is told by the card closing with its result; a failure leaves it open with
+    // a message.
+    const auto told = [&] { return !saved && !script->records().isEmpty(); };
+    for (const bool edit : {false, true}) {
+        FaultSweep sweep;
+        sweep.setUp = [&] {
+            script.reset();
+            fresh(t);
+            if (edit) {
+                PromptScript quiet;
+                RunCard(t.kind, 0, false, [&](frmSD1& card) {
+                    t.fill(card);
+                    SaveByKeys(card);
+                });
+                key = gSprRowId;
+            }
+            script = std::make_unique<PromptScript>();
+        };
+        sweep.run = [&] {
+            saved = edit ? RunCard(t.kind, key, false,
+                                   [&](frmSD1& card) {
+                                       t.edit(card);
+                                       SaveByButton(card);
+                                   })
+                         : RunCard(t.kind, 0, false, [&](frmSD1& card) {
+                               t.fill(card);
+                               SaveByKeys(card);
+                           });
+        };
+        sweep.failureReported = told;
+        if (t.kind == 11)
+            // A stored password is salted afresh by every save: what must match is
+            // whether a user has one.
+            sweep.state = [] {
+                gDatabase->execute(QStringLiteral("SAVEPOINT digest"));
+                gDatabase->execute(QStringLiteral(
+                    "UPDATE USERS SET PSSW = 'hash' WHERE coalesce(PSSW, '') <> ''"));
+                const QByteArray digest = DatabaseDigest(*gDatabase);
+                gDatabase->execute(QStringLiteral("ROLLBACK TO digest"));
+                gDatabase->execute(QStringLiteral("RELEASE digest"));
+                return digest;
+            };
+        sweep.tearDown = [&] { script.reset(); };
+        // The save's own statements come last: the sweep takes every one of the last
+        // ones and a spread of the card's reads before them.
+        const SweepReport report = SweepStatementFaults(sweep, 16);
+        EXPECT_GT(report.injected, 0);
+        EXPECT_TRUE(report.problems.isEmpty()) << (edit ? "edit" : "new row") << ":\n"
+                                               << report.problems.join('\n').toStdString();
+        NoteSweep(QStringLiteral("record card save, kind %1%2")
+                      .arg(t.kind)
+                      .arg(edit ? QStringLiteral(", edit") : QString()),
+                  report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CardSweepTest, testing::Range(0, int(RoundTrips().size())));
