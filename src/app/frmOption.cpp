@@ -273,6 +273,7 @@ void frmOption::tbsOptions_Click() {
 void frmOption::Form_Load() {
     std::unique_ptr<Recordset> rs;
     if (gDatabase) rs = gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
+    if (gDatabase && !rs) loadError_ = errorText(gDatabase->lastError());
     // Without the record every read fails: the controls keep their first state and the
     // option variables their values.
     if (rs && !rs->eof()) {
@@ -346,6 +347,7 @@ bool frmOption::cmdOK_Click() {
     // The record is written whole or not at all; the option variables and settings
     // change only once it is stored.
     if (!gDatabase) return fail(QStringLiteral("Нет открытой базы данных."));
+    if (!loadError_.isEmpty()) return fail(loadError_);
     {
         Transaction tx(gDatabase.get());
         if (!tx.active()) {

@@ -29,6 +29,8 @@ public:
     bool cmdOK_Click();
 
 private:
+    // Why the stored options could not be read; the dialog then stores nothing over them.
+    QString loadError_;
     void buildGeneralPage(QWidget* page);
     void buildInstitutionPage(QWidget* page);
     void buildNetworkPage(QWidget* page);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/frmMain.h"
@@ -18,6 +19,7 @@
 #include "platform/SitePassword.h"
 #include "services/SiteLogin.h"
 #include "support/DbFixture.h"
+#include "support/FaultSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -505,3 +507,43 @@ TEST_F(OptionsInMainWindowTest, TheDialogShowsWhatIsStoredWhenItOpens) {
 }
 
 }  // namespace
+
+// A failing statement anywhere in the save: the record and the settings file are both
+// stored, or neither is and the dialog says so.
+TEST_F(OptionsTest, ASaveStoresEverythingOrTellsTheUser) {
+    std::unique_ptr<PromptScript> script;
+    FaultSweep sweep;
+    sweep.setUp = [&] {
+        script.reset();
+        CloseTestDatabase();
+        OpenSampleDatabase();
+        gHoursPerLesson = 2;
+        SaveSetting(kSettings, QStringLiteral("Логин"), QStringLiteral("before"));
+        script = std::make_unique<PromptScript>();
+        script->drive([](QDialog* d) {
+            edit(d, "txtNaim")->setText(QStringLiteral("Новое"));
+            edit(d, "Text12")->setText(QStringLiteral("1"));
+            edit(d, "login")->setText(QStringLiteral("after"));
+            check(d, "Ch1(0)")->setChecked(true);
+            press(d, "cmdOK");
+            if (d->isVisible()) press(d, "cmdCancel");
+        });
+        script->answer(vbOK);
+    };
+    sweep.run = [] {
+        auto d = std::make_unique<frmOption>();
+        RunModal(d.get());
+    };
+    sweep.failureReported = [&] {
+        return std::any_of(
+            script->records().begin(), script->records().end(), [](const PromptRecord& r) {
+                return r.text.startsWith(QStringLiteral("Не удалось сохранить параметры. "));
+            });
+    };
+    sweep.state = [] { return DatabaseDigest(*gDatabase) + setting("Логин").toUtf8(); };
+    sweep.tearDown = [&] { script.reset(); };
+    const SweepReport report = SweepStatementFaults(sweep);
+    EXPECT_GT(report.injected, 0);
+    EXPECT_TRUE(report.problems.isEmpty()) << report.problems.join('\n').toStdString();
+    NoteSweep(QStringLiteral("options save"), report);
+}
