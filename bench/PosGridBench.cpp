@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "attendance/PosGrid.h"
+#include "attendance/PosMarking.h"
 #include "db/NewDatabase.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
@@ -167,5 +168,52 @@ BENCHMARK(BM_PosGridDayView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosGridLessonView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosGridAggregateQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosGridMonthQuery)->Unit(benchmark::kMillisecond);
+
+// The student day card's fill: the student, the day's lessons and the student's rows.
+void BM_DayCardFill(benchmark::State& state) {
+    if (!college().ok()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const qint64 student = 49 * kStudentsPerGroup + 7;  // a student of group 50
+    quint64 statements = 0;
+    for (auto _ : state) {
+        const quint64 before = gDatabase->statementCount();
+        DayCard card = DayCard::Load(*gDatabase, false, student, QDate(2025, 3, 12), 0);
+        statements = gDatabase->statementCount() - before;
+        benchmark::DoNotOptimize(card);
+    }
+    state.counters["statements"] = double(statements);
+}
+
+// An absence over 31 days (March) planned and written, rolled back after each run.
+void BM_PeriodRun31Days(benchmark::State& state) {
+    if (!college().ok()) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const qint64 student = 49 * kStudentsPerGroup + 7;
+    quint64 statements = 0;
+    int writes = 0;
+    for (auto _ : state) {
+        Transaction tx(gDatabase.get());
+        const quint64 before = gDatabase->statementCount();
+        PeriodPlanner p =
+            PeriodPlanner::Load(*gDatabase, student, QDate(2025, 3, 1), QDate(2025, 3, 31));
+        const PeriodPlanner::Step step = p.run(true, 2);
+        QString error;
+        ApplyPeriodOps(*gDatabase, student, step.ops, &error);
+        statements = gDatabase->statementCount() - before;
+        writes = int(step.ops.size());
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
+    }
+    state.counters["statements"] = double(statements);
+    state.counters["writes"] = writes;
+}
+
+BENCHMARK(BM_DayCardFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodRun31Days)->Unit(benchmark::kMillisecond);
 
 }  // namespace

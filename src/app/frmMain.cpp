@@ -268,6 +268,18 @@ void frmMain::wireCommands() {
     // Journals.
     setCommand(QStringLiteral("mnuposechaemost"), [] { ShowPosJournal(); });
     setCommand(QStringLiteral("Pos"), [] { ShowPosJournal(); });
+    setCommand(QStringLiteral("mnuinsert"), [] {
+        if (frmHPos* w = ThePosJournal()) w->PosClick();
+    });
+    setCommand(QStringLiteral("mnuins_uv"), [] {
+        if (frmHPos* w = ThePosJournal()) w->ИзменитьТипПропусков(true);
+    });
+    setCommand(QStringLiteral("mnuins_nuv"), [] {
+        if (frmHPos* w = ThePosJournal()) w->ИзменитьТипПропусков(false);
+    });
+    setCommand(QStringLiteral("mnudelet"), [] {
+        if (frmHPos* w = ThePosJournal()) w->УдалитьПропуск();
+    });
 
     // Service.
     setCommand(QStringLiteral("mnuToolsLock"), [this] { mnuToolsLock_Click(); });

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
@@ -19,6 +20,8 @@
 
 #include "attendance/FrozenGrid.h"
 #include "attendance/PosGridModel.h"
+#include "attendance/PosMarking.h"
+#include "attendance/frmHPosStud.h"
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
 #include "db/ListFill.h"
@@ -34,6 +37,9 @@ QPointer<frmHPos> g_journal;
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kAllSubjects = QStringLiteral("Все дисциплины");
+const QString kChooseSubject =
+    QStringLiteral("Для установки пропуска выберите дисциплину из списка.");
+const QString kCannotChange = QStringLiteral("Данные в этой ячейке невозможно изменить.");
 
 // The Action menu's items and which of them this journal shows.
 const QStringList kJournalItems = {QStringLiteral("mnuinsert"), QStringLiteral("mnuins_nuv"),
@@ -115,6 +121,8 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
     model_ = new PosGridModel(this);
     HF1->setModel(model_);
     HF1->installEventFilter(this);
+    HF1->viewport()->installEventFilter(this);
+    for (QTableView* v : HF1->overlays()) v->viewport()->installEventFilter(this);
 
     connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
     connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
@@ -376,6 +384,15 @@ void frmHPos::Toolbar1_ButtonClick(const QString& key) {
     } else if (key == QLatin1String("keyCal")) {
         LessonView = false;
         requestRebuild();
+    } else if (key == QLatin1String("uv")) {
+        ИзменитьТипПропусков(true);
+    } else if (key == QLatin1String("nuv")) {
+        ИзменитьТипПропусков(false);
+    } else if (key == QLatin1String("Den")) {
+        if (List1->currentRow() == 0)
+            MsgBox(kChooseSubject, vbInformation);
+        else
+            PosClick();
     }
 }
 
@@ -495,12 +512,178 @@ void frmHPos::setColumnWidths() {
 bool frmHPos::eventFilter(QObject* watched, QEvent* event) {
     if (watched == HF1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F5) {
-            FillPosGrid();
+        const QModelIndex cur = HF1->currentIndex();
+        const bool data = cur.isValid() && grid().inDataArea(cur.row(), cur.column());
+        switch (key->key()) {
+            case Qt::Key_F5:
+                FillPosGrid();
+                return true;
+            case Qt::Key_Delete:
+                if (data) УдалитьПропуск();
+                return true;
+            case Qt::Key_Insert:
+                if (data)
+                    ИзменитьТипПропусков(grid().cell(cur.row(), cur.column()).color !=
+                                         PosColor::Blue);
+                return true;
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (data) {
+                    if (List1->currentRow() == 0)
+                        MsgBox(kChooseSubject, vbInformation);
+                    else
+                        PosClick();
+                }
+                return true;
+            default:
+                break;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        bool grid = watched == HF1->viewport();
+        for (QTableView* v : HF1->overlays()) grid = grid || watched == v->viewport();
+        if (grid) {
+            gridMousePress(watched, static_cast<QMouseEvent*>(event));
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A left press makes the cell under it current; a press on the cell that was already
+// current acts on it.
+void frmHPos::gridMousePress(QObject* viewport, QMouseEvent* event) {
+    QTableView* view = HF1;
+    for (QTableView* v : HF1->overlays())
+        if (viewport == v->viewport()) view = v;
+    HF1->setFocus();
+    const QModelIndex before = HF1->currentIndex();
+    LastCellRow = before.isValid() ? before.row() : 0;
+    LastCellCol = before.isValid() ? before.column() : 0;
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex at = view->indexAt(event->position().toPoint());
+        if (at.isValid()) HF1->setCurrentIndex(model_->index(at.row(), at.column()));
+    }
+    const QModelIndex cur = HF1->currentIndex();
+    if (cur.isValid() && cur.row() == LastCellRow && cur.column() == LastCellCol) {
+        if (chosenSubject() <= 0)
+            MsgBox(kChooseSubject, vbInformation);
+        else if (event->button() == Qt::RightButton)
+            ИзменитьТипПропусков(grid().cell(cur.row(), cur.column()).color != PosColor::Blue);
+        else
+            PosClick();
+    }
+    const QModelIndex now = HF1->currentIndex();
+    LastCellRow = now.isValid() ? now.row() : 0;
+    LastCellCol = now.isValid() ? now.column() : 0;
+    updateTypeButtons();
+}
+
+void frmHPos::updateTypeButtons() {
+    QAction* uv = Toolbar1->findChild<QAction*>(QStringLiteral("uv"));
+    QAction* nuv = Toolbar1->findChild<QAction*>(QStringLiteral("nuv"));
+    const QModelIndex cur = HF1->currentIndex();
+    const PosCell* cell = cur.isValid() && cur.row() < grid().rows && cur.column() < grid().cols
+                              ? &grid().cell(cur.row(), cur.column())
+                              : nullptr;
+    const bool filled = cell && !cell->text.isEmpty();
+    uv->setEnabled(filled && cell->color == PosColor::Red);
+    nuv->setEnabled(filled && cell->color == PosColor::Blue);
+}
+
+// ---- marking ----
+
+qint64 frmHPos::chosenSubject() const {
+    return List1->currentRow() >= 0 ? List1->currentItem()->data(Qt::UserRole).toLongLong() : 0;
+}
+
+bool frmHPos::readCellContext(int row, int col, QDate* date, qint64* studId) {
+    if (Cm1->currentIndex() < 0) {
+        ShowStatus(QStringLiteral("Ошибка: не выбран месяц."));
+        return false;
+    }
+    const int m = Cm1->currentIndex() + 1;
+    if (m < 1 || m > 12) {
+        ShowStatus(QStringLiteral("Ошибка: неверный месяц."));
+        return false;
+    }
+    const double y = ValZero(Text1->text());
+    if (y < 1950 || y > 2100) {
+        ShowStatus(QStringLiteral("Ошибка: неверный год."));
+        return false;
+    }
+    const double day = ValZero(grid().cell(0, col).text);
+    if (day < 1 || day > 31 || !QDate(int(y), m, int(day)).isValid()) {
+        ShowStatus(QStringLiteral("Ошибка: неверный день."));
+        return false;
+    }
+    *date = QDate(int(y), m, int(day));
+    *studId = row < grid().studIds.size() ? grid().studIds[row] : 0;
+    if (*studId < 1) {
+        ShowStatus(QStringLiteral("Ошибка: невозможно идентифицировать студента."));
+        return false;
+    }
+    return true;
+}
+
+void frmHPos::PosClick() {
+    const QModelIndex cur = HF1->currentIndex();
+    if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column()) ||
+        grid().cell(cur.row(), cur.column()).text == QLatin1String("X")) {
+        MsgBox(kCannotChange, vbExclamation);
+        ShowStatus(kCannotChange);
+        return;
+    }
+    QDate date;
+    qint64 stud = 0;
+    if (!readCellContext(cur.row(), cur.column(), &date, &stud)) return;
+    const int lesson = int(ValZero(grid().cell(1, cur.column()).text));
+    const qint64 subject = chosenSubject();
+    QString status;
+    if (gUseSchedule && subject > 0 && LessonView) {
+        status =
+            StepPosCell(*gDatabase, stud, date, lesson, subject, JournalHoursPerLesson()).status;
+    } else {
+        frmHPosStud card(this);
+        card.OneSubject = !gUseSchedule && subject > 0;
+        card.StudId = stud;
+        card.PosDate = date;
+        card.PredId = card.OneSubject ? subject : 0;
+        RunModal(&card);
+    }
+    RefreshPosGrid();
+    // The step's hours (or its error) stay in view after the build's own texts.
+    if (!status.isEmpty()) ShowStatus(status);
+}
+
+void frmHPos::restoreCell(int row, int col) {
+    if (row < grid().rows && col < grid().cols) HF1->setCurrentIndex(model_->index(row, col));
+    HF1->setFocus();
+}
+
+void frmHPos::ИзменитьТипПропусков(bool excused) {
+    const QModelIndex cur = HF1->currentIndex();
+    if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column())) return;
+    QDate date;
+    qint64 stud = 0;
+    if (!readCellContext(cur.row(), cur.column(), &date, &stud)) return;
+    const MarkResult r = ChangePosType(*gDatabase, stud, date, chosenSubject(), excused);
+    FillPosGrid();
+    restoreCell(cur.row(), cur.column());
+    if (!r.ok) ShowStatus(r.status);
+}
+
+void frmHPos::УдалитьПропуск() {
+    const QModelIndex cur = HF1->currentIndex();
+    if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column())) return;
+    QDate date;
+    qint64 stud = 0;
+    if (!readCellContext(cur.row(), cur.column(), &date, &stud)) return;
+    const MarkResult r = DeletePosDay(*gDatabase, stud, date, chosenSubject());
+    FillPosGrid();
+    restoreCell(cur.row(), cur.column());
+    if (!r.ok) ShowStatus(r.status);
 }
 
 // ---- the one window ----

@@ -22,6 +22,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QMdiSubWindow;
+class QMouseEvent;
 class QSpinBox;
 class QToolBar;
 
@@ -45,6 +46,12 @@ public:
     void RefreshPosGrid();
     // Asks for one build at the next turn of the event loop (several asks, one build).
     void requestRebuild();
+
+    // Marking: step the current lesson's hours or open the day card; move the day's
+    // hours to one kind; delete the day's absences (of the chosen subject, or all).
+    void PosClick();
+    void ИзменитьТипПропусков(bool excused);
+    void УдалитьПропуск();
 
     PosJournalFilter printFilter() const;
     const PosGrid& grid() const;
@@ -96,6 +103,14 @@ private:
     void showActionItems(bool journalActive);
     void setColumnWidths();
     void pressKeyCal();
+    // The current cell's day and student; false with the refusal in the status line.
+    bool readCellContext(int row, int col, QDate* date, qint64* studId);
+    qint64 chosenSubject() const;
+    void gridMousePress(QObject* viewport, QMouseEvent* event);
+    void updateTypeButtons();
+    void restoreCell(int row, int col);
+    int LastCellRow = 0;
+    int LastCellCol = 0;
 
     struct Seen {
         int changes = -1;

@@ -1,0 +1,303 @@
+// The student day card: its fill, the hour entry, the option frames, the save plan, a
+// failed save, and the absence over a period.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include "AttendanceFixture.h"
+#include "attendance/PosMarking.h"
+#include "attendance/frmHPosStud.h"
+#include "attendance/frmHPosStudPer.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QDate kDay(2024, 9, 16);
+
+// The 16th: algebra for the whole group at lesson 1; physics of subgroups 1 and 2 at
+// lesson 2. Борисова (subgroup 2) has a grid-step physics row without a subgroup, an
+// algebra row of the whole group and a whole-day algebra row without a lesson number.
+class DayCardTest : public AttendanceTest {
+protected:
+    void SetUp() override {
+        AttendanceTest::SetUp();
+        const QVariantList lessons[] = {{kDay, 1, 1, 0, 1}, {kDay, 2, 1, 1, 2}, {kDay, 2, 1, 2, 2}};
+        for (const QVariantList& l : lessons)
+            Exec(QStringLiteral(
+                     "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, ?)"),
+                 l);
+        Exec(QStringLiteral("INSERT INTO POS (ID, dat, UR, IDD, IDDG, uv, nuv) VALUES "
+                            "(?, ?, 2, 2, NULL, 0, 2), (?, ?, 1, 1, 0, 1, 0), "
+                            "(?, ?, NULL, 1, NULL, 0, 2)"),
+             {keys_.borisova, kDay, keys_.borisova, kDay, keys_.borisova, kDay});
+    }
+    static QString rows(qint64 id, const QDate& d) {
+        QStringList out;
+        auto rs = gDatabase->openRecordset(
+            QStringLiteral("SELECT coalesce(UR, '-'), IDD, coalesce(IDDG, '-'), uv, nuv FROM POS "
+                           "WHERE ID = ? AND dat = ? ORDER BY UR, IDD, IDDG"),
+            {id, d});
+        for (; rs && !rs->eof(); rs->moveNext())
+            out << QStringLiteral("%1/%2/%3:%4/%5")
+                       .arg(rs->value(0).toString(), rs->value(1).toString(),
+                            rs->value(2).toString(), rs->value(3).toString(),
+                            rs->value(4).toString());
+        return out.join(QLatin1Char(' '));
+    }
+};
+
+TEST_F(DayCardTest, FillShowsEachStoredRowUnderOneLessonAndSaveKeepsWhatItDidNotShow) {
+    const quint64 before = gDatabase->statementCount();
+    DayCard card = DayCard::Load(*gDatabase, false, keys_.borisova, kDay, 0);
+    EXPECT_EQ(gDatabase->statementCount() - before, 3u);
+    EXPECT_EQ(card.studentName, QStringLiteral("Борисова Вера Олеговна"));
+    EXPECT_EQ(card.groupText, QStringLiteral("П-11, 2"));
+    ASSERT_EQ(card.lessons.size(), 3);
+    EXPECT_EQ(card.lessons[0].uv, 1);
+    EXPECT_EQ(card.lessons[1].nuv + card.lessons[1].uv, 0);  // subgroup 1: not hers
+    EXPECT_EQ(card.lessons[2].nuv, 2);                       // her subgroup's physics
+    EXPECT_TRUE(card.lessonTaken.value(2));
+    // The twin lesson at number 2 cannot be marked while hers holds hours.
+    EXPECT_FALSE(card.press(1, 0, 2));
+    EXPECT_TRUE(card.press(0, 0, 2));  // algebra: 1 excused, so 1 unexcused joins it
+    EXPECT_EQ(card.lessons[0].nuv, 1);
+    EXPECT_EQ(card.totalNuv(), 3);
+    EXPECT_EQ(card.totalUv(), 1);
+    QString error;
+    ASSERT_TRUE(ApplyDayCardSave(*gDatabase, keys_.borisova, kDay, card.savePlan(), &error))
+        << error.toStdString();
+    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/2:0/2"));
+}
+
+TEST_F(DayCardTest, TheHourCycle) {
+    // The pressed cell after each press, and the other cell at the end.
+    const struct {
+        int h, other;
+        QList<int> cycle;
+        int otherAfter;
+    } cases[] = {
+        {2, 0, {2, 1, 0, 2}, 0}, {2, 2, {1}, 1}, {2, 1, {1}, 1},
+        {1, 0, {1, 0, 1}, 0},    {1, 1, {0}, 1},
+    };
+    for (const auto& c : cases) {
+        DayCard card;
+        card.lessons << CardLesson{};
+        card.lessons[0].lesson = 1;
+        card.lessons[0].uv = c.other;
+        card.lessonTaken[1] = c.other > 0;
+        for (int i = 0; i < c.cycle.size(); ++i) {
+            ASSERT_TRUE(card.press(0, 0, c.h));
+            EXPECT_EQ(card.lessons[0].nuv, c.cycle[i]) << c.h << " " << c.other << " #" << i;
+        }
+        EXPECT_EQ(card.lessons[0].uv, c.otherAfter) << c.h << " " << c.other;
+        EXPECT_EQ(card.lessonTaken.value(1), card.lessons[0].uv + card.lessons[0].nuv > 0);
+    }
+}
+
+TEST_F(DayCardTest, TypeChangeFromTheTotalsRowAndTheOptionFrames) {
+    DayCard card = DayCard::Load(*gDatabase, false, keys_.borisova, kDay, 0);
+    card.setType(-1, true);
+    EXPECT_EQ(card.totalNuv(), 0);
+    EXPECT_EQ(card.totalUv(), 3);
+    DayCard one = DayCard::Load(*gDatabase, true, keys_.borisova, kDay, 1);
+    EXPECT_EQ(one.cardNuv, 2);
+    EXPECT_EQ(one.cardUv, 1);
+    EXPECT_EQ(one.subjectName, QStringLiteral("Алгебра"));
+    one.setType(-1, false);
+    EXPECT_EQ(one.cardNuv, 3);
+
+    const struct {
+        int hours, h, chosen;
+        const char* other;
+    } options[] = {{3, 2, 4, "3"}, {8, 2, 3, ""}, {10, 2, 4, "10"}, {0, 2, -1, ""},
+                   {2, 2, 0, ""},  {3, 1, 2, ""}, {5, 1, 4, "5"}};
+    for (const auto& o : options) {
+        const HourOptions r = OptionsForHours(o.hours, o.h);
+        EXPECT_EQ(r.chosen, o.chosen) << o.hours << "/" << o.h;
+        EXPECT_EQ(r.otherText, QString::fromUtf8(o.other)) << o.hours << "/" << o.h;
+        EXPECT_EQ(r.otherEnabled, o.chosen == 4);
+    }
+    EXPECT_EQ(OptionsForHours(0, 2).captions, (QStringList{"2", "4", "6", "8"}));
+}
+
+TEST_F(DayCardTest, OtherHoursText) {
+    const QString plain = QStringLiteral(
+        "Введите целое положительное число. Можно вводить только цифры. Пробел, запятая, точка и "
+        "другие знаки и буквы недопустимы.");
+    const struct {
+        const char* in;
+        int value;
+        const char* text;
+        bool refused;
+    } cases[] = {{"12", 12, "12", false}, {"05", 5, "5", true}, {"1,5", 1, "1", true},
+                 {"-3", 0, "", true},     {"abc", 0, "", true}, {"0", 0, "0", false},
+                 {"", 0, "", false}};
+    for (const auto& c : cases) {
+        const OtherHours r = CheckOtherHours(QString::fromUtf8(c.in));
+        EXPECT_EQ(r.value, c.value) << c.in;
+        EXPECT_EQ(r.text, QString::fromUtf8(c.text)) << c.in;
+        EXPECT_EQ(r.message, c.refused ? plain : QString()) << c.in;
+    }
+    const OtherHours big = CheckOtherHours(QStringLiteral("300"));
+    EXPECT_EQ(big.value, 255);
+    EXPECT_EQ(big.text, QStringLiteral("255"));
+    EXPECT_EQ(big.message, QStringLiteral("Введите целое положительное число не больше 255."));
+}
+
+TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
+    const QString before = rows(keys_.borisova, kDay);
+    // The second insert of the save fails.
+    Exec(
+        QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON POS WHEN NEW.IDD = 2 "
+                       "BEGIN SELECT RAISE(ABORT, 'диск переполнен'); END"));
+    frmHPosStud card;
+    card.StudId = keys_.borisova;
+    card.PosDate = kDay;
+    card.show();
+    ProcessEvents();
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Установите нужное количество пропусков."));
+    EXPECT_EQ(card.Text2->text(), QStringLiteral("Борисова Вера Олеговна"));
+    EXPECT_EQ(card.HF1->rowCount(), 5);
+    EXPECT_EQ(card.HF1->item(3, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(card.HF1->item(4, 3)->text(), QStringLiteral("2"));  // totals
+    EXPECT_EQ(card.HF1->item(4, 4)->text(), QStringLiteral("1"));
+    PromptScript script;
+    card.Command1->click();
+    ProcessEvents();
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_TRUE(script.records().at(0).text.startsWith(QStringLiteral(
+        "Произошла непредвиденная ошибка при сохранении пропусков. Проверьте, сохранены ли "
+        "данные. Ошибка: ")));
+    EXPECT_TRUE(script.records().at(0).text.contains(QStringLiteral("диск переполнен")));
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка сохранения пропусков."));
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(rows(keys_.borisova, kDay), before);
+}
+
+TEST_F(DayCardTest, OneSubjectCardTakesOptionsAndOtherHours) {
+    frmHPosStud card;
+    card.OneSubject = true;
+    card.StudId = keys_.volkov;
+    card.PosDate = kDay;
+    card.PredId = 1;
+    card.show();
+    ProcessEvents();
+    EXPECT_FALSE(card.HF1->isVisible());
+    EXPECT_EQ(card.Option1[0]->text(), QStringLiteral("2"));
+    EXPECT_FALSE(card.Option1[0]->isChecked());
+    PromptScript script;
+    card.Option1[4]->setChecked(true);
+    card.Text5[0]->setText(QStringLiteral("05"));
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_EQ(card.Text5[0]->text(), QStringLiteral("5"));
+    card.Option1[10]->setChecked(true);
+    card.Command1->click();
+    EXPECT_EQ(rows(keys_.volkov, kDay), QStringLiteral("-/1/-:2/5"));
+}
+
+// ---- the absence over a period ----
+
+// The 16th also holds, at lesson 3, physics of subgroup 1 and algebra of subgroup 2;
+// the 17th, at lesson 1, physics of subgroup 1 and algebra of subgroup 2 again.
+class PeriodTest : public DayCardTest {
+protected:
+    void SetUp() override {
+        DayCardTest::SetUp();
+        Exec(QStringLiteral("DELETE FROM POS WHERE ID = ?"), {keys_.borisova});
+        const QVariantList lessons[] = {{kDay, 3, 1, 1, 2},
+                                        {kDay, 3, 1, 2, 1},
+                                        {kDay.addDays(1), 1, 1, 1, 2},
+                                        {kDay.addDays(1), 1, 1, 2, 1},
+                                        {kDay, 1, 2, 0, 1}};
+        for (const QVariantList& l : lessons)
+            Exec(QStringLiteral(
+                     "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, ?)"),
+                 l);
+        // A namesake in the other group.
+        Exec(
+            QStringLiteral("INSERT INTO SPSTUD (IDG, IDGG, FAM, IM, OTCH) VALUES (2, 0, "
+                           "'Борисова', 'Вера', 'Олеговна')"));
+        namesake_ = gDatabase->lastInsertId();
+    }
+    qint64 namesake_ = 0;
+};
+
+TEST_F(PeriodTest, ATwoSubgroupSlotStopsAndARememberedChoiceResolvesLaterOnes) {
+    PeriodPlanner p = PeriodPlanner::Load(*gDatabase, keys_.borisova, kDay, kDay.addDays(1));
+    PeriodPlanner::Step s = p.run(true, 2);
+    ASSERT_FALSE(s.done);
+    ASSERT_EQ(s.candidates.size(), 2);  // lesson 2: physics of subgroups 1 and 2
+    EXPECT_EQ(s.candidates[0].caption, QStringLiteral("Физика (1 п/г)"));
+    EXPECT_EQ(s.candidates[1].caption, QStringLiteral("Физика (2 п/г)"));
+    EXPECT_EQ(s.lesson, 2);
+    QString error;
+    ASSERT_TRUE(ApplyPeriodOps(*gDatabase, keys_.borisova, s.ops, &error));
+    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0"));
+    s = p.choose(1, false, true, 2);
+    ASSERT_FALSE(s.done);  // lesson 3 of the 16th
+    EXPECT_EQ(s.candidates[1].caption, QStringLiteral("Алгебра (2 п/г)"));
+    ASSERT_TRUE(ApplyPeriodOps(*gDatabase, keys_.borisova, s.ops, &error));
+    s = p.choose(1, true, false, 2);  // remembered: algebra of subgroup 2, now unexcused
+    EXPECT_TRUE(s.done);
+    ASSERT_TRUE(ApplyPeriodOps(*gDatabase, keys_.borisova, s.ops, &error));
+    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:0/2"));
+    EXPECT_EQ(rows(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:0/2"));
+    EXPECT_EQ(rows(namesake_, kDay), QString());
+}
+
+TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
+    frmHPosStud card;
+    card.StudId = keys_.borisova;
+    card.PosDate = kDay;
+    card.show();
+    ProcessEvents();
+    PromptScript script;
+    QString caption;
+    QString frame;
+    script.drive([&](QDialog* d) {
+        auto* per = qobject_cast<frmHPosStudPer*>(d);
+        ASSERT_TRUE(per);
+        caption = per->windowTitle();
+        per->O2->setChecked(true);
+        per->Ok->click();
+        frame = per->Frame2->title();
+        EXPECT_EQ(per->pred1.size(), 2);
+        per->Cancel->click();
+    });
+    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Борисова Вера Олеговна"));
+    EXPECT_EQ(frame, QStringLiteral("Выберите подгруппу для 2 занятия 16.09.2024"));
+    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:0/2"));
+    // The card shows what the dialog wrote.
+    EXPECT_EQ(card.HF1->item(1, 3)->text(), QStringLiteral("2"));
+}
+
+TEST_F(PeriodTest, TheDialogRunsToTheEnd) {
+    frmHPosStud card;
+    card.StudId = keys_.borisova;
+    card.PosDate = kDay;
+    card.show();
+    ProcessEvents();
+    PromptScript script;
+    script.drive([&](QDialog* d) {
+        auto* per = qobject_cast<frmHPosStudPer*>(d);
+        ASSERT_TRUE(per);
+        per->Ok->click();  // stops at lesson 2
+        per->pred1[1]->setChecked(true);
+        per->Ok->click();  // stops at lesson 3
+        per->Ok->click();  // physics of subgroup 1
+    });
+    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
+    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/2/1:2/0"));
+    EXPECT_EQ(card.HF1->item(3, 4)->text(), QStringLiteral("2"));
+}
+
+}  // namespace
