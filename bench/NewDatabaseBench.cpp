@@ -2,7 +2,6 @@
 // of a file that is already up to date.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,15 +52,3 @@ void BM_CheckUpToDateFile(benchmark::State& state) {
 BENCHMARK(BM_CheckUpToDateFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A failure would show a message box, which needs the widgets application.
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tessora"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -217,11 +217,31 @@ const TableDef* FindTableDef(const QString& name) {
 
 const QList<SpeedIndexDef>& SpeedIndexes() {
     // The journals read absences by student and date, by date alone, lessons by group and
-    // date, students by group, and grades by subject, student and date.
+    // date, students by group, and grades by subject, student and date. Deleting a student
+    // finds his absences by the first of these.
     static const QList<SpeedIndexDef> list = {
-        {"POS", {"ixPosIdDat", "+ID;+dat"}},         {"POS", {"ixPosDat", "+dat"}},
-        {"UROKI", {"ixUrokiIdgDat", "+IDG;+DAT"}},   {"SPSTUD", {"ixSpstudIdg", "+IDG"}},
+        {"POS", {"ixPosIdDat", "+ID;+dat"}},
+        {"POS", {"ixPosDat", "+dat"}},
+        {"UROKI", {"ixUrokiIdgDat", "+IDG;+DAT"}},
+        {"SPSTUD", {"ixSpstudIdg", "+IDG"}},
         {"USP", {"ixUspIddIdDat", "+IDD;+ID;+DAT"}},
+        // A student's grades by student alone (deleting a student; his absences use the
+        // index by student and date).
+        {"USP", {"ixUspId", "+ID"}},
+        // The teaching-load list by teacher, group or classroom, and its links.
+        {"SPNAGR", {"ixSpnagrIdp", "+IDP"}},
+        {"SPNAGR", {"ixSpnagrIdg", "+IDG"}},
+        {"SPNAGR", {"ixSpnagrIda", "+IDA"}},
+        {"SPNAGR", {"ixSpnagrIdnn", "+IDNN"}},
+        // The reference checks before a subject, classroom, ban reason or load goes.
+        {"SPNAGR", {"ixSpnagrIdd", "+IDD"}},
+        {"UROKI", {"ixUrokiIdd", "+IDD"}},
+        {"UROKI", {"ixUrokiIda", "+IDA"}},
+        {"UROKI", {"ixUrokiIdi", "+IDI"}},
+        {"UROKI", {"ixUrokiIdn", "+IDN"}},
+        {"UROKI", {"ixUrokiIdnn", "+IDNN"}},
+        // The lessons list in the order of days, read a screen at a time.
+        {"UROKI", {"ixUrokiDat", "+DAT"}},
     };
     return list;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <atomic>
 #include <cmath>
 
 // ---------------------------------------------------------------- collation
@@ -692,6 +693,17 @@ bool Database::configure(bool exclusive, DbError* err) {
     return true;
 }
 
+namespace {
+std::atomic<quint64> g_totalStatements{0};
+}  // namespace
+
+quint64 Database::totalStatementCount() { return g_totalStatements.load(); }
+
+void Database::countStatement() {
+    ++statementCount_;
+    ++g_totalStatements;
+}
+
 sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& params) {
     if (faultHere(sql.trimmed().toUtf8().constData())) {
         lastError_ = errorFromSqlite(nullptr, g_fault.code);
@@ -715,7 +727,7 @@ sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& pa
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 0; i < n && i < params.size(); ++i) bindValue(st, i + 1, params.at(i));
     for (int i = int(params.size()); i < n; ++i) sqlite3_bind_null(st, i + 1);
-    ++statementCount_;
+    countStatement();
     return st;
 }
 
@@ -757,7 +769,7 @@ bool Database::execute(const QString& sql, const QVariantList& params) {
                 lastError_ = errorFromSqlite(nullptr, g_fault.code);
                 return false;
             }
-            ++statementCount_;
+            countStatement();
             if (!runToEnd(st.get())) return false;
             tail = next;
         }

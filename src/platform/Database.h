@@ -148,6 +148,8 @@ public:
 
     // Statements run on this connection since it was opened.
     quint64 statementCount() const { return statementCount_; }
+    // Statements run on every connection of the process (a check opens one of its own).
+    static quint64 totalStatementCount();
 
     // Field descriptions per table, cached; dropped when the structure changes.
     const QList<FieldInfo>& cachedFields(const QString& table);
@@ -167,6 +169,7 @@ private:
     sqlite3_stmt* takeStatement(const QString& sql, const QVariantList& params);
     void giveBack(sqlite3_stmt* stmt);
     void dropStatementCache();
+    void countStatement();
     // Steps a statement to its end; records the rows changed or the error.
     bool runToEnd(sqlite3_stmt* st);
 

@@ -278,6 +278,49 @@ TEST(CheckDatabase, OtherNamesCaseAndAdditionsPass) {
     EXPECT_TRUE(script.records().isEmpty()) << script.texts().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(CheckDatabase, SpeedIndexesServeTheRepeatedLookups) {
+    const QString path = MakeCreatedOnlyFile();
+    auto indexesOf = [](Database& db) {
+        QStringList list;
+        for (const QString& t : db.tableNames())
+            for (const IndexInfo& ix : db.indexes(t))
+                list << t.toUpper() + QLatin1Char('.') + ix.name + QLatin1Char(' ') + ix.fields;
+        list.sort();
+        return list;
+    };
+    PromptScript script;
+    ASSERT_TRUE(CreateOrCheckDatabase(path, false));
+    QStringList after;
+    {
+        auto db = openFile(path);
+        ASSERT_TRUE(db);
+        after = indexesOf(*db);
+        for (const SpeedIndexDef& def : SpeedIndexes())
+            EXPECT_TRUE(after.contains(def.table + QLatin1Char('.') + def.index.name +
+                                       QLatin1Char(' ') + def.index.columns))
+                << def.index.name.toStdString();
+        // The lookups a deleted student and the teaching-load list repeat use them.
+        for (const char* sql :
+             {"SELECT count(*) FROM POS WHERE POS.ID = 5", "SELECT count(*) FROM USP WHERE ID = 5",
+              "SELECT * FROM SPNAGR WHERE IDP = 1", "SELECT * FROM SPNAGR WHERE IDNN = 1",
+              "SELECT count(*) FROM UROKI WHERE IDNN = 1"}) {
+            QString plan;
+            auto rs =
+                db->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromLatin1(sql));
+            ASSERT_TRUE(rs) << sql;
+            for (; !rs->eof(); rs->moveNext())
+                plan += rs->value(QStringLiteral("detail")).toString();
+            EXPECT_TRUE(plan.contains(QLatin1String("USING"))) << sql << ": " << plan.toStdString();
+        }
+    }
+    // A second check finds them and changes nothing.
+    ASSERT_TRUE(CreateOrCheckDatabase(path, false));
+    auto db = openFile(path);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(indexesOf(*db), after);
+    EXPECT_TRUE(script.records().isEmpty()) << script.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(CheckDatabase, MissingHeldOrForeignFileIsRefused) {
     const QString m2 = QStringLiteral(
         " требуется монопольный доступ. Закройте все программы, использующие эту "

@@ -1,0 +1,129 @@
+#include "CollegeDb.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "db/DataAccess.h"
+#include "db/Schema.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+
+namespace {
+
+// Bumped whenever the generator writes different rows.
+constexpr int kGeneratorVersion = 1;
+
+// The schema as the program creates and upgrades it: a change regenerates the cache.
+QString schemaFingerprint() {
+    QByteArray text;
+    for (const QList<TableDef>* list : {&CoreTables(), &LaterTables(), &ExtraTables()})
+        for (const TableDef& t : *list) text += CreateTableSql(t).toUtf8();
+    for (const QList<AddedFieldsDef>* list : {&AddedFields(), &WidenedFields(), &ExtraFields()})
+        for (const AddedFieldsDef& a : *list)
+            for (const FieldDef& f : a.fields) text += AddColumnSql(a.table, f).toUtf8();
+    for (const SpeedIndexDef& ix : SpeedIndexes())
+        text += CreateIndexSql(ix.table, ix.index).toUtf8();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(10));
+}
+
+QString cacheFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-cache"));
+}
+
+QString cachedName(int scale, quint32 seed) {
+    return QDir(cacheFolder())
+        .filePath(QStringLiteral("college-x%1-seed%2-v%3-%4.mdb")
+                      .arg(scale)
+                      .arg(seed)
+                      .arg(kGeneratorVersion)
+                      .arg(schemaFingerprint()));
+}
+
+}  // namespace
+
+QString CollegeDatabasePath(int scale, quint32 seed) {
+    const QString cached = cachedName(scale, seed);
+    if (QFileInfo::exists(cached)) return cached;
+    if (!QDir().mkpath(cacheFolder())) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(cacheFolder()));
+        return QString();
+    }
+    // Written under a name of this process and renamed, so a parallel run never reads
+    // half a file. The create and check of the schema need a program folder.
+    const QString part =
+        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    QFile::remove(part);
+    QTemporaryDir settingsDir;
+    SetSettingsFile(QDir(settingsDir.path()).filePath(QStringLiteral("tessora.ini")));
+    QElapsedTimer timer;
+    timer.start();
+    CollegeCounts counts;
+    QString error;
+    const bool made =
+        GenerateCollegeDatabase(part, CollegeSize::atScale(scale), seed, &counts, &error);
+    SetSettingsFile(QString());
+    if (!made) {
+        std::fprintf(stderr, "college database x%d: %s\n", scale, qPrintable(error));
+        return QString();
+    }
+    QFile info(cached + QStringLiteral(".txt"));
+    if (info.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        info.write(counts.toText().toUtf8() + '\n');
+    std::fprintf(stderr, "college database x%d generated in %.1f s: %s\n", scale,
+                 double(timer.elapsed()) / 1000.0, qPrintable(counts.toText()));
+    if (!QFile::rename(part, cached) && !QFileInfo::exists(cached)) {
+        QFile::remove(part);
+        return QString();
+    }
+    QFile::remove(part);
+    return cached;
+}
+
+QString CollegeDatabaseCounts(int scale, quint32 seed) {
+    QFile info(cachedName(scale, seed) + QStringLiteral(".txt"));
+    if (!info.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(info.readAll()).trimmed();
+}
+
+CollegeDatabase::CollegeDatabase(int scale, bool openIt, quint32 seed) {
+    const QString cached = CollegeDatabasePath(scale, seed);
+    if (cached.isEmpty() || !dir_.isValid()) return;
+    SetProgramFolder(dir_.path());
+    SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
+    path_ = QDir(dir_.path()).filePath(QStringLiteral("college.mdb"));
+    if (!QFile::copy(cached, path_)) return;
+    QFile(path_).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ok_ = !openIt || open();
+}
+
+bool CollegeDatabase::open() {
+    gRaspRs.reset();
+    gDatabase.reset();
+    DbError err;
+    gDatabase = Database::open(path_, true, &err);
+    if (!gDatabase) return false;
+    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+    if (!gRaspRs || gRaspRs->eof()) return false;
+    gDbReady = true;
+    gPeriodStart = gRaspRs->value(QStringLiteral("DATN")).toDate();
+    gPeriodEnd = gRaspRs->value(QStringLiteral("DATK")).toDate();
+    gWorkDate = gRaspRs->value(QStringLiteral("DATR")).toDate();
+    const qint64 hours = ValKey(gRaspRs->value(QStringLiteral("MNJ")));
+    gHoursPerLesson = hours == 1 ? 1 : 2;
+    gUseSchedule = gRaspRs->value(QStringLiteral("Uroki")).toBool();
+    return true;
+}
+
+CollegeDatabase::~CollegeDatabase() {
+    gRaspRs.reset();
+    gDatabase.reset();
+    SetSettingsFile(QString());
+    SetProgramFolder(QString());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The college-size database the benchmarks run on: generated once per size, seed and
+// schema into the build folder ("bench-cache" beside the executable), then copied for
+// each benchmark so that a benchmark that writes never changes the cached file.
+//
+//     CollegeDatabase college(scale);     // scale 1: 2,000 students; 5: 10,000
+//     if (!college.ok()) return state.SkipWithError("no college database");
+//     ... gDatabase is the working copy ...
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "CollegeGenerator.h"
+
+constexpr quint32 kCollegeSeed = 20230315;
+
+// The cached file of the default college times scale, generated on first use (well under
+// a minute at scale 1). Empty on a failure, which is written to stderr.
+QString CollegeDatabasePath(int scale, quint32 seed = kCollegeSeed);
+// The counts written beside the cached file when it was generated (empty if unknown).
+QString CollegeDatabaseCounts(int scale, quint32 seed = kCollegeSeed);
+
+// A working copy of the cached college in a temporary program folder with a settings
+// file of its own. With open set, the copy is opened exclusively as gDatabase with the
+// settings record in gRaspRs, and the study period, working date and hours per lesson
+// are read from it as the main window would. The destructor closes and removes it.
+class CollegeDatabase {
+public:
+    explicit CollegeDatabase(int scale, bool open = true, quint32 seed = kCollegeSeed);
+    ~CollegeDatabase();
+    CollegeDatabase(const CollegeDatabase&) = delete;
+    CollegeDatabase& operator=(const CollegeDatabase&) = delete;
+
+    bool ok() const { return ok_; }
+    // The working copy and the program folder it lives in.
+    QString path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+    // Opens the working copy as gDatabase (when constructed without open).
+    bool open();
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    bool ok_ = false;
+};

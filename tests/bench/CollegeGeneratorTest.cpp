@@ -1,0 +1,164 @@
+// The college-size database of the benchmarks, generated small: a file the program's
+// own check accepts, with sound references and the same rows for the same seed.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "CollegeGenerator.h"
+#include "db/DatabaseFile.h"
+#include "db/Schema.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+CollegeSize smallCollege() {
+    CollegeSize s;
+    s.departments = 2;
+    s.groups = 3;  // an odd number: the last group has no partner to link with
+    s.studentsPerGroup = 8;
+    s.teachers = 6;
+    s.subjects = 24;
+    s.studyYears = 1;
+    s.lessonsPerDay = 2;
+    s.absences = 3000;
+    s.grades = 4000;
+    return s;
+}
+
+qint64 count(Database& db, const char* sql) {
+    const QVariant v = db.scalar(QString::fromUtf8(sql));
+    EXPECT_TRUE(db.lastError().ok()) << sql << ": " << db.lastError().description.toStdString();
+    return v.toLongLong();
+}
+
+// The rows of the journal tables and the load, in a stable order, as one text.
+QString journalRows(Database& db) {
+    QString text;
+    for (const char* sql :
+         {"SELECT group_concat(ID || uv || nuv || dat || UR || IDD || IDDG, ',') FROM "
+          "(SELECT * FROM POS ORDER BY rowid)",
+          "SELECT group_concat(ID || IDD || OC || DAT || it || TEK, ',') FROM "
+          "(SELECT * FROM USP ORDER BY rowid)",
+          "SELECT group_concat(IDP || IDG || IDD || IDGG || IDNN, ',') FROM "
+          "(SELECT * FROM SPNAGR ORDER BY IDN)",
+          "SELECT group_concat(FAM || IM || IDGG || coalesce(prikazOtch, ''), ',') FROM "
+          "(SELECT * FROM SPSTUD ORDER BY ID)"})
+        text += db.scalar(QString::fromUtf8(sql)).toString() + QLatin1Char('\n');
+    return text;
+}
+
+}  // namespace
+
+TEST(CollegeGenerator, WritesAFileTheProgramAcceptsWithSoundReferences) {
+    const QString path = TestFile(QStringLiteral("college.mdb"));
+    CollegeCounts counts;
+    QString error;
+    ASSERT_TRUE(GenerateCollegeDatabase(path, smallCollege(), 7, &counts, &error))
+        << error.toStdString();
+
+    PromptScript script;
+    ASSERT_TRUE(CreateOrCheckDatabase(path, false));
+    EXPECT_TRUE(script.records().isEmpty()) << script.texts().join(QLatin1Char('\n')).toStdString();
+
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, true, &err);
+    ASSERT_TRUE(db);
+    // What the counts say is what the file holds.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPOTD"), 2);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPGRUP"), 3);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPSTUD"), counts.students);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPSTUD WHERE coalesce(prikazOtch, '') <> ''"),
+              counts.expelled);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPPREP"), 6);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPPRED"), 24);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPNAGR"), counts.loads);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM UROKI"), counts.lessons);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM POS"), counts.absences);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP"), counts.grades());
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM HOLI"), counts.holidays);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USERS"), counts.users);
+    // Near the asked-for sizes, every kind of grade present.
+    EXPECT_NEAR(double(counts.absences), 3000.0, 600.0);
+    EXPECT_NEAR(double(counts.grades()), 4000.0, 800.0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE it = 0 AND TEK = -1"),
+              counts.lessonGrades);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE it = 0 AND TEK = 0"),
+              counts.monthlyGrades);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE it = -1 AND TEK = 0"), counts.finalGrades);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE OC = 1"), counts.passes);
+    EXPECT_GT(counts.lessonGrades, 0);
+    EXPECT_GT(counts.monthlyGrades, 0);
+    EXPECT_GT(counts.passes, 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE OC NOT BETWEEN 1 AND 5"), 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM POS WHERE uv + nuv = 0"), 0);
+
+    // Every reference leads to a row.
+    for (const char* orphan : {
+             "SELECT count(*) FROM POS WHERE ID NOT IN (SELECT ID FROM SPSTUD)",
+             "SELECT count(*) FROM USP WHERE ID NOT IN (SELECT ID FROM SPSTUD)",
+             "SELECT count(*) FROM USP WHERE IDD NOT IN (SELECT IDD FROM SPPRED)",
+             "SELECT count(*) FROM SPSTUD WHERE IDG NOT IN (SELECT IDG FROM SPGRUP)",
+             "SELECT count(*) FROM SPGRUP WHERE IDO NOT IN (SELECT IDO FROM SPOTD)",
+             "SELECT count(*) FROM SPNAGR WHERE IDP NOT IN (SELECT IDP FROM SPPREP)",
+             "SELECT count(*) FROM SPNAGR WHERE IDD NOT IN (SELECT IDD FROM SPPRED)",
+             "SELECT count(*) FROM SPNAGR WHERE IDA NOT IN (SELECT IDA FROM SPKAUD)",
+             "SELECT count(*) FROM UROKI WHERE IDN NOT IN (SELECT IDN FROM SPNAGR)",
+             "SELECT count(*) FROM UROKI WHERE IDR NOT IN (SELECT IDR FROM SPRASP)",
+             "SELECT count(*) FROM UROKI u JOIN SPNAGR n ON n.IDN = u.IDN WHERE n.IDG <> u.IDG "
+             "OR n.IDD <> u.IDD OR n.IDP <> u.IDP OR n.IDGG <> u.IDGG OR n.IDNN <> u.IDNN",
+             // A student's absence belongs to a lesson of his group on that day and hour.
+             "SELECT count(*) FROM POS p JOIN SPSTUD s ON s.ID = p.ID WHERE NOT EXISTS (SELECT 1 "
+             "FROM UROKI u WHERE u.IDG = s.IDG AND u.DAT = p.dat AND u.UR = p.UR AND u.IDD = "
+             "p.IDD AND u.IDGG = p.IDDG)",
+         })
+        EXPECT_EQ(count(*db, orphan), 0) << orphan;
+    // Both subgroups are used, by students and by loads.
+    EXPECT_EQ(count(*db, "SELECT count(DISTINCT IDGG) FROM SPSTUD"), 2);
+    EXPECT_EQ(count(*db, "SELECT count(DISTINCT IDGG) FROM SPNAGR WHERE IDGG > 0"), 2);
+    // Linked loads: each link has two members, the first of which gives its key.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM SPNAGR WHERE IDNN > 0"), counts.linkedLoads);
+    EXPECT_GT(counts.linkedLoads, 0);
+    EXPECT_EQ(count(*db,
+                    "SELECT count(*) FROM (SELECT IDNN, count(*) AS n, min(IDN) AS first FROM "
+                    "SPNAGR WHERE IDNN > 0 GROUP BY IDNN) WHERE n <> 2 OR first <> IDNN"),
+              0);
+    // A load's hours are its lessons.
+    EXPECT_EQ(count(*db,
+                    "SELECT count(*) FROM SPNAGR n WHERE n.CH <> (SELECT count(*) FROM UROKI u "
+                    "WHERE u.IDN = n.IDN) OR n.CHSEM <> 2 * n.CH"),
+              0);
+    // The study period is the last year the lessons cover.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT DATN || ' ' || DATK FROM RASP")).toString(),
+              QStringLiteral("2022-09-01 2023-06-30"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT max(DAT) FROM UROKI")).toString(),
+              QStringLiteral("2023-06-30"));
+}
+
+TEST(CollegeGenerator, SameSeedSameRowsOtherSeedOtherRows) {
+    auto rowsOf = [](const QString& name, quint32 seed) {
+        const QString path = TestFile(name);
+        QString error;
+        EXPECT_TRUE(GenerateCollegeDatabase(path, smallCollege(), seed, nullptr, &error))
+            << error.toStdString();
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(path, true, &err);
+        return db ? journalRows(*db) : QString();
+    };
+    const QString first = rowsOf(QStringLiteral("a.mdb"), 11);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(rowsOf(QStringLiteral("b.mdb"), 11), first);
+    EXPECT_NE(rowsOf(QStringLiteral("c.mdb"), 12), first);
+}
+
+TEST(CollegeGenerator, ExistingFileIsNeitherOverwrittenNorRemoved) {
+    const QString path = WriteTestFile(QStringLiteral("taken.mdb"), "not ours");
+    QString error;
+    EXPECT_FALSE(GenerateCollegeDatabase(path, smallCollege(), 1, nullptr, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not ours"));
+}
