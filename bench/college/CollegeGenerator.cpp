@@ -233,6 +233,7 @@ public:
         return w_.exec("COMMIT");
     }
     QString error() const { return w_.error(); }
+    bool exec(const QString& sql) { return w_.exec(sql.toUtf8().constData()); }
 
 private:
     // ---- small directories ----
@@ -651,6 +652,11 @@ private:
     double gradeRate_ = 0;
 };
 
+int collateRu(void*, int n1, const void* s1, int n2, const void* s2) {
+    return CompareRussian(QString::fromUtf8(static_cast<const char*>(s1), n1),
+                          QString::fromUtf8(static_cast<const char*>(s2), n2));
+}
+
 // A file with the full schema and no rows: the program's create pass, then its check
 // with the upgrade. Any message they would show is taken as the failure's text.
 QString emptySchemaFile(QString* error) {
@@ -733,20 +739,28 @@ bool GenerateCollegeDatabase(const QString& path, const CollegeSize& size, quint
     if (!QFile::copy(schema, path)) return fail(QStringLiteral("cannot write ") + path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
-    DbError err;
-    std::unique_ptr<Database> db = Database::open(path, true, &err);
-    if (!db) return fail(err.description);
-    // Indexes are built once after the rows, which is much faster than row by row.
-    for (const SpeedIndexDef& def : SpeedIndexes())
-        db->execute(QStringLiteral("DROP INDEX IF EXISTS \"") +
-                    Database::storedIndexName(def.table, def.index.name) + QLatin1Char('"'));
-    {
-        Generator g(db->handle(), size, seed, counts);
-        if (!g.run()) return fail(g.error());
+    // A connection of its own for the bulk rows, with the program's text order.
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return fail(QStringLiteral("cannot open ") + path);
     }
-    for (const SpeedIndexDef& def : SpeedIndexes())
-        if (!db->execute(CreateIndexSql(def.table, def.index)))
-            return fail(db->lastError().description);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    sqlite3_create_collation(raw, "RU", SQLITE_UTF8, nullptr, collateRu);
+    QString failure;
+    {
+        Generator g(raw, size, seed, counts);
+        // Indexes are built once after the rows, which is much faster than row by row.
+        for (const SpeedIndexDef& def : SpeedIndexes())
+            g.exec(QStringLiteral("DROP INDEX IF EXISTS \"") +
+                   Database::storedIndexName(def.table, def.index.name) + QLatin1Char('"'));
+        bool ok = g.run();
+        for (const SpeedIndexDef& def : SpeedIndexes())
+            ok = ok && g.exec(CreateIndexSql(def.table, def.index));
+        if (!ok) failure = g.error();
+    }
     db.reset();
+    if (!failure.isEmpty()) return fail(failure);
     return true;
 }

@@ -244,8 +244,8 @@ TEST(CheckDatabase, StructureFaultsGiveTheirMessageAndLeaveTheFileAlone) {
          {"ALTER TABLE UROKI RENAME COLUMN IDG TO idg"},
          "Параметры индекса IDG таблицы UROKI" + format},
         {"field missing and index missing in one table: the field is named",
-         {"DROP INDEX UROKI__ixUrokiIdgDat", "ALTER TABLE UROKI DROP COLUMN DAT",
-          "DROP INDEX UROKI__IDR"},
+         {"DROP INDEX UROKI__ixUrokiIdgDat", "DROP INDEX UROKI__ixUrokiDat",
+          "ALTER TABLE UROKI DROP COLUMN DAT", "DROP INDEX UROKI__IDR"},
          "Обнаружены ошибки в структуре файла базы данных! В таблице: UROKI отсутствует поле: DAT" +
              sure},
     };
