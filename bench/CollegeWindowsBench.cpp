@@ -1,0 +1,231 @@
+// The directory windows on the college-size database: start-up to the main window, the
+// lists of students, teaching load (with its links) and lessons, a card opened and saved,
+// a student deleted with his absences and grades, and a group's load copied.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include "BenchSupport.h"
+#include "CollegeDb.h"
+#include "app/Startup.h"
+#include "app/frmMain.h"
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "directories/DirectoryKinds.h"
+#include "directories/frmPrintV.h"
+#include "directories/frmSPRAV.h"
+#include "platform/Controls.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+
+namespace {
+
+void processEvents() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// A directory window of a kind on the open college, first activation done.
+std::unique_ptr<frmSPRAV> openWindow(int kind) {
+    gSprKind = kind;
+    auto w = std::make_unique<frmSPRAV>();
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(1000, 700);
+    w->Form_Activate();
+    return w;
+}
+
+int rowsOf(const frmSPRAV& w) { return w.Спр->topLevelItemCount(); }
+
+void BM_StartupToMainWindow(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)), false);
+    if (!college.ok()) return state.SkipWithError("no college database");
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), college.path());
+    StatementMeter meter;
+    for (auto _ : state) {
+        PromptScript script;
+        meter.start();
+        const StartupResult result = Main();
+        meter.stop();
+        if (result != StartupResult::MainWindowShown) {
+            state.SkipWithError("no main window");
+            break;
+        }
+        state.PauseTiming();
+        if (frmMain* w = TheMainWindow()) w->close();
+        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        processEvents();
+        gRaspRs.reset();
+        gDatabase.reset();
+        gDbReady = false;
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_StartupToMainWindow)->Apply(CollegeSizes);
+
+// Rebuilding a list (what every filter change, save and delete does).
+void listBench(benchmark::State& state, int kind, const char* tip) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    if (tip) SaveSetting(QStringLiteral("User"), QStringLiteral("Tip"), QString::fromLatin1(tip));
+    auto w = openWindow(kind);
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        w->ref();
+        meter.stop();
+    }
+    meter.report(state);
+    state.counters["rows"] = rowsOf(*w);
+}
+
+void BM_StudentsList(benchmark::State& state) { listBench(state, kKindStudents, nullptr); }
+BENCHMARK(BM_StudentsList)->Apply(CollegeSizes);
+
+// A teacher's loads, with the loads linked to the chosen one.
+void BM_TeachingLoadOfTeacher(benchmark::State& state) { listBench(state, kKindNagr, "0"); }
+BENCHMARK(BM_TeachingLoadOfTeacher)->Apply(CollegeSizes);
+
+// A group's loads of all study years.
+void BM_TeachingLoadOfGroup(benchmark::State& state) { listBench(state, kKindNagr, "1"); }
+BENCHMARK(BM_TeachingLoadOfGroup)->Apply(CollegeSizes);
+
+void BM_GroupsList(benchmark::State& state) { listBench(state, kKindGroups, nullptr); }
+BENCHMARK(BM_GroupsList)->Apply(CollegeSizes);
+
+void BM_TeachersList(benchmark::State& state) { listBench(state, kKindTeachers, nullptr); }
+BENCHMARK(BM_TeachersList)->Apply(CollegeSizes);
+
+// Every lesson of every year.
+void BM_LessonsList(benchmark::State& state) { listBench(state, kKindLessons, nullptr); }
+BENCHMARK(BM_LessonsList)->Apply(CollegeSizes)->Iterations(3);
+
+// Opening the window: the first activation builds the list once.
+void BM_LessonsWindowOpen(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        auto w = openWindow(kKindLessons);
+        meter.stop();
+        state.PauseTiming();
+        w.reset();
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_LessonsWindowOpen)->Apply(CollegeSizes)->Iterations(3);
+
+// A student's card opened on the list's row and saved unchanged: the card's reads, its
+// checks and write, and the list rebuilt with the row chosen again.
+void BM_StudentCardOpenAndSave(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto w = openWindow(kKindStudents);
+    if (rowsOf(*w) == 0) return state.SkipWithError("no students");
+    StatementMeter meter;
+    for (auto _ : state) {
+        w->Спр->setCurrentItem(w->Спр->topLevelItem(0));
+        w->Спр->topLevelItem(0)->setSelected(true);
+        PromptScript script;
+        script.drive([](QDialog* dialog) {
+            if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("Ok"))) ok->click();
+        });
+        meter.start();
+        w->EditSprRow(w->Спр);
+        meter.stop();
+        if (!gDialogOk) {
+            state.SkipWithError("card not saved");
+            break;
+        }
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_StudentCardOpenAndSave)->Apply(CollegeSizes);
+
+// A student with about a thousand absences and three hundred grades deleted after both
+// questions, and the list rebuilt.
+void BM_StudentDeleteWithJournals(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto w = openWindow(kKindStudents);
+    StatementMeter meter;
+    qint64 absences = 0;
+    int deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (rowsOf(*w) == 0) {
+            // The group is empty: on to the next one.
+            QComboBox* groups = w->Cm1[0];
+            groups->setCurrentIndex((groups->currentIndex() + 1) % groups->count());
+        }
+        QTreeWidgetItem* row = w->Спр->topLevelItem(0);
+        const qint64 id = frmSPRAV::RowKey(row, w->KeyColumn());
+        absences += ValKey(
+            gDatabase->scalar(QStringLiteral("SELECT count(*) FROM POS WHERE ID = ?"), {id}));
+        w->Спр->clearSelection();
+        w->Спр->setCurrentItem(row);
+        row->setSelected(true);
+        PromptScript script;
+        script.answer(vbYes).answer(vbYes);
+        state.ResumeTiming();
+        meter.start();
+        w->DeleteSprRows(w->Спр);
+        meter.stop();
+        ++deleted;
+    }
+    meter.report(state);
+    if (deleted > 0) state.counters["absences"] = double(absences) / deleted;
+}
+BENCHMARK(BM_StudentDeleteWithJournals)->Apply(CollegeSizes);
+
+// One semester's loads of a group copied to another group, as new loads.
+void BM_TeachingLoadCopyToGroup(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    SaveSetting(QStringLiteral("User"), QStringLiteral("Tip"), QStringLiteral("1"));
+    auto w = openWindow(kKindNagr);
+    const qint64 target = ValKey(gDatabase->scalar(QStringLiteral("SELECT max(IDG) FROM SPGRUP")));
+    StatementMeter meter;
+    int copied = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w->Спр->clearSelection();
+        for (int i = 0; i < rowsOf(*w); ++i) {
+            QTreeWidgetItem* item = w->Спр->topLevelItem(i);
+            // The loads of the last spring semester.
+            if (item->text(6).contains(QLatin1String("2023"))) item->setSelected(true);
+        }
+        PromptScript script;
+        script.drive([target](QDialog* dialog) {
+            auto* d = qobject_cast<frmPrintV*>(dialog);
+            if (!d) return;
+            d->Выбор[2]->click();
+            for (int i = 0; i < d->Отд[2]->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = d->Отд[2]->topLevelItem(i);
+                item->setCheckState(
+                    0, item->text(1).toLongLong() == target ? Qt::Checked : Qt::Unchecked);
+            }
+            d->Check1->setChecked(false);
+            d->Command1->click();
+        });
+        script.answer(vbYes).answer(vbOK);
+        state.ResumeTiming();
+        meter.start();
+        w->CopyNagrToGroups(w->Спр);
+        meter.stop();
+        ++copied;
+    }
+    meter.report(state);
+    state.counters["loads"] = double(w->Спр->selectedItems().size());
+}
+BENCHMARK(BM_TeachingLoadCopyToGroup)->Apply(CollegeSizes);
+
+}  // namespace
