@@ -4,8 +4,12 @@
 #include <QTranslator>
 
 #include "app/Startup.h"
+#include "platform/Folders.h"
 
 int main(int argc, char* argv[]) {
+    // Students' records, the settings with the site password, logs, archives and printed
+    // documents: nothing the program writes is for other users of the computer.
+    MakeNewFilesPrivate();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessora"));
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 #include "app/frmDrive.h"
 #include "app/frmLoginMulti.h"
@@ -77,10 +78,12 @@ void closeWorkingDatabase() {
 
 }  // namespace
 
-bool OpenWorkingDatabase(const QString& path) {
+QString DatabaseFileFilter() { return kFilter; }
+
+bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
     gRaspRs.reset();
     gDatabase.reset();
-    if (!CreateOrCheckDatabase(path, false)) return false;
+    if (!CreateOrCheckDatabase(path, false, state)) return false;
     DbError err;
     std::unique_ptr<Database> db = Database::open(path, true, &err);
     if (!db) {
@@ -152,21 +155,29 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
         *error = QStringLiteral("Папка ") + info.absolutePath() + QStringLiteral(" не найдена.");
         return false;
     }
-    // The copy is made beside the target and takes its place only when complete, so a
-    // failure never leaves half a file under the target's name.
+    // The copy is made beside the target, checked, and takes its place only then, in one
+    // step: a failure never leaves half a file under the target's name, nor removes a
+    // file that was there.
     const QString part = info.absoluteFilePath() + QStringLiteral(".part");
     QFile::remove(part);
+    // Made empty and private first: the engine fills an empty file and keeps its mode.
+    if (!CreatePrivateFile(part)) {
+        *error = QStringLiteral("Не удалось создать файл ") + part + QLatin1Char('.');
+        return false;
+    }
     if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part})) {
         *error = dbErrorText(gDatabase->lastError());
         QFile::remove(part);
         return false;
     }
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        *error = QStringLiteral("Не удалось заменить файл ") + target + QLatin1Char('.');
+    const DbFileProbe probe = ProbeDatabaseFile(part, false);
+    if (!probe.ok()) {
+        *error = QStringLiteral("Копия не прошла проверку: ") +
+                 DatabaseFileProblemText(part, probe.state);
         QFile::remove(part);
         return false;
     }
-    if (!QFile::rename(part, target)) {
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
         QFile::remove(part);
         return false;
@@ -195,7 +206,7 @@ QString ArchiveWorkingDatabase(QString* error) {
         return QString();
     }
     const QString folder = ArchiveFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!MakePrivateFolder(folder)) {
         *error = QStringLiteral("Не удалось создать папку ") + folder + QLatin1Char('.');
         return QString();
     }
@@ -211,8 +222,9 @@ QString ArchiveWorkingDatabase(QString* error) {
     const QString copy = zipPath + QStringLiteral(".mdb");
     if (!CopyWorkingDatabase(copy, error)) return QString();
 
-    bool ok = false;
-    {
+    bool ok = CreatePrivateFile(zipPath);
+    if (ok) {
+        ok = false;
         QuaZip zip(zipPath);
         zip.setUtf8Enabled(true);
         QFile in(copy);
@@ -258,6 +270,8 @@ void OpenDatabaseCommand() {
     const QString path =
         GetOpenFileName(QStringLiteral("Открыть базу данных"), workingFolder(), kFilter);
     if (path.isEmpty()) return;
+    // A file that cannot be used is told before any window closes.
+    if (!sameFile(path, workingPath()) && VerifyDatabaseFile(path) != DbFileState::Sound) return;
     if (SwitchWorkingDatabase(path)) ShowStatus(QStringLiteral("Открыта база данных: ") + path);
 }
 
@@ -317,14 +331,8 @@ void RestoreDatabaseFromDiskCommand() {
             ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
         return;
     }
-    if (QFileInfo::exists(target) &&
-        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных")))
-        return;
-
-    // The disk's copy is read whole first; the file it replaces is kept aside until
-    // the restored one has opened.
+    // The disk's copy is read whole and checked first: a damaged one replaces nothing.
     const QString part = target + QStringLiteral(".part");
-    const QString backup = target + QStringLiteral(".bak");
     QFile::remove(part);
     if (!QFile::copy(source, part)) {
         QFile::remove(part);
@@ -334,11 +342,29 @@ void RestoreDatabaseFromDiskCommand() {
         return;
     }
     QFile(part).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const DbFileProbe probe = ProbeDatabaseFile(part, false);
+    if (!probe.ok()) {
+        QFile::remove(part);
+        MsgBox(DatabaseFileProblemText(source, probe.state) +
+                   QStringLiteral(" Восстановление отменено: рабочая база данных не изменена."),
+               vbCritical);
+        return;
+    }
+    if (QFileInfo::exists(target) &&
+        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных"))) {
+        QFile::remove(part);
+        return;
+    }
+
+    // The file it replaces is kept aside, under a name no other file has, until the
+    // restored one has opened and passed its check.
+    QString backup = target + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(backup); ++n)
+        backup = target + QStringLiteral(".bak") + QString::number(n);
     bool keptAside = false;
     DatabaseSwitch how;
     how.afterClose = [&] {
         if (QFileInfo::exists(target)) {
-            QFile::remove(backup);
             if (!QFile::rename(target, backup)) {
                 MsgBox(QStringLiteral("Не удалось заменить файл ") + target + QLatin1Char('.'),
                        vbCritical);
@@ -356,8 +382,13 @@ void RestoreDatabaseFromDiskCommand() {
         return true;
     };
     how.undo = [&] {
-        QFile::remove(target);
-        if (keptAside) QFile::rename(backup, target);
+        if (!keptAside) {
+            QFile::remove(target);  // the disk still holds it
+            return;
+        }
+        // The restored file goes only once the previous one is back in its place.
+        QFile::remove(part);
+        if (QFile::rename(target, part) && QFile::rename(backup, target)) QFile::remove(part);
         keptAside = false;
     };
     const bool ok = SwitchWorkingDatabase(target, how);

@@ -6,10 +6,16 @@
 #include <QString>
 #include <functional>
 
+#include "platform/DatabaseProbe.h"
+
 // Opens an existing file as the working database: the structure check and upgrade,
 // then the exclusive open as gDatabase with gRaspRs on the settings record. Reports
-// its own failures; false leaves no database open.
-bool OpenWorkingDatabase(const QString& path);
+// its own failures; false leaves no database open. state, when given, tells what the
+// look at the file found (DatabaseFile.h).
+bool OpenWorkingDatabase(const QString& path, DbFileState* state = nullptr);
+
+// The file types the database choosers offer.
+QString DatabaseFileFilter();
 
 // How a switch makes the new database the working one.
 struct DatabaseSwitch {

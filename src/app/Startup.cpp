@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <exception>
 #include <functional>
@@ -61,26 +62,69 @@ bool askPassword() {
     return login.LoginOk;
 }
 
-// The database of the last run when it is still there and sound; otherwise a new one
-// with sample records. The path in use is kept for the next start.
-bool makeDatabaseReady() {
-    const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
-    if (!stored.isEmpty() && QFileInfo(stored).isFile()) {
-        if (OpenWorkingDatabase(stored)) {
-            SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(stored).absoluteFilePath());
+// Keeps the path of the working database for the next start; tells the user when the
+// settings store would not take it.
+void keepWorkingPath(const QString& path) {
+    if (!SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(path).absoluteFilePath()))
+        MsgBox(SettingsWriteFailureText() +
+                   QStringLiteral(" Путь к рабочей базе данных не запомнен: при следующем "
+                                  "запуске откройте ее командой \"Файл\" - \"Открыть...\"."),
+               vbExclamation);
+}
+
+// The way on when the stored database cannot be used: another file, a new database or
+// the end of the program. Nothing is created and "BD" is not touched unless the user
+// chose so.
+bool chooseAnotherDatabase(QString failed) {
+    for (;;) {
+        const int answer =
+            MsgBox(QStringLiteral("Рабочую базу данных ") + failed +
+                       QStringLiteral(" открыть не удалось.\n\n\"Да\" - открыть другой файл базы "
+                                      "данных;\n\"Нет\" - создать новую базу данных;\n\"Отмена\" - "
+                                      "завершить работу программы."),
+                   vbYesNoCancel | vbQuestion | vbDefaultButton3);
+        if (answer == vbYes) {
+            const QFileInfo last(failed);
+            const QString folder =
+                last.absoluteDir().exists() ? last.absolutePath() : ProgramFolder();
+            const QString path = GetOpenFileName(QStringLiteral("Открыть базу данных"), folder,
+                                                 DatabaseFileFilter());
+            if (path.isEmpty()) continue;
+            if (OpenWorkingDatabase(path)) {
+                keepWorkingPath(path);
+                return true;
+            }
+            failed = path;
+            continue;
+        }
+        if (answer == vbNo) {
+            const bool samples =
+                MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
+                       vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+            QString path;
+            if (!CreateNewDatabase(path, !samples)) continue;
+            keepWorkingPath(path);
             return true;
         }
-        const int answer =
-            MsgBox(QStringLiteral("Рабочую базу данных ") + stored +
-                       QStringLiteral(" открыть не удалось. Создать новую базу данных с примерами "
-                                      "записей? Если нет, программа завершит работу."),
-                   vbYesNo | vbQuestion | vbDefaultButton2);
-        if (answer != vbYes) return false;
+        return false;
     }
-    QString path;
-    if (!CreateNewDatabase(path, false)) return false;
-    SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(path).absoluteFilePath());
-    return true;
+}
+
+// The database of the last run, checked before anything touches it. The first start
+// (no stored path) makes a new one with sample records.
+bool makeDatabaseReady() {
+    const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
+    if (stored.isEmpty()) {
+        QString path;
+        if (!CreateNewDatabase(path, false)) return false;
+        keepWorkingPath(path);
+        return true;
+    }
+    DbFileState state = DbFileState::Sound;
+    if (OpenWorkingDatabase(stored, &state)) return true;
+    // Another copy of the program works in it: this one says so and ends.
+    if (state == DbFileState::InUse) return false;
+    return chooseAnotherDatabase(stored);
 }
 
 }  // namespace

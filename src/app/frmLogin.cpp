@@ -76,7 +76,8 @@ void frmLogin::checkPassword() {
         retry();
         return;
     }
-    // A password kept as plain text by an older version is replaced by its hash.
+    // A password kept as plain text by an older version is replaced by its hash; a store
+    // that cannot be written keeps it as it is and tries again at the next start.
     if (!IsPasswordHash(stored)) {
         QString hash;
         if (MakeStoredProgramPassword(txtPassword->text(), &hash) && !hash.isEmpty())
@@ -106,7 +107,11 @@ void frmLogin::setPassword() {
         retry();
         return;
     }
-    SaveSetting(kSection, kKey, stored);
+    if (!SaveSetting(kSection, kKey, stored)) {
+        MsgBox(QStringLiteral("Пароль не изменен. ") + SettingsWriteFailureText(), vbCritical);
+        retry();
+        return;
+    }
     MsgBox(QStringLiteral("Пароль ") +
                (stored.isEmpty() ? QStringLiteral("снят.") : QStringLiteral("установлен.")),
            vbInformation);

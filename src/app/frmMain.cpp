@@ -418,7 +418,7 @@ void frmMain::Load() {
 
     for (const QString& folder : {QStringLiteral("Архив"), QStringLiteral("Документы")}) {
         const QString path = JoinPath(ProgramFolder(), folder);
-        if (!QFileInfo::exists(path)) QDir().mkpath(path);
+        if (!QFileInfo::exists(path)) MakePrivateFolder(path);
     }
 
     actions_.value(QStringLiteral("mnuSprUsers"))->setVisible(false);

@@ -386,14 +386,22 @@ bool frmOption::cmdOK_Click() {
             rs->cancelUpdate();
             return fail(errorText(e));
         }
+        // The settings go with the record: a store that cannot be written keeps the
+        // record as it was, and the dialog stays open.
+        const QList<QPair<QString, QString>> before = {
+            {kLoginKey, GetSetting(kSettings, kLoginKey)},
+            {kPasswordKey, GetSetting(kSettings, kPasswordKey)},
+            {kTimeoutKey, GetSetting(kSettings, kTimeoutKey, QStringLiteral("150"))},
+        };
+        if (!SaveSettings(kSettings, {{kLoginKey, login->text()},
+                                      {kPasswordKey, encrypted},
+                                      {kTimeoutKey, timeout->text()}}))
+            return fail(SettingsWriteFailureText());
         if (!tx.commit()) {
+            SaveSettings(kSettings, before);
             return fail(errorText(gDatabase->lastError()));
         }
     }
-
-    SaveSetting(kSettings, kLoginKey, login->text());
-    SaveSetting(kSettings, kPasswordKey, encrypted);
-    SaveSetting(kSettings, kTimeoutKey, timeout->text());
 
     gAutoSave = Ch1[1]->isChecked();
     gUseSchedule = Ch1[0]->isChecked();

@@ -50,6 +50,7 @@ void WriteLog(const QString& text) {
     qint64 size = -1;
     {
         QFile file(log);
+        if (!QFileInfo::exists(log)) CreatePrivateFile(log);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
         if (file.write(entry) != entry.size()) return;
         if (!file.flush()) return;

@@ -1,5 +1,3 @@
-#include <QFileInfo>
-
 #include "db/DataAccess.h"
 #include "db/DatabaseFile.h"
 #include "db/DatabaseUpgrade.h"
@@ -98,22 +96,26 @@ bool structureMatches(Database& db) {
 
 }  // namespace
 
-bool CheckDatabaseFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        MsgBox(QStringLiteral("Файл базы данных ") + path + QStringLiteral(" не найден!"),
-               vbCritical);
-        return false;
-    }
+bool CheckDatabaseFile(const QString& path, DbFileState* state) {
+    // Nothing is written to a file before it has shown itself a whole database that
+    // this run may hold and write.
+    const DbFileState found = VerifyDatabaseFile(path);
+    if (state) *state = found;
+    if (found != DbFileState::Sound) return false;
     // Held for the whole check and upgrade; released on every return.
     DbError err;
     std::unique_ptr<Database> db = Database::open(path, true, &err);
     if (!db) {
-        MsgBox(QStringLiteral("Для открытия базы данных: ") + path +
-                   QStringLiteral(
-                       " требуется монопольный доступ. Закройте все программы, использующие эту "
-                       "базу данных, после чего запустите программу \"") +
-                   kProgramTitle + QStringLiteral("\" заново."),
-               vbExclamation);
+        if (err.number == kErrFileInUse) {
+            if (state) *state = DbFileState::InUse;
+            MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
+                   DatabaseFileProblemIcon(DbFileState::InUse));
+        } else {
+            MsgBox(QStringLiteral("Не удалось открыть базу данных ") + path +
+                       QStringLiteral(". Ошибка: ") + QString::number(err.number) +
+                       QLatin1Char(' ') + err.description,
+                   vbCritical);
+        }
         return false;
     }
     const bool newer = stampIsNewer(*db);

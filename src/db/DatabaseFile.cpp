@@ -1,48 +1,102 @@
 #include "db/DatabaseFile.h"
 
+#include <QFileInfo>
+
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 
-namespace {
-
-void reportCreateFailure(const DbError& e) {
+void ReportCreateFailure(const DbError& e) {
     MsgBox(QStringLiteral("Произошла непредвиденная ошибка при создании файла базы данных: ") +
                QString::number(e.number) + QLatin1Char(' ') + e.description,
            vbCritical);
 }
 
-}  // namespace
-
-bool CreateOrCheckDatabase(const QString& path, bool createNew) {
+bool CreateOrCheckDatabase(const QString& path, bool createNew, DbFileState* state) {
     gSprTitles = SprTitles();
+    if (state) *state = DbFileState::Sound;
     if (createNew) return CreateDatabaseFile(path, CoreTables());
-    return CheckDatabaseFile(path);
+    return CheckDatabaseFile(path, state);
+}
+
+QString DatabaseFileProblemText(const QString& path, DbFileState state) {
+    const QString cannotGoOn = QStringLiteral(" Продолжение работы с этим файлом невозможно.");
+    const QString cannotSave = QStringLiteral(
+        " Программа не сможет сохранить в базе данных ни одного изменения, поэтому работа с "
+        "ней невозможна.");
+    switch (state) {
+        case DbFileState::Sound:
+            break;
+        case DbFileState::Missing:
+            return QStringLiteral("Файл базы данных ") + path + QStringLiteral(" не найден!");
+        case DbFileState::Folder:
+            return QStringLiteral("По пути ") + path +
+                   QStringLiteral(" находится папка, а не файл базы данных.");
+        case DbFileState::Unreadable:
+            return QStringLiteral("Нет доступа к файлу базы данных ") + path +
+                   QStringLiteral(": файл недоступен для чтения.");
+        case DbFileState::Empty:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(" пуст (0 байт): в нем нет данных.") + cannotGoOn;
+        case DbFileState::NotDatabase:
+            return QStringLiteral("Файл ") + path +
+                   QStringLiteral(" не является базой данных программы \"") + kProgramTitle +
+                   QStringLiteral("\".");
+        case DbFileState::Damaged:
+            return QStringLiteral("Файл базы данных ") + path + QStringLiteral(" поврежден.") +
+                   cannotGoOn +
+                   QStringLiteral(" Восстановите базу данных из архивной или резервной копии.");
+        case DbFileState::InUse:
+            return QStringLiteral("Для открытия базы данных: ") + path +
+                   QStringLiteral(
+                       " требуется монопольный доступ. Закройте все программы, использующие эту "
+                       "базу данных, после чего запустите программу \"") +
+                   kProgramTitle + QStringLiteral("\" заново.");
+        case DbFileState::ReadOnlyFile:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(" доступен только для чтения.") + cannotSave;
+        case DbFileState::ReadOnlyFolder:
+            return QStringLiteral("Папка ") + QFileInfo(path).absolutePath() +
+                   QStringLiteral(", в которой находится база данных ") + path +
+                   QStringLiteral(", недоступна для записи.") + cannotSave;
+    }
+    return QString();
+}
+
+int DatabaseFileProblemIcon(DbFileState state) {
+    return state == DbFileState::InUse ? vbExclamation : vbCritical;
+}
+
+DbFileState VerifyDatabaseFile(const QString& path, bool forWriting) {
+    const DbFileProbe probe = ProbeDatabaseFile(path, forWriting);
+    if (!probe.ok())
+        MsgBox(DatabaseFileProblemText(path, probe.state), DatabaseFileProblemIcon(probe.state));
+    return probe.state;
 }
 
 bool CreateDatabaseFile(const QString& path, const QList<TableDef>& tables) {
     DbError err;
     std::unique_ptr<Database> db = Database::create(path, &err);
     if (!db) {
-        reportCreateFailure(err);
+        ReportCreateFailure(err);
         return false;
     }
     // One statement at a time: a failure leaves the tables made before it.
     for (const TableDef& t : tables) {
         if (t.fields.isEmpty()) continue;
         if (!db->execute(CreateTableSql(t))) {
-            reportCreateFailure(db->lastError());
+            ReportCreateFailure(db->lastError());
             return false;
         }
         for (const IndexDef& ix : t.indexes) {
             if (!db->execute(CreateIndexSql(t.name, ix))) {
-                reportCreateFailure(db->lastError());
+                ReportCreateFailure(db->lastError());
                 return false;
             }
         }
     }
     std::unique_ptr<Recordset> rs = db->openTable(QStringLiteral("RASP"));
     if (!rs || !rs->addNew() || !rs->update()) {
-        reportCreateFailure(rs ? rs->error() : db->lastError());
+        ReportCreateFailure(rs ? rs->error() : db->lastError());
         return false;
     }
     return true;

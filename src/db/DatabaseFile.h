@@ -5,14 +5,29 @@
 #include <QString>
 
 #include "db/Schema.h"
+#include "platform/DatabaseProbe.h"
 
 // Create mode (createNew): makes a new file at path with the core tables, their
-// indexes and the one settings row. Check mode: opens the file exclusively, checks
-// the core structure and upgrades it. Reports a failure once and returns false.
-bool CreateOrCheckDatabase(const QString& path, bool createNew);
+// indexes and the one settings row. Check mode: looks at the file first (nothing is
+// written to a missing, foreign, damaged, held or read-only file), then opens it
+// exclusively, checks the core structure and upgrades it. Reports a failure once and
+// returns false; state, when given, tells what the look at the file found (Sound when
+// the file itself was fine and its structure or upgrade failed).
+bool CreateOrCheckDatabase(const QString& path, bool createNew, DbFileState* state = nullptr);
 
 // The create mode on a given list of table definitions.
 bool CreateDatabaseFile(const QString& path, const QList<TableDef>& tables);
 
+// The create mode's failure message.
+void ReportCreateFailure(const DbError& e);
+
 // The check mode.
-bool CheckDatabaseFile(const QString& path);
+bool CheckDatabaseFile(const QString& path, DbFileState* state = nullptr);
+
+// Why the file at path cannot be used, in the user's words, with the message box's icon.
+QString DatabaseFileProblemText(const QString& path, DbFileState state);
+int DatabaseFileProblemIcon(DbFileState state);
+
+// Looks at the file (ProbeDatabaseFile) and reports what is wrong with it once.
+// Returns what it found.
+DbFileState VerifyDatabaseFile(const QString& path, bool forWriting = true);

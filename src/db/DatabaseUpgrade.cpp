@@ -95,29 +95,39 @@ bool writeStartRows(Database& db, const TableDef& def, DbError* err) {
 
 enum class Step { Done, Stop };
 
-// Missing tables are created; a present table is left as it is, rows and all.
+// Missing tables are created; a present table is left as it is, rows and all. A table
+// comes with its indexes and starting rows in one transaction: all of it or none.
 // A table whose starting rows cannot be written is reported once and the upgrade goes
-// on: stopping here would leave a file without the later fields the program reads.
+// on without it (the next check makes it again): stopping here would leave a file
+// without the later fields the program reads.
 Step addMissingTables(Database& db, const QList<TableDef>& tables) {
     for (const TableDef& def : tables) {
         if (hasTable(db, def.name)) continue;
-        if (!db.execute(CreateTableSql(def))) {
+        Transaction tx(&db);
+        if (!tx.active() || !db.execute(CreateTableSql(def))) {
             reportTableNotCreated(def.name);
             return Step::Stop;
         }
         for (const IndexDef& ix : def.indexes) {
             if (!db.execute(CreateIndexSql(def.name, ix))) {
+                tx.rollback();
                 reportStructureNotUpdated(def.name);
                 return Step::Stop;
             }
         }
         DbError err;
         if (!writeStartRows(db, def, &err)) {
+            tx.rollback();
             MsgBox(
                 QStringLiteral("Произошла непредвиденная ошибка при добавлении строк в таблицу ") +
                     def.name + QStringLiteral(". Ошибка: ") + errorText(err) +
                     QStringLiteral(" Продолжение работы возможно."),
                 vbExclamation);
+            continue;
+        }
+        if (!tx.commit()) {
+            reportTableNotCreated(def.name);
+            return Step::Stop;
         }
     }
     return Step::Done;
@@ -133,27 +143,32 @@ bool isRebuiltField(const QString& table, const QString& field) {
 }
 
 // Missing fields are appended; only the first row of the table gets the value written
-// on adding. A present field is not touched.
+// on adding, in the same transaction as the field. A present field is not touched.
+bool addFieldWithFirstValue(Database& db, const QString& table, const FieldDef& f,
+                            const QString& value) {
+    Transaction tx(&db);
+    if (!tx.active() || !addField(db, table, f)) return false;
+    if (!value.isEmpty()) {
+        std::unique_ptr<Recordset> rs = db.openTable(table);
+        if (!rs) return false;
+        if (!rs->eof()) {
+            rs->moveFirst();
+            if (!rs->edit() || !rs->setValue(f.name, value) || !rs->update()) return false;
+        }
+    }
+    return tx.commit();
+}
+
 Step addMissingFields(Database& db, const QList<AddedFieldsDef>& list) {
     for (const AddedFieldsDef& def : list) {
+        // A later table whose creation was given up is made whole by the next check.
+        if (!hasTable(db, def.table)) continue;
         for (int i = 0; i < def.fields.size(); ++i) {
             const FieldDef& f = def.fields.at(i);
             if (isRebuiltField(def.table, f.name)) continue;  // the width step handles these
             if (hasField(db, def.table, f.name)) continue;
-            if (!addField(db, def.table, f)) {
-                reportStructureNotUpdated(def.table);
-                return Step::Stop;
-            }
             const QString value = i < def.values.size() ? def.values.at(i) : QString();
-            if (value.isEmpty()) continue;
-            std::unique_ptr<Recordset> rs = db.openTable(def.table);
-            if (!rs) {
-                reportStructureNotUpdated(def.table);
-                return Step::Stop;
-            }
-            if (rs->eof()) continue;
-            rs->moveFirst();
-            if (!rs->edit() || !rs->setValue(f.name, value) || !rs->update()) {
+            if (!addFieldWithFirstValue(db, def.table, f, value)) {
                 reportStructureNotUpdated(def.table);
                 return Step::Stop;
             }
@@ -217,6 +232,7 @@ bool rebuildTextField(Database& db, const QString& table, const FieldDef& field,
 // where that would cut texts (warned, left alone) or narrow a field of a newer file.
 Step fixTextWidths(Database& db, bool newer) {
     for (const AddedFieldsDef& def : WidenedFields()) {
+        if (!hasTable(db, def.table)) continue;
         for (const FieldDef& f : def.fields) {
             FieldInfo info;
             if (!hasField(db, def.table, f.name, &info)) {
@@ -277,7 +293,13 @@ const QStringList& monthNames() {
     return names;
 }
 
+// The twelve months in one transaction.
 bool fillMonths(Database& db, DbError* err) {
+    Transaction tx(&db);
+    if (!tx.active()) {
+        *err = db.lastError();
+        return false;
+    }
     for (int m = 1; m <= 12; ++m) {
         const QString name = monthNames().at(m - 1);
         std::unique_ptr<Recordset> rs =
@@ -300,6 +322,10 @@ bool fillMonths(Database& db, DbError* err) {
             *err = rs->error();
             return false;
         }
+    }
+    if (!tx.commit()) {
+        *err = db.lastError();
+        return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "db/NewDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <mutex>
 
@@ -140,16 +141,41 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         }
         path = candidate;
     }
+    if (QFileInfo::exists(path)) {
+        ReportCreateFailure({kErrFileExists, QStringLiteral("База данных уже существует.")});
+        return failNewDatabase({});
+    }
 
-    if (!CreateOrCheckDatabase(path, true)) return failNewDatabase({});
-    if (!CreateOrCheckDatabase(path, false)) return failNewDatabase({});
+    // The file is built under a name of its own beside the final one and takes the final
+    // name only when complete: an interrupted creation leaves no file that looks like a
+    // database, and the next creation clears what it left.
+    const QString part = path + QStringLiteral(".part");
+    const auto removePart = [&part] {
+        QFile::remove(part + QStringLiteral("-journal"));
+        QFile::remove(part);
+    };
+    removePart();
+    const auto fail = [&removePart](const DbError& err) {
+        gRaspRs.reset();
+        gDatabase.reset();
+        removePart();
+        return failNewDatabase(err);
+    };
 
+    if (!CreateOrCheckDatabase(part, true)) return fail({});
+    if (!CreateOrCheckDatabase(part, false)) return fail({});
     DbError err;
+    if (!noSampleData) {
+        std::unique_ptr<Database> db = Database::open(part, true, &err);
+        if (!db) return fail(err);
+        if (!writeSampleRecords(*db, &err)) return fail(err);
+    }
+    if (!QFile::rename(part, path))
+        return fail({kErrFileExists,
+                     QStringLiteral("Не удалось переименовать файл ") + part + QLatin1Char('.')});
+
     gDatabase = Database::open(path, true, &err);
     if (!gDatabase) return failNewDatabase(err);
-
-    if (!noSampleData && !writeSampleRecords(*gDatabase, &err)) return failNewDatabase(err);
-
     gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
     if (!gRaspRs) return failNewDatabase(gDatabase->lastError());
     return true;

@@ -649,6 +649,9 @@ std::unique_ptr<Database> Database::create(const QString& path, DbError* err) {
         if (err) *err = errorFromSqlite(db->db_, rc);
         return nullptr;
     }
+    // A college's records are for its owner's eyes only; the engine's journals take the
+    // file's own permissions.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (!db->configure(true, err)) return nullptr;
     return db;
 }
@@ -671,11 +674,21 @@ std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, Db
 }
 
 bool Database::configure(bool exclusive, DbError* err) {
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_create_collation(db_, "RU", SQLITE_UTF8, nullptr, collateRu);
+    // Each setting matters to what the program reads and writes: one that does not
+    // take leaves the connection unused.
+    int rc = sqlite3_extended_result_codes(db_, 1);
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(db_, 0);
+    if (rc == SQLITE_OK) rc = sqlite3_create_collation(db_, "RU", SQLITE_UTF8, nullptr, collateRu);
+    // The engine falls back to reading only when the system refuses writing; the
+    // program must never run on such a connection as if it could save.
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
+    if (rc != SQLITE_OK) {
+        setSqliteError(rc);
+        if (err) *err = lastError_;
+        return false;
+    }
     // A file that is not a database is reported here, before anything else reads it.
     if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {QVariant()})) {
         if (err) *err = lastError_;

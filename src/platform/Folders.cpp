@@ -1,7 +1,12 @@
 #include "platform/Folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -18,7 +23,7 @@ QString ProgramFolder() {
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     folder = QDir::cleanPath(folder);
-    QDir().mkpath(folder);
+    MakePrivateFolder(folder);
     return folder;
 }
 
@@ -41,6 +46,34 @@ QString ResourcePath(const QString& relativePath) {
 }
 
 QString JoinPath(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
+
+bool MakePrivateFolder(const QString& path) {
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir()) return true;
+    // The levels that are missing, made from the top down.
+    QStringList missing;
+    for (QString level = clean; !level.isEmpty() && !QFileInfo::exists(level);) {
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).absolutePath();
+        if (parent == level) break;
+        level = parent;
+    }
+    for (const QString& level : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && !QFileInfo(level).isDir())
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+bool CreatePrivateFile(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+void MakeNewFilesPrivate() { ::umask(077); }
 
 void SetProgramFolder(const QString& path) { g_programFolder = path; }
 

@@ -15,6 +15,16 @@ QString ResourcePath(const QString& relativePath);
 // Joins a folder and a file name with the native separator handling of QDir.
 QString JoinPath(const QString& folder, const QString& name);
 
+// A folder for the program's own files (databases, the log, archives, documents):
+// made with every missing level, each level it makes open to its owner only (0700).
+bool MakePrivateFolder(const QString& path);
+// A new, empty file open to its owner only (0600); false when something is already
+// there or it cannot be made.
+bool CreatePrivateFile(const QString& path);
+// Files the program writes from here on are open to their owner only (the process's
+// file-creation mask); for the program's start.
+void MakeNewFilesPrivate();
+
 // Tests set the program folder directly; empty goes back to the default.
 void SetProgramFolder(const QString& path);
 

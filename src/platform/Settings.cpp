@@ -1,7 +1,13 @@
 #include "platform/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QVariant>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -13,6 +19,44 @@ std::unique_ptr<QSettings> openStore() {
     return std::make_unique<QSettings>(QStringLiteral("tessora"), QStringLiteral("tessora"));
 }
 
+// The store holds the site password and other private values: only its owner reads it.
+void keepPrivate(const QString& file, bool folderIsNew) {
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    if (QFile::permissions(file) != owner) QFile::setPermissions(file, owner);
+    if (folderIsNew) QFile::setPermissions(QFileInfo(file).absolutePath(), owner | QFile::ExeOwner);
+}
+
+// Writes the changes made by change() to the file at once (a crash later in the run
+// must not lose them) and checks that they arrived. When they did not, the values
+// are put back, so that the run goes on with what the file holds.
+bool writeChecked(const QString& section, const QStringList& keys,
+                  const std::function<void(QSettings&)>& change) {
+    auto store = openStore();
+    const QString file = store->fileName();
+    const bool folderIsNew = !QFileInfo::exists(QFileInfo(file).absolutePath());
+    store->beginGroup(section);
+    QList<std::optional<QVariant>> before;
+    for (const QString& key : keys)
+        before << (store->contains(key) ? std::optional<QVariant>(store->value(key))
+                                        : std::nullopt);
+    change(*store);
+    store->endGroup();
+    store->sync();
+    if (store->status() == QSettings::NoError) {
+        keepPrivate(file, folderIsNew);
+        return true;
+    }
+    store->beginGroup(section);
+    for (int i = 0; i < keys.size(); ++i) {
+        if (before.at(i))
+            store->setValue(keys.at(i), *before.at(i));
+        else
+            store->remove(keys.at(i));
+    }
+    store->endGroup();
+    return false;
+}
+
 }  // namespace
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
@@ -22,23 +66,39 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
     return store->value(key).toString();
 }
 
-void SaveSetting(const QString& section, const QString& key, const QString& value) {
-    auto store = openStore();
-    store->beginGroup(section);
-    store->setValue(key, value);
-    store->endGroup();
-    // Written at once: a crash later in the run must not lose the setting.
-    store->sync();
+bool SaveSetting(const QString& section, const QString& key, const QString& value) {
+    return SaveSettings(section, {{key, value}});
 }
 
-void DeleteSetting(const QString& section, const QString& key) {
-    if (section.isEmpty()) return;  // never the whole store
-    auto store = openStore();
-    store->beginGroup(section);
+bool SaveSettings(const QString& section, const QList<QPair<QString, QString>>& values) {
+    QStringList keys;
+    for (const auto& kv : values) keys << kv.first;
+    return writeChecked(section, keys, [&values](QSettings& store) {
+        for (const auto& kv : values) store.setValue(kv.first, kv.second);
+    });
+}
+
+bool DeleteSetting(const QString& section, const QString& key) {
+    if (section.isEmpty()) return false;  // never the whole store
+    QStringList keys;
+    if (key.isEmpty()) {
+        auto store = openStore();
+        store->beginGroup(section);
+        keys = store->allKeys();
+    } else {
+        keys << key;
+    }
     // Inside a group, remove("") takes the whole section.
-    store->remove(key);
-    store->endGroup();
-    store->sync();
+    return writeChecked(section, keys, [&key](QSettings& store) { store.remove(key); });
+}
+
+QString SettingsFilePath() { return openStore()->fileName(); }
+
+QString SettingsWriteFailureText() {
+    const QString file = SettingsFilePath();
+    return QStringLiteral("Не удалось сохранить настройки программы в файл ") + file +
+           QStringLiteral(". Проверьте, что папка ") + QFileInfo(file).absolutePath() +
+           QStringLiteral(" и файл доступны для записи.");
 }
 
 void SetSettingsFile(const QString& path) { g_settingsFile = path; }

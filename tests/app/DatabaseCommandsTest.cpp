@@ -24,6 +24,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -336,6 +337,68 @@ TEST_F(DatabaseCommandsTest, RestoreOfAFileThatDoesNotOpenPutsTheOldOneBack) {
     expectWorkingIs(JoinPath(ProgramFolder(), QStringLiteral("flash.mdb")));
     EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
     EXPECT_TRUE(QFileInfo::exists(work_));
+}
+
+TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
+    const QString disk = plugDisk();
+    const QString onDisk = MakeCopyWithDamagedPage(
+        other_, JoinPath(disk, QStringLiteral("work.mdb")), QStringLiteral("UROKI"));
+    const QString backup = WriteTestFile(work_ + QStringLiteral(".bak"), "an earlier backup");
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Рабочая'"));
+    openChild();
+    const QByteArray workBefore = FileHash(work_);
+
+    script_.drive(pressOk).answerText(onDisk);
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script_.records()[2].text,
+              QStringLiteral("Файл базы данных ") + onDisk +
+                  QStringLiteral(" поврежден. Продолжение работы с этим файлом невозможно. "
+                                 "Восстановите базу данных из архивной или резервной копии. "
+                                 "Восстановление отменено: рабочая база данных не изменена."));
+    EXPECT_EQ(script_.records()[2].icon, vbCritical);
+    // The working database stays open as it was, its windows too; the backup is untouched.
+    expectWorkingIs(work_);
+    EXPECT_EQ(openChildren(), 1);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Рабочая"));
+    EXPECT_EQ(FileHash(work_), workBefore);
+    QFile b(backup);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("an earlier backup"));
+    EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
+}
+
+TEST_F(DatabaseCommandsTest, OpeningADamagedFileClosesNothing) {
+    openChild();
+    const QString damaged =
+        MakeCopyWithDamagedPage(other_, QStringLiteral("damaged.mdb"), QStringLiteral("UROKI"));
+    script_.answerText(damaged);
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_TRUE(script_.records()[1].text.contains(QStringLiteral(" поврежден.")));
+    expectWorkingIs(work_);
+    EXPECT_EQ(openChildren(), 1);
+}
+
+TEST_F(DatabaseCommandsTest, CopiesAndArchivesArePrivate) {
+    const QString target = TestFile(QStringLiteral("saved.mdb"));
+    QString error;
+    ASSERT_TRUE(CopyWorkingDatabase(target, &error)) << error.toStdString();
+    EXPECT_EQ(PermissionBits(target), 0600);
+    // A file already there is replaced in one step by the checked copy.
+    const QByteArray first = FileHash(target);
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Другое'"));
+    ASSERT_TRUE(CopyWorkingDatabase(target, &error)) << error.toStdString();
+    EXPECT_NE(FileHash(target), first);
+    EXPECT_EQ(PermissionBits(target), 0600);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+
+    QDir(ArchiveFolder()).removeRecursively();
+    const QString zip = ArchiveWorkingDatabase(&error);
+    ASSERT_FALSE(zip.isEmpty()) << error.toStdString();
+    EXPECT_EQ(PermissionBits(zip), 0600);
+    EXPECT_EQ(PermissionBits(ArchiveFolder()), 0700);
 }
 
 // ---- sign-in on a switch ----

@@ -361,6 +361,37 @@ TEST_F(OptionsTest, FailedStoreKeepsTheDialogOpenAndChangesNothing) {
     EXPECT_EQ(gDatabase->transactionDepth(), 0);
 }
 
+TEST_F(OptionsTest, AStoreThatCannotBeWrittenKeepsTheDialogOpenAndTheRecordAsItWas) {
+    setRasp({{"NAIM", "Колледж"}});
+    // The settings folder is a plain file: no user, root included, can write there.
+    WriteTestFile(QStringLiteral("blocked"), "a file where the settings folder should be");
+    SetSettingsFile(TestFile(QStringLiteral("blocked/tessora.ini")));
+
+    bool stayedOpen = false;
+    script_.drive([&](QDialog* d) {
+        edit(d, "txtNaim")->setText(QStringLiteral("Новое"));
+        edit(d, "login")->setText(QStringLiteral("after"));
+        press(d, "cmdOK");
+        stayedOpen = d->isVisible();
+        press(d, "cmdCancel");
+    });
+    auto d = std::make_unique<frmOption>();
+    RunModal(d.get());
+
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("Не удалось сохранить параметры. Не удалось сохранить настройки "
+                             "программы в файл ") +
+                  TestFile(QStringLiteral("blocked/tessora.ini")) +
+                  QStringLiteral(". Проверьте, что папка ") + TestFile(QStringLiteral("blocked")) +
+                  QStringLiteral(" и файл доступны для записи."));
+    EXPECT_EQ(rasp("NAIM").toString(), QStringLiteral("Колледж"));
+    EXPECT_EQ(gInstName, QStringLiteral("Колледж"));
+    EXPECT_EQ(setting("Логин"), QStringLiteral("<none>"));
+    EXPECT_EQ(gDatabase->transactionDepth(), 0);
+}
+
 TEST_F(OptionsTest, TabsShowTheirPages) {
     frmOption d;
     auto* tabs = child<QTabBar>(&d, "tbsOptions");

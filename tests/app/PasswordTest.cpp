@@ -281,3 +281,42 @@ TEST_F(PasswordTest, TypedTextIsClearedWhenShownAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings store that cannot be written: its folder is a plain file (so also for root).
+void blockSettingsStore() {
+    WriteTestFile(QStringLiteral("blocked"), "a file where the settings folder should be");
+    SetSettingsFile(TestFile(QStringLiteral("blocked/tessora.ini")));
+}
+
+}  // namespace
+
+TEST_F(PasswordTest, AStoreThatCannotBeWrittenIsToldAndTheDialogStaysOpen) {
+    blockSettingsStore();
+    gSetPasswordMode = true;
+    frmLogin login;
+    bool closed = true;
+    PromptScript script;
+    script.drive([&](QDialog* d) {
+        typeAndPress(d, QStringLiteral("Новый1"));
+        closed = !d->isVisible();
+    });
+    script.drive(typing(QStringLiteral("Новый1"))).answer(vbOK);
+    RunModal(&login);
+
+    EXPECT_FALSE(closed);
+    QStringList messages;
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::MessageBox) messages << r.text;
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(
+        messages.first(),
+        QStringLiteral("Пароль не изменен. Не удалось сохранить настройки программы в файл ") +
+            TestFile(QStringLiteral("blocked/tessora.ini")) +
+            QStringLiteral(". Проверьте, что папка ") + TestFile(QStringLiteral("blocked")) +
+            QStringLiteral(" и файл доступны для записи."));
+    EXPECT_EQ(script.records().last().icon, vbCritical);
+    // Not even this run goes on with a password that was never stored.
+    EXPECT_TRUE(stored().isEmpty());
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -6,16 +7,20 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
+#include <memory>
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/DatabaseProbe.h"
 #include "platform/Folders.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -209,29 +214,269 @@ TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
     EXPECT_EQ(userSetting("BD"), created);
 }
 
-TEST_F(StartupTest, UnusableStoredDatabaseMayEndTheProgram) {
-    const QString broken = WriteTestFile(QStringLiteral("broken.mdb"), "not a database at all");
-    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), broken);
-    PromptScript script;
-    script.answer(0).answer(vbOK).answer(vbNo);
-    const StartupResult result = Main();
-    EXPECT_EQ(result, StartupResult::DatabaseFailed);
-    EXPECT_NE(ExitCodeOf(result), 0);
-    EXPECT_EQ(TheMainWindow(), nullptr);
-    EXPECT_FALSE(gDatabase);
-    EXPECT_EQ(newDatabaseFiles(), 0);
-    EXPECT_EQ(userSetting("BD"), broken);
+// ---- a stored database that cannot be used ----
 
-    // The check reports the file, then the choice: a new database or the end.
-    ASSERT_GE(script.records().size(), 3);
-    const PromptRecord& question = script.records().last();
-    EXPECT_EQ(question.text,
-              QStringLiteral("Рабочую базу данных ") + broken +
-                  QStringLiteral(" открыть не удалось. Создать новую базу данных с "
-                                 "примерами записей? Если нет, программа завершит работу."));
-    EXPECT_EQ(question.buttons, vbYesNo);
-    EXPECT_EQ(question.defaultButton, vbDefaultButton2);
-    EXPECT_TRUE(script.records()[1].text.contains(broken));
+QString g_deniedWrite;
+bool denyOnePath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath() != QFileInfo(g_deniedWrite).absoluteFilePath();
+}
+
+QString offerText(const QString& path) {
+    return QStringLiteral("Рабочую базу данных ") + path +
+           QStringLiteral(
+               " открыть не удалось.\n\n\"Да\" - открыть другой файл базы данных;\n\"Нет\" - "
+               "создать новую базу данных;\n\"Отмена\" - завершить работу программы.");
+}
+
+struct StoredCase {
+    const char* name;
+    // Makes what stands at the stored path and returns the path; a holder, when the
+    // case needs one, keeps the file open as a second copy of the program would.
+    std::function<QString(std::unique_ptr<Database>* holder)> make;
+    std::function<QString(const QString& path)> message;
+    int icon;
+    bool offered;  // open another, create new or quit
+    StartupResult result;
+};
+
+QString soundWorkCopy(const QString& name) {
+    const QString path = OpenSampleDatabase(name);
+    CloseTestDatabase();
+    return path;
+}
+
+QString makeReadOnly(const QString& path, const QString& denied, mode_t fileMode, mode_t dirMode) {
+    ::chmod(QFile::encodeName(path).constData(), fileMode);
+    ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), dirMode);
+    // Root may write anything; the program is then told "no" where an ordinary user
+    // would be, so the check of the access it asks for is what is tested.
+    if (RunningAsRoot()) {
+        g_deniedWrite = denied;
+        SetWriteAccessCheck(denyOnePath);
+    }
+    return path;
+}
+
+const QString kDamaged = QStringLiteral(
+    " поврежден. Продолжение работы с этим файлом невозможно. Восстановите базу данных из "
+    "архивной или резервной копии.");
+const QString kCannotSave = QStringLiteral(
+    " Программа не сможет сохранить в базе данных ни одного изменения, поэтому работа с ней "
+    "невозможна.");
+
+const StoredCase kStoredCases[] = {
+    {"ZeroBytes", [](auto*) { return MakeZeroByteFile(QStringLiteral("work.mdb")); },
+     [](const QString& p) {
+         return QStringLiteral("Файл базы данных ") + p +
+                QStringLiteral(
+                    " пуст (0 байт): в нем нет данных. Продолжение работы с этим "
+                    "файлом невозможно.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"RandomBytes", [](auto*) { return MakeRandomBytesFile(QStringLiteral("work.mdb")); },
+     [](const QString& p) {
+         return QStringLiteral("Файл ") + p +
+                QStringLiteral(" не является базой данных программы \"Тессора\".");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"Text", [](auto*) { return MakeTextFile(QStringLiteral("work.mdb")); },
+     [](const QString& p) {
+         return QStringLiteral("Файл ") + p +
+                QStringLiteral(" не является базой данных программы \"Тессора\".");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"TruncatedCopy",
+     [](auto*) {
+         return MakeTruncatedCopy(soundWorkCopy(QStringLiteral("sound.mdb")),
+                                  QStringLiteral("work.mdb"));
+     },
+     [](const QString& p) { return QStringLiteral("Файл базы данных ") + p + kDamaged; },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"OneDamagedPage",
+     [](auto*) {
+         return MakeCopyWithDamagedPage(soundWorkCopy(QStringLiteral("sound.mdb")),
+                                        QStringLiteral("work.mdb"), QStringLiteral("UROKI"));
+     },
+     [](const QString& p) { return QStringLiteral("Файл базы данных ") + p + kDamaged; },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"AnotherProgramsDatabase",
+     [](auto*) { return MakeForeignSqliteFile(QStringLiteral("work.mdb")); },
+     [](const QString&) {
+         return QStringLiteral(
+             "Обнаружены ошибки в структуре файла базы данных! Отсутствует таблица: EXAM. "
+             "Продолжение работы с этим файлом невозможно.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"NewerVersion",
+     [](auto*) {
+         const QString path = OpenSampleDatabase(QStringLiteral("work.mdb"));
+         gDatabase->execute(QStringLiteral("UPDATE RASP SET appMajor = 5"));
+         CloseTestDatabase();
+         return path;
+     },
+     [](const QString&) {
+         return QStringLiteral(
+             "Версия базы данных новее, чем версия программы. Для работы с этой базой "
+             "рекомендуется обновить программу.");
+     },
+     vbInformation, false, StartupResult::MainWindowShown},
+    {"ReadOnlyFile",
+     [](auto*) {
+         const QString path = soundWorkCopy(QStringLiteral("work.mdb"));
+         return makeReadOnly(path, path, 0444, 0755);
+     },
+     [](const QString& p) {
+         return QStringLiteral("Файл базы данных ") + p +
+                QStringLiteral(" доступен только для чтения.") + kCannotSave;
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"ReadOnlyFolder",
+     [](auto*) {
+         QDir().mkpath(TestFile(QStringLiteral("shared")));
+         const QString path = soundWorkCopy(QStringLiteral("shared/work.mdb"));
+         return makeReadOnly(path, QFileInfo(path).absolutePath(), 0644, 0555);
+     },
+     [](const QString& p) {
+         return QStringLiteral("Папка ") + QFileInfo(p).absolutePath() +
+                QStringLiteral(", в которой находится база данных ") + p +
+                QStringLiteral(", недоступна для записи.") + kCannotSave;
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"MissingPath", [](auto*) { return TestFile(QStringLiteral("usb/work.mdb")); },
+     [](const QString& p) {
+         return QStringLiteral("Файл базы данных ") + p + QStringLiteral(" не найден!");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"Folder",
+     [](auto*) {
+         const QString path = TestFile(QStringLiteral("work.mdb"));
+         QDir().mkpath(path);
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral("По пути ") + p +
+                QStringLiteral(" находится папка, а не файл базы данных.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"HeldByASecondCopy",
+     [](std::unique_ptr<Database>* holder) {
+         const QString path = soundWorkCopy(QStringLiteral("work.mdb"));
+         DbError err;
+         *holder = Database::open(path, true, &err);
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral("Для открытия базы данных: ") + p +
+                QStringLiteral(
+                    " требуется монопольный доступ. Закройте все программы, использующие эту "
+                    "базу данных, после чего запустите программу \"Тессора\" заново.");
+     },
+     vbExclamation, false, StartupResult::DatabaseFailed},
+};
+
+class StoredDatabase : public StartupTest, public testing::WithParamInterface<StoredCase> {
+protected:
+    void TearDown() override {
+        SetWriteAccessCheck(nullptr);
+        StartupTest::TearDown();
+    }
+};
+
+TEST_P(StoredDatabase, SaysWhatIsWrongAndTouchesNothingUnlessTheUserChooses) {
+    const StoredCase& c = GetParam();
+    std::unique_ptr<Database> holder;
+    const QString path = c.make(&holder);
+    ASSERT_FALSE(gDatabase);
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
+    const QByteArray before = FileHash(path);
+    // Database files and whatever could stand for one (the main window adds its folders).
+    const auto databaseFiles = [] {
+        return QDir(TestFolder())
+            .entryList({QStringLiteral("*.mdb*"), QStringLiteral("tess*")},
+                       QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    const QStringList filesBefore = databaseFiles();
+
+    PromptScript script;
+    script.answer(0);  // the splash; every question then takes its default: the safe way
+    const StartupResult result = Main();
+    EXPECT_EQ(result, c.result);
+
+    ASSERT_GE(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.records()[1].text, c.message(path));
+    EXPECT_EQ(script.records()[1].icon, c.icon);
+    if (c.offered) {
+        ASSERT_EQ(script.records().size(), 3)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(script.records()[2].text, offerText(path));
+        EXPECT_EQ(script.records()[2].buttons, vbYesNoCancel);
+        EXPECT_EQ(script.records()[2].defaultButton, vbDefaultButton3);
+    } else {
+        EXPECT_EQ(script.records().size(), 2)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+    }
+    if (result == StartupResult::MainWindowShown) {
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(),
+                  QFileInfo(path).absoluteFilePath());
+        closeMainWindow();
+    } else {
+        EXPECT_EQ(TheMainWindow(), nullptr);
+        EXPECT_FALSE(gDatabase);
+    }
+    holder.reset();
+    // No new file, the setting as it was, the user's bytes as they were.
+    EXPECT_EQ(databaseFiles(), filesBefore);
+    EXPECT_EQ(userSetting("BD"), path);
+    EXPECT_EQ(FileHash(path), before);
+    ::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredDatabase, testing::ValuesIn(kStoredCases),
+                         [](const testing::TestParamInfo<StoredCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(StartupTest, AMissingDatabaseMayBeReplacedByANewOneWhenTheUserSaysSo) {
+    const QString missing = TestFile(QStringLiteral("usb/work.mdb"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), missing);
+    PromptScript script;
+    // The splash, the message, "Нет" (a new database), no sample records.
+    script.answer(0).answer(vbOK).answer(vbNo).answer(vbNo);
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_EQ(script.texts().at(3),
+              QStringLiteral("Заполнить новую базу данных примерами записей?"));
+    const QString created =
+        QFileInfo(JoinPath(TestFolder(), QStringLiteral("tess0.mdb"))).absoluteFilePath();
+    EXPECT_EQ(userSetting("BD"), created);
+    ASSERT_TRUE(gDatabase);
+    EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), created);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM SPSTUD")).toInt(), 0);
+}
+
+TEST_F(StartupTest, ADamagedDatabaseMayGiveWayToAnotherFileTheUserPicks) {
+    const QString good = soundWorkCopy(QStringLiteral("copy.mdb"));
+    const QString damaged =
+        MakeCopyWithDamagedPage(good, QStringLiteral("work.mdb"), QStringLiteral("UROKI"));
+    const QString text = MakeTextFile(QStringLiteral("notes.mdb"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), damaged);
+    PromptScript script;
+    // "Да": a file that is no database is refused and offered again; then a good one.
+    script.answer(0)
+        .answer(vbOK)
+        .answer(vbYes)
+        .answerText(text)
+        .answer(vbOK)
+        .answer(vbYes)
+        .answerText(good);
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.records()[3].defaultText, TestFolder());
+    EXPECT_EQ(script.records()[5].text, offerText(text));
+    EXPECT_EQ(userSetting("BD"), QFileInfo(good).absoluteFilePath());
+    ASSERT_TRUE(gDatabase);
+    EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), QFileInfo(good).absoluteFilePath());
+    EXPECT_EQ(newDatabaseFiles(), 0);
 }
 
 TEST_F(StartupTest, FailedDatabaseStepShowsNoWindow) {

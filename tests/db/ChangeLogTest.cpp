@@ -8,6 +8,7 @@
 
 #include "db/ChangeLog.h"
 #include "platform/Folders.h"
+#include "support/BadFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -63,6 +64,8 @@ TEST_F(ChangeLogTest, FirstEntryCreatesTheLogInTheExactFormat) {
     EXPECT_EQ(QFileInfo(logPath()).size(),
               entrySize(QStringLiteral("Открытие руководства")) + entrySize(QString()));
     EXPECT_FALSE(QFile::exists(backupPath()));
+    // What the users did is for the owner's eyes only.
+    EXPECT_EQ(PermissionBits(logPath()), 0600);
 }
 
 TEST_F(ChangeLogTest, RotatesPastTheLimitAndStartsAnew) {

@@ -338,10 +338,13 @@ TEST(CheckDatabase, MissingHeldOrForeignFileIsRefused) {
     {
         // A folder is no database file.
         PromptScript script;
-        EXPECT_FALSE(CreateOrCheckDatabase(TestFolder(), false));
+        DbFileState state = DbFileState::Sound;
+        EXPECT_FALSE(CreateOrCheckDatabase(TestFolder(), false, &state));
+        EXPECT_EQ(state, DbFileState::Folder);
         ASSERT_EQ(script.records().size(), 1);
-        EXPECT_EQ(script.records().first().text, QStringLiteral("Файл базы данных ") +
-                                                     TestFolder() + QStringLiteral(" не найден!"));
+        EXPECT_EQ(script.records().first().text,
+                  QStringLiteral("По пути ") + TestFolder() +
+                      QStringLiteral(" находится папка, а не файл базы данных."));
     }
     {
         const QString path = preparedFile({});
@@ -349,7 +352,9 @@ TEST(CheckDatabase, MissingHeldOrForeignFileIsRefused) {
         auto holder = Database::open(path, true, &err);
         ASSERT_TRUE(holder);
         PromptScript script;
-        EXPECT_FALSE(CreateOrCheckDatabase(path, false));
+        DbFileState state = DbFileState::Sound;
+        EXPECT_FALSE(CreateOrCheckDatabase(path, false, &state));
+        EXPECT_EQ(state, DbFileState::InUse);
         ASSERT_EQ(script.records().size(), 1);
         EXPECT_EQ(script.records().first().text,
                   QStringLiteral("Для открытия базы данных: ") + path + m2);
@@ -364,10 +369,13 @@ TEST(CheckDatabase, MissingHeldOrForeignFileIsRefused) {
             WriteTestFile(QStringLiteral("letter.mdb"), QByteArray("Dear reader,\n").repeated(200));
         const QByteArray before = FileHash(path);
         PromptScript script;
-        EXPECT_FALSE(CreateOrCheckDatabase(path, false));
+        DbFileState state = DbFileState::Sound;
+        EXPECT_FALSE(CreateOrCheckDatabase(path, false, &state));
+        EXPECT_EQ(state, DbFileState::NotDatabase);
         ASSERT_EQ(script.records().size(), 1);
         EXPECT_EQ(script.records().first().text,
-                  QStringLiteral("Для открытия базы данных: ") + path + m2);
+                  QStringLiteral("Файл ") + path +
+                      QStringLiteral(" не является базой данных программы \"Тессора\"."));
         EXPECT_EQ(FileHash(path), before);
     }
 }
@@ -603,9 +611,8 @@ TEST(CheckDatabase, UnwritableStartingRowsAreReportedOnceAndTheUpgradeGoesOn) {
             "Произошла непредвиденная ошибка при добавлении строк в таблицу USERS. Ошибка: 3421 "
             "Ошибка преобразования типа данных. Продолжение работы возможно."));
     EXPECT_EQ(script.records().first().icon, int(vbExclamation));
-    // No half set of users; every later step has run.
-    EXPECT_TRUE(db->tableExists(QStringLiteral("USERS")));
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT count(*) FROM USERS")), 0);
+    // No table without its users; the next check makes it again. Every later step has run.
+    EXPECT_FALSE(db->tableExists(QStringLiteral("USERS")));
     const std::pair<const char*, const char*> laterFields[] = {{"USP", "TEK"},   {"POS", "IDDG"},
                                                                {"RASP", "DATN"}, {"RASP", "DATK"},
                                                                {"SPOTD", "KOD"}, {"SPKAUD", "KOL"}};

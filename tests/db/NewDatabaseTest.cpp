@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,6 +13,7 @@
 #include "db/SharedState.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
+#include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -231,13 +233,32 @@ TEST(NewDatabase, FailureInTheSampleRecordsLeavesNoneOfThem) {
             "типа данных.."));
     EXPECT_EQ(script.records().first().icon, int(vbExclamation));
     EXPECT_FALSE(gRaspRs);
-    // The new file stays open, with its schema rows and none of the sample set.
-    ASSERT_TRUE(gDatabase);
-    EXPECT_EQ(gDatabase->path(), path);
-    for (const char* t : kSampleTables) EXPECT_EQ(rows(t), 0) << t;
-    expectStampedSettingsRow();
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM RASP WHERE NAIM IS NULL")), 1);
-    EXPECT_EQ(rows("USERS"), 3);
+    EXPECT_FALSE(gDatabase);
+    // Nothing half made is left behind: no database, no file under a temporary name.
+    EXPECT_EQ(path, JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
+    EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files), QStringList());
+}
+
+TEST(NewDatabase, IsBuiltUnderATemporaryNameAndPrivate) {
+    // What an interrupted creation left is cleared, not taken for a database.
+    WriteTestFile(QStringLiteral("tess0.mdb.part"), "half a file");
+    QString seenWhileBuilding;
+    static QString* seen = nullptr;
+    seen = &seenWhileBuilding;
+    HookGuard hook([](const QString& table, const QString& builtIn) {
+        if (table == QLatin1String("SPPREP"))
+            *seen = QDir(TestFolder())
+                        .entryList({QStringLiteral("tess*")}, QDir::Files)
+                        .join(QLatin1Char(','));
+        return builtIn;
+    });
+    QString path;
+    PromptScript script;
+    ASSERT_TRUE(CreateNewDatabase(path, false));
+    EXPECT_EQ(seenWhileBuilding, QStringLiteral("tess0.mdb.part"));
+    EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files),
+              QStringList{QStringLiteral("tess0.mdb")});
+    EXPECT_EQ(PermissionBits(path), 0600);
 }
 
 TEST(NewDatabase, FailedCreationIsReportedAndClosesTheOpenDatabase) {

@@ -9,6 +9,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "support/BadFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -73,6 +74,38 @@ TEST(SettingsTest, RoundTripsAndIsWrittenAtOnce) {
         EXPECT_EQ(raw.value(c.section + "/" + c.key).toString(), c.value);
     }
     EXPECT_TRUE(raw.childGroups().contains(QStringLiteral("Настройки")));
+}
+
+TEST(SettingsTest, TheFileIsPrivateAndAFailedWriteIsToldAndNotKept) {
+    ASSERT_TRUE(SaveSetting(QStringLiteral("Settings"), QStringLiteral("Пароль"),
+                            QStringLiteral("зашифровано")));
+    EXPECT_EQ(PermissionBits(settingsFile()), 0600);
+    // Written again, it stays private.
+    ASSERT_TRUE(SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("a")));
+    EXPECT_EQ(PermissionBits(settingsFile()), 0600);
+
+    // A new folder for the store is made private too.
+    SetSettingsFile(TestFile(QStringLiteral("config/tessora/tessora.ini")));
+    ASSERT_TRUE(SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("b")));
+    EXPECT_EQ(PermissionBits(TestFile(QStringLiteral("config/tessora"))), 0700);
+    EXPECT_EQ(PermissionBits(TestFile(QStringLiteral("config/tessora/tessora.ini"))), 0600);
+
+    // A store whose folder is a plain file cannot be written, not even by root.
+    WriteTestFile(QStringLiteral("blocked"), "x");
+    SetSettingsFile(TestFile(QStringLiteral("blocked/tessora.ini")));
+    EXPECT_FALSE(SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("c")));
+    EXPECT_FALSE(SaveSettings(QStringLiteral("Settings"),
+                              {{QStringLiteral("Логин"), QStringLiteral("d")},
+                               {QStringLiteral("Пароль"), QStringLiteral("e")}}));
+    // What was not stored is not read back in this run either.
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("нет")),
+              QStringLiteral("нет"));
+    EXPECT_EQ(
+        GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("нет")),
+        QStringLiteral("нет"));
+    EXPECT_TRUE(
+        SettingsWriteFailureText().contains(TestFile(QStringLiteral("blocked/tessora.ini"))));
+    SetSettingsFile(settingsFile());
 }
 
 TEST(SettingsTest, DefaultWhenMissingAndSectionsAreSeparate) {

@@ -1,0 +1,34 @@
+#pragma once
+// A look at a database file before the program takes it: whether it is there, is an
+// SQLite database, is whole, is free and may be written. The look reads only; nothing
+// is written to the file or beside it.
+
+#include <QString>
+
+enum class DbFileState {
+    Sound,
+    Missing,         // nothing at the path
+    Folder,          // the path names a folder
+    Unreadable,      // no right to read the file
+    Empty,           // a file of zero bytes
+    NotDatabase,     // not an SQLite database at all
+    Damaged,         // an SQLite database that fails its integrity check
+    InUse,           // another copy of the program (or another program) holds it
+    ReadOnlyFile,    // the file may not be written
+    ReadOnlyFolder,  // its folder may not be written (the engine keeps its journal there)
+};
+
+struct DbFileProbe {
+    DbFileState state = DbFileState::Sound;
+    QString detail;  // the engine's own words, for the record
+    bool ok() const { return state == DbFileState::Sound; }
+};
+
+// Looks at the file at path: the header, then SQLite's quick integrity check on a
+// read-only connection, then (forWriting) the right to write the file and its folder.
+DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true);
+
+// Tests only: replaces the question "may this path be written?" (the system's access
+// check). nullptr goes back to the system's answer.
+using WriteAccessCheck = bool (*)(const QString& path);
+void SetWriteAccessCheck(WriteAccessCheck check);

@@ -1,0 +1,191 @@
+// The look at a database file before the program takes it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/Database.h"
+#include "platform/DatabaseProbe.h"
+#include "support/BadFiles.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A sound database of several pages, closed.
+QString soundFile(const QString& name = QStringLiteral("sound.db")) {
+    const QString path = TestFile(name);
+    DbError err;
+    auto db = Database::create(path, &err);
+    EXPECT_TRUE(db) << err.description.toStdString();
+    if (!db) return path;
+    db->execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAIM TEXT(50))"));
+    db->execute(QStringLiteral("CREATE INDEX T__NAIM ON T (NAIM)"));
+    db->begin();
+    for (int i = 0; i < 2000; ++i)
+        db->execute(QStringLiteral("INSERT INTO T (NAIM) VALUES (?)"),
+                    {QStringLiteral("Студент номер %1").arg(i)});
+    db->commit();
+    return path;
+}
+
+const char* stateName(DbFileState s) {
+    switch (s) {
+        case DbFileState::Sound:
+            return "Sound";
+        case DbFileState::Missing:
+            return "Missing";
+        case DbFileState::Folder:
+            return "Folder";
+        case DbFileState::Unreadable:
+            return "Unreadable";
+        case DbFileState::Empty:
+            return "Empty";
+        case DbFileState::NotDatabase:
+            return "NotDatabase";
+        case DbFileState::Damaged:
+            return "Damaged";
+        case DbFileState::InUse:
+            return "InUse";
+        case DbFileState::ReadOnlyFile:
+            return "ReadOnlyFile";
+        case DbFileState::ReadOnlyFolder:
+            return "ReadOnlyFolder";
+    }
+    return "?";
+}
+
+}  // namespace
+
+TEST(DatabaseProbe, EachKindOfUnusableFileIsToldApartAndLeftAsItWas) {
+    const QString sound = soundFile();
+    const struct {
+        const char* name;
+        QString path;
+        DbFileState expected;
+    } cases[] = {
+        {"sound", sound, DbFileState::Sound},
+        {"missing", TestFile(QStringLiteral("usb/nowhere.db")), DbFileState::Missing},
+        {"folder", QFileInfo(TestFile(QStringLiteral("folder.db/x"))).absolutePath(),
+         DbFileState::Folder},
+        {"zero bytes", MakeZeroByteFile(QStringLiteral("zero.db")), DbFileState::Empty},
+        {"random bytes", MakeRandomBytesFile(QStringLiteral("random.db")),
+         DbFileState::NotDatabase},
+        {"text", MakeTextFile(QStringLiteral("text.db")), DbFileState::NotDatabase},
+        {"truncated", MakeTruncatedCopy(sound, QStringLiteral("cut.db")), DbFileState::Damaged},
+        {"damaged page",
+         MakeCopyWithDamagedPage(sound, QStringLiteral("page.db"), QStringLiteral("T")),
+         DbFileState::Damaged},
+        {"damaged index",
+         MakeCopyWithDamagedPage(sound, QStringLiteral("index.db"), QStringLiteral("T__NAIM")),
+         DbFileState::Damaged},
+        {"another program's", MakeForeignSqliteFile(QStringLiteral("foreign.db")),
+         DbFileState::Sound},
+    };
+    QDir().mkpath(TestFile(QStringLiteral("folder.db")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = FileHash(c.path);
+        const DbFileProbe probe = ProbeDatabaseFile(c.path);
+        EXPECT_EQ(stateName(probe.state), stateName(c.expected)) << probe.detail.toStdString();
+        EXPECT_EQ(FileHash(c.path), before);
+        EXPECT_FALSE(QFileInfo::exists(c.path + QStringLiteral("-journal")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("usb"))));
+}
+
+TEST(DatabaseProbe, AFileHeldByAnotherCopyIsInUse) {
+    const QString path = soundFile();
+    DbError err;
+    auto holder = Database::open(path, true, &err);
+    ASSERT_TRUE(holder) << err.description.toStdString();
+    EXPECT_EQ(stateName(ProbeDatabaseFile(path).state), stateName(DbFileState::InUse));
+    holder.reset();
+    EXPECT_TRUE(ProbeDatabaseFile(path).ok());
+}
+
+TEST(DatabaseProbe, AJournalOfAnInterruptedWriteIsRolledBackNotCalledDamage) {
+    const QString path = soundFile();
+    const QByteArray before = FileHash(path);
+    // A write caught in the middle: the journal holds the old pages, the file new ones.
+    {
+        DbError err;
+        auto db = Database::open(path, false, &err);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(QStringLiteral("PRAGMA cache_size=1")));
+        ASSERT_TRUE(db->begin());
+        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE T SET NAIM = NAIM || ' (изменено)'")));
+        const QByteArray journal = [&] {
+            QFile j(path + QStringLiteral("-journal"));
+            return j.open(QIODevice::ReadOnly) ? j.readAll() : QByteArray();
+        }();
+        const QByteArray midWrite = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        db->rollback();
+        db.reset();
+        ASSERT_FALSE(journal.isEmpty());
+        WriteTestFile(path, midWrite);
+        WriteTestFile(path + QStringLiteral("-journal"), journal);
+    }
+    EXPECT_TRUE(ProbeDatabaseFile(path).ok());
+    EXPECT_EQ(FileHash(path), before);
+}
+
+namespace {
+
+// The access the program asks for, answered as the system answers an ordinary user.
+void chownTo(const QString& path, unsigned uid, mode_t mode) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid, uid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+}  // namespace
+
+TEST(DatabaseProbe, ReadOnlyFileOrFolderIsRefusedForWriting) {
+    // Two folders: one the user may write, one he may not.
+    const QString own = TestFile(QStringLiteral("own"));
+    const QString shared = TestFile(QStringLiteral("shared"));
+    QDir().mkpath(own);
+    QDir().mkpath(shared);
+    const QString writable = soundFile(QStringLiteral("own/writable.db"));
+    const QString readOnly = soundFile(QStringLiteral("own/read-only.db"));
+    const QString inShared = soundFile(QStringLiteral("shared/in-shared.db"));
+    const struct {
+        const char* name;
+        QString path;
+        DbFileState forWriting;
+    } cases[] = {
+        {"writable", writable, DbFileState::Sound},
+        {"read-only file", readOnly, DbFileState::ReadOnlyFile},
+        {"read-only folder", inShared, DbFileState::ReadOnlyFolder},
+    };
+    const bool root = RunningAsRoot();
+    const unsigned user = root ? kNobodyId : ::geteuid();
+    ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
+    chownTo(own, user, 0755);
+    chownTo(shared, root ? 0 : user, 0555);
+    chownTo(writable, user, 0644);
+    chownTo(readOnly, user, 0444);
+    chownTo(inShared, user, 0644);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto probe = [&c](bool forWriting) {
+            return int(ProbeDatabaseFile(c.path, forWriting).state);
+        };
+        if (root) {
+            // The system lets root write anything: the check runs as an ordinary user.
+            EXPECT_EQ(RunAsNobody([&] { return probe(true); }), int(c.forWriting));
+            EXPECT_EQ(RunAsNobody([&] { return probe(false); }), int(DbFileState::Sound));
+        } else {
+            EXPECT_EQ(probe(true), int(c.forWriting));
+            EXPECT_EQ(probe(false), int(DbFileState::Sound));
+        }
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+}

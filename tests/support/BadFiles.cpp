@@ -1,0 +1,110 @@
+#include "support/BadFiles.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed) {
+    QRandomGenerator gen(seed);
+    QByteArray bytes(size, '\0');
+    for (char& c : bytes) c = char(gen.bounded(256));
+    return bytes;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+QString MakeZeroByteFile(const QString& name) { return WriteTestFile(name, QByteArray()); }
+
+QString MakeRandomBytesFile(const QString& name) {
+    return WriteTestFile(name, randomBytes(64 * 1024, 7));
+}
+
+QString MakeTextFile(const QString& name) {
+    return WriteTestFile(
+        name,
+        QStringLiteral("Список группы П-21\nИванов Иван\nПетров Петр\n").toUtf8().repeated(300));
+}
+
+QString MakeTruncatedCopy(const QString& sound, const QString& name) {
+    const QByteArray bytes = readAll(sound);
+    const int pages = int(bytes.size() / 4096);
+    return WriteTestFile(name, bytes.left(qMax(1, pages / 2) * 4096));
+}
+
+QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const QString& table) {
+    int rootPage = 0;
+    int pageSize = 4096;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(sound).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql =
+            "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+            "WHERE name = '" +
+            table.toUtf8() + "'";
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            rootPage = sqlite3_column_int(st, 0);
+            pageSize = sqlite3_column_int(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    if (rootPage <= 1)
+        ADD_FAILURE() << "no root page of " << table.toStdString() << " in " << sound.toStdString()
+                      << ": " << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    QByteArray bytes = readAll(sound);
+    if (rootPage > 1) bytes.replace((rootPage - 1) * pageSize, pageSize, randomBytes(pageSize, 11));
+    return WriteTestFile(name, bytes);
+}
+
+QString MakeForeignSqliteFile(const QString& name) {
+    const QString path = TestFile(name);
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                 "INSERT INTO notes (body) VALUES ('купить мел'), ('позвонить в деканат');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return path;
+}
+
+int PermissionBits(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+std::optional<int> RunAsNobody(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyId) != 0 || ::setuid(kNobodyId) != 0)
+            ::_exit(100);
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) >= 100)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}

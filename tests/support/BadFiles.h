@@ -1,0 +1,30 @@
+#pragma once
+// Files that stand where a database should be, each unusable in its own way, and a way
+// to run a check as an unprivileged user when the tests run as root.
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Each writes into the current test folder (a relative name) and returns the full path.
+QString MakeZeroByteFile(const QString& name);
+QString MakeRandomBytesFile(const QString& name);
+QString MakeTextFile(const QString& name);
+// A copy of a sound database cut to half its pages.
+QString MakeTruncatedCopy(const QString& sound, const QString& name);
+// A copy of a sound database with the root page of one table overwritten by random
+// bytes.
+QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const QString& table);
+// A sound SQLite file that holds another program's tables.
+QString MakeForeignSqliteFile(const QString& name);
+
+// The permission bits of a file or folder (0600, 0700, ...); -1 when it is missing.
+int PermissionBits(const QString& path);
+
+// Whether the tests run as root (the system's access checks then always allow).
+bool RunningAsRoot();
+// The unprivileged user a forked child becomes.
+constexpr unsigned kNobodyId = 65534;
+// Runs fn in a forked child that became the unprivileged user; its result (0..99) is
+// the child's exit code. Empty when the child could not change user or died.
+std::optional<int> RunAsNobody(const std::function<int()>& fn);
