@@ -190,5 +190,7 @@ QVariant SqlDate(const QVariant& d) {
         date = ParseDateText(d.toString(), &ok).date();
     }
     if (!date.isValid()) return QVariant();
-    return date.toString(QStringLiteral("MM/dd/yyyy"));
+    // The stored form: a month-first text would compare with stored dates without
+    // matching any of them, and without an error.
+    return DateToStorage(date);
 }

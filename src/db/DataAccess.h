@@ -41,7 +41,8 @@ QVariant GetSprFieldById(int kind, qint64 key, const QString& field = QString())
 bool ReadGroupIds(const Recordset* rs, int mode, int count, const QList<QVariant>& ids,
                   const QVariant& value = QVariant());
 
-// A date as "MM/dd/yyyy" whatever the system's settings; Null for Null.
+// A date as SQL compares it with stored dates ("yyyy-MM-dd", whatever the system's
+// settings); Null for Null.
 QVariant SqlDate(const QVariant& d);
 
 // Upper bound of a list, -1 for an empty one.

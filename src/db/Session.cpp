@@ -25,6 +25,18 @@ bool passwordMatches(const QString& typed, const QString& stored) {
     return typed == stored;
 }
 
+// A password an older version kept as plain text is replaced by its hash once its
+// owner has given it. A failure leaves it as it was: the next sign-in tries again.
+void rehashPassword(qint64 id, const QString& password) {
+    const QString hash = HashPassword(password);
+    if (hash.isEmpty()) return;
+    std::unique_ptr<Recordset> rs =
+        gDatabase->openTable(QStringLiteral("USERS"), QStringLiteral("IDU = ?"), {id});
+    if (!rs || rs->eof()) return;
+    if (!rs->edit() || !rs->setValue(QStringLiteral("PSSW"), hash) || !rs->update())
+        rs->cancelUpdate();
+}
+
 }  // namespace
 
 bool Session::AnyUserHasPassword() {
@@ -43,9 +55,11 @@ bool Session::SignIn(const QString& name, const QString& password) {
     if (!rs) return false;
     // Names need not be unique: the first user of that name whose password fits.
     for (; !rs->eof(); rs->moveNext()) {
-        if (!passwordMatches(password, rs->value(QStringLiteral("PSSW")).toString())) continue;
+        const QString stored = rs->value(QStringLiteral("PSSW")).toString();
+        if (!passwordMatches(password, stored)) continue;
         gUser.signedIn = true;
         gUser.id = ValKey(rs->value(QStringLiteral("IDU")));
+        if (!stored.isEmpty() && !IsPasswordHash(stored)) rehashPassword(gUser.id, password);
         gUser.name = rs->value(QStringLiteral("NAIM")).toString();
         // A user without a role has no rights beyond a plain user's.
         const QVariant role = rs->value(QStringLiteral("ROLE"));

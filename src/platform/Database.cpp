@@ -853,13 +853,20 @@ std::unique_ptr<Recordset> Database::openTable(const QString& table, const QStri
 }
 
 QStringList Database::tableNames() {
+    // A list cut short by a read error is no list: empty, with the error set.
+    lastError_ = {};
     QStringList names;
     Statement st(this,
                  QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
                                 "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
                  {});
     if (!st) return names;
-    while (st.step() == SQLITE_ROW) names << st.column(0).toString();
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) names << st.column(0).toString();
+    if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+        return {};
+    }
     return names;
 }
 
@@ -878,10 +885,17 @@ const QList<FieldInfo>& Database::cachedFields(const QString& table) {
     {
         Statement st(this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"),
                      {table});
-        while (st && st.step() == SQLITE_ROW) {
+        int rc = SQLITE_ERROR;
+        while (st && (rc = st.step()) == SQLITE_ROW) {
             FieldInfo f = DescribeDeclaredType(st.column(1).toString(), st.column(2).toInt() == 1);
             f.name = st.column(0).toString();
             list << f;
+        }
+        // A description cut short by a read error is not kept: the next call reads again.
+        if (!st || rc != SQLITE_DONE) {
+            if (st) setSqliteError(rc);
+            static const QList<FieldInfo> none;
+            return none;
         }
     }
     return fieldCache_.insert(key, list).value();
@@ -916,6 +930,7 @@ QString Database::reportedIndexName(const QString& storedName) {
 }
 
 QList<IndexInfo> Database::indexes(const QString& table) {
+    lastError_ = {};
     QList<IndexInfo> list;
     QStringList names;
     QList<bool> uniques;
@@ -926,10 +941,15 @@ QList<IndexInfo> Database::indexes(const QString& table) {
                                     "'sqlite\\_autoindex%' ESCAPE '\\' ORDER BY rowid"),
                      {table});
         if (!st) return list;
-        while (st.step() == SQLITE_ROW) {
+        int rc;
+        while ((rc = st.step()) == SQLITE_ROW) {
             names << st.column(0).toString();
             uniques << st.column(1).toString().contains(QLatin1String("UNIQUE"),
                                                         Qt::CaseInsensitive);
+        }
+        if (rc != SQLITE_DONE) {
+            setSqliteError(rc);
+            return list;
         }
     }
     for (int i = 0; i < names.size(); ++i) {
@@ -943,9 +963,14 @@ QList<IndexInfo> Database::indexes(const QString& table) {
             QStringLiteral(
                 "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"),
             {names.at(i)});
-        while (xi && xi.step() == SQLITE_ROW)
+        int rc = SQLITE_ERROR;
+        while (xi && (rc = xi.step()) == SQLITE_ROW)
             parts << (xi.column(1).toInt() ? QStringLiteral("-") : QStringLiteral("+")) +
                          xi.column(0).toString();
+        if (!xi || rc != SQLITE_DONE) {
+            if (xi) setSqliteError(rc);
+            return {};
+        }
         info.fields = parts.join(QLatin1Char(';'));
         list << info;
     }

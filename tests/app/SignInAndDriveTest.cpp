@@ -115,6 +115,31 @@ TEST_F(SignInTest, CancelOrTheCloseBoxGivesUp) {
     EXPECT_FALSE(Session::SignedIn());
 }
 
+TEST_F(SignInTest, APlainTextPasswordOfAnOlderVersionIsHashedOnceGiven) {
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                                   {QStringLiteral("старый"), QStringLiteral("Оператор")}));
+    const auto storedPassword = [] {
+        return gDatabase
+            ->scalar(QStringLiteral("SELECT PSSW FROM USERS WHERE NAIM = ?"),
+                     {QStringLiteral("Оператор")})
+            .toString();
+    };
+    // A wrong entry changes nothing.
+    EXPECT_FALSE(Session::SignIn(QStringLiteral("Оператор"), QStringLiteral("Старый")));
+    EXPECT_EQ(storedPassword(), QStringLiteral("старый"));
+
+    script_.drive(signIn(QStringLiteral("Оператор"), QStringLiteral("старый")));
+    ASSERT_TRUE(SignInWithDialog());
+    EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Оператор"));
+    const QString hash = storedPassword();
+    EXPECT_TRUE(IsPasswordHash(hash)) << hash.toStdString();
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("старый"), hash));
+    // And the same password goes on opening the program.
+    Session::SignOut();
+    EXPECT_TRUE(Session::SignIn(QStringLiteral("Оператор"), QStringLiteral("старый")));
+    EXPECT_EQ(storedPassword(), hash);
+}
+
 // ---- the drive chooser ----
 
 class DriveTest : public testing::Test {

@@ -164,12 +164,13 @@ TEST(ValRule, LeadingNumberOfZeroPrefixedText) {
     for (const Case& c : cases) EXPECT_EQ(ValZero(c.in), c.out) << c.in.toString().toStdString();
 }
 
-TEST(SqlDateText, MonthFirstWhateverTheLocale) {
+TEST(SqlDateText, TheStoredFormWhateverTheLocale) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    EXPECT_EQ(SqlDate(QDate(2023, 12, 31)).toString(), QStringLiteral("12/31/2023"));
-    EXPECT_EQ(SqlDate(QDate(2022, 9, 1)).toString(), QStringLiteral("09/01/2022"));
+    EXPECT_EQ(SqlDate(QDate(2023, 12, 31)).toString(), QStringLiteral("2023-12-31"));
+    EXPECT_EQ(SqlDate(QDate(2022, 9, 1)).toString(), QStringLiteral("2022-09-01"));
     EXPECT_EQ(SqlDate(QDateTime(QDate(2022, 9, 1), QTime(10, 30))).toString(),
-              QStringLiteral("09/01/2022"));
+              QStringLiteral("2022-09-01"));
+    EXPECT_EQ(SqlDate(QStringLiteral("01.09.2022")).toString(), QStringLiteral("2022-09-01"));
     EXPECT_FALSE(SqlDate(QVariant()).isValid());
     QLocale::setDefault(QLocale::c());
 }
