@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
+#include "grades/frmHUsp.h"
 #include "platform/AppInfo.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
@@ -281,6 +283,15 @@ void frmMain::wireCommands() {
         if (frmHPos* w = ThePosJournal()) w->УдалитьПропуск();
     });
 
+    // The grades journal, its Action menu item and its grade popup.
+    setCommand(QStringLiteral("mnuuspevaemost"), [] { ShowUspJournal(); });
+    setCommand(QStringLiteral("Usp"), [] { ShowUspJournal(); });
+    setCommand(QStringLiteral("mnudel_oc"), [] {
+        gCancelFlag = true;
+        if (frmHUsp* w = FindUspJournal()) w->DeleteGradeCommand();
+    });
+    setCommand(QStringLiteral("Men"), [this] { Men->exec(QCursor::pos()); });
+
     // Service.
     setCommand(QStringLiteral("mnuToolsLock"), [this] { mnuToolsLock_Click(); });
     setCommand(QStringLiteral("mnuToolsCacl"), [] { StartCalculator(); });
@@ -391,6 +402,7 @@ void frmMain::Load() {
         if (i >= Men1.size()) {
             QAction* a = Men->addAction(QString());
             a->setObjectName(QStringLiteral("Men1(") + QString::number(i) + QLatin1Char(')'));
+            connect(a, &QAction::triggered, this, [this, i] { men1_click(i); });
             Men1.append(a);
         }
         Men1[i]->setText(gGradeNames[i]);
@@ -725,6 +737,12 @@ void frmMain::mnuToolsDay_Click() {
     calendar_->show();
     calendar_->raise();
     calendar_->activateWindow();
+}
+
+void frmMain::men1_click(int index) {
+    static const int kCodes[] = {5, 4, 3, 2, 1};
+    if (index < 0 || index > 4) return;
+    if (frmHUsp* w = FindUspJournal()) w->ВписатьОценку(kCodes[index]);
 }
 
 void frmMain::mnuoproge_Click() {

@@ -113,6 +113,8 @@ private:
     void mnuToolsLock_Click();
     void mnuToolsDay_Click();
     void mnuoproge_Click();
+    // The grade popup's items: 5, 4, 3, 2 and "Зачет" into the grades journal.
+    void men1_click(int index);
 
     QMdiArea* mdi_ = nullptr;
     QToolBar* Toolbar1 = nullptr;

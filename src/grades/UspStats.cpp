@@ -1,0 +1,85 @@
+#include "grades/UspStats.h"
+
+namespace {
+
+const QString kFinalHeader = QStringLiteral("ИТОГ");
+const QString kPassText = QStringLiteral("ЗАЧЕТ");
+
+// Counts one cell's text into the figures.
+void countCell(const QString& text, UspStatsFigures& f) {
+    const QString t = text.trimmed().toUpper();
+    if (t == QLatin1String("5")) {
+        ++f.fives;
+        f.sum += 5;
+    } else if (t == QLatin1String("4")) {
+        ++f.fours;
+        f.sum += 4;
+    } else if (t == QLatin1String("3")) {
+        ++f.threes;
+        f.sum += 3;
+    } else if (t == QLatin1String("2")) {
+        ++f.twos;
+        f.sum += 2;
+    } else if (t == kPassText) {
+        ++f.passes;
+    }
+}
+
+void finish(UspStatsFigures& f) {
+    f.total = f.fives + f.fours + f.threes + f.twos;
+    f.average = UspAverageText(f.sum, f.total);
+}
+
+QList<bool> countedColumns(const QStringList& headers, int columns) {
+    QList<bool> counted(columns, false);
+    for (int c = 2; c < columns; ++c)
+        counted[c] = c >= headers.size() || headers.at(c).trimmed().toUpper() != kFinalHeader;
+    return counted;
+}
+
+}  // namespace
+
+QStringList UspStatsFigures::texts() const {
+    return {QString::number(fives),  QString::number(fours),  QString::number(threes),
+            QString::number(twos),   QString::number(passes), QString::number(total),
+            average};
+}
+
+QString UspAverageText(qint64 sum, qint64 count) {
+    if (count <= 0) return QStringLiteral("0");
+    // Hundredths: the quotient, with the remainder deciding the rounding.
+    const qint64 scaled = sum * 100;
+    qint64 q = scaled / count;
+    const qint64 r = scaled % count;
+    if (2 * r > count || (2 * r == count && q % 2 != 0)) ++q;
+    const qint64 whole = q / 100;
+    const int frac = int(q % 100);
+    QString text = QString::number(whole);
+    if (frac != 0) {
+        QString digits = QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
+        if (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+        text += QLatin1Char(',') + digits;
+    }
+    return text;
+}
+
+UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows,
+                      int currentRow) {
+    int columns = int(headers.size());
+    for (const QStringList& row : rows) columns = std::max(columns, int(row.size()));
+    const QList<bool> counted = countedColumns(headers, columns);
+
+    UspStats stats;
+    for (const QStringList& row : rows)
+        for (int c = 2; c < row.size(); ++c)
+            if (counted[c]) countCell(row.at(c), stats.group);
+    finish(stats.group);
+
+    if (currentRow >= 0 && currentRow < rows.size()) {
+        const QStringList& row = rows.at(currentRow);
+        for (int c = 2; c < row.size(); ++c)
+            if (counted[c]) countCell(row.at(c), stats.student);
+    }
+    finish(stats.student);
+    return stats;
+}

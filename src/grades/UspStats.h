@@ -1,0 +1,38 @@
+#pragma once
+// The figures under the grades grid: how many fives, fours, threes, twos and passes
+// the grid holds, their total and the average mark, for the whole group and for the
+// student of the current row. Computed from the grid's texts alone.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct UspStatsFigures {
+    int fives = 0;
+    int fours = 0;
+    int threes = 0;
+    int twos = 0;
+    int passes = 0;
+    int total = 0;           // the four mark counts; passes are not marks
+    qint64 sum = 0;          // 5, 4, 3 or 2 per counted mark
+    QString average = QStringLiteral("0");// two decimals at most, halves to even, decimal comma
+
+    // The seven figures in the order of the group panel: fives .. passes, total, average.
+    QStringList texts() const;
+};
+
+struct UspStats {
+    UspStatsFigures group;
+    UspStatsFigures student;
+};
+
+// The average sum / count rounded to two decimals, halves going to the even last
+// digit, in exact integer arithmetic, written with a decimal comma and without
+// trailing zeros ("4,12", "4,5", "4"); "0" when count is 0.
+QString UspAverageText(qint64 sum, qint64 count);
+
+// headers: the texts of the header row; rows: the texts of each student row, column 0
+// onwards. Columns from 2 on count, except one whose header reads "Итог" (trimmed, any
+// letter case). currentRow indexes rows; the student figures stay zero without one.
+UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows,
+                      int currentRow);

@@ -1,0 +1,754 @@
+#include "grades/frmHUsp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <cmath>
+
+#include "db/DataAccess.h"
+#include "db/JournalRules.h"
+#include "db/ListFill.h"
+#include "db/SharedState.h"
+#include "grades/GradeEntry.h"
+#include "grades/GradeKeys.h"
+#include "grades/UspGridView.h"
+#include "grades/UspStats.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "platform/Units.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kChooseSubject = QStringLiteral("Выберите дисциплину.");
+const QString kLockedMessage = QStringLiteral("Данные в этой ячейке невозможно изменить.");
+const QString kSaveFailed = QStringLiteral("Ошибка сохранения оценки: ");
+// Marks a window that sets the main window's Action menu itself when it is activated.
+const char* const kOwnsActionMenu = "ownsActionMenu";
+
+QPointer<frmHUsp> g_journal;
+
+// Twips of the design.
+constexpr int kYearLeft = 2000;
+constexpr int kYearWidth = 975;
+constexpr int kWideYearLeft = 25;
+constexpr int kWideYearWidth = 2950;
+constexpr int kUpDownLeft = 2950;
+constexpr int kUpDownWidth = 255;
+constexpr int kMonthWidth = 1935;
+constexpr int kOptionLeft = 3350;
+constexpr int kOptionWidth = 1300;
+
+int roundHalfEven(double v) { return int(std::nearbyint(v)); }
+
+const char* const kActionItems[] = {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_nuv",
+                                    "mnuins_uv", "mnudelet"};
+
+struct ToolButton {
+    const char* key;
+    const char* text;
+};
+const ToolButton kToolButtons[] = {
+    {"Save", "Сохранить"},
+    {"aSave", "Автосохранение"},
+    {"k5", "Оценка 5 (отлично)"},
+    {"k4", "Оценка 4 (хорошо)"},
+    {"k3", "Оценка 3 (удовлетворительно)"},
+    {"k2", "Оценка 2 (неудовлетворительно)"},
+    {"kz", "Зачет"},
+    {"keyAvtoR", "Авторасчет"},
+};
+
+const char* const kFigureCaptions[7] = {"Оценка 5 -", "Оценка 4 -", "Оценка 3 -", "Оценка 2 -",
+                                        "Зачет -",    "Всего -",    "Ср. балл -"};
+
+}  // namespace
+
+frmHUsp* FindUspJournal() {
+    frmHUsp* w = g_journal.data();
+    return w && !w->isHidden() ? w : g_journal.data();
+}
+
+frmHUsp* ShowUspJournal() {
+    frmHUsp* w = g_journal.data();
+    if (!w) {
+        w = new frmHUsp;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        if (Shell* shell = TheShell())
+            shell->showChild(w);
+        else
+            w->show();
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        if (sub->isMinimized()) sub->showNormal();
+        sub->show();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+    } else {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    }
+    return w;
+}
+
+frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmHUsp"));
+    setWindowTitle(QStringLiteral("Успеваемость"));
+    setProperty(kOwnsActionMenu, true);
+    g_journal = this;
+    buildControls();
+    Form_Load();
+}
+
+frmHUsp::~frmHUsp() {
+    if (!unloaded_) Form_Unload();
+}
+
+// ---- building ----
+
+void frmHUsp::buildControls() {
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    for (const ToolButton& b : kToolButtons) {
+        QAction* a = Toolbar1->addAction(QString::fromUtf8(b.text));
+        const QString key = QString::fromLatin1(b.key);
+        a->setObjectName(key);
+        a->setToolTip(QString::fromUtf8(b.text));
+        if (key == QLatin1String("aSave")) a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+    }
+
+    Cm1 = new QComboBox(this);
+    Cm1->setObjectName(QStringLiteral("Cm1"));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    UD1 = new QScrollBar(Qt::Vertical, this);
+    UD1->setObjectName(QStringLiteral("UD1"));
+    UD1->setRange(1900, 2100);
+    UD1->setSingleStep(1);
+    UD1->setPageStep(1);
+    UD1->setInvertedAppearance(true);
+    UD1->setInvertedControls(true);
+    UD1->setFocusPolicy(Qt::NoFocus);
+    for (int i = 0; i < 2; ++i) {
+        Option1[i] = new QRadioButton(i == 0 ? QStringLiteral("Текущие")
+                                             : QStringLiteral("Итоговые"),
+                                      this);
+        Option1[i]->setObjectName(QStringLiteral("Option1"));
+        Option1[i]->setProperty("Index", i);
+    }
+    Option1[0]->setChecked(true);
+
+    Cm2 = new QComboBox(this);
+    Cm2->setObjectName(QStringLiteral("Cm2"));
+    CmPg = new QComboBox(this);
+    CmPg->setObjectName(QStringLiteral("CmPg"));
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+
+    model_ = new UspGridModel(this);
+    HF1 = new UspGridView(this);
+    HF1->setObjectName(QStringLiteral("HF1"));
+    HF1->setModel(model_);
+    HF1->installEventFilter(this);
+    HF1->viewport()->installEventFilter(this);
+    HF1->frozenView()->viewport()->installEventFilter(this);
+    Cm1->installEventFilter(this);
+
+    for (int p = 0; p < 2; ++p) {
+        QGroupBox* frame = new QGroupBox(p == 0 ? QStringLiteral("По группе")
+                                                : QStringLiteral("По студенту"),
+                                         this);
+        frame->setObjectName(p == 0 ? QStringLiteral("Frame1") : QStringLiteral("Frame2"));
+        auto* grid = new QGridLayout(frame);
+        grid->setContentsMargins(6, 2, 6, 2);
+        grid->setVerticalSpacing(0);
+        for (int k = 0; k < 7; ++k) {
+            // The student panel holds the same figures under the mirrored indexes.
+            const int index = p == 0 ? k : 13 - k;
+            Label1[index] = new QLabel(QString::fromUtf8(kFigureCaptions[k]), frame);
+            Label1[index]->setObjectName(QStringLiteral("Label1"));
+            Label1[index]->setProperty("Index", index);
+            Label2[index] = new QLabel(QStringLiteral("0"), frame);
+            Label2[index]->setObjectName(QStringLiteral("Label2"));
+            Label2[index]->setProperty("Index", index);
+            grid->addWidget(Label1[index], k / 4, (k % 4) * 2);
+            grid->addWidget(Label2[index], k / 4, (k % 4) * 2 + 1);
+        }
+        (p == 0 ? Frame1 : Frame2) = frame;
+    }
+
+    // User choices; code sets these controls with their signals blocked.
+    connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm1_Click(); });
+    connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
+    connect(CmPg, &QComboBox::currentIndexChanged, this, [this] { CmPg_Click(); });
+    connect(List1, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
+    connect(Text1, &QLineEdit::textEdited, this, [this] { Text1_Change(); });
+    connect(UD1, &QScrollBar::valueChanged, this, [this] { UD1_Change(); });
+    for (int i = 0; i < 2; ++i)
+        connect(Option1[i], &QRadioButton::clicked, this, [this, i] {
+            if (Option1[i]->isChecked()) Option1_Click(i);
+        });
+    resize(TwipsToPixels(12000, this), TwipsToPixels(7000, this));
+}
+
+QAction* frmHUsp::ToolbarButton(const QString& key) const {
+    return Toolbar1->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+}
+
+// ---- loading, activation, closing ----
+
+void frmHUsp::Form_Load() {
+    // The view: "0" the month view; "1", or "-1" for a missing key, the study year.
+    const QString rejim = GetSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("-1"));
+    if (rejim == QLatin1String("0"))
+        applyView(0);
+    else if (rejim == QLatin1String("1") || rejim == QLatin1String("-1"))
+        applyView(1);
+
+    CmPg->setToolTip(QStringLiteral("Выберите подгруппу"));
+    Cm2->setToolTip(QStringLiteral("Выберите группу"));
+    Cm1->setToolTip(QStringLiteral("Выберите месяц"));
+
+    {
+        const QSignalBlocker b1(CmPg);
+        const QSignalBlocker b2(Cm1);
+        FillList(CmPg, 10);
+        FillList(Cm1, 6);
+        CmPg->setCurrentIndex(0);
+    }
+    selectMonthFromSettings();
+    SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
+
+    // The year text of the view: the study period's in the study-year views.
+    if (ViewMode == 0) {
+        QString god = GetSetting(kSettings, QStringLiteral("god"));
+        if (god.trimmed().isEmpty()) {
+            const Shell* shell = TheShell();
+            god = QStringLiteral(" ") + QString::number(shell ? shell->workYear()
+                                                              : QDate::currentDate().year());
+        }
+        setYearText(god);
+    }
+
+    {
+        const QSignalBlocker b(Cm2);
+        FillList(Cm2, 1);
+        if (Cm2->count() > 0) Cm2->setCurrentIndex(0);
+    }
+    GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    if (Cm2->currentIndex() >= 0) SaveSetting(kSettings, QStringLiteral("group"), QStringLiteral("0"));
+    fillSubjects();
+}
+
+void frmHUsp::selectMonthFromSettings() {
+    bool ok = false;
+    int mes = GetSetting(kSettings, QStringLiteral("mes"), QStringLiteral("-1")).trimmed().toInt(&ok);
+    if (!ok) return;
+    if (mes == -1) mes = (gWorkDate.isValid() ? gWorkDate : QDate::currentDate()).month() - 1;
+    if (mes < 0 || mes >= Cm1->count()) return;
+    const QSignalBlocker b(Cm1);
+    Cm1->setCurrentIndex(mes);
+    MonthNo = mes + 1;
+}
+
+void frmHUsp::Form_Activate() {
+    if (QAction* a = ToolbarButton(QStringLiteral("aSave")); a && gAutoSave) a->setChecked(true);
+    selectMonthFromSettings();
+
+    // The stored group; the first one without a key.
+    bool ok = false;
+    int group = GetSetting(kSettings, QStringLiteral("group"), QStringLiteral("0")).toInt(&ok);
+    if (!ok) group = -1;
+    if (group >= 0 && group < Cm2->count() && group != Cm2->currentIndex()) {
+        const QSignalBlocker b1(Cm2);
+        const QSignalBlocker b2(CmPg);
+        Cm2->setCurrentIndex(group);
+        CmPg->setCurrentIndex(0);
+    }
+    GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    // The first subject of the period, and one build.
+    fillSubjects();
+    {
+        const QSignalBlocker b(List1);
+        if (List1->count() > 0) List1->setCurrentRow(0);
+    }
+    FillUspGrid();
+    showActionMenu(true);
+    HF1->setFocus();
+}
+
+void frmHUsp::Form_Deactivate() { showActionMenu(false); }
+
+void frmHUsp::showActionMenu(bool active) {
+    Shell* shell = TheShell();
+    QMenu* menu = shell ? shell->actionMenu() : nullptr;
+    if (!menu) return;
+    for (const char* name : kActionItems)
+        if (QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name)))
+            a->setVisible(active && qstrcmp(name, "mnudel_oc") == 0);
+    menu->menuAction()->setVisible(active);
+}
+
+void frmHUsp::Form_Unload() {
+    unloaded_ = true;
+    if (isActiveChild_) Form_Deactivate();
+    isActiveChild_ = false;
+    SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
+    if (ViewMode == 0 || ViewMode == 1)
+        SaveSetting(kSettings, QStringLiteral("god"), Text1->text());
+    if (Option1[0]->isChecked()) SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("0"));
+    if (Option1[1]->isChecked()) SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("1"));
+}
+
+void frmHUsp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (activationHooked_) return;
+    activationHooked_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea()) {
+            connect(area, &QMdiArea::subWindowActivated, this, &frmHUsp::onSubWindowActivated);
+            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
+            return;
+        }
+    }
+    // A window of its own: showing it is its activation.
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+void frmHUsp::onSubWindowActivated(QMdiSubWindow* window) {
+    // The area reports no window while the application or a dialog has the focus, and
+    // the same window again when it comes back: only a change of child counts.
+    if (!window || unloaded_) return;
+    if (window != parentWidget()) {
+        if (!isActiveChild_) return;
+        isActiveChild_ = false;
+        // A journal taking over sets the Action menu itself.
+        if (!(window->widget() && window->widget()->property(kOwnsActionMenu).toBool()))
+            Form_Deactivate();
+        return;
+    }
+    if (isActiveChild_) return;
+    isActiveChild_ = true;
+    Form_Activate();
+}
+
+void frmHUsp::closeEvent(QCloseEvent* event) {
+    if (!unloaded_) Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+// ---- the view and the year ----
+
+void frmHUsp::setYearText(const QString& text) {
+    {
+        const QSignalBlocker b(Text1);
+        Text1->setText(text);
+    }
+    int y1 = 0;
+    int y2 = 0;
+    if (ParseUspYearText(text, ViewMode, &y1, &y2)) {
+        const QSignalBlocker b(UD1);
+        UD1->setValue(ViewMode == 2 ? y2 : y1);
+    }
+}
+
+void frmHUsp::applyView(int index) {
+    ViewMode = 0;
+    {
+        const QSignalBlocker b0(Option1[0]);
+        const QSignalBlocker b1(Option1[1]);
+        Option1[index == 0 ? 0 : 1]->setChecked(true);
+    }
+    QAction* avtoR = ToolbarButton(QStringLiteral("keyAvtoR"));
+    if (index == 0) {
+        avtoR->setEnabled(false);
+        SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("0"));
+        Cm1->setVisible(true);
+        Cm1->setEnabled(true);
+        QString god = GetSetting(kSettings, QStringLiteral("god"));
+        if (god.trimmed().isEmpty()) {
+            const Shell* shell = TheShell();
+            god = QStringLiteral(" ") + QString::number(shell ? shell->workYear()
+                                                              : QDate::currentDate().year());
+        }
+        setYearText(god);
+    } else {
+        avtoR->setEnabled(true);
+        SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("1"));
+        const int thisYear = QDate::currentDate().year();
+        const int s = gPeriodStart.isValid() ? gPeriodStart.year() : thisYear;
+        const int e = gPeriodEnd.isValid() ? gPeriodEnd.year() : thisYear;
+        if (s == e) {
+            ViewMode = 1;
+            Cm1->setVisible(true);
+            Cm1->setEnabled(true);
+            setYearText(QString::number(s));
+        } else {
+            ViewMode = 2;
+            Cm1->setVisible(false);
+            setYearText(QString::number(s) + QStringLiteral(" - ") + QString::number(e));
+        }
+    }
+    Form_Resize();
+}
+
+void frmHUsp::Option1_Click(int index) {
+    applyView(index);
+    refillSubjectsAndBuild();
+}
+
+void frmHUsp::Text1_Change() {
+    Cm2_Click();
+    if (ViewMode == 0) SaveSetting(kSettings, QStringLiteral("god"), Text1->text());
+}
+
+void frmHUsp::UD1_Change() {
+    const int v = UD1->value();
+    const QString text = ViewMode == 2 ? QString::number(v - 1) + QStringLiteral(" -  ") +
+                                             QString::number(v)
+                                       : QStringLiteral(" ") + QString::number(v);
+    {
+        const QSignalBlocker b(Text1);
+        Text1->setText(text);
+    }
+    Text1_Change();
+}
+
+// ---- filter reactions ----
+
+void frmHUsp::Cm1_Click() {
+    MonthNo = Cm1->currentIndex() + 1;
+    Cm2_Click();
+    SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
+}
+
+void frmHUsp::Cm2_Click() {
+    {
+        const QSignalBlocker b(CmPg);
+        CmPg->setCurrentIndex(0);
+    }
+    GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    if (Cm2->currentIndex() < 0) return;
+    MonthNo = Cm1->currentIndex() + 1;
+    SaveSetting(kSettings, QStringLiteral("group"), QString::number(Cm2->currentIndex()));
+    refillSubjectsAndBuild();
+}
+
+void frmHUsp::CmPg_Click() { refillSubjectsAndBuild(); }
+
+void frmHUsp::List1_Click() {
+    if (List1->currentRow() >= 0) FillUspGrid();
+}
+
+void frmHUsp::fillSubjects() {
+    const QSignalBlocker b(List1);
+    List1->clear();
+    GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    if (Cm2->currentIndex() < 0 || !gDatabase) return;
+    MonthNo = Cm1->currentIndex() + 1;
+    UspFilters f = currentFilters();
+    const UspRange period = UspShownRange(f);
+    if (!period.isValid()) return;
+    const quint64 before = gDatabase->statementCount();
+    for (const SubjectEntry& s :
+         SubjectsOfPeriod(*gDatabase, GroupId, f.subgroup, period.first, period.last, gUseSchedule)) {
+        auto* item = new QListWidgetItem(s.name, List1);
+        item->setData(Qt::UserRole, s.id);
+    }
+    lastStatements_ = gDatabase->statementCount() - before;
+}
+
+void frmHUsp::refillSubjectsAndBuild() {
+    if (Cm2->currentIndex() < 0) {
+        const QSignalBlocker b(List1);
+        List1->clear();
+        GroupId = 0;
+        return;
+    }
+    fillSubjects();
+    const quint64 subjectStatements = lastStatements_;
+    FillUspGrid();
+    lastStatements_ += subjectStatements;
+}
+
+UspFilters frmHUsp::currentFilters() const {
+    UspFilters f;
+    f.viewMode = ViewMode;
+    f.month = MonthNo;
+    ParseUspYearText(Text1->text(), ViewMode, &f.year1, &f.year2);
+    f.groupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    f.subgroup = std::max(CmPg->currentIndex(), 0);
+    if (QListWidgetItem* item = List1->currentItem(); item && List1->currentRow() >= 0)
+        f.subjectId = item->data(Qt::UserRole).toLongLong();
+    f.useSchedule = gUseSchedule;
+    f.periodStart = gPeriodStart;
+    f.periodEnd = gPeriodEnd;
+    return f;
+}
+
+// ---- the grid ----
+
+void frmHUsp::FillUspGrid() {
+    if (ViewMode == 0) MonthNo = Cm1->currentIndex() + 1;
+    ShowStatus(QString());
+    if (Cm2->currentIndex() < 0 || List1->count() == 0 || !gDatabase) {
+        grid_ = UspGridData{};
+        model_->clearGrid();
+        lastStatements_ = 0;
+        return;
+    }
+    if (List1->currentRow() < 0) {
+        const QSignalBlocker b(List1);
+        List1->setCurrentRow(0);
+    }
+    const quint64 before = gDatabase->statementCount();
+    grid_ = BuildUspGrid(*gDatabase, currentFilters());
+    lastStatements_ = gDatabase->statementCount() - before;
+    ++builds_;
+    model_->setGrid(grid_.headers, grid_.rows);
+    applyColumnWidths(false);
+}
+
+void frmHUsp::applyColumnWidths(bool fromResize) {
+    const int columns = model_->columnCount();
+    if (columns == 0) return;
+    const bool monthView = Option1[0]->isChecked();
+    for (int c = 0; c < columns; ++c) {
+        double twips = ColumnUnit;
+        if (c >= 2 && !monthView) twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
+        if (c == 1) twips = 7.0 * ColumnUnit;
+        HF1->setColumnWidth(c, TwipsToPixels(twips, this));
+    }
+}
+
+int frmHUsp::currentGridRow() const {
+    const QModelIndex i = HF1->currentIndex();
+    return i.isValid() ? i.row() + 1 : 0;
+}
+
+int frmHUsp::currentGridColumn() const {
+    const QModelIndex i = HF1->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void frmHUsp::setCurrentCell(int gridRow, int gridColumn) {
+    const QModelIndex i = model_->index(gridRow - 1, gridColumn);
+    if (i.isValid()) HF1->setCurrentIndex(i);
+}
+
+void frmHUsp::CalcUspStats() {
+    const UspStats s = ::CalcUspStats(model_->headers(), model_->rows(), currentGridRow() - 1);
+    const QStringList group = s.group.texts();
+    const QStringList student = s.student.texts();
+    for (int k = 0; k < 7; ++k) {
+        Label2[k]->setText(group.at(k));
+        Label2[13 - k]->setText(student.at(k));
+    }
+}
+
+// ---- grade entry ----
+
+void frmHUsp::ВписатьОценку(int code) {
+    if (List1->currentRow() < 0) {
+        ShowStatus(kChooseSubject);
+        return;
+    }
+    const int row = currentGridRow();
+    const int column = currentGridColumn();
+    if (row > 0 && model_->text(row - 1, column) == kLockedCellText) {
+        MsgBox(kLockedMessage, vbOKOnly | vbExclamation);
+        ShowStatus(kLockedMessage);
+        return;
+    }
+    ShowStatus(QString());
+    // The name columns stand for no grade.
+    if (row > 0 && row <= grid_.studentIds.size() && column >= 2) {
+        const qint64 student = grid_.studentIds.at(row - 1);
+        const UspFilters f = currentFilters();
+        const GradeTarget target = ResolveGradeTarget(f, grid_.columns, column);
+        QString error;
+        if (gDatabase && SaveUspGrade(*gDatabase, student, f.subjectId, target, code, &error)) {
+            model_->setText(row - 1, column, UspGradeText(code));
+            moveDown(row, column);
+        } else {
+            if (error.isEmpty()) error = QStringLiteral("база данных не открыта");
+            // The cell shows what is stored, not what was typed.
+            const int stored = gDatabase ? ReadUspGrade(*gDatabase, student, f.subjectId, target) : -1;
+            model_->setText(row - 1, column, UspGradeText(stored));
+            ShowStatus(kSaveFailed + error);
+        }
+    }
+    CalcUspStats();
+}
+
+void frmHUsp::moveDown(int gridRow, int gridColumn) {
+    const int next = gridRow + 1 > model_->rowCount() ? 1 : gridRow + 1;
+    setCurrentCell(next, gridColumn);
+}
+
+void frmHUsp::DeleteGradeCommand() {
+    if (currentGridColumn() == 1) return;
+    ВписатьОценку(kGradeClear);
+}
+
+void frmHUsp::HF1_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const GradeKeyCommand cmd = GradeKeyFor(key, modifiers);
+    switch (cmd.action) {
+        case GradeKeyAction::Enter:
+            ВписатьОценку(cmd.code);
+            break;
+        case GradeKeyAction::Stats:
+            CalcUspStats();
+            break;
+        case GradeKeyAction::Rebuild:
+            FillUspGrid();
+            break;
+        case GradeKeyAction::None:
+            break;
+    }
+}
+
+void frmHUsp::HF1_RightClick(const QPoint& viewportPos, QWidget* viewport) {
+    QTableView* view = viewport == HF1->frozenView()->viewport() ? HF1->frozenView()
+                                                                : static_cast<QTableView*>(HF1);
+    const QModelIndex index = view->indexAt(viewportPos);
+    if (index.isValid()) HF1->setCurrentIndex(index);
+    CalcUspStats();
+    // The main window's grade menu; its items enter into the cell made current above.
+    if (Shell* shell = TheShell()) shell->runCommand(QStringLiteral("Men"));
+}
+
+void frmHUsp::Toolbar1_ButtonClick(const QString& key) {
+    if (key == QLatin1String("k5")) ВписатьОценку(5);
+    else if (key == QLatin1String("k4")) ВписатьОценку(4);
+    else if (key == QLatin1String("k3")) ВписатьОценку(3);
+    else if (key == QLatin1String("k2")) ВписатьОценку(2);
+    else if (key == QLatin1String("kz")) ВписатьОценку(kGradePass);
+}
+
+bool frmHUsp::eventFilter(QObject* watched, QEvent* event) {
+    if (forwarding_) return false;
+    // Lets the grid handle an event first (moving its cursor), then goes on.
+    auto forward = [this](QObject* target, QEvent* e) {
+        forwarding_ = true;
+        QCoreApplication::sendEvent(target, e);
+        forwarding_ = false;
+    };
+    if (watched == HF1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const GradeKeyCommand cmd = GradeKeyFor(key->key(), key->modifiers());
+        if (cmd.action == GradeKeyAction::Stats) {
+            // The grid moves first, so the figures are those of the row arrived at.
+            forward(HF1, event);
+            CalcUspStats();
+            return true;
+        }
+        if (cmd.action != GradeKeyAction::None) {
+            HF1_KeyDown(key->key(), key->modifiers());
+            return true;
+        }
+        return false;
+    }
+    if ((watched == HF1->viewport() || watched == HF1->frozenView()->viewport()) &&
+        event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            HF1_RightClick(mouse->position().toPoint(), static_cast<QWidget*>(watched));
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton) {
+            forward(watched, event);
+            CalcUspStats();
+            return true;
+        }
+        return false;
+    }
+    if (watched == Cm1 && event->type() == QEvent::KeyPress) {
+        // A key in the month list sets the month of the entries; the list's own
+        // choice, if the key makes one, refills as any choice does.
+        MonthNo = Cm1->currentIndex() + 1;
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- layout ----
+
+void frmHUsp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmHUsp::Form_Resize() {
+    auto px = [this](double twips) { return TwipsToPixels(twips, this); };
+    const int w = width();
+    const int h = height();
+    const int barHeight = Toolbar1->sizeHint().height();
+    Toolbar1->setGeometry(0, 0, w, barHeight);
+    const int rowTop = barHeight + px(60);
+    const int rowHeight = Cm1->sizeHint().height();
+
+    Cm1->setGeometry(0, rowTop, px(kMonthWidth), rowHeight);
+    if (ViewMode == 2)
+        Text1->setGeometry(px(kWideYearLeft), rowTop, px(kWideYearWidth), rowHeight);
+    else
+        Text1->setGeometry(px(kYearLeft), rowTop, px(kYearWidth), rowHeight);
+    UD1->setGeometry(px(kUpDownLeft), rowTop, px(kUpDownWidth), rowHeight);
+    for (int i = 0; i < 2; ++i)
+        Option1[i]->setGeometry(px(kOptionLeft + i * kOptionWidth), rowTop, px(kOptionWidth),
+                                rowHeight);
+
+    const int top = rowTop + rowHeight + px(60);
+    Cm2->setGeometry(Cm1->x(), top, Cm1->width(), Cm2->sizeHint().height());
+    CmPg->setGeometry(Cm2->x(), Cm2->geometry().bottom() + 1 + px(50), Cm2->width(),
+                      CmPg->sizeHint().height());
+    const int listTop = CmPg->geometry().bottom() + 1 + px(50);
+    List1->setGeometry(Cm2->x(), listTop, Cm2->width(), std::max(h - listTop - px(50), 0));
+
+    const int frameHeight = Frame1->sizeHint().height();
+    const int gridLeft = List1->geometry().right() + 1 + px(50);
+    const int gridWidth = std::max(w - gridLeft, 0);
+    const int gridHeight = std::max(h - top - frameHeight - px(150), 0);
+    HF1->setGeometry(gridLeft, top, gridWidth, gridHeight);
+    const int frameTop = top + gridHeight + px(5);
+    const int frameWidth = std::max(gridWidth / 2 - px(25), 0);
+    Frame1->setGeometry(gridLeft + px(25), frameTop, frameWidth, frameHeight);
+    Frame2->setGeometry(Frame1->geometry().right() + 1, frameTop, frameWidth, frameHeight);
+
+    ColumnUnit = roundHalfEven(PixelsToTwips(gridWidth, this) / 30.0) - 150;
+    if (ColumnUnit < 300) ColumnUnit = 300;
+    applyColumnWidths(true);
+}
+
+// ---- the main window's commands ----
+
+UspPrintFilters frmHUsp::printFilters() const {
+    UspPrintFilters p;
+    p.byStudyYear = Option1[1]->isChecked();
+    p.groupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    p.month = Cm1->currentIndex();
+    p.yearText = Text1->text();
+    if (QListWidgetItem* item = List1->currentItem(); item && List1->currentRow() >= 0)
+        p.predId = item->data(Qt::UserRole).toLongLong();
+    return p;
+}
