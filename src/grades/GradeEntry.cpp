@@ -44,8 +44,8 @@ GradeTarget ResolveGradeTarget(const UspFilters& f, const QList<UspColumn>& colu
         t.kind = GradeKind::Final;
         t.from = range.first;
         t.to = range.last;
-        t.newDate = f.viewMode == 1 ? f.periodEnd.addYears(f.year1 - f.periodStart.year())
-                                    : range.last;
+        t.newDate =
+            f.viewMode == 1 ? f.periodEnd.addYears(f.year1 - f.periodStart.year()) : range.last;
         t.redateOnChange = true;
         return t;
     }
@@ -57,8 +57,8 @@ GradeTarget ResolveGradeTarget(const UspFilters& f, const QList<UspColumn>& colu
     return t;
 }
 
-bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t,
-                  int code, QString* error) {
+bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t, int code,
+                  QString* error) {
     auto fail = [&] {
         if (error) *error = failure(db);
         return false;
@@ -76,10 +76,9 @@ bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeT
         if (!db.execute(QStringLiteral("DELETE FROM USP WHERE ") + where, params)) return fail();
         changed = db.rowsAffected() > 0;
     } else {
-        const QVariant first = db.scalar(
-            QStringLiteral("SELECT rowid FROM USP WHERE ") + where +
-                QStringLiteral(" ORDER BY rowid LIMIT 1"),
-            params);
+        const QVariant first = db.scalar(QStringLiteral("SELECT rowid FROM USP WHERE ") + where +
+                                             QStringLiteral(" ORDER BY rowid LIMIT 1"),
+                                         params);
         if (!db.lastError().ok()) return fail();
         bool ok = false;
         if (first.isValid()) {
@@ -93,7 +92,8 @@ bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeT
             ok = db.execute(sql + QStringLiteral(" WHERE rowid = ?"), set);
         } else {
             ok = db.execute(
-                QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, ?, ?, ?, ?)"),
                 {studentId, subjectId, code, t.newDate, isFinalFlag(t.kind), isLessonFlag(t.kind)});
         }
         if (!ok) return fail();
@@ -107,9 +107,9 @@ int ReadUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTa
     if (t.kind == GradeKind::None) return -1;
     QVariantList params;
     const QString where = lookup(studentId, subjectId, t, params);
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT OC FROM USP WHERE ") + where + QStringLiteral(" ORDER BY rowid LIMIT 1"),
-        params);
+    const QVariant v = db.scalar(QStringLiteral("SELECT OC FROM USP WHERE ") + where +
+                                     QStringLiteral(" ORDER BY rowid LIMIT 1"),
+                                 params);
     if (!v.isValid()) return -1;
     return int(ValKey(v));
 }

@@ -19,8 +19,8 @@ struct GradeTarget {
     GradeKind kind = GradeKind::None;
     QDate from;
     QDate to;
-    QDate newDate;                  // DAT of a new row
-    bool redateOnChange = false;    // a changed final grade takes newDate
+    QDate newDate;                // DAT of a new row
+    bool redateOnChange = false;  // a changed final grade takes newDate
     bool isFinal() const { return kind == GradeKind::Final; }
     bool isLesson() const { return kind == GradeKind::Lesson; }
 };
@@ -38,8 +38,8 @@ GradeTarget ResolveGradeTarget(const UspFilters& f, const QList<UspColumn>& colu
 // Writes the code for the cell: -1 deletes every matching row; another code changes
 // the first matching row (re-dating a final grade) or adds one. One transaction;
 // false with the reason in *error when nothing was stored.
-bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t,
-                  int code, QString* error);
+bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t, int code,
+                  QString* error);
 
 // The code the database holds for the cell: the first matching row's grade, -1 when
 // there is none (or it cannot be read).

@@ -33,8 +33,8 @@ QDate monthEnd(int year, int month) {
 
 QString monthName(int month) {
     if (month >= 1 && month <= gMonthNames.size()) return gMonthNames.at(month - 1);
-    static const QStringList names = {"Январь", "Февраль", "Март",     "Апрель",
-                                      "Май",    "Июнь",    "Июль",     "Август",
+    static const QStringList names = {"Январь",   "Февраль", "Март",   "Апрель",
+                                      "Май",      "Июнь",    "Июль",   "Август",
                                       "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
     return names.value(month - 1);
 }
@@ -60,8 +60,8 @@ QString trimmedText(const QVariant& v) { return v.toString().trimmed(); }
 // (off) in their day or month. One statement.
 void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, int* statements) {
     if (f.viewMode == 0) {
-        const QVector<bool> open = OpenDaysOfMonth(db, f.groupId, f.subjectId, f.subgroup,
-                                                   f.year1, f.month, f.useSchedule);
+        const QVector<bool> open = OpenDaysOfMonth(db, f.groupId, f.subjectId, f.subgroup, f.year1,
+                                                   f.month, f.useSchedule);
         ++*statements;
         for (UspColumn& c : columns) {
             const int day = c.first.day();
@@ -116,9 +116,9 @@ QString UspColumn::monthKey() const {
 
 int UspStudyMonthCount(const QDate& periodStart, const QDate& periodEnd) {
     if (!periodStart.isValid() || !periodEnd.isValid()) return 0;
-    const int n = monthSteps(periodStart.year(), periodStart.month(), periodEnd.year(),
-                             periodEnd.month()) +
-                  1;
+    const int n =
+        monthSteps(periodStart.year(), periodStart.month(), periodEnd.year(), periodEnd.month()) +
+        1;
     return std::max(n, 0);
 }
 

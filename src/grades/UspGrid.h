@@ -20,8 +20,8 @@ struct UspFilters {
     // year (view 2); 0 when the text does not read.
     int year1 = 0;
     int year2 = 0;
-    qint64 groupId = 0;  // 0: no group chosen
-    int subgroup = 0;    // 0: the whole group
+    qint64 groupId = 0;    // 0: no group chosen
+    int subgroup = 0;      // 0: the whole group
     qint64 subjectId = 0;  // 0: no subject chosen
     bool useSchedule = false;
     QDate periodStart;  // the study period of the settings record
@@ -36,8 +36,8 @@ bool ParseUspYearText(const QString& text, int viewMode, int* y1, int* y2);
 // A data column: grid column 2 onwards.
 struct UspColumn {
     QString header;
-    QDate first;  // the day (month view), the month's first day, or the shown period's
-    QDate last;   // the same day, the month's last day, or the shown period's end
+    QDate first;    // the day (month view), the month's first day, or the shown period's
+    QDate last;     // the same day, the month's last day, or the shown period's end
     int month = 0;  // month columns of the study-year view: month and year
     int year = 0;
     bool final = false;  // "Итог"
@@ -71,11 +71,11 @@ inline const QString kLockedCellText = QStringLiteral("X");
 inline const QString kFinalHeaderText = QStringLiteral("Итог");
 
 struct UspGridData {
-    QStringList headers;            // every column, "№ п.п" and "ФИО студента" first
-    QList<qint64> studentIds;       // student of grid row r (1-based): studentIds[r - 1]
-    QList<QStringList> rows;        // the texts of each student row, every column
-    QList<UspColumn> columns;       // grid column c: columns[c - 2]
-    int statements = 0;             // statements the build ran
+    QStringList headers;       // every column, "№ п.п" and "ФИО студента" first
+    QList<qint64> studentIds;  // student of grid row r (1-based): studentIds[r - 1]
+    QList<QStringList> rows;   // the texts of each student row, every column
+    QList<UspColumn> columns;  // grid column c: columns[c - 2]
+    int statements = 0;        // statements the build ran
     int columnCount() const { return int(headers.size()); }
 };
 

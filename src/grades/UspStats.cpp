@@ -40,8 +40,12 @@ QList<bool> countedColumns(const QStringList& headers, int columns) {
 }  // namespace
 
 QStringList UspStatsFigures::texts() const {
-    return {QString::number(fives),  QString::number(fours),  QString::number(threes),
-            QString::number(twos),   QString::number(passes), QString::number(total),
+    return {QString::number(fives),
+            QString::number(fours),
+            QString::number(threes),
+            QString::number(twos),
+            QString::number(passes),
+            QString::number(total),
             average};
 }
 
@@ -63,8 +67,7 @@ QString UspAverageText(qint64 sum, qint64 count) {
     return text;
 }
 
-UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows,
-                      int currentRow) {
+UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows, int currentRow) {
     int columns = int(headers.size());
     for (const QStringList& row : rows) columns = std::max(columns, int(row.size()));
     const QList<bool> counted = countedColumns(headers, columns);

@@ -13,9 +13,9 @@ struct UspStatsFigures {
     int threes = 0;
     int twos = 0;
     int passes = 0;
-    int total = 0;           // the four mark counts; passes are not marks
-    qint64 sum = 0;          // 5, 4, 3 or 2 per counted mark
-    QString average = QStringLiteral("0");// two decimals at most, halves to even, decimal comma
+    int total = 0;                          // the four mark counts; passes are not marks
+    qint64 sum = 0;                         // 5, 4, 3 or 2 per counted mark
+    QString average = QStringLiteral("0");  // two decimals at most, halves to even, decimal comma
 
     // The seven figures in the order of the group panel: fives .. passes, total, average.
     QStringList texts() const;
@@ -34,5 +34,4 @@ QString UspAverageText(qint64 sum, qint64 count);
 // headers: the texts of the header row; rows: the texts of each student row, column 0
 // onwards. Columns from 2 on count, except one whose header reads "Итог" (trimmed, any
 // letter case). currentRow indexes rows; the student figures stay zero without one.
-UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows,
-                      int currentRow);
+UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows, int currentRow);

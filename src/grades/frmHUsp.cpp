@@ -25,6 +25,7 @@
 #include "db/JournalRules.h"
 #include "db/ListFill.h"
 #include "db/SharedState.h"
+#include "grades/FrmAvtoR.h"
 #include "grades/GradeEntry.h"
 #include "grades/GradeKeys.h"
 #include "grades/UspGridView.h"
@@ -58,8 +59,8 @@ constexpr int kOptionWidth = 1300;
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
-const char* const kActionItems[] = {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_nuv",
-                                    "mnuins_uv", "mnudelet"};
+const char* const kActionItems[] = {"mnuins_oc",  "mnudel_oc", "mnuinsert",
+                                    "mnuins_nuv", "mnuins_uv", "mnudelet"};
 
 struct ToolButton {
     const char* key;
@@ -149,9 +150,8 @@ void frmHUsp::buildControls() {
     UD1->setInvertedControls(true);
     UD1->setFocusPolicy(Qt::NoFocus);
     for (int i = 0; i < 2; ++i) {
-        Option1[i] = new QRadioButton(i == 0 ? QStringLiteral("Текущие")
-                                             : QStringLiteral("Итоговые"),
-                                      this);
+        Option1[i] =
+            new QRadioButton(i == 0 ? QStringLiteral("Текущие") : QStringLiteral("Итоговые"), this);
         Option1[i]->setObjectName(QStringLiteral("Option1"));
         Option1[i]->setProperty("Index", i);
     }
@@ -174,9 +174,8 @@ void frmHUsp::buildControls() {
     Cm1->installEventFilter(this);
 
     for (int p = 0; p < 2; ++p) {
-        QGroupBox* frame = new QGroupBox(p == 0 ? QStringLiteral("По группе")
-                                                : QStringLiteral("По студенту"),
-                                         this);
+        QGroupBox* frame = new QGroupBox(
+            p == 0 ? QStringLiteral("По группе") : QStringLiteral("По студенту"), this);
         frame->setObjectName(p == 0 ? QStringLiteral("Frame1") : QStringLiteral("Frame2"));
         auto* grid = new QGridLayout(frame);
         grid->setContentsMargins(6, 2, 6, 2);
@@ -243,8 +242,8 @@ void frmHUsp::Form_Load() {
         QString god = GetSetting(kSettings, QStringLiteral("god"));
         if (god.trimmed().isEmpty()) {
             const Shell* shell = TheShell();
-            god = QStringLiteral(" ") + QString::number(shell ? shell->workYear()
-                                                              : QDate::currentDate().year());
+            god = QStringLiteral(" ") +
+                  QString::number(shell ? shell->workYear() : QDate::currentDate().year());
         }
         setYearText(god);
     }
@@ -255,13 +254,15 @@ void frmHUsp::Form_Load() {
         if (Cm2->count() > 0) Cm2->setCurrentIndex(0);
     }
     GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
-    if (Cm2->currentIndex() >= 0) SaveSetting(kSettings, QStringLiteral("group"), QStringLiteral("0"));
+    if (Cm2->currentIndex() >= 0)
+        SaveSetting(kSettings, QStringLiteral("group"), QStringLiteral("0"));
     fillSubjects();
 }
 
 void frmHUsp::selectMonthFromSettings() {
     bool ok = false;
-    int mes = GetSetting(kSettings, QStringLiteral("mes"), QStringLiteral("-1")).trimmed().toInt(&ok);
+    int mes =
+        GetSetting(kSettings, QStringLiteral("mes"), QStringLiteral("-1")).trimmed().toInt(&ok);
     if (!ok) return;
     if (mes == -1) mes = (gWorkDate.isValid() ? gWorkDate : QDate::currentDate()).month() - 1;
     if (mes < 0 || mes >= Cm1->count()) return;
@@ -315,8 +316,10 @@ void frmHUsp::Form_Unload() {
     SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
     if (ViewMode == 0 || ViewMode == 1)
         SaveSetting(kSettings, QStringLiteral("god"), Text1->text());
-    if (Option1[0]->isChecked()) SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("0"));
-    if (Option1[1]->isChecked()) SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("1"));
+    if (Option1[0]->isChecked())
+        SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("0"));
+    if (Option1[1]->isChecked())
+        SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("1"));
 }
 
 void frmHUsp::showEvent(QShowEvent* event) {
@@ -388,8 +391,8 @@ void frmHUsp::applyView(int index) {
         QString god = GetSetting(kSettings, QStringLiteral("god"));
         if (god.trimmed().isEmpty()) {
             const Shell* shell = TheShell();
-            god = QStringLiteral(" ") + QString::number(shell ? shell->workYear()
-                                                              : QDate::currentDate().year());
+            god = QStringLiteral(" ") +
+                  QString::number(shell ? shell->workYear() : QDate::currentDate().year());
         }
         setYearText(god);
     } else {
@@ -424,9 +427,9 @@ void frmHUsp::Text1_Change() {
 
 void frmHUsp::UD1_Change() {
     const int v = UD1->value();
-    const QString text = ViewMode == 2 ? QString::number(v - 1) + QStringLiteral(" -  ") +
-                                             QString::number(v)
-                                       : QStringLiteral(" ") + QString::number(v);
+    const QString text = ViewMode == 2
+                             ? QString::number(v - 1) + QStringLiteral(" -  ") + QString::number(v)
+                             : QStringLiteral(" ") + QString::number(v);
     {
         const QSignalBlocker b(Text1);
         Text1->setText(text);
@@ -470,8 +473,8 @@ void frmHUsp::fillSubjects() {
     const UspRange period = UspShownRange(f);
     if (!period.isValid()) return;
     const quint64 before = gDatabase->statementCount();
-    for (const SubjectEntry& s :
-         SubjectsOfPeriod(*gDatabase, GroupId, f.subgroup, period.first, period.last, gUseSchedule)) {
+    for (const SubjectEntry& s : SubjectsOfPeriod(*gDatabase, GroupId, f.subgroup, period.first,
+                                                  period.last, gUseSchedule)) {
         auto* item = new QListWidgetItem(s.name, List1);
         item->setData(Qt::UserRole, s.id);
     }
@@ -535,7 +538,8 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
     const bool monthView = Option1[0]->isChecked();
     for (int c = 0; c < columns; ++c) {
         double twips = ColumnUnit;
-        if (c >= 2 && !monthView) twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
+        if (c >= 2 && !monthView)
+            twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
         if (c == 1) twips = 7.0 * ColumnUnit;
         HF1->setColumnWidth(c, TwipsToPixels(twips, this));
     }
@@ -593,7 +597,8 @@ void frmHUsp::ВписатьОценку(int code) {
         } else {
             if (error.isEmpty()) error = QStringLiteral("база данных не открыта");
             // The cell shows what is stored, not what was typed.
-            const int stored = gDatabase ? ReadUspGrade(*gDatabase, student, f.subjectId, target) : -1;
+            const int stored =
+                gDatabase ? ReadUspGrade(*gDatabase, student, f.subjectId, target) : -1;
             model_->setText(row - 1, column, UspGradeText(stored));
             ShowStatus(kSaveFailed + error);
         }
@@ -630,7 +635,7 @@ void frmHUsp::HF1_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 void frmHUsp::HF1_RightClick(const QPoint& viewportPos, QWidget* viewport) {
     QTableView* view = viewport == HF1->frozenView()->viewport() ? HF1->frozenView()
-                                                                : static_cast<QTableView*>(HF1);
+                                                                 : static_cast<QTableView*>(HF1);
     const QModelIndex index = view->indexAt(viewportPos);
     if (index.isValid()) HF1->setCurrentIndex(index);
     CalcUspStats();
@@ -639,11 +644,51 @@ void frmHUsp::HF1_RightClick(const QPoint& viewportPos, QWidget* viewport) {
 }
 
 void frmHUsp::Toolbar1_ButtonClick(const QString& key) {
-    if (key == QLatin1String("k5")) ВписатьОценку(5);
-    else if (key == QLatin1String("k4")) ВписатьОценку(4);
-    else if (key == QLatin1String("k3")) ВписатьОценку(3);
-    else if (key == QLatin1String("k2")) ВписатьОценку(2);
-    else if (key == QLatin1String("kz")) ВписатьОценку(kGradePass);
+    if (key == QLatin1String("k5"))
+        ВписатьОценку(5);
+    else if (key == QLatin1String("k4"))
+        ВписатьОценку(4);
+    else if (key == QLatin1String("k3"))
+        ВписатьОценку(3);
+    else if (key == QLatin1String("k2"))
+        ВписатьОценку(2);
+    else if (key == QLatin1String("kz"))
+        ВписатьОценку(kGradePass);
+    else if (key == QLatin1String("keyAvtoR") && Option1[1]->isChecked())
+        OpenAutoCalc();
+}
+
+void frmHUsp::OpenAutoCalc() {
+    const UspFilters f = currentFilters();
+    gAutoCalcGroupId = f.groupId;
+    // The month of the current column; on "Итог" or the names, the working month when
+    // the grid shows it, else the first month shown; each with its own year.
+    const int column = currentGridColumn() - 2;
+    const bool monthColumn =
+        column >= 0 && column < grid_.columns.size() && !grid_.columns.at(column).final;
+    int month = 1;
+    int year = f.year1;
+    if (monthColumn) {
+        month = grid_.columns.at(column).month;
+        year = grid_.columns.at(column).year;
+    } else {
+        const UspRange shown = UspShownRange(f);
+        const QDate day = shown.isValid() && gWorkDate >= shown.first && gWorkDate <= shown.last
+                              ? gWorkDate
+                              : shown.first;
+        if (day.isValid()) {
+            month = day.month();
+            year = day.year();
+        }
+    }
+    gAutoCalcMonth = month - 1;
+    gAutoCalcYearText =
+        ViewMode == 2 || !monthColumn ? QString::number(year) : Text1->text().trimmed();
+    gAutoCalcPredId = f.subjectId;
+    gCancelFlag = false;
+    FrmAvtoR dialog(this);
+    RunModal(&dialog);
+    if (!gCancelFlag) FillUspGrid();
 }
 
 bool frmHUsp::eventFilter(QObject* watched, QEvent* event) {

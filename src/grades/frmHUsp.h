@@ -42,12 +42,12 @@ public:
     ~frmHUsp() override;
 
     // ---- controls (objectName as the member's name) ----
-    QComboBox* Cm1 = nullptr;   // months
-    QLineEdit* Text1 = nullptr; // year text
-    QScrollBar* UD1 = nullptr;  // year up-down
-    QComboBox* Cm2 = nullptr;   // groups
-    QComboBox* CmPg = nullptr;  // subgroups
-    QListWidget* List1 = nullptr;  // subjects of the period
+    QComboBox* Cm1 = nullptr;       // months
+    QLineEdit* Text1 = nullptr;     // year text
+    QScrollBar* UD1 = nullptr;      // year up-down
+    QComboBox* Cm2 = nullptr;       // groups
+    QComboBox* CmPg = nullptr;      // subgroups
+    QListWidget* List1 = nullptr;   // subjects of the period
     QRadioButton* Option1[2] = {};  // "Текущие", "Итоговые"
     UspGridView* HF1 = nullptr;
     QToolBar* Toolbar1 = nullptr;
@@ -72,6 +72,9 @@ public:
     // The main window's "У&далить оценку".
     void DeleteGradeCommand();
     UspPrintFilters printFilters() const;
+    // The toolbar's "Авторасчет": the calculation dialog with this view's presets, and
+    // a new build afterwards unless it was cancelled.
+    void OpenAutoCalc();
 
     // The filters as the grid and the entries read them now.
     UspFilters currentFilters() const;

@@ -172,8 +172,10 @@ TEST_F(GradeSave, AddChangeAndClear) {
 
 TEST_F(GradeSave, RepeatedRowsChangeTheFirstAndClearAll) {
     AddGrade(student, subject, 5, QDate(2022, 10, 3), false, true);
-    Exec("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, 3, '2022-10-03 10:30:00', 0, -1)",
-         {student, subject});
+    Exec(
+        "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, 3, '2022-10-03 10:30:00', 0, "
+        "-1)",
+        {student, subject});
     AddGrade(student, subject, 2, QDate(2022, 10, 3), false, false);  // a monthly grade stays
     const GradeTarget t = lesson(QDate(2022, 10, 3));
     save(t, 4);
@@ -204,7 +206,9 @@ TEST_F(GradeSave, AFinalGradeIsFoundOverThePeriodAndReDated) {
 
 TEST_F(GradeSave, AFailedWriteSaysWhyAndStoresNothing) {
     AddGrade(student, subject, 5, QDate(2022, 10, 3), false, true);
-    Exec("CREATE TRIGGER usp_full BEFORE UPDATE ON USP BEGIN SELECT RAISE(ABORT, 'диск полон'); END");
+    Exec(
+        "CREATE TRIGGER usp_full BEFORE UPDATE ON USP BEGIN SELECT RAISE(ABORT, 'диск полон'); "
+        "END");
     QString error;
     EXPECT_FALSE(SaveUspGrade(*gDatabase, student, subject, lesson(QDate(2022, 10, 3)), 4, &error));
     EXPECT_TRUE(error.contains("диск полон")) << error.toStdString();

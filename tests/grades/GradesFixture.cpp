@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 #include <QWidget>
+#include <cstdio>
 
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
@@ -51,12 +51,12 @@ qint64 AddLoad(qint64 group, qint64 subject, const QDate& from, const QDate& to,
 }
 
 qint64 AddLesson(qint64 group, qint64 subject, const QDate& day, int subgroup) {
-    return Insert(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, 1, ?, ?, ?)"),
-                  {day, group, subgroup, subject});
+    return Insert(
+        QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, 1, ?, ?, ?)"),
+        {day, group, subgroup, subject});
 }
 
-void AddGrade(qint64 student, qint64 subject, int code, const QDate& day, bool final,
-              bool lesson) {
+void AddGrade(qint64 student, qint64 subject, int code, const QDate& day, bool final, bool lesson) {
     Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, ?, ?, ?, ?)"),
          {student, subject, code, day, final, lesson});
 }
@@ -64,7 +64,9 @@ void AddGrade(qint64 student, qint64 subject, int code, const QDate& day, bool f
 QStringList GradeRows(qint64 student) {
     QStringList out;
     std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
-        QStringLiteral("SELECT OC, (it <> 0), (TEK <> 0), DAT FROM USP WHERE ID = ? ORDER BY rowid"), {student});
+        QStringLiteral(
+            "SELECT OC, (it <> 0), (TEK <> 0), DAT FROM USP WHERE ID = ? ORDER BY rowid"),
+        {student});
     for (; rs && !rs->eof(); rs->moveNext())
         out << QStringLiteral("%1 %2 %3 %4")
                    .arg(ValKey(rs->value(0)))
@@ -76,27 +78,27 @@ QStringList GradeRows(qint64 student) {
 
 int UspRowCount() { return int(Number(QStringLiteral("SELECT count(*) FROM USP"))); }
 
-FakeShell::FakeShell() {
-    for (const char* name : {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv",
-                             "mnudelet"})
+JournalShell::JournalShell() {
+    for (const char* name :
+         {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
         menu.addAction(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
     menu.menuAction()->setVisible(false);
     SetShell(this);
 }
 
-FakeShell::~FakeShell() {
+JournalShell::~JournalShell() {
     if (TheShell() == this) SetShell(nullptr);
 }
 
-void FakeShell::showChild(QWidget* w) { w->show(); }
+void JournalShell::showChild(QWidget* w) { w->show(); }
 
-bool FakeShell::runCommand(const QString& name) {
+bool JournalShell::runCommand(const QString& name) {
     commands << name;
     if (onCommand) onCommand(name);
     return true;
 }
 
-QAction* FakeShell::item(const char* name) const {
+QAction* JournalShell::item(const char* name) const {
     return menu.findChild<QAction*>(QString::fromLatin1(name));
 }
 
@@ -116,9 +118,10 @@ QString emptyPrototype() {
     const QString made = OpenEmptyDatabase(QStringLiteral("prototype.mdb"));
     CloseTestDatabase();
     QDir().mkpath(cacheDir.path());
-    const QString part = cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    if (QFile::copy(made, part) &&
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(cached).constData()) == 0)
+    const QString part =
+        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    if (QFile::copy(made, part) && std::rename(QFile::encodeName(part).constData(),
+                                               QFile::encodeName(cached).constData()) == 0)
         return path = cached;
     QFile::remove(part);
     return made;

@@ -32,10 +32,10 @@ int UspRowCount();
 
 // The main window's part the journal needs: the message line, the working year and the
 // Action menu with its items; commands run are recorded.
-class FakeShell : public Shell {
+class JournalShell : public Shell {
 public:
-    FakeShell();
-    ~FakeShell() override;
+    JournalShell();
+    ~JournalShell() override;
     void setStatusText(const QString& text) override { status = text; }
     QString statusText() const override { return status; }
     int workMonth() const override { return 10; }

@@ -1,0 +1,343 @@
+// The automatic calculation: the averages, the writer's one transaction and the dialog
+// as the journal opens it.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <memory>
+
+#include "db/SharedState.h"
+#include "grades/AutoCalc.h"
+#include "grades/FrmAvtoR.h"
+#include "grades/GradesFixture.h"
+#include "grades/UspGridView.h"
+#include "grades/frmHUsp.h"
+#include "platform/Database.h"
+#include "platform/Prompt.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QString kQuestion = QStringLiteral(
+    "За выбранный период уже проставлены итоговые оценки. Продолжить автоматический расчет? "
+    "\"Да\" - продолжить, оценки будут заменены, \"Нет\" - отменить.");
+
+TEST(AutoCalcAverages, HalvesGoToTheEvenGradeAndPassesDoNotCount) {
+    struct Case {
+        QList<int> codes;
+        int grade;  // 0: none
+    } cases[] = {
+        {{5, 4}, 4}, {{5, 5, 4}, 5}, {{4, 3}, 4},    {{3, 2}, 2},       {{5, 1, 3}, 4},
+        {{1, 1}, 0}, {{5}, 5},       {{2, 2, 3}, 2}, {{4, 5, 5, 5}, 5},
+    };
+    for (const Case& c : cases) {
+        QList<LessonGrade> lessons;
+        for (int i = 0; i < c.codes.size(); ++i)
+            lessons << LessonGrade{7, QDate(2022, 10, 3 + i), c.codes[i]};
+        const QList<CalculatedGrade> out = CalcAutoGrades(lessons, true, false, QDate());
+        if (c.grade == 0) {
+            EXPECT_TRUE(out.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_EQ(out[0].code, c.grade) << c.codes.size();
+        EXPECT_EQ(out[0].date, QDate(2022, 10, 1));
+        EXPECT_FALSE(out[0].final);
+    }
+    EXPECT_EQ(RoundedAverage(9, 2), 4);
+    EXPECT_EQ(RoundedAverage(7, 2), 4);
+    EXPECT_EQ(RoundedAverage(5, 2), 2);
+}
+
+TEST(AutoCalcAverages, MonthsAndTheFinalPerStudent) {
+    const QList<LessonGrade> lessons = {
+        {1, QDate(2022, 9, 5), 5},  {1, QDate(2022, 9, 9), 4}, {1, QDate(2022, 10, 3), 1},
+        {1, QDate(2023, 9, 3), 3},  {2, QDate(2022, 9, 5), 1}, {3, QDate(2022, 11, 30), 2},
+        {3, QDate(2022, 12, 1), 3},
+    };
+    const QDate end(2023, 6, 30);
+    QStringList got;
+    for (const CalculatedGrade& g : CalcAutoGrades(lessons, true, true, end))
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(g.student)
+                   .arg(g.code)
+                   .arg(g.date.toString(Qt::ISODate))
+                   .arg(g.final ? "итог" : "месяц");
+    EXPECT_EQ(got,
+              (QStringList{"1 4 2022-09-01 месяц", "1 3 2023-09-01 месяц", "1 4 2023-06-30 итог",
+                           "3 2 2022-11-01 месяц", "3 3 2022-12-01 месяц", "3 2 2023-06-30 итог"}));
+    EXPECT_EQ(CalcAutoGrades(lessons, false, true, end).size(), 2);
+}
+
+class AutoCalcDialog : public GradesTest {
+protected:
+    void SetUp() override {
+        GradesTest::SetUp();
+        group = AddGroup("ИС-21");
+        math = AddSubject("Математика");
+        a = AddStudent(group, "Антонов");
+        b = AddStudent(group, "Борисов", 2);
+        c = AddStudent(group, "Васильев", 0, "Приказ 12");
+        d = AddStudent(group, "Григорьев");
+        AddStudent(AddGroup("ЯЯ-99"), "Чужой");
+        AddLoad(group, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
+        for (const auto& [student, day, code] :
+             std::initializer_list<std::tuple<qint64, QDate, int>>{{a, {2022, 9, 5}, 5},
+                                                                   {a, {2022, 9, 12}, 4},
+                                                                   {a, {2022, 10, 3}, 5},
+                                                                   {a, {2022, 10, 4}, 5},
+                                                                   {a, {2022, 10, 5}, 4},
+                                                                   {a, {2022, 11, 7}, 5},
+                                                                   {a, {2022, 11, 8}, 1},
+                                                                   {a, {2022, 11, 9}, 3},
+                                                                   {b, {2022, 10, 3}, 4},
+                                                                   {b, {2022, 10, 4}, 3},
+                                                                   {b, {2022, 12, 5}, 3},
+                                                                   {b, {2022, 12, 6}, 2},
+                                                                   {c, {2022, 9, 20}, 5},
+                                                                   {d, {2022, 9, 20}, 1}})
+            AddGrade(student, math, code, day, false, true);
+    }
+    void TearDown() override {
+        if (journal) journal->close();
+        journal.reset();
+        GradesTest::TearDown();
+    }
+    // The stored monthly and final grades of a student.
+    QStringList calculated(qint64 student) {
+        QStringList out;
+        for (const QString& row : GradeRows(student))
+            if (!row.contains(" 0 1 ")) out << row;
+        return out;
+    }
+    QStringList wholeTable() {
+        QStringList out;
+        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+            "SELECT rowid, ID, IDD, OC, DAT, it, TEK FROM USP ORDER BY rowid");
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < 7; ++i) row << rs->value(i).toString();
+            out << row.join('|');
+        }
+        return out;
+    }
+    void presets(int month, const QString& year) {
+        gAutoCalcGroupId = group;
+        gAutoCalcPredId = math;
+        gAutoCalcMonth = month;
+        gAutoCalcYearText = year;
+        gCancelFlag = false;
+    }
+    static FrmAvtoR* dialogOf(QDialog* d) { return qobject_cast<FrmAvtoR*>(d); }
+
+    JournalShell shell;
+    std::unique_ptr<frmHUsp> journal;
+    qint64 group = 0, math = 0, a = 0, b = 0, c = 0, d = 0;
+};
+
+TEST_F(AutoCalcDialog, TheWholePeriodFromTheJournal) {
+    AddGrade(b, math, 2, QDate(2022, 12, 20), true, false);  // an existing final grade
+    journal = std::make_unique<frmHUsp>();
+    journal->show();
+    ASSERT_EQ(journal->ViewMode, 2);
+    journal->setCurrentCell(1, 3);  // October, keyed 10/2022
+    const int builds = journal->buildCount();
+
+    PromptScript script;
+    script.drive([&](QDialog* dlg) {
+        FrmAvtoR* f = dialogOf(dlg);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->windowTitle(), "Параметры авторасчета");
+        EXPECT_EQ(f->Cm1->currentText(), "ИС-21");
+        EXPECT_EQ(f->Combo1->currentText(), "Математика");
+        EXPECT_EQ(f->Cm2->currentText(), "Октябрь");
+        EXPECT_EQ(f->DTPicker1[0]->date(), QDate(2022, 10, 1));
+        EXPECT_EQ(f->DTPicker1[1]->date(), QDate(2022, 11, 1));
+        EXPECT_TRUE(f->Op1[0]->isChecked());
+        EXPECT_FALSE(f->Cm2->isEnabled());
+        EXPECT_FALSE(f->DTPicker1[0]->isEnabled());
+        f->Op1[2]->click();
+        EXPECT_FALSE(f->Cm2->isEnabled());
+        EXPECT_TRUE(f->DTPicker1[1]->isEnabled());
+        f->Op1[3]->click();  // keeps the controls as they are
+        EXPECT_TRUE(f->DTPicker1[1]->isEnabled());
+        f->Op1[1]->click();
+        EXPECT_TRUE(f->Cm2->isEnabled());
+        EXPECT_FALSE(f->DTPicker1[0]->isEnabled());
+        f->Op1[0]->click();
+        QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+    });
+    journal->ToolbarButton("keyAvtoR")->trigger();
+    EXPECT_EQ(script.records().size(), 1);  // no question: no monthly grades were stored
+
+    EXPECT_EQ(calculated(a), (QStringList{"4 0 0 2022-09-01", "5 0 0 2022-10-01",
+                                          "4 0 0 2022-11-01", "4 1 0 2023-06-30"}));
+    // The stored final grade is changed in place, before the new monthly grades.
+    EXPECT_EQ(calculated(b),
+              (QStringList{"3 1 0 2023-06-30", "4 0 0 2022-10-01", "2 0 0 2022-12-01"}));
+    EXPECT_EQ(calculated(c), (QStringList{"5 0 0 2022-09-01", "5 1 0 2023-06-30"}));
+    EXPECT_TRUE(calculated(d).isEmpty());
+    EXPECT_EQ(journal->buildCount(), builds + 1);
+    EXPECT_EQ(journal->gridModel()->text(0, 2), "4");
+    EXPECT_EQ(journal->gridModel()->text(0, 12), "4");
+}
+
+TEST_F(AutoCalcDialog, NoKeepsTheDialogOpenAndCancelKeepsTheGrid) {
+    AddGrade(a, math, 3, QDate(2022, 10, 1), false, false);
+    journal = std::make_unique<frmHUsp>();
+    journal->show();
+    const int builds = journal->buildCount();
+    const QStringList before = wholeTable();
+    PromptScript script;
+    script
+        .drive([&](QDialog* dlg) {
+            FrmAvtoR* f = dialogOf(dlg);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(f->isVisible());
+            QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+        })
+        .answer(vbNo);
+    journal->ToolbarButton("keyAvtoR")->trigger();
+    ASSERT_EQ(script.records().size(), 2);
+    EXPECT_EQ(script.records()[1].text, kQuestion);
+    EXPECT_EQ(script.records()[1].buttons, int(vbYesNo));
+    EXPECT_EQ(script.records()[1].icon, int(vbQuestion));
+    EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton1));
+    EXPECT_EQ(wholeTable(), before);
+    EXPECT_TRUE(gCancelFlag);
+    EXPECT_EQ(journal->buildCount(), builds);
+
+    // Closed by its close box the dialog leaves the flag clear: the grid is built anew.
+    script.clear();
+    script.drive([](QDialog*) {}, QDialog::Rejected);
+    journal->ToolbarButton("keyAvtoR")->trigger();
+    EXPECT_FALSE(gCancelFlag);
+    EXPECT_EQ(journal->buildCount(), builds + 1);
+
+    // The month view offers no calculation.
+    QTest::mouseClick(journal->Option1[0], Qt::LeftButton);
+    script.clear();
+    journal->ToolbarButton("keyAvtoR")->trigger();
+    EXPECT_TRUE(script.records().isEmpty());
+}
+
+TEST_F(AutoCalcDialog, FromTheFifteenthNoMonthGetsTwoMonthlyGrades) {
+    AddGrade(a, math, 2, QDate(2022, 9, 1), false, false);
+    presets(8, "2022");
+    PromptScript script;
+    script
+        .drive([&](QDialog* dlg) {
+            FrmAvtoR* f = dialogOf(dlg);
+            f->Op1[2]->click();
+            f->DTPicker1[0]->setDate(QDate(2022, 9, 15));
+            f->DTPicker1[1]->setDate(QDate(2022, 10, 15));
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        })
+        .answer(vbYes);
+    FrmAvtoR dialog;
+    EXPECT_EQ(RunModal(&dialog), QDialog::Accepted);
+    ASSERT_EQ(script.records().size(), 2);
+    EXPECT_EQ(script.records()[1].text, kQuestion);
+    // September counts the 20th only for c; a's September lessons lie before the 15th.
+    EXPECT_EQ(calculated(a), (QStringList{"5 0 0 2022-10-01"}));
+    EXPECT_EQ(calculated(b), (QStringList{"4 0 0 2022-10-01"}));
+    EXPECT_EQ(calculated(c), (QStringList{"5 0 0 2022-09-01"}));
+}
+
+TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
+    AddGrade(a, math, 2, QDate(2022, 9, 1), false, false);
+    AddGrade(b, math, 3, QDate(2022, 12, 1), false, false);
+    // The delete passes; the first insert of a new grade fails.
+    Exec(
+        "CREATE TRIGGER usp_full BEFORE INSERT ON USP BEGIN SELECT RAISE(ABORT, 'диск полон'); "
+        "END");
+    const QStringList before = wholeTable();
+    presets(9, "2022");
+    PromptScript script;
+    script
+        .drive([&](QDialog* dlg) {
+            FrmAvtoR* f = dialogOf(dlg);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            EXPECT_TRUE(f->isVisible());
+        })
+        .answer(vbYes)
+        .answer(vbOK);
+    FrmAvtoR dialog;
+    RunModal(&dialog);
+    ASSERT_EQ(script.records().size(), 3);
+    const QString text = script.records()[2].text;
+    EXPECT_TRUE(text.startsWith("Произошла непредвиденная ошибка при расчете оценок: "));
+    EXPECT_TRUE(text.contains("диск полон"));
+    EXPECT_TRUE(text.endsWith("\nОценки не изменены."));
+    EXPECT_EQ(script.records()[2].icon, int(vbCritical));
+    EXPECT_EQ(wholeTable(), before);
+}
+
+TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
+    presets(9, "2022");
+    gAutoCalcGroupId = 0;
+    PromptScript script;
+    script.drive([&](QDialog* dlg) {
+        FrmAvtoR* f = dialogOf(dlg);
+        QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        f->Cm1->setCurrentIndex(f->Cm1->findText("ИС-21"));
+        f->Combo1->setCurrentIndex(-1);
+        QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        EXPECT_TRUE(f->isVisible());
+    });
+    FrmAvtoR refused;
+    RunModal(&refused);
+    ASSERT_EQ(script.records().size(), 3);
+    EXPECT_EQ(script.records()[1].text, "Необходимо обязательно выбрать группу.");
+    EXPECT_EQ(script.records()[1].icon, int(vbExclamation));
+    EXPECT_EQ(script.records()[2].text, "Необходимо обязательно выбрать дисциплину.");
+    EXPECT_EQ(UspRowCount(), 14);
+
+    // Final grades only: the stored ones are asked about, replaced, and no monthly ones.
+    AddGrade(a, math, 2, QDate(2022, 12, 20), true, false);
+    presets(9, "2022");
+    script.clear();
+    script
+        .drive([&](QDialog* dlg) {
+            dialogOf(dlg)->Op1[3]->click();
+            QTest::mouseClick(dialogOf(dlg)->cmdOK, Qt::LeftButton);
+        })
+        .answer(vbYes);
+    FrmAvtoR finals;
+    RunModal(&finals);
+    EXPECT_EQ(script.texts().value(1), kQuestion);
+    EXPECT_EQ(calculated(a), QStringList{"4 1 0 2023-06-30"});
+    EXPECT_EQ(calculated(b), QStringList{"3 1 0 2023-06-30"});
+    EXPECT_TRUE(calculated(d).isEmpty());
+}
+
+TEST_F(AutoCalcDialog, TheWriterRunsAFixedNumberOfStatements) {
+    AutoCalcRequest r;
+    r.groupId = group;
+    r.subjectId = math;
+    r.from = gPeriodStart;
+    r.to = gPeriodEnd;
+    r.finalDate = gPeriodEnd;
+    AutoCalcResult result;
+    QString error;
+    quint64 before = gDatabase->statementCount();
+    ASSERT_TRUE(WriteAutoGrades(*gDatabase, r, false, &result, &error)) << error.toStdString();
+    const quint64 first = gDatabase->statementCount() - before;
+    EXPECT_EQ(result.monthly, 6);
+    EXPECT_EQ(result.finals, 3);
+    EXPECT_LE(first, 8u);
+    // Again, replacing: the finals are changed in place, the monthly ones replaced.
+    EXPECT_EQ(CountReplacedGrades(*gDatabase, r), 6);
+    before = gDatabase->statementCount();
+    ASSERT_TRUE(WriteAutoGrades(*gDatabase, r, true, &result, &error));
+    EXPECT_LE(gDatabase->statementCount() - before, 9u);
+    EXPECT_EQ(result.deleted, 6);
+    EXPECT_EQ(UspRowCount(), 14 + 9);
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The grades journal window under the offscreen platform, driven by keys and clicks.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+
+#include "db/SharedState.h"
+#include "grades/GradesFixture.h"
+#include "grades/UspGridView.h"
+#include "grades/frmHUsp.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+QString setting(const char* key) {
+    return GetSetting(QStringLiteral("Settings"), QString::fromLatin1(key),
+                      QStringLiteral("<none>"));
+}
+
+class UspWindow : public GradesTest {
+protected:
+    void SetUp() override {
+        GradesTest::SetUp();
+        group = AddGroup("ИС-21");
+        second = AddGroup("ПК-11");
+        math = AddSubject("Математика");
+        physics = AddSubject("Физика");
+        a = AddStudent(group, "Антонов");
+        b = AddStudent(group, "Борисов");
+        c = AddStudent(group, "Васильев");
+        AddStudent(second, "Григорьев");
+        AddLoad(group, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
+        AddLoad(group, physics, QDate(2022, 9, 1), QDate(2022, 12, 28));
+        AddLoad(second, physics, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    }
+    void TearDown() override {
+        closeWindow();
+        GradesTest::TearDown();
+    }
+    frmHUsp* open() {
+        window.reset(new frmHUsp);
+        window->show();
+        return window.get();
+    }
+    void closeWindow() {
+        if (!window) return;
+        window->close();
+        window.reset();
+    }
+    // The month view of October 2022.
+    frmHUsp* openMonthView() {
+        SaveSetting("Settings", "rejim", "0");
+        SaveSetting("Settings", "god", " 2022");
+        SaveSetting("Settings", "mes", "9");
+        return open();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window->HF1, Qt::Key(k), mods);
+    }
+    QString cell(int row, int column) const { return window->gridModel()->text(row - 1, column); }
+    QPoint cellCenter(int row, int column) const {
+        return window->HF1->visualRect(window->gridModel()->index(row - 1, column)).center();
+    }
+
+    JournalShell shell;
+    std::unique_ptr<frmHUsp> window;
+    qint64 group = 0, second = 0, math = 0, physics = 0, a = 0, b = 0, c = 0;
+};
+
+TEST_F(UspWindow, TheFirstOpeningShowsTheStudyYear) {
+    frmHUsp* w = open();
+    EXPECT_TRUE(w->Option1[1]->isChecked());
+    EXPECT_EQ(w->ViewMode, 2);
+    EXPECT_TRUE(w->Cm1->isHidden());
+    EXPECT_EQ(w->Text1->text(), "2022 - 2023");
+    EXPECT_EQ(w->Cm1->currentIndex(), 9);  // the month of the working date
+    EXPECT_EQ(w->Cm2->currentText(), "ИС-21");
+    ASSERT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->List1->currentItem()->text(), "Математика");
+    EXPECT_EQ(w->gridModel()->columnCount(), 2 + 10 + 1);
+    EXPECT_EQ(w->gridModel()->headerData(6, Qt::Horizontal).toString(), "Январь");
+    EXPECT_EQ(w->gridModel()->rowCount(), 3);
+    EXPECT_TRUE(w->ToolbarButton("keyAvtoR")->isEnabled());
+    EXPECT_EQ(w->buildCount(), 1);
+    EXPECT_LE(w->lastBuildStatements(), 6u);
+    EXPECT_EQ(setting("rejim"), "1");
+    EXPECT_EQ(setting("group"), "0");
+    EXPECT_EQ(setting("mes"), "9");
+    // The Action menu offers the grade item only.
+    EXPECT_TRUE(shell.menu.menuAction()->isVisible());
+    EXPECT_TRUE(shell.item("mnudel_oc")->isVisible());
+    for (const char* name : {"mnuins_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
+        EXPECT_FALSE(shell.item(name)->isVisible()) << name;
+    w->Form_Deactivate();
+    EXPECT_FALSE(shell.menu.menuAction()->isVisible());
+    EXPECT_FALSE(shell.item("mnudel_oc")->isVisible());
+}
+
+TEST_F(UspWindow, OneCalendarYearKeepsTheMonthList) {
+    setPeriod(QDate(2023, 1, 9), QDate(2023, 5, 25));
+    frmHUsp* w = open();
+    EXPECT_EQ(w->ViewMode, 1);
+    EXPECT_FALSE(w->Cm1->isHidden());
+    EXPECT_EQ(w->Text1->text(), "2023");
+    EXPECT_EQ(w->gridModel()->columnCount(), 2 + 5 + 1);
+}
+
+TEST_F(UspWindow, SettingsRoundTripAndOneBuildPerChoice) {
+    frmHUsp* w = open();
+    QTest::mouseClick(w->Option1[0], Qt::LeftButton);
+    EXPECT_EQ(w->ViewMode, 0);
+    EXPECT_EQ(w->buildCount(), 2);
+    EXPECT_LE(w->lastBuildStatements(), 6u);
+    EXPECT_EQ(setting("rejim"), "0");
+    EXPECT_FALSE(w->ToolbarButton("keyAvtoR")->isEnabled());
+    EXPECT_EQ(w->Text1->text(), " 2022");  // the main window's year
+    EXPECT_EQ(w->gridModel()->columnCount(), 2 + 31);
+
+    w->Cm1->setCurrentIndex(10);  // Ноябрь
+    EXPECT_EQ(w->buildCount(), 3);
+    EXPECT_EQ(setting("mes"), "10");
+    EXPECT_EQ(w->gridModel()->columnCount(), 2 + 30);
+
+    // November 2023 has no load: no subject, an empty grid.
+    w->UD1->setValue(2023);
+    EXPECT_EQ(w->Text1->text(), " 2023");
+    EXPECT_EQ(setting("god"), " 2023");
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->gridModel()->columnCount(), 0);
+    w->UD1->setValue(2022);
+    EXPECT_EQ(w->buildCount(), 4);
+
+    w->Cm2->setCurrentIndex(1);
+    EXPECT_EQ(w->buildCount(), 5);
+    EXPECT_EQ(setting("group"), "1");
+    EXPECT_EQ(w->List1->currentItem()->text(), "Физика");
+    EXPECT_LE(w->lastBuildStatements(), 6u);
+
+    closeWindow();
+    EXPECT_EQ(setting("rejim"), "0");
+    EXPECT_EQ(setting("mes"), "10");
+    EXPECT_EQ(setting("god"), " 2022");
+
+    w = open();
+    EXPECT_TRUE(w->Option1[0]->isChecked());
+    EXPECT_EQ(w->Cm1->currentIndex(), 10);
+    EXPECT_EQ(w->Text1->text(), " 2022");
+    // Loading chooses the first group again.
+    EXPECT_EQ(w->Cm2->currentIndex(), 0);
+    EXPECT_EQ(w->buildCount(), 1);
+}
+
+TEST_F(UspWindow, KeysEnterAndClearLessonGrades) {
+    frmHUsp* w = openMonthView();
+    ASSERT_EQ(w->gridModel()->columnCount(), 2 + 31);
+    w->setCurrentCell(1, 4);  // 3 October
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(a), QStringList{"4 0 1 2022-10-03"});
+    EXPECT_EQ(cell(1, 4), "4");
+    EXPECT_EQ(w->currentGridRow(), 2);
+    EXPECT_EQ(w->currentGridColumn(), 4);
+    EXPECT_EQ(w->Label2[1]->text(), "1");
+    EXPECT_EQ(w->Label2[6]->text(), "4");
+    EXPECT_EQ(gChangeCounter, 1);
+
+    key(Qt::Key_Up);
+    EXPECT_EQ(w->currentGridRow(), 1);
+    EXPECT_EQ(w->Label2[12]->text(), "1");  // the student's fours
+
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(GradeRows(a).isEmpty());
+    EXPECT_EQ(cell(1, 4), "");
+
+    // The last row wraps to the first; P enters a pass, Ctrl+P nothing.
+    w->setCurrentCell(3, 5);
+    key(Qt::Key_P);
+    EXPECT_EQ(GradeRows(c), QStringList{"1 0 1 2022-10-04"});
+    EXPECT_EQ(cell(3, 5), "Зачет");
+    EXPECT_EQ(w->currentGridRow(), 1);
+    key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(GradeRows(a).isEmpty());
+    key(Qt::Key_1);
+    EXPECT_TRUE(GradeRows(a).isEmpty());
+
+    // The toolbar's buttons enter as the keys do.
+    w->setCurrentCell(2, 2);
+    w->ToolbarButton("k5")->trigger();
+    EXPECT_EQ(GradeRows(b), QStringList{"5 0 1 2022-10-01"});
+    EXPECT_EQ(w->Label2[0]->text(), "1");
+
+    // F5 builds again from the database.
+    const int builds = w->buildCount();
+    key(Qt::Key_F5);
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(cell(2, 2), "5");
+    EXPECT_EQ(cell(3, 5), "Зачет");
+}
+
+TEST_F(UspWindow, RefusalsWriteNothing) {
+    frmHUsp* w = openMonthView();
+    // A day after the load of Физика has ended is locked.
+    w->Cm1->setCurrentIndex(11);
+    ASSERT_EQ(w->List1->item(1)->text(), "Физика");
+    w->List1->setCurrentRow(1);
+    ASSERT_EQ(cell(1, 31), "X");
+    w->setCurrentCell(1, 31);
+    PromptScript script;
+    key(Qt::Key_5);
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_EQ(script.records()[0].text, "Данные в этой ячейке невозможно изменить.");
+    EXPECT_EQ(script.records()[0].icon, int(vbExclamation));
+    EXPECT_EQ(shell.status, "Данные в этой ячейке невозможно изменить.");
+    EXPECT_EQ(w->currentGridRow(), 1);
+    EXPECT_EQ(UspRowCount(), 0);
+
+    // The name columns stand for no grade.
+    w->setCurrentCell(1, 1);
+    key(Qt::Key_5);
+    EXPECT_EQ(UspRowCount(), 0);
+
+    // No subject chosen.
+    w->List1->setCurrentRow(-1);
+    w->setCurrentCell(1, 3);
+    key(Qt::Key_5);
+    EXPECT_EQ(shell.status, "Выберите дисциплину.");
+    EXPECT_EQ(UspRowCount(), 0);
+}
+
+TEST_F(UspWindow, AFailedSaveSaysSoAndShowsWhatIsStored) {
+    AddGrade(a, math, 5, QDate(2022, 10, 3), false, true);
+    frmHUsp* w = openMonthView();
+    ASSERT_EQ(cell(1, 4), "5");
+    Exec(
+        "CREATE TRIGGER usp_full BEFORE UPDATE ON USP BEGIN SELECT RAISE(ABORT, 'диск полон'); "
+        "END");
+    w->setCurrentCell(1, 4);
+    key(Qt::Key_3);
+    EXPECT_TRUE(shell.status.startsWith("Ошибка сохранения оценки: "))
+        << shell.status.toStdString();
+    EXPECT_TRUE(shell.status.contains("диск полон"));
+    EXPECT_EQ(cell(1, 4), "5");
+    EXPECT_EQ(GradeRows(a), QStringList{"5 0 1 2022-10-03"});
+}
+
+TEST_F(UspWindow, MonthlyAndFinalGradesAreStoredAndFoundAgain) {
+    frmHUsp* w = open();
+    ASSERT_EQ(w->ViewMode, 2);
+    w->setCurrentCell(1, 2 + 4);  // Январь, keyed 1/2023
+    key(Qt::Key_5);
+    w->setCurrentCell(1, 12);  // Итог
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(a), (QStringList{"5 0 0 2023-01-01", "4 1 0 2023-06-30"}));
+    w->setCurrentCell(1, 2 + 4);
+    key(Qt::Key_3);
+    w->setCurrentCell(1, 12);
+    key(Qt::Key_2);
+    EXPECT_EQ(GradeRows(a), (QStringList{"3 0 0 2023-01-01", "2 1 0 2023-06-30"}));
+    key(Qt::Key_F5);
+    EXPECT_EQ(cell(1, 6), "3");
+    EXPECT_EQ(cell(1, 12), "2");
+    // "Итог" never counts in the figures.
+    w->setCurrentCell(1, 6);
+    w->CalcUspStats();
+    EXPECT_EQ(w->Label2[5]->text(), "1");
+    EXPECT_EQ(w->Label2[7]->text(), "3");
+}
+
+TEST_F(UspWindow, RepeatedRowsAndTheDeleteCommand) {
+    AddGrade(b, math, 5, QDate(2022, 10, 3), false, true);
+    AddGrade(b, math, 2, QDate(2022, 10, 3), false, true);
+    frmHUsp* w = openMonthView();
+    EXPECT_EQ(cell(2, 4), "5");
+    w->setCurrentCell(2, 4);
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(b), (QStringList{"4 0 1 2022-10-03", "2 0 1 2022-10-03"}));
+    w->setCurrentCell(2, 4);
+    gCancelFlag = false;
+    w->DeleteGradeCommand();
+    EXPECT_TRUE(GradeRows(b).isEmpty());
+    EXPECT_EQ(cell(2, 4), "");
+}
+
+TEST_F(UspWindow, TheRightClickedCellTakesThePopupsGrade) {
+    frmHUsp* w = openMonthView();
+    w->setCurrentCell(1, 2);
+    shell.onCommand = [w](const QString& name) {
+        if (name == "Men") w->ВписатьОценку(3);
+    };
+    QTest::mouseClick(w->HF1->viewport(), Qt::RightButton, {}, cellCenter(2, 6));
+    EXPECT_EQ(shell.commands, QStringList{"Men"});
+    EXPECT_EQ(GradeRows(b), QStringList{"3 0 1 2022-10-05"});
+    EXPECT_TRUE(GradeRows(a).isEmpty());
+    EXPECT_EQ(w->currentGridRow(), 3);
+}
+
+TEST_F(UspWindow, AStudentPastTheHundredAndFirstRowGetsHisOwnGrades) {
+    const qint64 big = AddGroup("АА-01");  // first by name
+    AddLoad(big, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    QList<qint64> ids;
+    for (int i = 1; i <= 105; ++i)
+        ids << AddStudent(big, QStringLiteral("Студент %1").arg(i, 3, 10, QLatin1Char('0')));
+    AddGrade(ids[103], math, 5, QDate(2022, 10, 7), false, true);
+    frmHUsp* w = openMonthView();
+    ASSERT_EQ(w->gridModel()->rowCount(), 105);
+    EXPECT_EQ(cell(104, 8), "5");
+    w->setCurrentCell(103, 8);
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(ids[102]), QStringList{"4 0 1 2022-10-07"});
+    EXPECT_EQ(GradeRows(ids[103]), QStringList{"5 0 1 2022-10-07"});
+    EXPECT_EQ(w->currentGridRow(), 104);
+}
+
+TEST_F(UspWindow, ThePrintCommandReadsTheFilters) {
+    frmHUsp* w = openMonthView();
+    const UspPrintFilters p = w->printFilters();
+    EXPECT_FALSE(p.byStudyYear);
+    EXPECT_EQ(p.groupId, group);
+    EXPECT_EQ(p.month, 9);
+    EXPECT_EQ(p.yearText, " 2022");
+    EXPECT_EQ(p.predId, math);
+}
+
+}  // namespace
