@@ -36,6 +36,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
+#include "grades/GradeState.h"
 #include "grades/frmHUsp.h"
 #include "platform/AppInfo.h"
 #include "platform/Folders.h"

@@ -48,12 +48,6 @@ QString gProgCode;
 bool gUpdateBusy = false;
 QString gUpdateNews;
 
-qint64 gAutoCalcGroupId = 0;
-int gAutoCalcMonth = 0;
-QString gAutoCalcYearText;
-qint64 gAutoCalcPredId = 0;
-bool gCancelFlag = false;
-
 void BumpChangeCounter() {
     ++gChangeCounter;
     if (gChangeCounter > 30000) gChangeCounter = 0;

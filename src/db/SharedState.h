@@ -73,13 +73,5 @@ extern QString gUpdateNews;  // the update news shown by the update window
 // The wording abbreviations and the colours of linked loads, as every run starts with.
 void SetWordingTables();
 
-// The automatic grade calculation: the grades journal's presets for the dialog, and
-// its cancel flag (the journal rebuilds its grid afterwards only while it is clear).
-extern qint64 gAutoCalcGroupId;
-extern int gAutoCalcMonth;  // 0 = January
-extern QString gAutoCalcYearText;
-extern qint64 gAutoCalcPredId;
-extern bool gCancelFlag;
-
 // Counts a saved or deleted directory row.
 void BumpChangeCounter();

@@ -11,6 +11,7 @@
 
 #include "db/ListFill.h"
 #include "db/SharedState.h"
+#include "grades/GradeState.h"
 #include "platform/Controls.h"
 #include "platform/Prompt.h"
 

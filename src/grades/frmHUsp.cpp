@@ -28,6 +28,7 @@
 #include "grades/FrmAvtoR.h"
 #include "grades/GradeEntry.h"
 #include "grades/GradeKeys.h"
+#include "grades/GradeState.h"
 #include "grades/UspGridView.h"
 #include "grades/UspStats.h"
 #include "platform/Prompt.h"

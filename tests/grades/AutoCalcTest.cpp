@@ -14,6 +14,7 @@
 #include "db/SharedState.h"
 #include "grades/AutoCalc.h"
 #include "grades/FrmAvtoR.h"
+#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"

@@ -13,6 +13,7 @@
 
 #include "app/frmMain.h"
 #include "db/SharedState.h"
+#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
