@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
@@ -354,6 +355,11 @@ void frmHUsp::onSubWindowActivated(QMdiSubWindow* window) {
     if (isActiveChild_) return;
     isActiveChild_ = true;
     Form_Activate();
+    // A journal left at the same moment may hide the Action menu after this: show the
+    // grade items again once every window has answered the change.
+    QTimer::singleShot(0, this, [this] {
+        if (isActiveChild_ && !unloaded_) showActionMenu(true);
+    });
 }
 
 void frmHUsp::closeEvent(QCloseEvent* event) {
