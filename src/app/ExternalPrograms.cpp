@@ -66,12 +66,16 @@ QStringList CalculatorPrograms() {
             QStringLiteral("galculator"), QStringLiteral("mate-calc"), QStringLiteral("xcalc")};
 }
 
+QString CalculatorMissingText() {
+    return QStringLiteral("Калькулятор не установлен: не найдена ни одна из программ ") +
+           CalculatorPrograms().join(QStringLiteral(", ")) +
+           QStringLiteral(". Установите одну из них средствами своей системы.");
+}
+
 void StartCalculator() {
     const QString program = FindProgram(CalculatorPrograms());
     if (program.isEmpty()) {
-        MsgBox(QStringLiteral("Файл программы \"Калькулятор\" не найден. Воспользуйтесь ярлыком: "
-                              "Пуск - Программы - Стандартные - Калькулятор"),
-               vbInformation | vbOKOnly, kProgramTitle);
+        MsgBox(CalculatorMissingText(), vbInformation | vbOKOnly, kProgramTitle);
         return;
     }
     StartError err;

@@ -32,6 +32,8 @@ QString FindProgram(const QStringList& names);
 // The calculators looked for, in order.
 QStringList CalculatorPrograms();
 
+// What the calculator command says when none of CalculatorPrograms() is installed.
+QString CalculatorMissingText();
 // "&Калькулятор": starts the first calculator found, or says that there is none.
 void StartCalculator();
 

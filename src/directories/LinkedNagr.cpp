@@ -12,7 +12,7 @@ void frmSPRAV::FillLinkedNagrList(QTreeWidgetItem* item) {
     if (WindowKind != kKindNagr) return;
     Спр2->clear();
     if (Спр->topLevelItemCount() == 0 || !gDatabase) return;
-    const QTreeWidgetItem* chosen = SelectedRow(Спр);
+    const QTreeWidgetItem* chosen = item ? item : SelectedRow(Спр);
     const int keyColumn = KeyColumn();
     const qint64 link = chosen ? ValKey(chosen->text(keyColumn - 1).trimmed()) : 0;
     if (link <= 0) return;

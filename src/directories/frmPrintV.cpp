@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
@@ -197,15 +199,45 @@ void frmPrintV::Form_Load() {
     Form_Resize();
 }
 
+// The design places the lists 2055 twips wide, 2400 apart; where an option's caption or
+// a row of a list is wider in the screen's font, every column widens alike, so that
+// nothing is cut.
 void frmPrintV::Form_Resize() {
     const bool subgroups = ChoiceKind == 0 && WithSubgroups;
-    const int frameWidth = subgroups ? 7335 : 4935;
-    Frame1->resize(TwipsToPixels(frameWidth, this), Frame1->height());
+    const int columns = subgroups ? 3 : 2;
+    const int left = TwipsToPixels(240, this);
+    const int gap = TwipsToPixels(345, this);
+    int need = TwipsToPixels(2055, this);
+    const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+                      style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+    for (int c = 0; c <= columns; ++c) need = std::max(need, Выбор[c]->sizeHint().width());
+    if (ShowLinkOption) need = std::max(need, Check1->sizeHint().width());
+    for (int c = 1; c <= columns; ++c) {
+        QTreeWidget* list = Отд[c];
+        int widest = 0;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            widest = std::max(
+                widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(0)));
+        need = std::max(need, widest + check + 2 * list->frameWidth() +
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+    }
+    const int pitch = need + gap;
+    const auto top = [this](int twips) { return TwipsToPixels(twips, this); };
+    Выбор[0]->setGeometry(left, top(120), need, top(375));
+    Выбор[1]->setGeometry(left, top(480), need, top(375));
+    Отд[1]->setGeometry(left, top(840), need, top(ShowLinkOption ? 3015 : 3375));
+    for (int c = 2; c <= 3; ++c) {
+        Выбор[c]->setGeometry(left + (c - 1) * pitch, top(120), need, top(375));
+        Отд[c]->setGeometry(left + (c - 1) * pitch, top(480), need, top(3735));
+    }
+    Check1->setGeometry(left, top(3960), need, top(255));
     Отд[3]->setVisible(subgroups);
     Выбор[3]->setVisible(subgroups);
-    Отд[1]->resize(Отд[1]->width(), TwipsToPixels(ShowLinkOption ? 3015 : 3375, this));
     Check1->setVisible(ShowLinkOption);
-    resize(TwipsToPixels(subgroups ? 7425 : 5040, this), height());
+    const int frameWidth =
+        std::max(TwipsToPixels(subgroups ? 7335 : 4935, this), left + columns * pitch - gap + left);
+    Frame1->resize(frameWidth, Frame1->height());
+    resize(std::max(TwipsToPixels(subgroups ? 7425 : 5040, this), frameWidth + top(90)), height());
 }
 
 void frmPrintV::Выбор_Click(int index) {

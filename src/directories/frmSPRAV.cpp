@@ -184,8 +184,10 @@ void frmSPRAV::buildControls() {
             [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
     connect(Спр2->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { Спр2_ColumnClick(ListHeaderNumber(section)); });
-    connect(Спр, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (WindowKind == kKindNagr && current) FillLinkedNagrList(current);
+    // The linked loads follow the selection once it has settled: the current row
+    // changes before the click or key has selected it.
+    connect(Спр, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (WindowKind == kKindNagr) FillLinkedNagrList(SelectedRow(Спр));
     });
 
     auto* totals = new QWidget(this);
@@ -301,15 +303,131 @@ void frmSPRAV::chooseQuietly(QComboBox* combo, int index) {
     combo->setCurrentIndex(index);
 }
 
+namespace {
+
+// Rows whose texts a column is fitted to: enough to see the usual width of names and
+// notes without measuring a whole college.
+constexpr int kMeasuredRows = 300;
+// No column asks for more than this for its texts (twips); longer ones show an ellipsis.
+constexpr int kWidestTarget = 4800;
+
+}  // namespace
+
+// Each column is at least as wide as its caption, and as wide as its texts while the
+// list has room; the room beyond that goes by the columns' shares.
 void frmSPRAV::fitColumns(QTreeWidget* list) {
     if (!list || !list->isVisibleTo(this)) return;
-    QVariantList divisors;
-    QVariantList minimums;
-    for (const DirectoryColumn& c : Columns) {
-        divisors << c.divisor;
-        minimums << c.minWidth;
+    QList<int> floors, targets;
+    QList<double> shares;
+    const int widest = TwipsToPixels(kWidestTarget, this);
+    for (int c = 0; c < Columns.size() && c < list->columnCount(); ++c) {
+        const DirectoryColumn& col = Columns.at(c);
+        if (col.divisor <= 0 && col.minWidth <= 0) {
+            floors << 0;
+            targets << 0;
+            shares << 0;
+            continue;
+        }
+        const int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(list, c));
+        // The linked loads take the widths of the main list, so the two line up.
+        int content = ColumnContentWidth(Спр, c, kMeasuredRows);
+        if (WindowKind == kKindNagr)
+            content = std::max(content, ColumnContentWidth(Спр2, c, kMeasuredRows));
+        floors << floor;
+        targets << std::max(floor, std::min(content, widest));
+        shares << (col.divisor > 0 ? 1.0 / col.divisor : 0.0);
     }
-    FitListViewColumns(list, divisors, minimums);
+    const QList<int> widths =
+        DistributeColumnWidths(list->viewport()->width(), floors, targets, shares);
+    list->header()->setMinimumSectionSize(0);
+    for (int c = 0; c < widths.size(); ++c) {
+        list->setColumnHidden(c, widths.at(c) <= 0);
+        if (widths.at(c) > 0) list->setColumnWidth(c, widths.at(c));
+    }
+}
+
+QSize frmSPRAV::naturalSize() const {
+    // The list: every column at its target, the frame and a vertical scroll bar.
+    QList<int> floors, targets;
+    const int widest = TwipsToPixels(kWidestTarget, this);
+    int listWidth = 0;
+    for (int c = 0; c < Columns.size() && c < Спр->columnCount(); ++c) {
+        const DirectoryColumn& col = Columns.at(c);
+        if (col.divisor <= 0 && col.minWidth <= 0) continue;
+        int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(Спр, c));
+        int content = ColumnContentWidth(Спр, c, kMeasuredRows);
+        if (WindowKind == kKindNagr)
+            content = std::max(content, ColumnContentWidth(Спр2, c, kMeasuredRows));
+        listWidth += std::max(floor, std::min(content, widest));
+    }
+    listWidth += 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+
+    // The top row: the toolbar with every button shown, then the filters.
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = std::max(0, layout()->spacing());
+    int topWidth = Toolbar1->sizeHint().width();
+    if (Рамка4->isVisibleTo(this)) topWidth += spacing + Рамка4->sizeHint().width();
+    const int width = std::max(listWidth, topWidth) + margins.left() + margins.right();
+
+    // Height: the top row and about twenty rows (ten in each of the teaching load's lists).
+    const int row = std::max(Спр->sizeHintForRow(0), fontMetrics().height() + 4);
+    const int header = Спр->header()->sizeHint().height();
+    const int topHeight = std::max(Toolbar1->sizeHint().height(), Рамка4->sizeHint().height());
+    int height = margins.top() + margins.bottom() + topHeight + spacing;
+    const int frame = 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (WindowKind == kKindNagr)
+        height += 2 * (header + 10 * row + frame) + spacing +
+                  Label1[0]->parentWidget()->sizeHint().height() + spacing;
+    else
+        height += header + 20 * row + frame;
+    return {width, height};
+}
+
+void frmSPRAV::applyOpeningSize() {
+    sized_ = true;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* outer = sub ? static_cast<QWidget*>(sub) : static_cast<QWidget*>(this);
+    // The frame and caption of the sub-window around this widget.
+    const QSize decoration = outer->size() - size();
+
+    QSize inner;
+    const QStringList stored =
+        GetSetting(kUser, QStringLiteral("SprSize") + QString::number(WindowKind), QString())
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (stored.size() == 2) {
+        const int w = stored.at(0).toInt(), h = stored.at(1).toInt();
+        if (w > 0 && h > 0) inner = QSize(TwipsToPixels(w, this), TwipsToPixels(h, this));
+    }
+    if (!inner.isValid()) inner = naturalSize();
+    QSize wanted = inner + decoration;
+
+    if (sub && sub->mdiArea()) {
+        const QSize room = sub->mdiArea()->viewport()->size();
+        wanted = wanted.boundedTo(room);
+        QPoint at = sub->pos();
+        at.setX(std::max(0, std::min(at.x(), room.width() - wanted.width())));
+        at.setY(std::max(0, std::min(at.y(), room.height() - wanted.height())));
+        applyingSize_ = true;
+        sub->resize(wanted);
+        sub->move(at);
+        applyingSize_ = false;
+    } else {
+        applyingSize_ = true;
+        resize(wanted - decoration);
+        applyingSize_ = false;
+    }
+    fitColumns(Спр);
+    if (WindowKind == kKindNagr) fitColumns(Спр2);
+}
+
+// The size the user gave the window is the one it opens at next time.
+void frmSPRAV::saveUserSize() {
+    if (!userSized_) return;
+    const QWidget* outer = parentWidget() ? parentWidget() : this;
+    if (outer->isMaximized() || outer->isMinimized()) return;
+    SaveSetting(kUser, QStringLiteral("SprSize") + QString::number(WindowKind),
+                QString::number(qRound(PixelsToTwips(width(), this))) + QLatin1Char(' ') +
+                    QString::number(qRound(PixelsToTwips(height(), this))));
 }
 
 // ---- the list ----
@@ -389,7 +507,15 @@ void frmSPRAV::ref() {
     if (nagr) {
         Спр2->clear();
         if (QTreeWidgetItem* row = SelectedRow(Спр)) FillLinkedNagrList(row);
+        // The loads come sorted by the sort column, ascending.
+        if (SortColumn >= 2) {
+            const QSignalBlocker blockHeader(Спр->header());
+            Спр->header()->setSortIndicator(ListColumnOfHeader(SortColumn), Qt::AscendingOrder);
+            Спр->header()->setSortIndicatorShown(true);
+        }
     }
+    fitColumns(Спр);
+    if (nagr) fitColumns(Спр2);
 }
 
 void frmSPRAV::Form_Activate() {
@@ -426,6 +552,7 @@ void frmSPRAV::Form_Activate() {
     } else if (WindowKind != kKindNagr && WindowKind != kKindStudents) {
         ref();
     }
+    if (!sized_) applyOpeningSize();
     Спр->setFocus();
 }
 
@@ -513,6 +640,7 @@ void frmSPRAV::sortList(QTreeWidget* list, int header, int& sortColumn, bool& de
     sortColumn = header;
     const int sortType = Columns.value(ListColumnOfHeader(header)).sortType;
     sortRows(list, sortColumn, descending, sortType);
+    fitColumns(list);  // the sorted column's arrow may need room
 }
 
 void frmSPRAV::Спр_ColumnClick(int header) { sortList(Спр, header, SortColumn, SortDescending); }
@@ -634,6 +762,7 @@ void frmSPRAV::RunImport() {
 
 void frmSPRAV::SaveFilterSettings() {
     settingsSaved_ = true;
+    saveUserSize();
     if (WindowKind == kKindNagr) {
         const int index = Cm1[0]->currentIndex();
         if (index < 0) return;
@@ -652,6 +781,7 @@ void frmSPRAV::showEvent(QShowEvent* event) {
     if (activationHooked_) return;
     activationHooked_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        sub->installEventFilter(this);
         if (QMdiArea* area = sub->mdiArea()) {
             connect(area, &QMdiArea::subWindowActivated, this, &frmSPRAV::onSubWindowActivated);
             if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
@@ -712,6 +842,7 @@ bool frmSPRAV::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Resize:
             if (watched == Спр || watched == Спр2) fitColumns(static_cast<QTreeWidget*>(watched));
+            if (watched == parentWidget() && sized_ && !applyingSize_) userSized_ = true;
             break;
         default:
             break;

@@ -6,6 +6,7 @@
 // (ref) after each of them.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -145,7 +146,16 @@ private:
     // Chooses an entry of a combo without the rebuild its choice would start.
     static void chooseQuietly(QComboBox* combo, int index);
 
+    // The size the window opens at: the one the user last gave it, else one that shows
+    // the toolbar, the filters and every column in full, within the main window.
+    void applyOpeningSize();
+    QSize naturalSize() const;
+    void saveUserSize();
+
     bool activationHooked_ = false;
+    bool sized_ = false;         // the opening size has been applied
+    bool applyingSize_ = false;  // the window is being sized by the program
+    bool userSized_ = false;     // the user has resized the window since it opened
     bool isActiveChild_ = false;
     bool settingsSaved_ = false;
 };

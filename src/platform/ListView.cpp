@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
@@ -213,6 +215,74 @@ void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
     list->setVisible(true);
 }
 
+QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QList<int>& targets,
+                                  const QList<double>& shares) {
+    const int n = int(floors.size());
+    QList<int> widths(n, 0);
+    qint64 floorSum = 0, targetSum = 0;
+    double shareSum = 0;
+    QList<int> want(n, 0);
+    for (int c = 0; c < n; ++c) {
+        if (floors.at(c) <= 0) continue;
+        want[c] = std::max(floors.at(c), targets.value(c));
+        floorSum += floors.at(c);
+        targetSum += want.at(c);
+        shareSum += std::max(0.0, shares.value(c));
+    }
+    if (width >= targetSum) {
+        // Everything in full; the rest goes by the shares.
+        const double spare = double(width - targetSum);
+        int given = 0, last = -1;
+        for (int c = 0; c < n; ++c) {
+            if (floors.at(c) <= 0) continue;
+            const double share = shareSum > 0 ? std::max(0.0, shares.value(c)) / shareSum : 0.0;
+            widths[c] = want.at(c) + int(std::floor(spare * share));
+            given += widths.at(c);
+            if (share > 0) last = c;
+        }
+        // What rounding left over goes to the last column that takes a share.
+        if (last >= 0) widths[last] += int(width - given);
+    } else if (width > floorSum && targetSum > floorSum) {
+        const double part = double(width - floorSum) / double(targetSum - floorSum);
+        for (int c = 0; c < n; ++c)
+            if (floors.at(c) > 0)
+                widths[c] = floors.at(c) + int(std::floor((want.at(c) - floors.at(c)) * part));
+    } else {
+        for (int c = 0; c < n; ++c) widths[c] = std::max(0, floors.at(c));
+    }
+    return widths;
+}
+
+int HeaderTextWidth(const QTreeWidget* list, int column) {
+    if (!list || column < 0 || column >= list->columnCount()) return 0;
+    const QHeaderView* header = list->header();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.section = column;
+    opt.orientation = Qt::Horizontal;
+    opt.state |= QStyle::State_Horizontal;
+    opt.text = list->headerItem()->text(column);
+    opt.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
+    // The column sorted by keeps room for the arrow where the style puts it beside the text.
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
+        opt.sortIndicator = QStyleOptionHeader::SortDown;
+    const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+    const int around = std::max(0, opt.rect.width() - label.width());
+    return header->fontMetrics().horizontalAdvance(opt.text) + around + 4;
+}
+
+int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows) {
+    if (!list || column < 0 || column >= list->columnCount()) return 0;
+    const QFontMetrics metrics(list->font());
+    const int rows = std::min(list->topLevelItemCount(), maxRows);
+    int widest = 0;
+    for (int i = 0; i < rows; ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(i)->text(column)));
+    if (widest == 0) return 0;
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+    return widest + 2 * (margin + 1) + 6;
+}
+
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
                           int totalsSubItem) {
     if (!list || column < 1) return;
@@ -220,6 +290,17 @@ void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int so
     if (list->isSortingEnabled()) {
         list->setSortingEnabled(false);
         list->header()->setSectionsClickable(true);
+    }
+    {
+        QHeaderView* header = list->header();
+        const QSignalBlocker blockHeader(header);
+        if (column >= 2 && sortKind >= kSortText && sortKind <= kSortWeekday) {
+            header->setSortIndicator(ListColumnOfHeader(column),
+                                     descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            header->setSortIndicatorShown(true);
+        } else if (column < 2) {
+            header->setSortIndicatorShown(false);
+        }
     }
 
     const int n = list->topLevelItemCount();

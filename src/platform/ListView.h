@@ -13,6 +13,7 @@
 // QVariantList stands for as many consecutive columns as it has elements (the same
 // place of every array then holds such a list).
 
+#include <QList>
 #include <QVariantList>
 
 class QTreeWidget;
@@ -36,6 +37,24 @@ void SetupListViewColumns(QTreeWidget* list, const QVariantList& captions,
 void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
                         const QVariantList& minWidths);
 
+// ---- columns sized to their texts ----
+
+// Widths of the columns of a list whose rows are `width` pixels wide. A column whose
+// floor is 0 is hidden (width 0). floors: the least width of each column (its caption
+// in full); targets: the width it would like (its texts in full), never taken below
+// its floor; shares: how the space beyond every target is divided (0: none of it).
+// Narrower than the targets, each column gives up part of what it has beyond its floor,
+// in proportion; narrower than the floors, the columns keep their floors (the list
+// scrolls sideways).
+QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QList<int>& targets,
+                                  const QList<double>& shares);
+// The width a header section needs to show its caption in full, with its margins and,
+// on the column the header shows as sorted, the sort indicator.
+int HeaderTextWidth(const QTreeWidget* list, int column);
+// The width the widest text of a column needs among its first maxRows rows (margins
+// included); 0 for a list without rows.
+int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows);
+
 // Sorts the rows by the cell under 1-based header `column` (nothing at all for a
 // column below 1; header 1 re-sorts by the keys already in column 0). Keys by kind:
 //   text    the cell's text, Russian alphabetical order without regard to case;
@@ -48,5 +67,7 @@ void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
 // With totalsSubItem > 0 (a tree column), a row whose text there reads "ИТОГО:" (any
 // case) is last ascending and first descending; in a date column week rows still go
 // beyond it. The selection and current row are kept; no signal of the list is emitted.
+// The header shows the column and direction of a sort by a column (header 2 on); a
+// re-sort by the keys of header 1 hides the indicator.
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
                           int totalsSubItem = 0);

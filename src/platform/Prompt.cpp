@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileDialog.h"
+
 namespace {
 
 PromptScript* g_current = nullptr;
@@ -160,8 +162,8 @@ int MsgBox(const QString& text, int style, const QString& title) {
         return buttons[defaultIndex].code;
     }
 
-    QMessageBox box(iconOf(style), effectiveTitle(title), text, QMessageBox::NoButton,
-                    promptParent());
+    QMessageBox box(iconOf(style), effectiveTitle(title), KeepQuotedTogether(text),
+                    QMessageBox::NoButton, promptParent());
     // Our texts are plain; a "<" in a name must not switch the box to rich text.
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> shown;
@@ -221,12 +223,48 @@ QString chosenPath(const PromptAnswer& a) { return a.text.isEmpty() ? a.files.va
 
 }  // namespace
 
+QString KeepQuotedTogether(const QString& text) {
+    QString out = text;
+    qsizetype open = -1;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i) != QLatin1Char('"')) continue;
+        if (open < 0) {
+            open = i;
+            continue;
+        }
+        // A short quoted value (a caption, a name) stays on one line; a long one may wrap.
+        if (i - open - 1 <= kQuotedKeptTogether)
+            for (qsizetype j = open + 1; j < i; ++j)
+                if (out.at(j) == QLatin1Char(' ')) out[j] = QChar(0x00A0);
+        open = -1;
+    }
+    return out;
+}
+
+namespace {
+
+// A file dialog of this program: the desktop's own where there is one, else Qt's with
+// its file list in Russian.
+QStringList runFileDialog(const QString& title, const QString& dir, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept) {
+    QFileDialog dialog(promptParent(), effectiveTitle(title), dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    RussifyFileDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+}  // namespace
+
 QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter) {
     if (g_current) {
         const auto a = takeChooser(PromptKind::OpenFile, title, dir, filter);
         return a ? chosenPath(*a) : QString();
     }
-    return QFileDialog::getOpenFileName(promptParent(), effectiveTitle(title), dir, filter);
+    return runFileDialog(title, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {
@@ -236,7 +274,7 @@ QStringList GetOpenFileNames(const QString& title, const QString& dir, const QSt
         if (!a->files.isEmpty()) return a->files;
         return a->text.isEmpty() ? QStringList() : QStringList{a->text};
     }
-    return QFileDialog::getOpenFileNames(promptParent(), effectiveTitle(title), dir, filter);
+    return runFileDialog(title, dir, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
@@ -244,7 +282,8 @@ QString GetSaveFileName(const QString& title, const QString& dir, const QString&
         const auto a = takeChooser(PromptKind::SaveFile, title, dir, filter);
         return a ? chosenPath(*a) : QString();
     }
-    return QFileDialog::getSaveFileName(promptParent(), effectiveTitle(title), dir, filter);
+    return runFileDialog(title, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
+        .value(0);
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {
@@ -252,7 +291,8 @@ QString GetExistingDirectory(const QString& title, const QString& dir) {
         const auto a = takeChooser(PromptKind::Directory, title, dir, QString());
         return a ? chosenPath(*a) : QString();
     }
-    return QFileDialog::getExistingDirectory(promptParent(), effectiveTitle(title), dir);
+    return runFileDialog(title, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen)
+        .value(0);
 }
 
 // ---- modal dialogs ----

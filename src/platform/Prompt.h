@@ -43,6 +43,12 @@ inline const QString kProgramTitle = QStringLiteral("Тессора");
 // Shows a message box; an empty title means the program's title.
 int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QString());
 
+// The text a message box shows: the blanks inside a short double-quoted value (up to
+// kQuotedKeptTogether characters) become non-breaking, so the box never breaks a line
+// inside the quotes. The scripted responder records the text as given.
+constexpr int kQuotedKeptTogether = 60;
+QString KeepQuotedTogether(const QString& text);
+
 // Asks for one line of text. Returns the typed text, or the empty text on Cancel
 // (ok, when given, tells the two apart).
 QString InputBox(const QString& prompt, const QString& title = QString(),

@@ -93,6 +93,13 @@ QTime timeOf(const QVariant& v) {
     return QTime();
 }
 
+// Selects the whole text with the caret at its start, so that a long value shows its
+// beginning.
+void selectFromStart(QLineEdit* edit) {
+    const int length = int(edit->text().size());
+    edit->setSelection(length, -length);
+}
+
 // Replaces a line edit's text from start over length characters and leaves the caret
 // after the inserted text.
 void spliceLineEdit(QLineEdit* edit, const QString& text, int start, int length) {
@@ -348,6 +355,10 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
                 if (!CardLoading) MarkCardModified();
             });
             AttachComboAutoComplete(cb, true);
+            // An item chosen from the list shows its beginning.
+            connect(cb, &QComboBox::activated, this, [cb] {
+                if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
+            });
             FillList(cb, f.size, false);
             connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { listClicked(i); });
             Cm1[i] = cb;
@@ -431,6 +442,8 @@ void frmSD1::loadValue(int i) {
             const QString t = loaded && v.isValid() ? v.toString() : QString();
             setText(i, t);
             SetControlTag(control, text(i));
+            // A long value shows its beginning.
+            if (auto* e = qobject_cast<QLineEdit*>(control)) e->setCursorPosition(0);
             if (UpDown1 && control == Text2_0) {
                 const QSignalBlocker block(UpDown1);
                 UpDown1->setValue(t.trimmed().toInt());
@@ -605,6 +618,7 @@ void frmSD1::loadListIndex(int field, int position) {
     CardLoading = true;
     cb->setCurrentIndex(position);
     if (position < 0) cb->setEditText(QString());
+    if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
     CardLoading = wasLoading;
     SetControlTag(cb, QString::number(position));
 }
@@ -750,7 +764,7 @@ bool frmSD1::checkDateOnLeave(int field) {
     if (!box || box->state() != TypedDate::Invalid) return true;
     MsgBox(CardDateMessage(), vbOKOnly | vbExclamation);
     box->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    QTimer::singleShot(0, box, [box] { selectFromStart(box); });
     return false;
 }
 
@@ -768,7 +782,7 @@ void frmSD1::checkNumberOnLeave(int field) {
                vbOKOnly | vbExclamation);
         e->setFocus(Qt::OtherFocusReason);
         // The box clears its selection as it finishes losing the focus; select after that.
-        QTimer::singleShot(0, e, [e] { e->selectAll(); });
+        QTimer::singleShot(0, e, [e] { selectFromStart(e); });
     } else {
         MsgBox(QStringLiteral("Введите целое или дробное число. Здесь можно вводить только цифры, "
                               "а целая часть от дробной отделяется запятой!"),
@@ -800,8 +814,13 @@ bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
             if (auto* e = qobject_cast<QLineEdit*>(watched)) {
                 const int i = fieldOf(e);
-                if (i >= 0 && (Text1.value(i) == e || DT1.value(i) == e || e == Text2_0))
-                    e->selectAll();
+                if (i >= 0 && (Text1.value(i) == e || DT1.value(i) == e || e == Text2_0)) {
+                    // The box's own focus handling selects too, with the caret at the end;
+                    // let it run first.
+                    static_cast<QObject*>(e)->event(event);
+                    selectFromStart(e);
+                    return true;
+                }
             } else if (watched == Text2_1) {
                 Text2_1->selectAll();
             }

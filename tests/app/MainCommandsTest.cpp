@@ -351,8 +351,9 @@ TEST_F(MainCommandsTest, CalculatorIsLookedForOnThePath) {
     EXPECT_TRUE(started.isEmpty());
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].text,
-              QStringLiteral("Файл программы \"Калькулятор\" не найден. Воспользуйтесь ярлыком: "
-                             "Пуск - Программы - Стандартные - Калькулятор"));
+              QStringLiteral("Калькулятор не установлен: не найдена ни одна из программ "
+                             "gnome-calculator, kcalc, galculator, mate-calc, xcalc. Установите "
+                             "одну из них средствами своей системы."));
     EXPECT_EQ(script_.records()[0].icon, vbInformation);
     EXPECT_EQ(script_.records()[0].buttons, vbOKOnly);
 

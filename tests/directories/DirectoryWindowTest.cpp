@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "db/DataAccess.h"
@@ -21,6 +23,8 @@
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Database.h"
+#include "platform/ListView.h"
 #include "platform/Prompt.h"
 #include "record_editor/frmSD1.h"
 #include "support/TestSupport.h"
@@ -457,4 +461,108 @@ TEST_F(DirectoryTest, SavedStudentOfAnotherGroupMovesTheFilter) {
     EXPECT_EQ(w->Cm1[0]->currentIndex(), 4);
     ASSERT_TRUE(frmSPRAV::SelectedRow(w->Спр));
     EXPECT_EQ(frmSPRAV::RowKey(frmSPRAV::SelectedRow(w->Спр), w->KeyColumn()), student);
+}
+
+// ---- sizes a user meets ----
+
+namespace {
+
+// Whether a window shows its toolbar, filters and every column in full.
+void ExpectShownInFull(frmSPRAV* w, QMdiSubWindow* sub, QMdiArea* area) {
+    ProcessEvents();
+    const QRect room = area->viewport()->rect();
+    EXPECT_TRUE(room.contains(sub->geometry()))
+        << sub->geometry().width() << "x" << sub->geometry().height();
+    // No button of the toolbar went into the "»" menu.
+    for (QAction* a : w->Toolbar1->actions()) {
+        if (!a->isVisible()) continue;
+        QWidget* button = w->Toolbar1->widgetForAction(a);
+        ASSERT_TRUE(button) << a->objectName().toStdString();
+        EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+    }
+    if (w->Рамка4->isVisible()) {
+        EXPECT_LE(w->Рамка4->geometry().right(), w->width());
+        for (QComboBox* combo : w->Cm1)
+            if (combo->isVisible()) {
+                EXPECT_GE(combo->width(), combo->minimumSizeHint().width());
+            }
+    }
+    QTreeWidget* list = w->Спр;
+    QHeaderView* header = list->header();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (list->isColumnHidden(c)) continue;
+        const QString caption = list->headerItem()->text(c);
+        EXPECT_GE(header->sectionSize(c), HeaderTextWidth(list, c)) << caption.toStdString();
+        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
+                  list->viewport()->width())
+            << caption.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
+    // The main window's first size on a 1400 by 900 screen.
+    shell_->resize(1120, 720);
+    ProcessEvents();
+    for (const int kind : {int(kKindNagr), 1, 2, 3, 6, 11, int(kKindStudents)}) {
+        SCOPED_TRACE(kind);
+        frmSPRAV* w = open(kind);
+        ASSERT_TRUE(w);
+        ExpectShownInFull(w, subOf(w), shell_->mdiArea());
+        // A name no longer comes cut: the teachers' names show in full.
+        if (kind == 3) {
+            for (int r = 0; r < w->Спр->topLevelItemCount(); ++r) {
+                const QString name = w->Спр->topLevelItem(r)->text(2);
+                EXPECT_GE(w->Спр->columnWidth(2), w->Спр->fontMetrics().horizontalAdvance(name))
+                    << name.toStdString();
+            }
+        }
+        subOf(w)->close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {
+    frmSPRAV* w = open(3);
+    QMdiSubWindow* sub = subOf(w);
+    const QSize first = sub->size();
+    const QSize given(first.width() + 60, first.height() - 40);
+    sub->resize(given);
+    ProcessEvents();
+    sub->close();
+    ProcessEvents();
+    w = open(3);
+    EXPECT_EQ(subOf(w)->size(), given);
+    // Narrowed below its columns, the list keeps every caption whole and scrolls.
+    subOf(w)->resize(200, 300);
+    ProcessEvents();
+    for (int c = 0; c < w->Спр->columnCount(); ++c) {
+        if (w->Спр->isColumnHidden(c)) continue;
+        EXPECT_GE(w->Спр->header()->sectionSize(c), HeaderTextWidth(w->Спр, c));
+    }
+}
+
+TEST_F(DirectoryTest, TheHeaderShowsTheSortOfAClick) {
+    frmSPRAV* w = open(3);
+    QHeaderView* header = w->Спр->header();
+    const auto clickHeader = [&](int column) {
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(x, header->height() / 2));
+    };
+    EXPECT_FALSE(header->isSortIndicatorShown());  // the order of the query
+    clickHeader(2);                                // "Фамилия И.О."
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    QStringList names = ColumnTexts(w->Спр, 2);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return CompareRussian(a, b) < 0;
+    }));
+    clickHeader(2);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    clickHeader(1);  // "Таб. №": another column keeps the direction
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -181,7 +182,24 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
             auto* d = qobject_cast<frmPrintV*>(dialog);
             EXPECT_EQ(d->windowTitle(), QString::fromUtf8(c.caption));
             EXPECT_EQ(d->Выбор[0]->text(), QString::fromUtf8(c.all));
-            EXPECT_EQ(d->width(), TwipsToPixels(c.widthTwips, d));
+            // At least the design width; wider where a caption or a row needs it, so
+            // that every option and every row shows in full and nothing overlaps.
+            EXPECT_GE(d->width(), TwipsToPixels(c.widthTwips, d));
+            const int columns = c.subgroups && c.kind == 0 ? 3 : 2;
+            for (int i = 0; i <= columns; ++i)
+                EXPECT_GE(d->Выбор[i]->width(), d->Выбор[i]->sizeHint().width()) << i;
+            for (int i = 1; i <= columns; ++i) {
+                QTreeWidget* list = d->Отд[i];
+                for (int r = 0; r < list->topLevelItemCount(); ++r)
+                    EXPECT_GE(
+                        list->viewport()->width(),
+                        list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(0)) + 20)
+                        << list->topLevelItem(r)->text(0).toStdString();
+                if (i > 1) {
+                    EXPECT_GE(list->x(), d->Отд[i - 1]->geometry().right()) << i;
+                }
+            }
+            EXPECT_LE(d->Отд[columns]->geometry().right(), d->width());
             EXPECT_EQ(d->Отд[3]->isVisible(), c.subgroups && c.kind == 0);
             EXPECT_EQ(d->Check1->isVisible(), c.link);
             if (c.kind == 0 && c.subgroups) {
@@ -561,4 +579,65 @@ TEST_F(NagrCommandsTest, TheLinkedListShowsEveryMemberOfTheLink) {
 
     SelectKeys(w, w->Спр, {single});
     EXPECT_EQ(w->Спр2->topLevelItemCount(), 0);
+}
+
+// The lower list shows the links of the row the user has just chosen, by mouse and by
+// keyboard, and nothing for a row without a link.
+TEST_F(NagrCommandsTest, TheLinkedListFollowsTheRowJustChosen) {
+    const qint64 a = AddLoad(teacher_, 1, 1);
+    const qint64 b = AddLoad(teacher_, 2, 2);
+    const qint64 single = AddLoad(teacher_, 3, 3);
+    const qint64 c = AddLoad(teacher_, 4, 4);
+    const qint64 d = AddLoad(teacher_, 5, 5);
+    setLink({a, b}, a);
+    setLink({c, d}, c);
+    frmSPRAV* w = openLoads();
+    QTreeWidget* list = w->Спр;
+    const auto rowOf = [&](qint64 key) -> QTreeWidgetItem* {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (frmSPRAV::RowKey(list->topLevelItem(i), w->KeyColumn()) == key)
+                return list->topLevelItem(i);
+        return nullptr;
+    };
+    const auto linked = [&] {
+        QList<qint64> keys = RowKeys(w, w->Спр2);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto click = [&](qint64 key) {
+        QTreeWidgetItem* item = rowOf(key);
+        EXPECT_TRUE(item);
+        if (!item) return;
+        const QRect cell = list->visualItemRect(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.left() + 20, cell.center().y()));
+    };
+
+    click(c);
+    EXPECT_EQ(linked(), (QList<qint64>{c, d}));
+    click(single);
+    EXPECT_EQ(linked(), QList<qint64>{});
+    click(a);
+    EXPECT_EQ(linked(), (QList<qint64>{a, b}));
+    click(b);
+    EXPECT_EQ(linked(), (QList<qint64>{a, b}));
+
+    // Arrow keys: every step shows the links of the row arrived at, down the whole
+    // list and back up.
+    list->setFocus();
+    click(frmSPRAV::RowKey(list->topLevelItem(0), w->KeyColumn()));
+    const int rows = list->topLevelItemCount();
+    ASSERT_EQ(rows, 5);
+    QSet<qint64> visited;
+    for (int step = 0; step < 2 * (rows - 1); ++step) {
+        QTest::keyClick(list, step < rows - 1 ? Qt::Key_Down : Qt::Key_Up);
+        const qint64 now = frmSPRAV::RowKey(list->currentItem(), w->KeyColumn());
+        ASSERT_TRUE(list->currentItem()->isSelected());
+        visited << now;
+        const QList<qint64> want = now == single            ? QList<qint64>{}
+                                   : (now == a || now == b) ? QList<qint64>{a, b}
+                                                            : QList<qint64>{c, d};
+        EXPECT_EQ(linked(), want) << "step " << step << " on load " << now;
+    }
+    EXPECT_EQ(visited, (QSet<qint64>{a, b, single, c, d}));
 }

@@ -430,3 +430,19 @@ TEST(RealPromptTest, InputBoxAndModalDialog) {
     whenModalShown([](QWidget* w) { clickOk(static_cast<QDialog*>(w)); });
     EXPECT_EQ(RunModal(card.get()), QDialog::Accepted);
 }
+
+TEST(PromptText, AShortQuotedValueIsNeverBrokenAcrossLines) {
+    const QChar nb(0x00A0);
+    EXPECT_EQ(KeepQuotedTogether(QStringLiteral("Необходимо обязательно выбрать строку в списке "
+                                                "\"! Преподаватель\".")),
+              QStringLiteral("Необходимо обязательно выбрать строку в списке \"!") + nb +
+                  QStringLiteral("Преподаватель\"."));
+    EXPECT_EQ(KeepQuotedTogether(QStringLiteral("Группа \"1 А\" специальность \"Право и суд\"")),
+              QStringLiteral("Группа \"1") + nb + QStringLiteral("А\" специальность \"Право") + nb +
+                  QStringLiteral("и") + nb + QStringLiteral("суд\""));
+    // Text outside quotes, an unclosed quote and a long quoted text keep their blanks.
+    const QString longValue = QStringLiteral("\"") + QString(70, QLatin1Char('a')) +
+                              QStringLiteral(" b\" и \"не закрыто");
+    EXPECT_EQ(KeepQuotedTogether(longValue), longValue);
+    EXPECT_EQ(KeepQuotedTogether(QStringLiteral("без кавычек")), QStringLiteral("без кавычек"));
+}
