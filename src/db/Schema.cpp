@@ -240,8 +240,11 @@ const QList<SpeedIndexDef>& SpeedIndexes() {
         {"UROKI", {"ixUrokiIdi", "+IDI"}},
         {"UROKI", {"ixUrokiIdn", "+IDN"}},
         {"UROKI", {"ixUrokiIdnn", "+IDNN"}},
-        // The lessons list in the order of days, read a screen at a time.
+        // The lessons list in the order of days, lesson numbers or subgroups, read a
+        // screen at a time.
         {"UROKI", {"ixUrokiDat", "+DAT"}},
+        {"UROKI", {"ixUrokiUr", "+UR"}},
+        {"UROKI", {"ixUrokiIdgg", "+IDGG"}},
     };
     return list;
 }

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "db/SharedState.h"
+#include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "directories/frmUrDial.h"
 #include "platform/PrintForm.h"
@@ -54,6 +55,15 @@ void frmSPRAV::ПечатьСправочников() {
         if (Спр->isColumnHidden(c)) continue;
         shown << c;
         data.captions << Спр->headerItem()->text(c);
+    }
+    if (LessonModel) {
+        // The whole list is printed, not only the rows read so far.
+        while (LessonModel->canFetchMore(QModelIndex())) LessonModel->fetchMore(QModelIndex());
+        for (int i = 0; i < LessonModel->rowCount(); ++i) {
+            QStringList row;
+            for (int c : shown) row << LessonModel->cellText(i, c);
+            data.rows << row;
+        }
     }
     for (int i = 0; i < Спр->topLevelItemCount(); ++i) {
         QStringList row;

@@ -337,6 +337,7 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
     int selected = 0;
     for (int i = 0; i < rows; ++i)
         if (list->topLevelItem(i)->isSelected()) ++selected;
+    if (LessonView && list == Спр) selected = int(SelectedLessonKeys().size());
 
     if (MsgBox(QStringLiteral("Удалить выделенн") +
                    (selected < 2 ? QStringLiteral("ую строку?") : QStringLiteral("ые строки?")),

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -125,6 +126,9 @@ frmSPRAV::frmSPRAV(QWidget* parent) : QWidget(parent) {
 frmSPRAV::~frmSPRAV() {
     // A window removed without closing (the main window going away) keeps its filter.
     if (!settingsSaved_) SaveFilterSettings();
+    // The lessons view goes first: its events reach this window's handlers.
+    delete LessonView;
+    LessonView = nullptr;
 }
 
 void frmSPRAV::buildControls() {
@@ -260,6 +264,7 @@ void frmSPRAV::setUpForKind() {
         SetupListViewColumns(Спр2, captions, alignments);
         fitColumns(Спр2);
     }
+    SetUpLessonView();
 }
 
 // ---- helpers ----
@@ -433,6 +438,10 @@ void frmSPRAV::saveUserSize() {
 // ---- the list ----
 
 void frmSPRAV::ref() {
+    if (LessonView) {
+        RefLessons();
+        return;
+    }
     const bool nagr = WindowKind == kKindNagr;
     if (nagr) {
         const int i = Cm1[0]->currentIndex();
@@ -643,7 +652,17 @@ void frmSPRAV::sortList(QTreeWidget* list, int header, int& sortColumn, bool& de
     fitColumns(list);  // the sorted column's arrow may need room
 }
 
-void frmSPRAV::Спр_ColumnClick(int header) { sortList(Спр, header, SortColumn, SortDescending); }
+void frmSPRAV::Спр_ColumnClick(int header) {
+    if (LessonView) {
+        // The lessons are sorted by their query: the list is read again from the top.
+        if (header < 2) return;
+        if (header == SortColumn) SortDescending = !SortDescending;
+        SortColumn = header;
+        RefLessons(false);
+        return;
+    }
+    sortList(Спр, header, SortColumn, SortDescending);
+}
 
 void frmSPRAV::Спр2_ColumnClick(int header) {
     sortList(Спр2, header, LinkedSortColumn, LinkedSortDescending);

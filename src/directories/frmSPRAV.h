@@ -18,8 +18,10 @@ class QComboBox;
 class QLabel;
 class QMdiSubWindow;
 class QToolBar;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class LessonListModel;
 
 class frmSPRAV : public QWidget {
     Q_OBJECT
@@ -58,6 +60,10 @@ public:
     QComboBox* Cm1[2] = {};     // 0: the filter list, 1: the students' subgroups
     QLabel* Label1[6] = {};     // teaching load totals
     QLabel* lblVib = nullptr;   // never shown: the groups last chosen for copying loads
+    // The lessons list (kind 18 only, in Спр's place): read a page at a time as it
+    // scrolls. Спр stays, hidden and empty, and hands its focus to the view.
+    QTreeView* LessonView = nullptr;
+    LessonListModel* LessonModel = nullptr;
 
     // ---- column helpers ----
     // Tree column of the row key (the last column); -1 when the list has no columns.
@@ -107,6 +113,20 @@ public:
     // Makes the row with that key the only selected row of the list; false when the
     // list has no such row.
     bool SelectRowByKey(QTreeWidget* list, qint64 key);
+
+    // ---- the lessons list ----
+    void SetUpLessonView();
+    void FitLessonColumns();
+    // Reads the lessons list again in the order of SortColumn. With keepRows as many
+    // rows as were read are read again and the chosen lesson stays chosen (the row in
+    // its place when it is gone); otherwise one page, on the chosen lesson when it is
+    // in it, else on the first row.
+    void RefLessons(bool keepRows = true);
+    // The chosen lesson's key (0 when none), the selected lessons' keys top to bottom.
+    qint64 CurrentLessonKey() const;
+    QList<qint64> SelectedLessonKeys() const;
+    // Makes a row read so far the current and only selected row; false without it.
+    bool SelectLessonRow(int row);
 
     // The import command: hands the kind (and the students' group) to the import
     // dialog and rebuilds the list afterwards.

@@ -18,6 +18,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryFixture.h"
 #include "directories/DirectoryKinds.h"
+#include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "platform/Controls.h"
 #include "platform/Database.h"
@@ -408,7 +409,9 @@ TEST_F(DirectoryTest, ListContentsOfTheOtherKinds) {
     EXPECT_EQ(teachers->focusWidget(), static_cast<QWidget*>(teachers->Спр));
 
     // Lessons: every lesson whose subject, teacher and group exist.
-    EXPECT_EQ(open(kKindLessons)->Спр->topLevelItemCount(),
+    LessonListModel* lessons = open(kKindLessons)->LessonModel;
+    while (lessons->canFetchMore(QModelIndex())) lessons->fetchMore(QModelIndex());
+    EXPECT_EQ(lessons->rowCount(),
               gDatabase
                   ->scalar(QStringLiteral(
                       "SELECT count(*) FROM UROKI U JOIN SPPRED D ON U.IDD = D.IDD "

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "directories/DirectoryFixture.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
+#include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "platform/Database.h"
 #include "platform/ListView.h"
@@ -106,6 +108,19 @@ TEST_F(DirectoryTest, EachKindOpensOnceWithItsCaptionAndColumns) {
         // Hidden sort-key column first; the key (all but the lessons) hidden last.
         EXPECT_TRUE(w->Спр->isColumnHidden(0));
         EXPECT_EQ(w->Спр->isColumnHidden(w->Спр->columnCount() - 1), c.kind != kKindLessons);
+        // The lessons are shown by a view of their own, with the same columns.
+        if (c.kind == kKindLessons) {
+            ASSERT_TRUE(w->LessonView);
+            EXPECT_TRUE(w->LessonView->isVisible());
+            EXPECT_FALSE(w->Спр->isVisible());
+            QStringList shown;
+            for (int col = 0; col < w->LessonModel->columnCount(); ++col)
+                if (!w->LessonView->isColumnHidden(col))
+                    shown << w->LessonModel->headerData(col, Qt::Horizontal).toString();
+            EXPECT_EQ(shown, c.headers);
+        } else {
+            EXPECT_FALSE(w->LessonView);
+        }
         // The menu command again brings the same window to the front.
         EXPECT_EQ(open(c.kind), w);
         EXPECT_EQ(shell_->mdiArea()->activeSubWindow(), subOf(w));
@@ -365,10 +380,10 @@ TEST_F(DirectoryTest, KeysOpenTheCardForTheRightRow) {
     // The lessons list opens no card.
     calls.clear();
     frmSPRAV* lessons = open(kKindLessons);
-    ASSERT_GT(lessons->Спр->topLevelItemCount(), 0);
+    ASSERT_GT(lessons->LessonModel->rowCount(), 0);
     for (int k : {int(Qt::Key_Return), int(Qt::Key_F9), int(Qt::Key_Insert)})
-        QTest::keyClick(lessons->Спр, Qt::Key(k));
-    QTest::mouseDClick(lessons->Спр->viewport(), Qt::LeftButton);
+        QTest::keyClick(lessons->LessonView, Qt::Key(k));
+    QTest::mouseDClick(lessons->LessonView->viewport(), Qt::LeftButton);
     EXPECT_TRUE(calls.isEmpty());
 }
 

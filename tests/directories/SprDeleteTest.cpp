@@ -11,6 +11,7 @@
 #include "db/SharedState.h"
 #include "directories/CommandSupport.h"
 #include "directories/DirectoryKinds.h"
+#include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
@@ -299,16 +300,19 @@ TEST_F(SprDeleteTest, NothingSelectedAndTheLessonsListDeleteNothing) {
     for (int kind : {kKindTeachers, kKindLessons}) {
         SCOPED_TRACE(kind);
         frmSPRAV* w = open(kind);
-        const int rows = w->Спр->topLevelItemCount();
+        const bool lessons = kind == kKindLessons;
+        const int rows = lessons ? w->LessonModel->rowCount() : w->Спр->topLevelItemCount();
         // The lessons list has no rule: even its selected rows stay.
         w->Спр->clearSelection();
-        if (kind == kKindLessons) w->Спр->topLevelItem(0)->setSelected(true);
+        if (lessons) {
+            ASSERT_TRUE(w->SelectLessonRow(0));
+        }
         PromptScript script;
         script.answer(vbYes);
         w->DeleteSprRows(w->Спр);
         EXPECT_EQ(MessageTexts(script), QStringList{kAskOne});
         EXPECT_EQ(shell_->statusText(), QStringLiteral("Удалено строк: 0"));
-        EXPECT_EQ(w->Спр->topLevelItemCount(), rows);
+        EXPECT_EQ(lessons ? w->LessonModel->rowCount() : w->Спр->topLevelItemCount(), rows);
     }
     EXPECT_GT(Number(QStringLiteral("SELECT Count(*) FROM UROKI")), 0);
 }
