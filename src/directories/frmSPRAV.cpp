@@ -1,6 +1,7 @@
 #include "directories/frmSPRAV.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -314,7 +316,7 @@ namespace {
 // notes without measuring a whole college.
 constexpr int kMeasuredRows = 300;
 // No column asks for more than this for its texts (twips); longer ones show an ellipsis.
-constexpr int kWidestTarget = 4800;
+constexpr int kWidestTarget = 9000;
 
 }  // namespace
 
@@ -333,11 +335,13 @@ void frmSPRAV::fitColumns(QTreeWidget* list) {
             shares << 0;
             continue;
         }
-        const int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(list, c));
+        int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(list, c));
         // The linked loads take the widths of the main list, so the two line up.
         int content = ColumnContentWidth(Спр, c, kMeasuredRows);
-        if (WindowKind == kKindNagr)
+        if (WindowKind == kKindNagr) {
             content = std::max(content, ColumnContentWidth(Спр2, c, kMeasuredRows));
+            floor = std::max({floor, HeaderTextWidth(Спр, c), HeaderTextWidth(Спр2, c)});
+        }
         floors << floor;
         targets << std::max(floor, std::min(content, widest));
         shares << (col.divisor > 0 ? 1.0 / col.divisor : 0.0);
@@ -351,6 +355,27 @@ void frmSPRAV::fitColumns(QTreeWidget* list) {
     }
 }
 
+// The width of a sub-window whose title bar shows its caption whole.
+int frmSPRAV::TitleBarWidth(const QMdiSubWindow* sub) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.text = sub->windowTitle();
+    opt.icon = sub->windowIcon();
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = int(sub->windowState());
+    opt.subControls = QStyle::SC_All;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub);
+    constexpr int kWide = 2000;
+    opt.rect = QRect(0, 0, kWide, height);
+    const QRect label =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarLabel, sub);
+    // The active window's caption is drawn bold.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int frame = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    return kWide - label.width() + QFontMetrics(font).horizontalAdvance(opt.text) + 2 * frame + 12;
+}
+
 QSize frmSPRAV::naturalSize() const {
     // The list: every column at its target, the frame and a vertical scroll bar.
     QList<int> floors, targets;
@@ -361,8 +386,10 @@ QSize frmSPRAV::naturalSize() const {
         if (col.divisor <= 0 && col.minWidth <= 0) continue;
         int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(Спр, c));
         int content = ColumnContentWidth(Спр, c, kMeasuredRows);
-        if (WindowKind == kKindNagr)
+        if (WindowKind == kKindNagr) {
             content = std::max(content, ColumnContentWidth(Спр2, c, kMeasuredRows));
+            floor = std::max(floor, HeaderTextWidth(Спр2, c));
+        }
         listWidth += std::max(floor, std::min(content, widest));
     }
     listWidth += 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
@@ -403,8 +430,14 @@ void frmSPRAV::applyOpeningSize() {
         const int w = stored.at(0).toInt(), h = stored.at(1).toInt();
         if (w > 0 && h > 0) inner = QSize(TwipsToPixels(w, this), TwipsToPixels(h, this));
     }
-    if (!inner.isValid()) inner = naturalSize();
-    QSize wanted = inner + decoration;
+    QSize wanted;
+    if (inner.isValid()) {
+        wanted = inner + decoration;
+    } else {
+        wanted = naturalSize() + decoration;
+        // The caption shows whole beside the sub-window's buttons.
+        if (sub) wanted.setWidth(std::max(wanted.width(), TitleBarWidth(sub)));
+    }
 
     if (sub && sub->mdiArea()) {
         const QSize room = sub->mdiArea()->viewport()->size();

@@ -20,11 +20,14 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <utility>
 
 #include "db/DataAccess.h"
 #include "db/ListFill.h"
@@ -508,10 +511,65 @@ void frmSD1::loadValue(int i) {
         CardRecordName = text(i);
 }
 
+// The width a text box or list needs to show `text` whole.
+int frmSD1::controlWidthFor(QWidget* control, const QString& text) const {
+    const int advance = control->fontMetrics().horizontalAdvance(text);
+    if (auto* cb = qobject_cast<QComboBox*>(control)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(cb);
+        opt.editable = cb->isEditable();
+        return cb->style()
+                   ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(advance, cb->height()), cb)
+                   .width() +
+               4;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        const QMargins text = e->textMargins();
+        // The frame, the box's own 2-pixel text margins and a little room for the caret.
+        return advance + text.left() + text.right() +
+               2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 4 + 6;
+    }
+    return control->width();
+}
+
+// Long values and list entries show whole: the controls of the last column, and the
+// card with them, widen as far as the screen allows.
+int frmSD1::widenForValues(int frameRight) {
+    int right = 0;
+    for (auto it = controlField_.constBegin(); it != controlField_.constEnd(); ++it)
+        if (auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(it.key())))
+            right = std::max(right, w->geometry().right());
+    int extra = 0;
+    const auto need = [&](QWidget* w, const QString& text) {
+        if (w->geometry().right() != right) return;
+        extra = std::max(extra, controlWidthFor(w, text) - w->width());
+    };
+    for (QLineEdit* e : std::as_const(Text1))
+        if (e && e->echoMode() == QLineEdit::Normal) need(e, e->text());
+    for (QComboBox* cb : std::as_const(Cm1)) {
+        if (!cb) continue;
+        need(cb, cb->currentText());
+        for (int r = 0; r < cb->count(); ++r) need(cb, cb->itemText(r));
+    }
+    if (extra <= 0) return 0;
+    if (const QScreen* s = screen())
+        extra = std::min(extra, std::max(0, s->availableGeometry().width() - 40 - frameRight));
+    if (extra <= 0) return 0;
+    for (auto it = controlField_.constBegin(); it != controlField_.constEnd(); ++it) {
+        auto* w = qobject_cast<QWidget*>(const_cast<QObject*>(it.key()));
+        if (!w || w->geometry().right() != right) continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QDateTimeEdit*>(w))
+            w->resize(w->width() + extra, w->height());
+    }
+    return extra;
+}
+
 void frmSD1::placeWindow(const CardLayout& layout) {
     const auto px = [this](int twips) { return TwipsToPixels(twips, this); };
-    const QRect frame(px(layout.frame.x()), px(layout.frame.y()), px(layout.frame.width()),
-                      px(layout.frame.height()));
+    QRect frame(px(layout.frame.x()), px(layout.frame.y()), px(layout.frame.width()),
+                px(layout.frame.height()));
+    frame.setWidth(frame.width() + widenForValues(frame.right()));
     Frame1->setGeometry(frame);
     if (Frame2) Frame2->setGeometry(frame);
     Toolbar1->setGeometry(0, 0, frame.width(), px(370));
@@ -821,6 +879,12 @@ bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
                     selectFromStart(e);
                     return true;
                 }
+            } else if (auto* cb = qobject_cast<QComboBox*>(watched);
+                       cb && cb->lineEdit() && fieldOf(cb) >= 0 && Cm1.value(fieldOf(cb)) == cb) {
+                // A list selects its text as a box does, and shows its beginning too.
+                static_cast<QObject*>(cb)->event(event);
+                selectFromStart(cb->lineEdit());
+                return true;
             } else if (watched == Text2_1) {
                 Text2_1->selectAll();
             }

@@ -105,6 +105,8 @@ private:
     void buildLessonTimesFrame();
     void loadValue(int i);
     void placeWindow(const CardLayout& layout);
+    int controlWidthFor(QWidget* control, const QString& text) const;
+    int widenForValues(int frameRight);
     QString valueText(int field) const;
     QVariant valueToWrite(int field, const Recordset& row) const;
     bool checkFields();

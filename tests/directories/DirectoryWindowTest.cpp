@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -520,18 +523,44 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
     // The main window's first size on a 1400 by 900 screen.
     shell_->resize(1120, 720);
     ProcessEvents();
-    for (const int kind : {int(kKindNagr), 1, 2, 3, 6, 11, int(kKindStudents)}) {
+    for (const int kind : {int(kKindNagr), 1, 2, 3, 6, 10, 11, int(kKindStudents)}) {
         SCOPED_TRACE(kind);
         frmSPRAV* w = open(kind);
         ASSERT_TRUE(w);
         ExpectShownInFull(w, subOf(w), shell_->mdiArea());
-        // A name no longer comes cut: the teachers' names show in full.
-        if (kind == 3) {
-            for (int r = 0; r < w->Спр->topLevelItemCount(); ++r) {
-                const QString name = w->Спр->topLevelItem(r)->text(2);
-                EXPECT_GE(w->Спр->columnWidth(2), w->Спр->fontMetrics().horizontalAdvance(name))
-                    << name.toStdString();
+        // No text comes cut: the teachers' names, the specialities' long names.
+        QTreeWidget* list = w->Спр;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c)) continue;
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                const QString text = list->topLevelItem(r)->text(c);
+                EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
             }
+        }
+        // The caption shows whole in the title bar.
+        QMdiSubWindow* sub = subOf(w);
+        QStyleOptionTitleBar bar;
+        bar.initFrom(sub);
+        bar.text = sub->windowTitle();
+        bar.icon = sub->windowIcon();
+        bar.titleBarFlags = sub->windowFlags();
+        bar.subControls = QStyle::SC_All;
+        bar.rect = QRect(0, 0, sub->width(),
+                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub));
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        EXPECT_GE(sub->style()
+                      ->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, sub)
+                      .width(),
+                  QFontMetrics(bold).horizontalAdvance(sub->windowTitle()))
+            << sub->windowTitle().toStdString();
+        // The linked loads line up under the loads.
+        if (kind == kKindNagr) {
+            for (int c = 0; c + 1 < list->columnCount(); ++c)
+                if (!list->isColumnHidden(c) && !list->isColumnHidden(c + 1)) {
+                    EXPECT_EQ(w->Спр2->columnWidth(c), list->columnWidth(c)) << c;
+                }
         }
         subOf(w)->close();
         ProcessEvents();

@@ -321,3 +321,58 @@ TEST_F(CardTest, FieldsByNumberAndByCaption) {
 }
 
 }  // namespace
+
+// A long name and a long list entry show whole, from their beginning, and all selected
+// as the field gets the focus by Tab; the card widens for them.
+TEST_F(CardTest, LongValuesShowWholeFromTheirBeginning) {
+    const QString longName =
+        QStringLiteral("Техническое обслуживание и ремонт автомобильного транспорта");
+    ASSERT_TRUE(gDatabase->execute(
+        QStringLiteral("INSERT INTO SPOTD (Kod, Naim, Sokr) VALUES ('999999', ?, 'Д')"),
+        {longName}));
+    const qint64 speciality = gDatabase->lastInsertId();
+    ASSERT_TRUE(gDatabase->execute(
+        QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (?, 1, 'Д 11')"),
+        {speciality}));
+    const qint64 group = gDatabase->lastInsertId();
+    const auto whole = [](QWidget* box, const QString& text) {
+        return box->width() >= box->fontMetrics().horizontalAdvance(text) + 10;
+    };
+    PromptScript script;
+
+    RunCard(1, speciality, false, [&](frmSD1& card) {
+        Activate(card);
+        auto* name = Child<QLineEdit>(card, "Text1(1)");
+        EXPECT_EQ(name->text(), longName);
+        EXPECT_TRUE(whole(name, longName)) << name->width();
+        EXPECT_LE(card.width(), card.screen()->availableGeometry().width());
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(card.focusWidget(), name);
+        EXPECT_EQ(name->cursorPosition(), 0);
+        EXPECT_EQ(name->selectedText(), longName);
+        card.reject();
+    });
+
+    RunCard(2, group, false, [&](frmSD1& card) {
+        Activate(card);
+        auto* list = Child<QComboBox>(card, "Cm1(0)");
+        EXPECT_EQ(list->currentText(), list->itemText(list->currentIndex()));
+        EXPECT_TRUE(list->currentText().contains(longName));
+        // Every speciality of the list fits, not only the chosen one.
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_GE(list->lineEdit()->width(),
+                      list->fontMetrics().horizontalAdvance(list->itemText(i)) + 4)
+                << list->itemText(i).toStdString();
+        // The group's other boxes line up with the list.
+        EXPECT_EQ(Child<QLineEdit>(card, "Text1(2)")->geometry().right(), list->geometry().right());
+        Focus(card, "Text1(4)");
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(FocusedControl(card), QStringLiteral("Cm1(0)"));
+        EXPECT_EQ(list->lineEdit()->cursorPosition(), 0);
+        EXPECT_EQ(list->lineEdit()->selectedText(), list->currentText());
+        card.reject();
+    });
+}
