@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
@@ -200,42 +201,67 @@ void frmPrintV::Form_Load() {
 }
 
 // The design places the lists 2055 twips wide, 2400 apart; where an option's caption or
-// a row of a list is wider in the screen's font, every column widens alike, so that
-// nothing is cut.
+// a row of a list is wider in the screen's font, its column widens, so that nothing is
+// cut, as far as the screen allows.
 void frmPrintV::Form_Resize() {
     const bool subgroups = ChoiceKind == 0 && WithSubgroups;
     const int columns = subgroups ? 3 : 2;
     const int left = TwipsToPixels(240, this);
     const int gap = TwipsToPixels(345, this);
-    int need = TwipsToPixels(2055, this);
+    const int design = TwipsToPixels(2055, this);
     const int check = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
                       style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
-    for (int c = 0; c <= columns; ++c) need = std::max(need, Выбор[c]->sizeHint().width());
-    if (ShowLinkOption) need = std::max(need, Check1->sizeHint().width());
+    // Column 1 holds the first two options, the specialities and the link option; the
+    // others an option and its list each.
+    QList<int> width(columns + 1, design);
+    QList<int> floor(columns + 1, design);
+    const auto atLeast = [](int& w, int need) { w = std::max(w, need); };
+    atLeast(floor[1], Выбор[0]->sizeHint().width());
+    atLeast(floor[1], Выбор[1]->sizeHint().width());
+    if (ShowLinkOption) atLeast(floor[1], Check1->sizeHint().width());
+    for (int c = 2; c <= columns; ++c) atLeast(floor[c], Выбор[c]->sizeHint().width());
     for (int c = 1; c <= columns; ++c) {
         QTreeWidget* list = Отд[c];
         int widest = 0;
         for (int r = 0; r < list->topLevelItemCount(); ++r)
             widest = std::max(
                 widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(0)));
-        need = std::max(need, widest + check + 2 * list->frameWidth() +
-                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
+        width[c] = std::max(floor[c], widest + check + 2 * list->frameWidth() +
+                                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16);
     }
-    const int pitch = need + gap;
+    // Wider than the screen, the widest list gives way (its long rows end in "…").
+    if (const QScreen* s = screen()) {
+        const int room = s->availableGeometry().width() - 2 * left - (columns - 1) * gap - 40;
+        int total = 0;
+        for (int c = 1; c <= columns; ++c) total += width[c];
+        while (total > room) {
+            int widest = 1;
+            for (int c = 2; c <= columns; ++c)
+                if (width[c] - floor[c] > width[widest] - floor[widest]) widest = c;
+            const int give = std::min(total - room, width[widest] - floor[widest]);
+            if (give <= 0) break;
+            width[widest] -= give;
+            total -= give;
+        }
+    }
     const auto top = [this](int twips) { return TwipsToPixels(twips, this); };
-    Выбор[0]->setGeometry(left, top(120), need, top(375));
-    Выбор[1]->setGeometry(left, top(480), need, top(375));
-    Отд[1]->setGeometry(left, top(840), need, top(ShowLinkOption ? 3015 : 3375));
+    QList<int> x(columns + 2, left);
+    for (int c = 2; c <= columns + 1; ++c) x[c] = x[c - 1] + width[c - 1] + gap;
+    Выбор[0]->setGeometry(left, top(120), width[1], top(375));
+    Выбор[1]->setGeometry(left, top(480), width[1], top(375));
+    Отд[1]->setGeometry(left, top(840), width[1], top(ShowLinkOption ? 3015 : 3375));
     for (int c = 2; c <= 3; ++c) {
-        Выбор[c]->setGeometry(left + (c - 1) * pitch, top(120), need, top(375));
-        Отд[c]->setGeometry(left + (c - 1) * pitch, top(480), need, top(3735));
+        const int w = c <= columns ? width[c] : design;
+        const int at = c <= columns ? x[c] : x[columns + 1];
+        Выбор[c]->setGeometry(at, top(120), w, top(375));
+        Отд[c]->setGeometry(at, top(480), w, top(3735));
     }
-    Check1->setGeometry(left, top(3960), need, top(255));
+    Check1->setGeometry(left, top(3960), width[1], top(255));
     Отд[3]->setVisible(subgroups);
     Выбор[3]->setVisible(subgroups);
     Check1->setVisible(ShowLinkOption);
     const int frameWidth =
-        std::max(TwipsToPixels(subgroups ? 7335 : 4935, this), left + columns * pitch - gap + left);
+        std::max(TwipsToPixels(subgroups ? 7335 : 4935, this), x[columns + 1] - gap + left);
     Frame1->resize(frameWidth, Frame1->height());
     resize(std::max(TwipsToPixels(subgroups ? 7425 : 5040, this), frameWidth + top(90)), height());
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTreeWidget>
@@ -188,8 +189,13 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
             const int columns = c.subgroups && c.kind == 0 ? 3 : 2;
             for (int i = 0; i <= columns; ++i)
                 EXPECT_GE(d->Выбор[i]->width(), d->Выбор[i]->sizeHint().width()) << i;
+            // Only where the screen is too narrow for them all does the widest list give
+            // way (the test screen is 800 pixels wide).
+            const int room = d->screen()->availableGeometry().width();
+            const bool screenBound = d->width() > room - 120;
             for (int i = 1; i <= columns; ++i) {
                 QTreeWidget* list = d->Отд[i];
+                if (screenBound && i == 1) continue;
                 for (int r = 0; r < list->topLevelItemCount(); ++r)
                     EXPECT_GE(
                         list->viewport()->width(),
@@ -200,6 +206,7 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
                 }
             }
             EXPECT_LE(d->Отд[columns]->geometry().right(), d->width());
+            EXPECT_LE(d->width(), room);
             EXPECT_EQ(d->Отд[3]->isVisible(), c.subgroups && c.kind == 0);
             EXPECT_EQ(d->Check1->isVisible(), c.link);
             if (c.kind == 0 && c.subgroups) {
