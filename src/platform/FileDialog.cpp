@@ -5,6 +5,10 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -71,4 +75,26 @@ void RussifyFileDialog(QFileDialog* dialog) {
     if (!dialog) return;
     // Only Qt's own dialog takes a proxy; a desktop dialog ignores it.
     dialog->setProxyModel(new RussianFileList(dialog));
+    // The size, kind and date show whole in the detailed view: their columns take the
+    // width of their texts each time a folder has been read, and the dialog widens for
+    // them as far as the screen allows.
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    if (!files) return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog, [dialog] {
+        QTimer::singleShot(0, dialog, [dialog] {
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!view || !view->model()) return;
+            int grow = 0;
+            for (int c = 1; c <= 3 && c < view->model()->columnCount(view->rootIndex()); ++c) {
+                const int before = view->columnWidth(c);
+                view->resizeColumnToContents(c);
+                grow += std::max(0, view->columnWidth(c) - before);
+            }
+            if (grow <= 0 || !dialog->isVisible()) return;
+            int width = dialog->width() + grow;
+            if (const QScreen* screen = dialog->screen())
+                width = std::min(width, screen->availableGeometry().width() - 40);
+            if (width > dialog->width()) dialog->resize(width, dialog->height());
+        });
+    });
 }

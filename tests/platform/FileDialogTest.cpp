@@ -26,6 +26,8 @@ TEST(FileDialogTexts, QtsOwnDialogListsFilesInRussian) {
     QDir().mkpath(folder + QStringLiteral("/Папка"));
     WriteTestFile(QStringLiteral("files/отчет.pdf"), QByteArray(5000, 'x'));
     WriteTestFile(QStringLiteral("files/README"), QByteArray(12, 'x'));
+    // A kind longer than the column Qt gives it at first.
+    WriteTestFile(QStringLiteral("files/журнал.archive-sqlite3"), QByteArray(12, 'x'));
 
     QFileDialog dialog(nullptr, QStringLiteral("Открыть"), folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -36,7 +38,7 @@ TEST(FileDialogTexts, QtsOwnDialogListsFilesInRussian) {
     ASSERT_TRUE(view);
     QAbstractItemModel* model = view->model();
     QStringList rows;
-    for (int attempt = 0; attempt < 200 && rows.size() < 3; ++attempt) {
+    for (int attempt = 0; attempt < 200 && rows.size() < 4; ++attempt) {
         ProcessEvents();
         rows.clear();
         const QModelIndex root = view->rootIndex();
@@ -49,10 +51,20 @@ TEST(FileDialogTexts, QtsOwnDialogListsFilesInRussian) {
     rows.sort();
     EXPECT_EQ(rows,
               (QStringList{QStringLiteral("README|12 байт|Файл"), QStringLiteral("Папка||Папка"),
+                           QStringLiteral("журнал.archive-sqlite3|12 байт|Файл ARCHIVE-SQLITE3"),
                            QStringLiteral("отчет.pdf|4,9 КБ|Файл PDF")}));
     const QModelIndex first = model->index(0, 3, view->rootIndex());
     EXPECT_TRUE(QDateTime::fromString(first.data().toString(), QStringLiteral("dd.MM.yyyy HH:mm"))
                     .isValid())
         << first.data().toString().toStdString();
+    // The size, kind and date columns show their texts whole.
+    for (int attempt = 0; attempt < 50; ++attempt) ProcessEvents();
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+        for (int c = 1; c <= 3; ++c) {
+            const QString text = model->index(r, c, view->rootIndex()).data().toString();
+            // The cell's text margins are 3 pixels on each side.
+            EXPECT_GE(view->columnWidth(c), view->fontMetrics().horizontalAdvance(text) + 6)
+                << text.toStdString();
+        }
     dialog.reject();
 }
