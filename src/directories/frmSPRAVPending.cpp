@@ -10,10 +10,8 @@
 
 bool frmSPRAV::CommandBuilt(const QString& key) {
     // The analysis, the lessons journal, the individual timetable and "keyPlac" have no
-    // command; the import waits for its dialog.
-    static const QStringList built = {"keyAdd",    "keyEdit",     "keyCopy",  "keyDel",
-                                      "keyCopyTo", "keyNagrLock", "keyAllDay"};
+    // command.
+    static const QStringList built = {"keyAdd",    "keyEdit",     "keyCopy",   "keyDel",
+                                      "keyCopyTo", "keyNagrLock", "keyAllDay", "keyImp"};
     return built.contains(key);
 }
-
-bool frmSPRAV::ShowImportDialog() { return false; }

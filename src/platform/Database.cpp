@@ -673,6 +673,25 @@ std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, Db
     return db;
 }
 
+std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* err) {
+    if (!QFile::exists(path)) {
+        if (err) *err = {kErrCannotOpen, QStringLiteral("Не удается найти файл \"%1\".").arg(path)};
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database);
+    db->path_ = path;
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        if (err) *err = errorFromSqlite(db->db_, rc);
+        return nullptr;
+    }
+    sqlite3_db_config(db->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (!db->configure(false, err)) return nullptr;
+    return db;
+}
+
 bool Database::configure(bool exclusive, DbError* err) {
     // Each setting matters to what the program reads and writes: one that does not
     // take leaves the connection unused.

@@ -104,6 +104,9 @@ public:
     static std::unique_ptr<Database> create(const QString& path, DbError* err);
     // Opens an existing file; exclusive holds it for the life of this object.
     static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);
+    // Opens a file from elsewhere for reading only: nothing can be written through this
+    // connection, and its schema is not trusted to run functions of ours.
+    static std::unique_ptr<Database> openReadOnly(const QString& path, DbError* err);
 
     QString path() const { return path_; }
 

@@ -115,6 +115,13 @@ PromptScript& PromptScript::answerFiles(const QStringList& files) {
     return add(a);
 }
 
+PromptScript& PromptScript::answerFileOfType(const QString& file, int fileType) {
+    PromptAnswer a;
+    a.text = file;
+    a.fileType = fileType;
+    return add(a);
+}
+
 PromptScript& PromptScript::drive(std::function<void(QDialog*)> fn, int codeIfLeftOpen) {
     PromptAnswer a;
     a.code = codeIfLeftOpen;
@@ -265,6 +272,35 @@ QString GetOpenFileName(const QString& title, const QString& dir, const QString&
     }
     return runFileDialog(title, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen)
         .value(0);
+}
+
+QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QStringList& types,
+                              int* fileType) {
+    const int proposed = fileType && *fileType >= 1 && *fileType <= types.size() ? *fileType : 1;
+    if (g_current) {
+        PromptRecord record;
+        record.kind = PromptKind::OpenFile;
+        record.text = title;
+        record.title = title;
+        record.defaultText = dir;
+        record.filter = types.join(QStringLiteral(";;"));
+        record.fileType = proposed;
+        auto a = PromptScriptAccess::take(std::move(record));
+        if (!a || a->cancelled) return QString();
+        if (fileType) *fileType = a->fileType > 0 ? a->fileType : proposed;
+        return chosenPath(*a);
+    }
+    QString selected = types.value(proposed - 1);
+    // Qt's own dialog matches the patterns without regard to case ("*.xls" finds
+    // "LIST.XLS"); a desktop's native one may not.
+    const QString path = QFileDialog::getOpenFileName(promptParent(), effectiveTitle(title), dir,
+                                                      types.join(QStringLiteral(";;")), &selected,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (fileType && !path.isEmpty()) {
+        const int index = int(types.indexOf(selected));
+        *fileType = index >= 0 ? index + 1 : proposed;
+    }
+    return path;
 }
 
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {

@@ -56,6 +56,10 @@ QString InputBox(const QString& prompt, const QString& title = QString(),
 
 // File choosers; the empty text means the user cancelled.
 QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter);
+// The same with a list of file types ("Caption (*.a *.b)"): *fileType is the 1-based
+// type proposed on entry and the type chosen on return.
+QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QStringList& types,
+                              int* fileType);
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter);
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter);
 QString GetExistingDirectory(const QString& title, const QString& dir);
@@ -79,6 +83,7 @@ struct PromptRecord {
     QString dialogObjectName;
     QString defaultText;  // input box: the proposed text; chooser: the start folder
     QString filter;       // chooser: the file-type filter
+    int fileType = 0;     // typed chooser: the 1-based type proposed
 };
 
 struct PromptAnswer {
@@ -86,6 +91,7 @@ struct PromptAnswer {
     QString text;            // input box text / chosen file or folder
     QStringList files;       // chosen files
     bool cancelled = false;  // input box / file chooser cancelled
+    int fileType = 0;        // typed chooser: the type chosen (0 keeps the proposed one)
     // For RunModal: runs with the dialog shown (offscreen); it may fill the dialog
     // and press its buttons. When it leaves the dialog open, the dialog's result is
     // `code`.
@@ -106,6 +112,8 @@ public:
     PromptScript& answerText(const QString& text);
     PromptScript& cancel();
     PromptScript& answerFiles(const QStringList& files);
+    // A typed chooser's answer: the file and the 1-based type chosen.
+    PromptScript& answerFileOfType(const QString& file, int fileType);
     PromptScript& drive(std::function<void(QDialog*)> fn, int codeIfLeftOpen = 0);
     PromptScript& add(const PromptAnswer& a);
 

@@ -1,0 +1,11 @@
+// libFuzzer target: see FuzzEntries.h.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzEntries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzSpreadsheetZip(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}

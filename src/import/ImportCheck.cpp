@@ -1,0 +1,358 @@
+#include "import/ImportCheck.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+namespace {
+
+QString quoteIdent(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Texts compare as the database compares them: trimmed, without regard to case.
+QString textKey(const QString& text) { return text.trimmed().toCaseFolded(); }
+
+// The number at the start of a text, as the holidays' day is read.
+qint64 leadingValue(const QString& text, bool* any) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        negative = text.at(i++) == QLatin1Char('-');
+    qint64 v = 0;
+    *any = false;
+    for (; i < text.size() && text.at(i).isDigit() && v < 100000; ++i) {
+        v = v * 10 + text.at(i).digitValue();
+        *any = true;
+    }
+    return negative ? -v : v;
+}
+
+class RowEngine {
+public:
+    RowEngine(Database* db, const ImportKindConfig& config) : db_(db), config_(config) {
+        fieldKinds_.reserve(config.columns.size());
+        for (int i = 0; i < config.columns.size(); ++i) {
+            FieldInfo info;
+            const bool known = db->fieldInfo(config.table, config.columns.at(i).FieldName, &info);
+            fieldKinds_ << (known ? info : FieldInfo{});
+        }
+        loadUniqueSets();
+        if (config.kind == 8) loadHolidays();
+        if (config.kind == 2) loadGroups();
+    }
+
+    bool failed() const { return !fatal_.ok(); }
+    const DbError& fatal() const { return fatal_; }
+
+    // Judges one row; on success fills the fields to write.
+    bool judge(const QStringList& texts, QStringList* names, QVariantList* values) {
+        names->clear();
+        values->clear();
+        bool good = true;
+        qint64 specialityKey = 0;
+        QString groupName;
+        uniqueKeys_.clear();
+        for (int i = 0; i < config_.columns.size(); ++i) {
+            const ImportColumnSpec& spec = config_.columns.at(i);
+            const QString raw = texts.value(i);
+            const QString t = raw.trimmed();
+            if (t.isEmpty()) {
+                if (spec.CheckLevel > 0) good = false;
+                continue;
+            }
+            QVariant value;
+            if (!spec.LookupField.isEmpty()) {
+                bool found = false;
+                value = lookup(i, t, &found);
+                if (failed()) return false;
+                if (!found) {
+                    good = false;
+                    continue;
+                }
+            } else if (spec.FieldName.isEmpty()) {
+                continue;
+            } else if (config_.isBoolean(i)) {
+                value = ImportFlagValue(t);
+            } else {
+                value = t;
+            }
+            // The value as the field stores it; a value the field cannot take (or a
+            // field the table lacks) rejects the row.
+            const FieldInfo& field = fieldKinds_.at(i);
+            QVariant stored;
+            DbError conversion;
+            if (field.kind == FieldKind::Unknown ||
+                !ConvertForField(value, field.kind, field.size, field.name, &stored, &conversion)) {
+                good = false;
+                continue;
+            }
+            if (config_.kind == 2 &&
+                spec.FieldName.compare(QLatin1String("IDO"), Qt::CaseInsensitive) == 0)
+                specialityKey = stored.toLongLong();
+            if (config_.kind == 2 &&
+                spec.FieldName.compare(QLatin1String("NAIM"), Qt::CaseInsensitive) == 0)
+                groupName = t;
+            if (spec.CheckLevel == 2 && good) {
+                const QString key = uniqueKey(i, stored);
+                if (uniqueSets_.value(i).contains(key)) good = false;
+                uniqueKeys_.append({i, key});
+            }
+            *names << quoteIdent(field.name);
+            *values << stored;
+        }
+        if (config_.kind == 8 && !holidayGood(texts)) good = false;
+        if (config_.kind == 2 && groups_.contains(groupKey(groupName, specialityKey))) good = false;
+        if (good) {
+            pendingGroup_ = groupKey(groupName, specialityKey);
+        }
+        return good;
+    }
+
+    // Stores a judged row; false when the database refused it (the row is then
+    // rejected) or failed (fatal() tells).
+    bool store(const QStringList& names, const QVariantList& values) {
+        QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(config_.table);
+        if (names.isEmpty()) {
+            sql += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            QStringList marks(names.size(), QStringLiteral("?"));
+            sql += QStringLiteral(" (") + names.join(QLatin1Char(',')) +
+                   QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        if (db_->execute(sql, names.isEmpty() ? QVariantList{QVariant()} : values)) {
+            // Later rows see this one, as they would see it in the table.
+            for (const auto& [column, key] : std::as_const(uniqueKeys_))
+                uniqueSets_[column].insert(key);
+            if (config_.kind == 8) holidays_.insert(pendingHoliday_);
+            if (config_.kind == 2) groups_.insert(pendingGroup_);
+            return true;
+        }
+        const int rc = sqlite3_errcode(db_->handle()) & 0xff;
+        if (rc != SQLITE_CONSTRAINT && rc != SQLITE_MISMATCH && rc != SQLITE_TOOBIG &&
+            rc != SQLITE_RANGE)
+            fatal_ = db_->lastError();
+        return false;
+    }
+
+    // Key of a row for the in-list duplicate search: one per unique column, plus the
+    // day and month of a holiday.
+    QStringList duplicateKeys(const QStringList& texts) const {
+        QStringList keys;
+        for (int i = 0; i < config_.columns.size(); ++i)
+            if (config_.columns.at(i).CheckLevel == 2)
+                keys << QString::number(i) + QLatin1Char(':') + textKey(texts.value(i));
+        if (config_.kind == 8)
+            keys << QStringLiteral("day:") + textKey(texts.value(0)) + QLatin1Char('|') +
+                        textKey(texts.value(1));
+        return keys;
+    }
+
+private:
+    QString uniqueKey(int column, const QVariant& stored) const {
+        const FieldKind k = fieldKinds_.at(column).kind;
+        if (k == FieldKind::Text || k == FieldKind::Memo) return textKey(stored.toString());
+        return stored.toString();
+    }
+
+    static QString groupKey(const QString& name, qint64 speciality) {
+        return textKey(name) + QLatin1Char('|') + QString::number(speciality);
+    }
+
+    void loadUniqueSets() {
+        uniqueSets_.resize(config_.columns.size());
+        for (int i = 0; i < config_.columns.size(); ++i) {
+            if (config_.columns.at(i).CheckLevel != 2 ||
+                fieldKinds_.at(i).kind == FieldKind::Unknown)
+                continue;
+            std::unique_ptr<Recordset> rs = db_->openRecordset(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
+                    .arg(quoteIdent(fieldKinds_.at(i).name), quoteIdent(config_.table)));
+            if (!rs) continue;
+            for (; !rs->eof(); rs->moveNext()) {
+                QVariant stored;
+                DbError ignored;
+                const FieldInfo& f = fieldKinds_.at(i);
+                // Stored values in the form a new value takes, so the two compare.
+                if (ConvertForField(rs->value(0), f.kind, 0, f.name, &stored, &ignored))
+                    uniqueSets_[i].insert(uniqueKey(i, stored));
+            }
+        }
+    }
+
+    void loadHolidays() {
+        std::unique_ptr<Recordset> rs =
+            db_->openRecordset(QStringLiteral("SELECT DAY, MN FROM HOLI"));
+        if (!rs) return;
+        for (; !rs->eof(); rs->moveNext())
+            holidays_.insert(rs->value(0).toLongLong() * 100 + rs->value(1).toLongLong());
+    }
+
+    void loadGroups() {
+        std::unique_ptr<Recordset> rs =
+            db_->openRecordset(QStringLiteral("SELECT NAIM, coalesce(IDO, 0) FROM SPGRUP"));
+        if (!rs) return;
+        for (; !rs->eof(); rs->moveNext())
+            groups_.insert(groupKey(rs->value(0).toString(), rs->value(1).toLongLong()));
+    }
+
+    bool holidayGood(const QStringList& texts) {
+        const QString dayText = texts.value(0).trimmed();
+        const QString monthName = texts.value(1).trimmed();
+        bool found = false;
+        const int month =
+            monthName.isEmpty() ? 0 : int(lookupMonth(monthName, &found).toLongLong());
+        if (month < 1 || month > 12) return false;
+        bool any = false;
+        const qint64 day = leadingValue(dayText, &any);
+        if (day < 1 || day > HolidayMonthLength(month)) return false;
+        if (dayText != QString::number(day)) return false;
+        pendingHoliday_ = day * 100 + month;
+        return !holidays_.contains(pendingHoliday_);
+    }
+
+    QVariant lookupMonth(const QString& name, bool* found) {
+        const QString key = QStringLiteral("month|") + textKey(name);
+        auto it = memo_.constFind(key);
+        if (it != memo_.constEnd()) {
+            *found = it.value().isValid();
+            return it.value();
+        }
+        const QVariant v = db_->scalar(
+            QStringLiteral("SELECT MN FROM MONTH WHERE NAIM = ? COLLATE RU ORDER BY rowid LIMIT 1"),
+            {name});
+        memo_.insert(key, v);
+        *found = v.isValid();
+        return v;
+    }
+
+    // The key of the directory row named by t; memoised per column and text.
+    QVariant lookup(int column, const QString& t, bool* found) {
+        const ImportColumnSpec& spec = config_.columns.at(column);
+        const QString key = QString::number(column) + QLatin1Char('|') + t;
+        auto it = memo_.constFind(key);
+        if (it != memo_.constEnd()) {
+            *found = it.value().isValid();
+            return it.value();
+        }
+        QVariant v;
+        if (config_.kind == 2 &&
+            spec.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0) {
+            // "code name": the code before the first blank, the name after it; without a
+            // blank the whole text is the name and the code is empty.
+            const int blank = int(t.indexOf(QLatin1Char(' ')));
+            const QString code = blank >= 0 ? t.left(blank) : QString();
+            const QString name = blank >= 0 ? t.mid(blank + 1) : t;
+            v = db_->scalar(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU AND "
+                               "coalesce(KOD, '') = ? COLLATE RU ORDER BY rowid LIMIT 1")
+                    .arg(quoteIdent(spec.FieldName), quoteIdent(spec.LookupTable),
+                         quoteIdent(spec.LookupField)),
+                {name, code});
+        } else {
+            v = db_->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU ORDER BY "
+                                           "rowid LIMIT 1")
+                                .arg(quoteIdent(spec.FieldName), quoteIdent(spec.LookupTable),
+                                     quoteIdent(spec.LookupField)),
+                            {t});
+        }
+        if (!db_->lastError().ok() && db_->lastError().number != kErrTableNotFound &&
+            db_->lastError().number != 3061)
+            fatal_ = db_->lastError();
+        if (v.isValid()) v = v.toLongLong();
+        memo_.insert(key, v);
+        *found = v.isValid();
+        return v;
+    }
+
+    Database* db_;
+    const ImportKindConfig& config_;
+    QList<FieldInfo> fieldKinds_;
+    QList<QSet<QString>> uniqueSets_;
+    QList<std::pair<int, QString>> uniqueKeys_;  // of the row being judged
+    QSet<qint64> holidays_;                      // day * 100 + month
+    qint64 pendingHoliday_ = 0;
+    QSet<QString> groups_;  // name | speciality
+    QString pendingGroup_;
+    QHash<QString, QVariant> memo_;
+    DbError fatal_;
+};
+
+}  // namespace
+
+bool ImportFlagValue(const QString& t) {
+    const QString upper = t.toUpper();
+    return upper == QStringLiteral("ДА") || upper == QLatin1String("TRUE") ||
+           upper == QStringLiteral("М") || t == QLatin1String("1");
+}
+
+int HolidayMonthLength(int month) {
+    static const int lengths[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month >= 1 && month <= 12 ? lengths[month - 1] : 0;
+}
+
+ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
+                                  const QList<QStringList>& rows, const QList<int>& which,
+                                  bool checkOnly) {
+    ImportRunResult result;
+    if (!db) {
+        result.failed = true;
+        result.error = {kErrCannotOpen, QStringLiteral("База данных не открыта.")};
+        return result;
+    }
+    std::unique_ptr<Transaction> tx;
+    if (!checkOnly) {
+        tx = std::make_unique<Transaction>(db);
+        if (!tx->active()) {
+            result.failed = true;
+            result.error = db->lastError();
+            return result;
+        }
+    }
+    RowEngine engine(db, config);
+    QStringList names;
+    QVariantList values;
+    for (int index : which) {
+        bool good = engine.judge(rows.value(index), &names, &values);
+        if (engine.failed()) break;
+        if (good && !checkOnly) good = engine.store(names, values);
+        if (engine.failed()) break;
+        result.good << good;
+        if (good) ++result.count;
+    }
+    if (engine.failed()) {
+        result.failed = true;
+        result.error = engine.fatal();
+        result.good.clear();
+        result.count = 0;
+        return result;  // the transaction rolls back as it goes
+    }
+    if (!checkOnly) {
+        if (!tx->commit()) {
+            result.failed = true;
+            result.error = db->lastError();
+            result.good.clear();
+            result.count = 0;
+        }
+        return result;
+    }
+    // Rows that repeat an earlier good row of the list in a unique column.
+    QSet<QString> seen;
+    for (int n = 0; n < which.size(); ++n) {
+        if (!result.good.at(n)) continue;
+        const QStringList keys = engine.duplicateKeys(rows.value(which.at(n)));
+        bool repeated = false;
+        for (const QString& k : keys)
+            if (seen.contains(k)) repeated = true;
+        if (repeated) {
+            result.duplicates << which.at(n);
+            --result.count;
+            continue;
+        }
+        for (const QString& k : keys) seen.insert(k);
+    }
+    return result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// What the directory import knows of each directory kind: the target table and its
+// columns, each with the header text looked for in a file, the target field, the
+// lookup that turns a name into a key, and the check applied before a row is added.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+struct ImportColumnSpec {
+    QString Caption;      // column caption, and the header looked for in a file
+    double WidthDivisor;  // the column's width is the list's width divided by it
+    int Alignment;        // 0 left, 2 centred
+    QString FieldName;    // target field
+    QString LookupTable;  // directory whose key the field holds; empty for plain values
+    QString LookupField;  // that directory's display field
+    int CheckLevel;       // 0 free, 1 required, 2 required and unique
+    int SortKind;         // 0 text, 1 number, 2 date
+};
+
+// A kind's whole configuration, with the target field's type code and size per column
+// (0 when the table lacks the field).
+struct ImportKindConfig {
+    int kind = -1;
+    QString table;
+    QList<ImportColumnSpec> columns;
+    QList<int> fieldTypes;
+    QList<int> fieldSizes;
+    bool isBoolean(int column) const { return fieldTypes.value(column) == 1; }
+    bool isText(int column) const { return fieldTypes.value(column) == 10; }
+    QStringList captions() const;
+    // The column whose caption is the group's ("Группа", or its school wording); -1 if none.
+    int groupColumn() const;
+};
+
+// The target table of kinds 0..17; empty for kinds without one.
+QString ImportTableName(int kind);
+
+// Whether the directory kind can be imported at all, and the refusal's texts when not.
+enum class ImportRefusal { None, TimetableProjects, NotProvided };
+ImportRefusal ImportRefusalOf(int kind);
+inline const QString kImportRefusedProjects = QStringLiteral(
+    "Данные этого справочника нельзя импортировать, т.к. это нарушит связь между проектом "
+    "расписания и расписанием занятий.");
+inline const QString kImportNotProvided =
+    QStringLiteral("Импорт в этот справочник не предусмотрен.");
+
+// The columns of a kind in the wording selected by schoolMode (captions already in that
+// wording); empty for a kind that cannot be imported.
+QList<ImportColumnSpec> ImportColumns(int kind, int schoolMode);
+
+// The configuration of a kind with the field types and sizes read from db's table.
+ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db);

@@ -1,0 +1,281 @@
+#include "import/SourceDatabase.h"
+
+#include <mdbtools.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <vector>
+
+int SourceTable::column(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool SourceDatabase::hasTable(const QString& table) { return !tableName(table).isEmpty(); }
+
+QString SourceDatabase::tableName(const QString& table) {
+    for (const QString& t : tableNames())
+        if (t.compare(table, Qt::CaseInsensitive) == 0) return t;
+    return QString();
+}
+
+bool LooksLikeProgramDatabase(const QByteArray& head) {
+    return head.startsWith(QByteArray("SQLite format 3\0", 16));
+}
+
+bool LooksLikeJetDatabase(const QByteArray& head) {
+    return head.size() >= 19 &&
+           (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+namespace {
+
+DbError notDatabase(const QString& path) {
+    return {kErrNotDatabase,
+            QStringLiteral("Не удается распознать формат базы данных \"%1\".").arg(path)};
+}
+
+DbError tooLarge(const QString& table) {
+    return {kErrNotDatabase, QStringLiteral("Таблица \"%1\" слишком велика для импорта (не более "
+                                            "%2 строк и %3 полей).")
+                                 .arg(table)
+                                 .arg(kMaxSourceRows)
+                                 .arg(kMaxSourceColumns)};
+}
+
+DbError tableMissing(const QString& table) {
+    return {kErrTableNotFound,
+            QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(table)};
+}
+
+// ---------------------------------------------------------------- program files
+
+class ProgramSource : public SourceDatabase {
+public:
+    explicit ProgramSource(std::unique_ptr<Database> db) : db_(std::move(db)) {
+        path_ = db_->path();
+    }
+    Kind kind() const override { return Kind::Program; }
+    QStringList tableNames() override {
+        if (names_.isEmpty()) names_ = db_->tableNames();
+        return names_;
+    }
+    bool readTable(const QString& table, SourceTable* out, DbError* err) override {
+        *out = SourceTable();
+        const QString real = tableName(table);
+        if (real.isEmpty()) {
+            *err = tableMissing(table);
+            return false;
+        }
+        QString quoted = real;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        const int count =
+            db_->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted)).toInt();
+        if (count > kMaxSourceRows) {
+            *err = tooLarge(real);
+            return false;
+        }
+        std::unique_ptr<Recordset> rs =
+            db_->openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(quoted));
+        if (!rs) {
+            *err = db_->lastError();
+            return false;
+        }
+        if (rs->fieldCount() > kMaxSourceColumns) {
+            *err = tooLarge(real);
+            return false;
+        }
+        for (int i = 0; i < rs->fieldCount(); ++i) out->columns << rs->fieldName(i);
+        out->rows.reserve(rs->recordCount());
+        for (; !rs->eof(); rs->moveNext()) {
+            QVariantList row;
+            row.reserve(rs->fieldCount());
+            for (int i = 0; i < rs->fieldCount(); ++i) row << rs->value(i);
+            out->rows << row;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<Database> db_;
+    QStringList names_;
+};
+
+// ---------------------------------------------------------------- Jet files
+
+class JetSource : public SourceDatabase {
+public:
+    JetSource(MdbHandle* mdb, QByteArray buffer) : mdb_(mdb), buffer_(std::move(buffer)) {
+        mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
+        mdb_set_shortdate_fmt(mdb_, "%Y-%m-%d");
+        mdb_set_boolean_fmt_numbers(mdb_);
+        if (mdb_read_catalog(mdb_, MDB_TABLE)) {
+            for (unsigned int i = 0; i < mdb_->num_catalog; ++i) {
+                auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
+                if (!entry || entry->object_type != MDB_TABLE) continue;
+                const QString name = QString::fromUtf8(entry->object_name);
+                // The engine's own tables (and the hidden ones behind attachment
+                // fields) are no data of the user's.
+                if (mdb_is_system_table(entry) ||
+                    name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+                    (name.startsWith(QLatin1String("f_")) && name.endsWith(QLatin1String("_Data"))))
+                    continue;
+                names_ << name;
+                entries_ << entry;
+            }
+        }
+    }
+    ~JetSource() override { mdb_close(mdb_); }
+    Kind kind() const override { return Kind::Jet; }
+    QStringList tableNames() override { return names_; }
+
+    bool readTable(const QString& table, SourceTable* out, DbError* err) override {
+        *out = SourceTable();
+        int index = -1;
+        for (int i = 0; i < names_.size(); ++i)
+            if (names_.at(i).compare(table, Qt::CaseInsensitive) == 0) index = i;
+        if (index < 0) {
+            *err = tableMissing(table);
+            return false;
+        }
+        MdbTableDef* def = mdb_read_table(entries_.at(index));
+        if (!def) {
+            *err = notDatabase(path_);
+            return false;
+        }
+        struct Freer {
+            MdbTableDef* def;
+            ~Freer() { mdb_free_tabledef(def); }
+        } freer{def};
+        if (!mdb_read_columns(def)) {
+            *err = notDatabase(path_);
+            return false;
+        }
+        const unsigned int n = def->num_cols;
+        if (n > unsigned(kMaxSourceColumns) || def->num_rows > unsigned(kMaxSourceRows)) {
+            *err = tooLarge(names_.at(index));
+            return false;
+        }
+        std::vector<std::vector<char>> buffers(n, std::vector<char>(MDB_BIND_SIZE + 1, 0));
+        std::vector<int> lengths(n, 0);
+        std::vector<int> types(n, 0);
+        for (unsigned int i = 0; i < n; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+            out->columns << QString::fromUtf8(col->name);
+            types[i] = col->col_type;
+            mdb_bind_column(def, int(i) + 1, buffers[i].data(), &lengths[i]);
+        }
+        mdb_rewind_table(def);
+        int rows = 0;
+        while (mdb_fetch_row(def)) {
+            if (++rows > kMaxSourceRows) {
+                *err = tooLarge(names_.at(index));
+                return false;
+            }
+            QVariantList row;
+            row.reserve(int(n));
+            for (unsigned int i = 0; i < n; ++i) {
+                const int len = qBound(0, lengths[i], MDB_BIND_SIZE);
+                const QString text = QString::fromUtf8(buffers[i].data(), len);
+                row << typedValue(types[i], text, len);
+            }
+            out->rows << row;
+        }
+        return true;
+    }
+
+private:
+    static QVariant typedValue(int type, const QString& text, int len) {
+        if (type == MDB_BOOL) return text.trimmed() == QLatin1String("1");
+        if (len == 0) return QVariant();
+        switch (type) {
+            case MDB_BYTE:
+            case MDB_INT:
+            case MDB_LONGINT: {
+                bool ok = false;
+                const qlonglong v = text.trimmed().toLongLong(&ok);
+                return ok ? QVariant(v) : QVariant(text);
+            }
+            case MDB_MONEY:
+            case MDB_FLOAT:
+            case MDB_DOUBLE:
+            case MDB_NUMERIC: {
+                QString s = text.trimmed();
+                s.replace(QLatin1Char(','), QLatin1Char('.'));
+                bool ok = false;
+                const double v = s.toDouble(&ok);
+                return ok ? QVariant(v) : QVariant(text);
+            }
+            case MDB_DATETIME: {
+                // libmdb writes a day 0 for the day before the first of a month
+                // ("1900-01-00" for a bare time of day): count days from the first.
+                static const QRegularExpression re(
+                    QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"));
+                const auto m = re.match(text.trimmed());
+                if (!m.hasMatch()) return QVariant(text);
+                const QDate first(m.captured(1).toInt(), m.captured(2).toInt(), 1);
+                const QTime time(m.captured(4).toInt(), m.captured(5).toInt(),
+                                 m.captured(6).toInt());
+                if (!first.isValid() || !time.isValid()) return QVariant(text);
+                const QDateTime dt(first.addDays(m.captured(3).toInt() - 1), time);
+                if (dt.time() == QTime(0, 0)) return dt.date();
+                return dt;
+            }
+            default:
+                return text;
+        }
+    }
+
+    MdbHandle* mdb_;
+    QByteArray buffer_;  // the file's bytes when it was opened from memory
+    QStringList names_;
+    QList<MdbCatalogEntry*> entries_;
+};
+
+}  // namespace
+
+std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbError* err) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *err = {kErrCannotOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(path)};
+        return nullptr;
+    }
+    const QByteArray head = file.read(32);
+    file.close();
+    if (LooksLikeProgramDatabase(head)) {
+        std::unique_ptr<Database> db = Database::openReadOnly(path, err);
+        if (!db) return nullptr;
+        return std::make_unique<ProgramSource>(std::move(db));
+    }
+    if (LooksLikeJetDatabase(head)) {
+        MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+        if (!mdb) {
+            *err = notDatabase(path);
+            return nullptr;
+        }
+        auto source = std::make_unique<JetSource>(mdb, QByteArray());
+        source->path_ = path;
+        return source;
+    }
+    *err = notDatabase(path);
+    return nullptr;
+}
+
+std::unique_ptr<SourceDatabase> SourceDatabase::openJetBuffer(const QByteArray& data,
+                                                              DbError* err) {
+    if (!LooksLikeJetDatabase(data)) {
+        *err = notDatabase(QString());
+        return nullptr;
+    }
+    // libmdb reads the buffer in place; the source keeps it alive.
+    QByteArray copy(data.constData(), data.size());
+    MdbHandle* mdb = mdb_open_buffer(copy.data(), size_t(copy.size()), MDB_NOFLAGS);
+    if (!mdb) {
+        *err = notDatabase(QString());
+        return nullptr;
+    }
+    return std::make_unique<JetSource>(mdb, std::move(copy));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Another database file to import from, opened for reading only: a file of this
+// program (SQLite) or a legacy Jet .mdb file (read through libmdb). The file's header,
+// not its name, tells the two apart. Both list their tables and read a named table
+// into typed values: integers as qlonglong, flags as bool, dates as QDate or QDateTime,
+// texts as QString, Null as an invalid QVariant.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+#include "platform/Database.h"
+
+struct SourceTable {
+    QStringList columns;
+    QList<QVariantList> rows;
+    // Column index by name without regard to case; -1 if none.
+    int column(const QString& name) const;
+};
+
+// Limits kept whatever a file claims.
+inline constexpr int kMaxSourceRows = 500000;
+inline constexpr int kMaxSourceColumns = 256;
+
+class SourceDatabase {
+public:
+    enum class Kind { Program, Jet };
+    virtual ~SourceDatabase() = default;
+
+    // Opens a file by its header; nullptr with err filled when it is neither kind or
+    // cannot be opened.
+    static std::unique_ptr<SourceDatabase> open(const QString& path, DbError* err);
+    // A Jet file held in memory (the fuzz target reads it so).
+    static std::unique_ptr<SourceDatabase> openJetBuffer(const QByteArray& data, DbError* err);
+
+    virtual Kind kind() const = 0;
+    QString path() const { return path_; }
+    virtual QStringList tableNames() = 0;
+    bool hasTable(const QString& table);
+    // The real spelling of a table's name (tables are found without regard to case).
+    QString tableName(const QString& table);
+    // Every row of a table, in stored order. False with err filled when the table is
+    // missing or cannot be read.
+    virtual bool readTable(const QString& table, SourceTable* out, DbError* err) = 0;
+
+protected:
+    QString path_;
+};
+
+// Whether data starts like a file of this program, or like a Jet file.
+bool LooksLikeProgramDatabase(const QByteArray& head);
+bool LooksLikeJetDatabase(const QByteArray& head);

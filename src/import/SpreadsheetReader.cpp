@@ -1,0 +1,627 @@
+#include "import/SpreadsheetReader.h"
+
+#include <freexl.h>
+
+#include <QBuffer>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "import/ZipPackage.h"
+
+namespace {
+
+ReadError formatError() {
+    return {kReadErrFormat, QStringLiteral("Файл поврежден или не является книгой электронной "
+                                           "таблицы.")};
+}
+
+ReadError tooLargeError() {
+    return {kReadErrTooLarge,
+            QStringLiteral("Файл слишком велик для импорта (не более %1 строк, частей файла не "
+                           "более %2 МБ).")
+                .arg(kMaxGridRows)
+                .arg(kMaxEntryBytes / (1024 * 1024))};
+}
+
+// Collects cells row by row; rows without cells in between are kept empty.
+class GridBuilder {
+public:
+    explicit GridBuilder(TableGrid* grid) : grid_(grid) {
+        grid_->rows.clear();
+        grid_->lastColumn = 0;
+    }
+    // Adds a cell at a 1-based row and column; false when the row is past the limit.
+    bool add(int row, int column, const GridCell& cellIn) {
+        if (column < 1 || column > kMaxGridColumns || row < 1) return true;
+        if (row > kMaxGridRows) return false;
+        while (grid_->rows.size() < row) grid_->rows.append(QList<GridCell>());
+        QList<GridCell>& cells = grid_->rows[row - 1];
+        GridCell cell = cellIn;
+        cell.column = column;
+        if (cells.isEmpty() || cells.last().column < column) {
+            cells.append(cell);
+        } else {
+            // Out of order or repeated: keep the columns sorted, the later cell wins.
+            int i = 0;
+            while (i < cells.size() && cells.at(i).column < column) ++i;
+            if (i < cells.size() && cells.at(i).column == column)
+                cells[i] = cell;
+            else
+                cells.insert(i, cell);
+        }
+        grid_->lastColumn = qMax(grid_->lastColumn, column);
+        return true;
+    }
+
+private:
+    TableGrid* grid_;
+};
+
+// ---------------------------------------------------------------- .xlsx
+
+// "B12" → column 2 and row 12; false for anything else.
+bool parseCellRef(QStringView ref, int* column, int* row) {
+    int i = 0, c = 0, r = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) {
+        const char16_t ch = ref.at(i).toUpper().unicode();
+        if (ch < u'A' || ch > u'Z') return false;
+        c = c * 26 + (ch - u'A' + 1);
+        if (c > 100000) return false;
+        ++i;
+    }
+    if (i == 0 || i == ref.size()) return false;
+    for (; i < ref.size(); ++i) {
+        const char16_t ch = ref.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return false;
+        r = r * 10 + (ch - u'0');
+        if (r > 10000000) return false;
+    }
+    *column = c;
+    *row = r;
+    return r > 0;
+}
+
+bool isDateFormatCode(const QString& code) {
+    QString s;
+    bool quoted = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code.at(i);
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (!quoted && ch == QLatin1Char('\\')) {
+            ++i;
+        } else if (!quoted && ch == QLatin1Char('[')) {
+            const int end = int(code.indexOf(QLatin1Char(']'), i));
+            if (end < 0) break;
+            i = end;
+        } else if (!quoted) {
+            s += ch.toLower();
+        }
+    }
+    return s.contains(QLatin1Char('d')) || s.contains(QLatin1Char('y')) ||
+           s.contains(QLatin1Char('h')) || s.contains(QLatin1Char('s'));
+}
+
+bool isTimeOnlyFormatCode(const QString& code) {
+    const QString s = code.toLower();
+    return !s.contains(QLatin1Char('d')) && !s.contains(QLatin1Char('y'));
+}
+
+enum class NumKind { Number, Date, Time };
+
+NumKind builtinKind(int id) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
+        (id >= 50 && id <= 58))
+        return NumKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47) || id == 32 || id == 33)
+        return NumKind::Time;
+    return NumKind::Number;
+}
+
+struct XlsxStyles {
+    QList<NumKind> cellKinds;  // by cell style index
+};
+
+bool readStyles(ZipPackage& zip, XlsxStyles* styles, ReadError* err) {
+    QIODevice* dev = zip.stream(QStringLiteral("xl/styles.xml"));
+    if (!dev) return true;  // no styles: every number is a number
+    QXmlStreamReader xml(dev);
+    QHash<int, NumKind> custom;
+    bool inCellXfs = false;
+    while (NextXmlToken(xml)) {
+        if (xml.isStartElement()) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("numFmt")) {
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                const QString code = xml.attributes().value(QLatin1String("formatCode")).toString();
+                custom.insert(id, !isDateFormatCode(code)      ? NumKind::Number
+                                  : isTimeOnlyFormatCode(code) ? NumKind::Time
+                                                               : NumKind::Date);
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (name == QLatin1String("xf") && inCellXfs) {
+                if (styles->cellKinds.size() >= 65536) continue;
+                const int id = xml.attributes().value(QLatin1String("numFmtId")).toInt();
+                styles->cellKinds << custom.value(id, builtinKind(id));
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    if (zip.overLimit()) {
+        *err = tooLargeError();
+        return false;
+    }
+    return true;
+}
+
+bool readSharedStrings(ZipPackage& zip, QStringList* strings, ReadError* err) {
+    QIODevice* dev = zip.stream(QStringLiteral("xl/sharedStrings.xml"));
+    if (!dev) return true;
+    QXmlStreamReader xml(dev);
+    while (NextXmlToken(xml)) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            *strings << ElementText(xml, {QStringLiteral("rPh")});
+    }
+    if (zip.overLimit()) {
+        *err = tooLargeError();
+        return false;
+    }
+    if (xml.hasError()) {
+        *err = formatError();
+        return false;
+    }
+    return true;
+}
+
+// The path of the active sheet's part, or of the first sheet.
+QString activeSheetPath(ZipPackage& zip, bool* date1904) {
+    bool ok = false;
+    const QByteArray workbook = zip.read(QStringLiteral("xl/workbook.xml"), &ok);
+    QStringList sheetIds;
+    int activeTab = 0;
+    if (ok) {
+        QXmlStreamReader xml(workbook);
+        while (NextXmlToken(xml)) {
+            if (!xml.isStartElement()) continue;
+            if (xml.name() == QLatin1String("workbookView")) {
+                activeTab = xml.attributes().value(QLatin1String("activeTab")).toInt();
+            } else if (xml.name() == QLatin1String("sheet")) {
+                for (const QXmlStreamAttribute& a : xml.attributes())
+                    if (a.name() == QLatin1String("id")) sheetIds << a.value().toString();
+            } else if (xml.name() == QLatin1String("workbookPr")) {
+                const auto v = xml.attributes().value(QLatin1String("date1904"));
+                *date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            }
+        }
+    }
+    const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (sheetIds.isEmpty()) return fallback;
+    const QString wanted =
+        sheetIds.value(activeTab >= 0 && activeTab < sheetIds.size() ? activeTab : 0);
+    const QByteArray rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), &ok);
+    if (!ok) return fallback;
+    QXmlStreamReader xml(rels);
+    while (NextXmlToken(xml)) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
+            xml.attributes().value(QLatin1String("Id")) == wanted) {
+            QString target = xml.attributes().value(QLatin1String("Target")).toString();
+            if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+            return QStringLiteral("xl/") + target;
+        }
+    }
+    return fallback;
+}
+
+}  // namespace
+
+bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
+    ZipPackage zip(device);
+    if (!zip.isOpen() || !zip.contains(QStringLiteral("xl/workbook.xml"))) {
+        *err = formatError();
+        return false;
+    }
+    bool date1904 = false;
+    const QString sheetPath = activeSheetPath(zip, &date1904);
+    XlsxStyles styles;
+    QStringList shared;
+    if (!readStyles(zip, &styles, err) || !readSharedStrings(zip, &shared, err)) return false;
+    QIODevice* dev = zip.stream(sheetPath);
+    if (!dev) {
+        *err = formatError();
+        return false;
+    }
+    GridBuilder builder(grid);
+    QXmlStreamReader xml(dev);
+    int row = 0, column = 0;
+    while (NextXmlToken(xml)) {
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == QLatin1String("row")) {
+            const int r = xml.attributes().value(QLatin1String("r")).toInt();
+            row = r > row ? r : row + 1;
+            column = 0;
+        } else if (xml.name() == QLatin1String("c")) {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            int c = 0, r = 0;
+            if (parseCellRef(attrs.value(QLatin1String("r")), &c, &r)) {
+                row = qMax(row, r);
+                column = c;
+            } else {
+                ++column;
+            }
+            const QString type = attrs.value(QLatin1String("t")).toString();
+            const int style = attrs.value(QLatin1String("s")).toInt();
+            QString value;
+            bool hasValue = false;
+            // The cell's children: <v>, <is>, <f>.
+            while (NextXmlToken(xml)) {
+                if (xml.isEndElement() && xml.name() == QLatin1String("c")) break;
+                if (!xml.isStartElement()) continue;
+                if (xml.name() == QLatin1String("v")) {
+                    value = ElementText(xml);
+                    hasValue = true;
+                } else if (xml.name() == QLatin1String("is")) {
+                    value = ElementText(xml, {QStringLiteral("rPh")});
+                    hasValue = true;
+                }
+            }
+            if (!hasValue) continue;
+            GridCell cell;
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int index = value.trimmed().toInt(&ok);
+                if (!ok || index < 0 || index >= shared.size()) {
+                    *err = formatError();
+                    return false;
+                }
+                cell.text = shared.at(index);
+            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+                cell.text = value;
+            } else if (type == QLatin1String("b")) {
+                cell.text = FlagText(value.trimmed() == QLatin1String("1"));
+            } else if (type == QLatin1String("e")) {
+                cell.unreadable = true;
+                cell.errorText = value;
+            } else if (type == QLatin1String("d")) {
+                bool ok = false;
+                const QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+                ok = dt.isValid();
+                cell.text = !ok ? value
+                            : dt.time() == QTime(0, 0)
+                                ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+            } else {
+                bool ok = false;
+                const double number = value.trimmed().toDouble(&ok);
+                if (!ok) {
+                    cell.text = value;
+                } else {
+                    const NumKind kind = styles.cellKinds.value(style, NumKind::Number);
+                    cell.text = kind == NumKind::Number
+                                    ? NumberText(number)
+                                    : SerialDateText(number, date1904, kind == NumKind::Time);
+                }
+            }
+            if (!builder.add(row, column, cell)) {
+                *err = tooLargeError();
+                return false;
+            }
+        }
+    }
+    if (zip.overLimit()) {
+        *err = tooLargeError();
+        return false;
+    }
+    if (xml.hasError()) {
+        *err = formatError();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- .ods
+
+namespace {
+
+// A cell's paragraphs as text: <text:s text:c="n"/> is n blanks, tabs and line breaks
+// as themselves, paragraphs joined by line breaks. Notes are left out.
+QString odfCellText(QXmlStreamReader& xml) {
+    QString text;
+    int depth = 0;
+    int paragraphs = 0;
+    int skipping = 0;
+    while (NextXmlToken(xml)) {
+        if (xml.isStartElement()) {
+            ++depth;
+            const QStringView name = xml.name();
+            if (skipping || name == QLatin1String("annotation") || name == QLatin1String("table")) {
+                ++skipping;
+                continue;
+            }
+            if (name == QLatin1String("p") || name == QLatin1String("h")) {
+                if (paragraphs++ > 0) text += QLatin1Char('\n');
+            } else if (name == QLatin1String("s")) {
+                const int n = XmlAttr(xml.attributes(), QLatin1String("c")).toInt();
+                text += QString(qBound(1, n, 1000), QLatin1Char(' '));
+            } else if (name == QLatin1String("tab")) {
+                text += QLatin1Char('\t');
+            } else if (name == QLatin1String("line-break")) {
+                text += QLatin1Char('\n');
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == 0) break;
+            --depth;
+            if (skipping) --skipping;
+        } else if (xml.isCharacters() && !skipping) {
+            text += xml.text();
+        }
+    }
+    return text;
+}
+
+QString odsActiveTable(ZipPackage& zip) {
+    bool ok = false;
+    const QByteArray settings = zip.read(QStringLiteral("settings.xml"), &ok);
+    if (!ok) return QString();
+    QXmlStreamReader xml(settings);
+    while (NextXmlToken(xml)) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("config-item") &&
+            XmlAttr(xml.attributes(), QLatin1String("name")) == QLatin1String("ActiveTable"))
+            return ElementText(xml);
+    }
+    return QString();
+}
+
+int repeatCount(const QXmlStreamAttributes& attrs, QLatin1String name) {
+    const int n = XmlAttr(attrs, name).toInt();
+    return n > 1 ? n : 1;
+}
+
+}  // namespace
+
+bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err) {
+    ZipPackage zip(device);
+    if (!zip.isOpen() || !zip.contains(QStringLiteral("content.xml"))) {
+        *err = formatError();
+        return false;
+    }
+    const QString active = odsActiveTable(zip);
+    QIODevice* dev = zip.stream(QStringLiteral("content.xml"));
+    if (!dev) {
+        *err = formatError();
+        return false;
+    }
+    GridBuilder builder(grid);
+    QXmlStreamReader xml(dev);
+    // The first table, unless another is the active one; the chosen table's name.
+    bool inTable = false;
+    bool firstTaken = false;  // the table being read is the one wanted
+    int tablesSeen = 0;
+    int row = 0;
+    while (NextXmlToken(xml)) {
+        if (xml.isEndElement() && inTable && xml.name() == QLatin1String("table")) {
+            if (firstTaken) break;
+            inTable = false;
+            continue;
+        }
+        if (!xml.isStartElement()) continue;
+        const QStringView name = xml.name();
+        if (!inTable) {
+            if (name == QLatin1String("table")) {
+                const QString tableName =
+                    XmlAttr(xml.attributes(), QLatin1String("name")).toString();
+                if (active.isEmpty() || tableName == active) {
+                    inTable = true;
+                    firstTaken = true;
+                    row = 0;
+                    builder = GridBuilder(grid);
+                } else if (tablesSeen == 0) {
+                    // Keep the first table in case the active one is missing.
+                    inTable = true;
+                    row = 0;
+                }
+                ++tablesSeen;
+            }
+            continue;
+        }
+        if (name != QLatin1String("table-row")) continue;
+        const int rowRepeat = repeatCount(xml.attributes(), QLatin1String("number-rows-repeated"));
+        QList<std::pair<int, GridCell>> cells;  // column, cell of this row
+        int column = 0;
+        while (NextXmlToken(xml)) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) break;
+            if (!xml.isStartElement()) continue;
+            const QStringView cellName = xml.name();
+            if (cellName != QLatin1String("table-cell") &&
+                cellName != QLatin1String("covered-table-cell")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const int repeat = repeatCount(attrs, QLatin1String("number-columns-repeated"));
+            // LibreOffice marks a failed formula in an attribute of its own namespace.
+            QString type, calcType;
+            for (const QXmlStreamAttribute& a : attrs) {
+                if (a.name() != QLatin1String("value-type")) continue;
+                if (a.qualifiedName().startsWith(QLatin1String("calcext:")))
+                    calcType = a.value().toString();
+                else
+                    type = a.value().toString();
+            }
+            GridCell cell;
+            const QString text = odfCellText(xml);
+            bool has = !text.isEmpty() || !type.isEmpty();
+            if (calcType == QLatin1String("error") || type == QLatin1String("error")) {
+                cell.unreadable = true;
+                cell.errorText = text;
+                has = true;
+            } else if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
+                       type == QLatin1String("currency")) {
+                bool ok = false;
+                const double v = XmlAttr(attrs, QLatin1String("value")).toDouble(&ok);
+                cell.text = ok ? NumberText(v) : text;
+            } else if (type == QLatin1String("date")) {
+                const QString v = XmlAttr(attrs, QLatin1String("date-value")).toString();
+                const QDateTime dt = QDateTime::fromString(v, Qt::ISODate);
+                const QDate d = QDate::fromString(v, Qt::ISODate);
+                cell.text = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy"))
+                            : dt.isValid()
+                                ? (dt.time() == QTime(0, 0)
+                                       ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                       : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))
+                                : text;
+            } else if (type == QLatin1String("time")) {
+                static const QRegularExpression re(
+                    QStringLiteral("^PT(\\d+)H(\\d+)M(\\d+)(?:[.,]\\d+)?S$"));
+                const auto m = re.match(XmlAttr(attrs, QLatin1String("time-value")).toString());
+                cell.text = m.hasMatch() ? QTime(m.captured(1).toInt() % 24, m.captured(2).toInt(),
+                                                 m.captured(3).toInt())
+                                               .toString(QStringLiteral("HH:mm:ss"))
+                                         : text;
+            } else if (type == QLatin1String("boolean")) {
+                cell.text = FlagText(XmlAttr(attrs, QLatin1String("boolean-value")) ==
+                                     QLatin1String("true"));
+            } else {
+                cell.text = text;
+            }
+            if (has && column < kMaxGridColumns) {
+                const int times = qMin(repeat, kMaxGridColumns - column);
+                for (int i = 1; i <= times; ++i) cells.append({column + i, cell});
+            }
+            column += qMin(repeat, kMaxGridColumns + 1);
+        }
+        if (cells.isEmpty()) {
+            row += rowRepeat;
+            if (row > kMaxGridRows * 10) row = kMaxGridRows * 10;
+            continue;
+        }
+        for (int i = 0; i < rowRepeat; ++i) {
+            ++row;
+            for (const auto& [col, c] : cells) {
+                if (!builder.add(row, col, c)) {
+                    *err = tooLargeError();
+                    return false;
+                }
+            }
+        }
+    }
+    if (zip.overLimit()) {
+        *err = tooLargeError();
+        return false;
+    }
+    if (xml.hasError()) {
+        *err = formatError();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- .xls
+
+bool ReadXls(const QString& path, TableGrid* grid, ReadError* err) {
+    const void* handle = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (freexl_open(native.constData(), &handle) != FREEXL_OK) {
+        if (handle) freexl_close(handle);
+        *err = formatError();
+        return false;
+    }
+    GridBuilder builder(grid);
+    unsigned int sheets = 0;
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) == FREEXL_OK &&
+              sheets > 0 && freexl_select_active_worksheet(handle, 0) == FREEXL_OK &&
+              freexl_worksheet_dimensions(handle, &rows, &columns) == FREEXL_OK;
+    if (ok && rows > unsigned(kMaxGridRows)) {
+        freexl_close(handle);
+        *err = tooLargeError();
+        return false;
+    }
+    const unsigned int lastColumn = qMin<unsigned int>(columns, kMaxGridColumns);
+    for (unsigned int r = 0; ok && r < rows; ++r) {
+        for (unsigned int c = 0; c < lastColumn; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &value) !=
+                FREEXL_OK) {
+                ok = false;
+                break;
+            }
+            GridCell cell;
+            switch (value.type) {
+                case FREEXL_CELL_INT:
+                    cell.text = QString::number(value.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.text = NumberText(value.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.text = QString::fromUtf8(value.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE: {
+                    const QDate d =
+                        QDate::fromString(QString::fromLatin1(value.value.text_value), Qt::ISODate);
+                    cell.text = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy"))
+                                            : QString::fromUtf8(value.value.text_value);
+                    break;
+                }
+                case FREEXL_CELL_DATETIME: {
+                    const QDateTime dt =
+                        QDateTime::fromString(QString::fromLatin1(value.value.text_value),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    cell.text = !dt.isValid() ? QString::fromUtf8(value.value.text_value)
+                                : dt.time() == QTime(0, 0)
+                                    ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
+                                    : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+                    break;
+                }
+                case FREEXL_CELL_TIME:
+                    cell.text = QString::fromUtf8(value.value.text_value);
+                    break;
+                default:
+                    continue;
+            }
+            if (!builder.add(int(r) + 1, int(c) + 1, cell)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    freexl_close(handle);
+    if (!ok) {
+        *err = formatError();
+        return false;
+    }
+    return true;
+}
+
+bool ReadSpreadsheetFile(const QString& path, TableGrid* grid, ReadError* err) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *err = {kReadErrOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(path)};
+        return false;
+    }
+    const QByteArray head = file.peek(8);
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        file.close();
+        return ReadXls(path, grid, err);
+    }
+    if (!LooksLikeZip(head)) {
+        *err = formatError();
+        return false;
+    }
+    {
+        ZipPackage probe(&file);
+        if (probe.contains(QStringLiteral("content.xml"))) {
+            file.seek(0);
+            return ReadOds(&file, grid, err);
+        }
+    }
+    file.seek(0);
+    return ReadXlsx(&file, grid, err);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Reads the active sheet of a workbook (.xlsx, .ods, or the older binary .xls) into
+// cell texts. The file's content, not its name, tells the format. Numbers, dates and
+// flags come out as a Russian user writes them ("1,5", "01.09.2005", "Да").
+
+#include <QByteArray>
+#include <QString>
+
+#include "import/TableGrid.h"
+
+class QIODevice;
+
+bool ReadSpreadsheetFile(const QString& path, TableGrid* grid, ReadError* err);
+
+// The single formats, for the readers' own tests and the fuzz targets.
+bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err);
+bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err);
+bool ReadXls(const QString& path, TableGrid* grid, ReadError* err);

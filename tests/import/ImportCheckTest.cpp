@@ -1,0 +1,193 @@
+// The row check and the append: flag words, holidays, unique columns, lookups, the
+// groups' own check, the choice of rows and the one transaction of an import.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "db/SharedState.h"
+#include "import/ImportCheck.h"
+#include "import/ImportConfig.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class CheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenEmptyDatabase();
+        ASSERT_TRUE(gDatabase);
+        gSchoolMode = 0;
+    }
+    void TearDown() override { CloseTestDatabase(); }
+
+    ImportKindConfig config(int kind) { return MakeImportConfig(kind, 0, gDatabase.get()); }
+    ImportRunResult run(int kind, const QList<QStringList>& rows, bool checkOnly,
+                        QList<int> which = {}) {
+        if (which.isEmpty())
+            for (int i = 0; i < rows.size(); ++i) which << i;
+        return CheckOrImportRows(gDatabase.get(), config(kind), rows, which, checkOnly);
+    }
+    int count(const QString& table) {
+        return gDatabase->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    }
+};
+
+}  // namespace
+
+TEST(ImportFlags, WordsForTrueAndFalse) {
+    for (const char* yes : {"ДА", "да", "true", "TRUE", "м", "М", "1"})
+        EXPECT_TRUE(ImportFlagValue(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"0", "нет", "Ж", "ж", "false", "11", "Д"})
+        EXPECT_FALSE(ImportFlagValue(QString::fromUtf8(no))) << no;
+}
+
+TEST_F(CheckTest, FlagColumnStoresTrueOrFalseWhateverTheBlanks) {
+    const QList<QStringList> rows = {
+        {"Ан", "Ян", "", "", "", " 1 "}, {"Бо", "Ян", "", "", "", "м"},
+        {"Ви", "Ян", "", "", "", "Ж"},   {"Го", "Ян", "", "", "", "нет"},
+        {"Ду", "Ян", "", "", "", "ДА"},
+    };
+    const ImportRunResult r = run(15, rows, false);
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(r.count, 5);
+    auto rs = gDatabase->openRecordset(QStringLiteral("SELECT FAM, POL FROM SPSTUD ORDER BY FAM"));
+    QStringList got;
+    for (; !rs->eof(); rs->moveNext())
+        got << rs->value(0).toString() + QLatin1Char('=') + (rs->value(1).toBool() ? "1" : "0");
+    EXPECT_EQ(got, (QStringList{"Ан=1", "Бо=1", "Ви=0", "Го=0", "Ду=1"}));
+}
+
+TEST_F(CheckTest, HolidaysAcceptOnlyRealDaysOfKnownMonths) {
+    gDatabase->execute(
+        QStringLiteral("INSERT INTO HOLI (DAY, MN, NAIM) VALUES (8, 3, 'Женский день')"));
+    struct Case {
+        const char* day;
+        const char* month;
+        bool good;
+    } cases[] = {
+        {"29", "Февраль", true}, {"30", "Февраль", false}, {"0", "Январь", false},
+        {"32", "Январь", false}, {"05", "Май", false},     {"+5", "Май", false},
+        {"7", "Нисан", false},   {"7", "", false},         {"8", "март", false},
+        {"31", "декабрь", true},
+    };
+    QList<QStringList> rows;
+    for (const Case& c : cases)
+        rows << QStringList{QString::fromUtf8(c.day), QString::fromUtf8(c.month), "праздник"};
+    const ImportRunResult r = run(8, rows, true);
+    ASSERT_EQ(r.good.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(r.good.at(i), cases[i].good) << cases[i].day;
+    // The same day and month twice in the list: the check keeps the first.
+    const ImportRunResult twice = run(8, {{"1", "Май", "a"}, {"1", "май", "b"}}, true);
+    EXPECT_EQ(twice.duplicates, QList<int>{1});
+    EXPECT_EQ(twice.count, 1);
+    // An import without a check stores the first and refuses the second.
+    const ImportRunResult stored = run(8, {{"1", "Май", "a"}, {"1", "май", "b"}}, false);
+    EXPECT_EQ(stored.good, (QList<bool>{true, false}));
+    EXPECT_EQ(count(QStringLiteral("HOLI")), 2);
+}
+
+TEST_F(CheckTest, UniqueColumnsCompareTrimmedAndWithoutCase) {
+    gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Иванов И.И.')"));
+    const QList<QStringList> rows = {{"", " иванов и.и. ", ""},
+                                     {"", "Петров П.П.", ""},
+                                     {"", "ПЕТРОВ П.П.", ""},
+                                     {"", "Сидоров С.С.", ""}};
+    const ImportRunResult check = run(3, rows, true);
+    EXPECT_EQ(check.good, (QList<bool>{false, true, true, true}));
+    EXPECT_EQ(check.duplicates, QList<int>{2});
+    EXPECT_EQ(check.count, 2);
+    const ImportRunResult import = run(3, rows, false);
+    EXPECT_EQ(import.good, (QList<bool>{false, true, false, true}));
+    EXPECT_EQ(import.count, 2);
+    EXPECT_EQ(count(QStringLiteral("SPPREP")), 3);
+}
+
+TEST_F(CheckTest, LookupsRequiredOptionalAndTheSpecialityCodeAndName) {
+    gDatabase->execute(QStringLiteral(
+        "INSERT INTO SPOTD (KOD, NAIM, SOKR) VALUES ('09.02.07', 'Информационные системы и "
+        "программирование', 'ИСП'), ('', 'Экономика', 'Э')"));
+    gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
+    const QList<QStringList> rows = {
+        {"09.02.07 Информационные системы и программирование", "1", "ИСП-11", "петров п.п.", ""},
+        {"Экономика", "1", "Э-11", "", ""},
+        {"09.02.07 Экономика", "1", "Э-12", "", ""},
+        {"Экономика", "2", "Э-21", "Нет Такого", ""},
+        {"", "1", "Х-11", "", ""},
+        {"Экономика", "один", "Э-31", "", ""},
+    };
+    const ImportRunResult r = run(2, rows, false);
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(r.good, (QList<bool>{true, true, false, false, false, false}));
+    auto rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT G.NAIM, O.SOKR, G.IDP FROM SPGRUP G JOIN SPOTD O ON O.IDO = G.IDO "
+                       "ORDER BY G.NAIM"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->value(1).toString(), QStringLiteral("ИСП"));
+    EXPECT_EQ(rs->value(2).toLongLong(), 1);
+    rs->moveNext();
+    EXPECT_FALSE(rs->value(2).isValid());  // an empty optional lookup stays unset
+}
+
+TEST_F(CheckTest, GroupWithTheSameNameAndSpecialityIsRefusedWhateverTheCourse) {
+    gDatabase->execute(
+        QStringLiteral("INSERT INTO SPOTD (KOD, NAIM, SOKR) VALUES ('', 'Право', 'П'), "
+                       "('', 'Физика', 'Ф')"));
+    gDatabase->execute(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (1, 1, 'П-1')"));
+    const ImportRunResult r =
+        run(2, {{"Право", "3", "п-1", "", ""}, {"Физика", "1", "П-1", "", ""}}, true);
+    EXPECT_EQ(r.good, (QList<bool>{false, false}));
+}
+
+TEST_F(CheckTest, TwoOrMoreChosenRowsImportOnlyThose) {
+    const QList<QStringList> rows = {{"", "А", ""}, {"", "Б", ""}, {"", "В", ""}, {"", "Г", ""}};
+    const ImportRunResult r = run(3, rows, false, {1, 3});
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(
+        gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")).toString(),
+        QStringLiteral("Б,Г"));
+}
+
+TEST_F(CheckTest, ValuesTheFieldCannotTakeRejectTheRowInBothModes) {
+    const QList<QStringList> rows = {{"Ан", "Ян", "", "", "x", "", "01.09.2005"},
+                                     {"Бо", "Ян", "", "", "", "", "31.02.2005"},
+                                     {"Ви", "Ян", "", "", "2", "", "1.9.2005"}};
+    const ImportRunResult check = run(15, rows, true);
+    const ImportRunResult import = run(15, rows, false);
+    EXPECT_EQ(check.good, (QList<bool>{false, false, true}));
+    EXPECT_EQ(import.good, check.good);
+    EXPECT_EQ(import.count, 1);
+    EXPECT_EQ(count(QStringLiteral("SPSTUD")), 1);
+}
+
+TEST_F(CheckTest, CheckWritesNothingAndEmptyListCountsZero) {
+    const ImportRunResult r = run(3, {{"", "Новиков Н.Н.", ""}}, true);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(count(QStringLiteral("SPPREP")), 0);
+    EXPECT_EQ(run(3, {}, true).count, 0);
+}
+
+namespace {
+void failIo(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_error_code(ctx, SQLITE_IOERR);
+}
+}  // namespace
+
+TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
+    gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Старый С.С.')"));
+    sqlite3_create_function(gDatabase->handle(), "fail_io", 0, SQLITE_UTF8, nullptr, failIo,
+                            nullptr, nullptr);
+    ASSERT_TRUE(gDatabase->execute(
+        QStringLiteral("CREATE TRIGGER fail_mid BEFORE INSERT ON SPPREP WHEN NEW.FAMIO = 'Сбой' "
+                       "BEGIN SELECT fail_io(); END")));
+    const ImportRunResult r = run(
+        3,
+        {{"", "Первый П.П.", ""}, {"", "Второй В.В.", ""}, {"", "Сбой", ""}, {"", "Последний", ""}},
+        false);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(
+        gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")).toString(),
+        QStringLiteral("Старый С.С."));
+    EXPECT_EQ(gDatabase->transactionDepth(), 0);
+}

@@ -1,0 +1,247 @@
+// The import dialog as the user meets it: refusals, the file choice, the loaded list,
+// "Проверка", "OK", sorting, help, and the directory window's import button.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "db/SharedState.h"
+#include "directories/DirectoryWindows.h"
+#include "directories/frmSPRAV.h"
+#include "import/frmImport.h"
+#include "platform/Help.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class StatusShell : public QMainWindow, public Shell {
+public:
+    StatusShell() : area_(new QMdiArea(this)) {
+        setCentralWidget(area_);
+        resize(1000, 700);
+    }
+    void setStatusText(const QString& text) override { status = text; }
+    QString statusText() const override { return status; }
+    int workMonth() const override { return 9; }
+    int workYear() const override { return 2022; }
+    QMdiArea* mdiArea() override { return area_; }
+    void showChild(QWidget* w) override {
+        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
+        w->show();
+    }
+    QMenu* actionMenu() override { return nullptr; }
+    bool runCommand(const QString&) override { return false; }
+    QString status;
+
+private:
+    QMdiArea* area_;
+};
+
+class ImportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenEmptyDatabase();
+        ASSERT_TRUE(gDatabase);
+        gSchoolMode = 0;
+        shell_ = new StatusShell;
+        SetShell(shell_);
+    }
+    void TearDown() override {
+        SetUserManualOpener(nullptr);
+        SetShell(nullptr);
+        delete shell_;
+        ProcessEvents();
+        CloseTestDatabase();
+    }
+    QStringList teachers() {
+        QStringList names;
+        auto rs = gDatabase->openRecordset(QStringLiteral("SELECT FAMIO FROM SPPREP ORDER BY IDP"));
+        for (; rs && !rs->eof(); rs->moveNext()) names << rs->value(0).toString();
+        return names;
+    }
+    static QStringList column(QTreeWidget* list, int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+    StatusShell* shell_ = nullptr;
+};
+
+const QByteArray kTeachersCsv =
+    "Таб. №;Фамилия И.О.;Примечание\n"
+    "12;Петров П.П.;\n"
+    "7;Алексеев А.А.;совместитель\n"
+    "12;петров п.п.;повтор\n";
+
+}  // namespace
+
+TEST_F(ImportDialogTest, TimetableProjectsAndUsersAreRefused) {
+    struct Case {
+        int kind;
+        QString text;
+    } cases[] = {
+        {16, QStringLiteral("Данные этого справочника нельзя импортировать, т.к. это нарушит связь "
+                            "между проектом расписания и расписанием занятий.")},
+        {11, QStringLiteral("Импорт в этот справочник не предусмотрен.")},
+    };
+    for (const Case& c : cases) {
+        PromptScript script;
+        gSprKind = c.kind;
+        RunImportDialog(nullptr);
+        ASSERT_EQ(script.records().size(), 1);
+        EXPECT_EQ(script.records().at(0).text, c.text);
+        EXPECT_EQ(script.records().at(0).icon, vbExclamation);
+        EXPECT_EQ(shell_->status, QStringLiteral("Импорт не был выполнен."));
+    }
+}
+
+TEST_F(ImportDialogTest, CancelledOrEmptyFileChoiceNeverShowsTheDialog) {
+    SaveSetting(QStringLiteral("User"), QStringLiteral("frmImpFltr"), QStringLiteral("4"));
+    {
+        PromptScript script;
+        script.cancel();
+        gSprKind = 3;
+        RunImportDialog(nullptr);
+        ASSERT_EQ(script.records().size(), 1);
+        const PromptRecord& chooser = script.records().at(0);
+        EXPECT_EQ(chooser.kind, PromptKind::OpenFile);
+        EXPECT_EQ(chooser.title, QStringLiteral("Импорт"));
+        EXPECT_EQ(chooser.fileType, 3);  // CSV, the third type offered
+        EXPECT_EQ(chooser.filter,
+                  QStringLiteral("Таблица Microsoft Excel (*.xls *.xlsx *.ods);;Текстовые файлы "
+                                 "(*.txt);;CSV-файлы (*.csv);;Документ Microsoft Word (*.doc "
+                                 "*.docx *.odt);;Базы данных Microsoft Access (*.mdb)"));
+        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+    }
+    {
+        PromptScript script;
+        script.answerFileOfType(QStringLiteral("   "), 1);
+        RunImportDialog(nullptr);
+        EXPECT_EQ(script.texts().value(1), QStringLiteral("Не было выбрано имя файла."));
+        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+    }
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFltr")),
+              QStringLiteral("4"));
+}
+
+TEST_F(ImportDialogTest, LoadCheckAndImportATeachersFile) {
+    const QString path = WriteTestFile(QStringLiteral("teachers.txt"), kTeachersCsv);
+    PromptScript script;
+    script.answerFileOfType(path, 3);
+    QString loadedLabel, loadedStatus, checkedLabel, checkedStatus;
+    QStringList headers, names;
+    script.drive([&](QDialog* d) {
+        auto* dialog = static_cast<frmImport*>(d);
+        loadedLabel = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        loadedStatus = shell_->status;
+        QTreeWidget* list = dialog->Спр;
+        for (int c = 0; c < list->columnCount(); ++c) headers << list->headerItem()->text(c);
+        EXPECT_EQ(list->columnWidth(0), 0);
+        QTest::mouseClick(dialog->CheckIt, Qt::LeftButton);
+        checkedLabel = dialog->Label1[0]->text();
+        checkedStatus = shell_->status;
+        names = column(list, 2);
+        QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+    });
+    gSprKind = 3;
+    RunImportDialog(nullptr);
+    EXPECT_EQ(headers, (QStringList{"Сортировка", "Таб. №", "Фамилия И.О.", "Примечание"}));
+    EXPECT_EQ(loadedLabel, QStringLiteral("Строк: 3. Требуется проверка качества данных. Нажмите "
+                                          "кнопку \"Проверка\"."));
+    EXPECT_EQ(loadedStatus, QStringLiteral("Данные загружены в окно диалога."));
+    EXPECT_EQ(checkedLabel, QStringLiteral("Строк к добавлению: 2"));
+    EXPECT_EQ(checkedStatus, QStringLiteral("Проверка завершена."));
+    EXPECT_EQ(names, (QStringList{"Петров П.П.", "Алексеев А.А."}));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 2."));
+    EXPECT_EQ(script.records().last().icon, vbInformation);
+    EXPECT_EQ(shell_->status, QStringLiteral("Импорт завершен."));
+    EXPECT_EQ(teachers(), (QStringList{"Петров П.П.", "Алексеев А.А."}));
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFile")), path);
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFltr")),
+              QStringLiteral("4"));
+    // Neither the check nor the import counted as directory edits.
+    EXPECT_EQ(gChangeCounter, 0);
+}
+
+TEST_F(ImportDialogTest, ImportWithoutCheckRefusesTheRepeatAndCancelWritesNothing) {
+    const QString path = WriteTestFile(QStringLiteral("teachers.csv"), kTeachersCsv);
+    {
+        PromptScript script;
+        script.answerFileOfType(path, 3).drive([](QDialog* d) {
+            QTest::mouseClick(static_cast<frmImport*>(d)->CancelButton, Qt::LeftButton);
+        });
+        gSprKind = 3;
+        RunImportDialog(nullptr);
+        EXPECT_TRUE(teachers().isEmpty());
+    }
+    PromptScript script;
+    script.answerFileOfType(path, 3).drive([](QDialog* d) {
+        QTest::mouseClick(static_cast<frmImport*>(d)->OKButton, Qt::LeftButton);
+    });
+    RunImportDialog(nullptr);
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 2."));
+}
+
+TEST_F(ImportDialogTest, HeaderClicksSortAndHelpOpensTheManual) {
+    int manuals = 0;
+    SetUserManualOpener([&manuals] { ++manuals; });
+    const QString path = WriteTestFile(QStringLiteral("t.csv"), kTeachersCsv);
+    PromptScript script;
+    QStringList ascending, descending, afterHidden;
+    script.answerFileOfType(path, 3).drive([&](QDialog* d) {
+        auto* dialog = static_cast<frmImport*>(d);
+        QHeaderView* header = dialog->Спр->header();
+        auto click = [&](int section) {
+            ProcessEvents();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                       header->height() / 2));
+        };
+        click(2);
+        ascending = column(dialog->Спр, 2);
+        click(2);
+        descending = column(dialog->Спр, 2);
+        dialog->Спр_ColumnClick(1);
+        afterHidden = column(dialog->Спр, 2);
+        QTest::mouseClick(dialog->Комманда2, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_F1);
+    });
+    gSprKind = 3;
+    RunImportDialog(nullptr);
+    EXPECT_EQ(ascending, (QStringList{"Алексеев А.А.", "Петров П.П.", "петров п.п."}));
+    EXPECT_EQ(descending.first(), QStringLiteral("Петров П.П."));
+    EXPECT_EQ(afterHidden, descending);
+    EXPECT_EQ(manuals, 2);
+}
+
+TEST_F(ImportDialogTest, DirectoryWindowImportButtonRebuildsItsList) {
+    const QString path = WriteTestFile(QStringLiteral("t.csv"), kTeachersCsv);
+    frmSPRAV* window = LoadNewSpr(3);
+    ASSERT_TRUE(window);
+    QAction* button = window->ToolbarButton(QStringLiteral("keyImp"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    PromptScript script;
+    script.answerFileOfType(path, 3).drive([](QDialog* d) {
+        QTest::mouseClick(static_cast<frmImport*>(d)->OKButton, Qt::LeftButton);
+    });
+    button->trigger();
+    EXPECT_EQ(script.records().at(1).dialogClass, QStringLiteral("frmImport"));
+    EXPECT_EQ(window->Спр->topLevelItemCount(), 2);
+    EXPECT_EQ(gSprKind, 3);
+}
