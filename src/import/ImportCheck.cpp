@@ -1,7 +1,5 @@
 #include "import/ImportCheck.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 
 namespace {
@@ -131,10 +129,18 @@ public:
             if (config_.kind == 2) groups_.insert(pendingGroup_);
             return true;
         }
-        const int rc = sqlite3_errcode(db_->handle()) & 0xff;
-        if (rc != SQLITE_CONSTRAINT && rc != SQLITE_MISMATCH && rc != SQLITE_TOOBIG &&
-            rc != SQLITE_RANGE)
-            fatal_ = db_->lastError();
+        // A row the table's rules refuse is rejected like any other bad row; any other
+        // failure is the database's own and ends the whole import.
+        switch (db_->lastError().number) {
+            case kErrConstraint:
+            case kErrDuplicateKey:
+            case kErrFieldTooSmall:
+            case kErrTypeConversion:
+            case kErrNumericOverflow:
+                break;
+            default:
+                fatal_ = db_->lastError();
+        }
         return false;
     }
 

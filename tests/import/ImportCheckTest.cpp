@@ -2,7 +2,6 @@
 // groups' own check, the choice of rows and the one transaction of an import.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include "db/SharedState.h"
 #include "import/ImportCheck.h"
@@ -167,24 +166,19 @@ TEST_F(CheckTest, CheckWritesNothingAndEmptyListCountsZero) {
     EXPECT_EQ(run(3, {}, true).count, 0);
 }
 
-namespace {
-void failIo(sqlite3_context* ctx, int, sqlite3_value**) {
-    sqlite3_result_error_code(ctx, SQLITE_IOERR);
-}
-}  // namespace
-
 TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
     gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Старый С.С.')"));
-    sqlite3_create_function(gDatabase->handle(), "fail_io", 0, SQLITE_UTF8, nullptr, failIo,
-                            nullptr, nullptr);
-    ASSERT_TRUE(gDatabase->execute(
-        QStringLiteral("CREATE TRIGGER fail_mid BEFORE INSERT ON SPPREP WHEN NEW.FAMIO = 'Сбой' "
-                       "BEGIN SELECT fail_io(); END")));
-    const ImportRunResult r = run(
-        3,
-        {{"", "Первый П.П.", ""}, {"", "Второй В.В.", ""}, {"", "Сбой", ""}, {"", "Последний", ""}},
-        false);
+    // The file may not grow: the first rows fit into the table's page, a later one
+    // finds the disk full.
+    const int pages = gDatabase->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows << QStringList{"", QStringLiteral("Учитель %1 ").arg(i) + QString(200, QChar(u'Ж')),
+                            ""};
+    const ImportRunResult r = run(3, rows, false);
     EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error.number, kErrDiskFull) << r.error.description.toStdString();
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(
         gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")).toString(),
