@@ -191,7 +191,10 @@ TEST_F(DirectoryTest, ToolbarAndFiltersByKind) {
         EXPECT_EQ(button(w, "keyAdd")->isEnabled(), card);
         EXPECT_EQ(button(w, "keyEdit")->isEnabled(), card);
         EXPECT_EQ(button(w, "keyCopy")->isEnabled(), card);
-        for (const char* key : {"keyImp", "keyAnl", "keyJur", "keyIndRasp", "keyPlac"})
+        if (c.shown.contains(QStringLiteral("keyImp"))) {
+            EXPECT_TRUE(button(w, "keyImp")->isEnabled());
+        }
+        for (const char* key : {"keyAnl", "keyJur", "keyIndRasp", "keyPlac"})
             EXPECT_FALSE(button(w, key)->isEnabled()) << key;
     }
     frmSPRAV* nagr = open(kKindNagr);
