@@ -38,6 +38,7 @@
 #include "directories/DirectoryWindows.h"
 #include "grades/GradeState.h"
 #include "grades/frmHUsp.h"
+#include "import/Form1.h"
 #include "platform/AppInfo.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
@@ -283,6 +284,8 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnudelet"), [] {
         if (frmHPos* w = ThePosJournal()) w->УдалитьПропуск();
     });
+    // The lessons import.
+    setCommand(QStringLiteral("mnuImpUr"), [] { ShowLessonsImport(); });
 
     // The grades journal, its Action menu item and its grade popup.
     setCommand(QStringLiteral("mnuuspevaemost"), [] { ShowUspJournal(); });

@@ -1,0 +1,244 @@
+#include "import/Form1.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "db/SchoolTerms.h"
+#include "db/SharedState.h"
+#include "platform/Controls.h"
+#include "platform/Folders.h"
+#include "platform/Help.h"
+#include "platform/ListView.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("User");
+QPointer<Form1> g_window;
+
+// Divisors, minimum widths (twips) and sort kinds of the seven columns.
+const QVariantList kDivisors = {0, 8, 10, 5, 6, 10, 4};
+const QVariantList kMinimums = {0, 100, 100, 100, 100, 100, 100};
+const int kSortKinds[7] = {0, kSortDate, kSortNumber, kSortText, kSortText, kSortText, kSortText};
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Импорт занятий"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(860, 520);
+
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Dat1 = new QDateEdit(Toolbar1);
+    Dat1->setObjectName(QStringLiteral("Dat1"));
+    Dat2 = new QDateEdit(Toolbar1);
+    Dat2->setObjectName(QStringLiteral("Dat2"));
+    for (QDateEdit* d : {Dat1, Dat2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        Toolbar1->addWidget(d);
+    }
+    connect(Dat1, &QDateEdit::dateChanged, this, [this] { Dat1_CloseUp(); });
+    connect(Dat2, &QDateEdit::dateChanged, this, [this] { Dat2_CloseUp(); });
+
+    Спр = new QTreeWidget(this);
+    Спр->setObjectName(QStringLiteral("Спр"));
+    Спр->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Спр->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Спр->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Спр->setUniformRowHeights(true);
+    connect(Спр->header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
+
+    OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
+    CancelButton =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
+    Комманда2 =
+        MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("Комманда2"), false);
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+    WireHelp(this, Комманда2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(Комманда2);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Toolbar1);
+    layout->addWidget(Спр, 1);
+    layout->addLayout(buttons);
+}
+
+Form1::~Form1() = default;
+
+bool Form1::Form_Load(const QDate& today) {
+    QDate from, to;
+    DefaultLessonsPeriod(today, &from, &to);
+    {
+        const QSignalBlocker b1(Dat1), b2(Dat2);
+        Dat1->setDate(from);
+        Dat2->setDate(to);
+    }
+    const QString start = GetSetting(kUser, QStringLiteral("frmImpFile"), ProgramFolder());
+    const QString path = GetOpenFileName(QStringLiteral("Импорт"), start,
+                                         QStringLiteral("Базы данных Microsoft Access (*.mdb)"));
+    if (path.isNull()) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        return false;
+    }
+    if (path.trimmed().isEmpty()) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        MsgBox(QStringLiteral("Не было выбрано имя файла."), vbExclamation);
+        return false;
+    }
+    SaveSetting(kUser, QStringLiteral("frmImpFile"), path);
+    WindowKind = gSprKind;
+    DbError err;
+    Source = LessonsSource::open(path, &err);
+    if (!Source) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + path +
+                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
+                   err.description,
+               vbExclamation);
+        return false;
+    }
+    SourcePath = path;
+    const QStringList captions =
+        ApplySchoolTermsArray({QString(), QStringLiteral("Дата"), QStringLiteral("№ урока"),
+                               QStringLiteral("Преподаватель"), QStringLiteral("Группа"),
+                               QStringLiteral("П/г"), QStringLiteral("Дисциплина")},
+                              0);
+    QVariantList cap;
+    for (const QString& c : captions) cap << c;
+    SetupListViewColumns(Спр, cap, {0, 2, 2, 0, 0, 2, 0});
+    fitColumns();
+    refImp();
+    return true;
+}
+
+void Form1::fitColumns() {
+    if (!Спр->columnCount()) return;
+    if (layout()) layout()->activate();
+    FitListViewColumns(Спр, kDivisors, kMinimums);
+}
+
+void Form1::refImp() {
+    ShowStatus(QStringLiteral("Идет обновление списков..."));
+    Спр->setUpdatesEnabled(false);
+    Спр->clear();
+    QList<LessonListRow> rows;
+    const bool listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const LessonListRow& row : std::as_const(rows)) {
+        auto* item = new QTreeWidgetItem(QStringList{QString()} + row.texts);
+        for (int c : {1, 2, 5}) item->setTextAlignment(c, Qt::AlignCenter);
+        items << item;
+    }
+    Спр->addTopLevelItems(items);
+    Спр->setUpdatesEnabled(true);
+    ShowStatus(listed ? QStringLiteral("Готово.")
+                      : QStringLiteral("В файле нет таблиц расписания."));
+}
+
+void Form1::Dat1_CloseUp() {
+    const qint64 days = qAbs(Dat1->date().daysTo(Dat2->date()));
+    refImp();
+    // The note comes after the list, which would otherwise overwrite it at once.
+    if (days > 31) ShowStatus(QStringLiteral("Период не должен быть больше 31 дня."));
+}
+
+void Form1::Dat2_CloseUp() { Dat1_CloseUp(); }
+
+void Form1::Спр_ColumnClick(int header) {
+    if (header < 2 || header > 7) return;
+    if (header == SortColumn) SortDescending = !SortDescending;
+    SortColumn = header;
+    SortListViewByColumn(Спр, header, SortDescending, kSortKinds[header - 1]);
+}
+
+void Form1::OKButton_Click() { importNew(); }
+
+void Form1::CancelButton_Click() { closeWindow(); }
+
+void Form1::importNew() {
+    LessonsMergeResult result;
+    if (Source && gDatabase)
+        result = MergeLessons(gDatabase.get(), *Source, Dat1->date(), Dat2->date());
+    Source.reset();
+    if (result.ok) {
+        MsgBox(QStringLiteral("Импорт успешно завершен."), vbInformation);
+        ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
+                   QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));
+    } else {
+        MsgBox(QStringLiteral("Ошибка записи, данные не удалось импортировать."), vbExclamation);
+        ShowStatus(QStringLiteral("Ошибка импорта."));
+    }
+    closeWindow();
+}
+
+void Form1::closeWindow() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        CancelButton_Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OKButton_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+Form1* ShowLessonsImport() {
+    if (g_window && !g_window->isHidden()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(g_window->parentWidget())) {
+            if (sub->isMinimized()) sub->showNormal();
+            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+            sub->raise();
+        } else {
+            g_window->raise();
+            g_window->activateWindow();
+        }
+        return g_window;
+    }
+    gSprKind = 18;
+    auto* w = new Form1;
+    if (!w->Form_Load()) {
+        delete w;
+        return nullptr;
+    }
+    g_window = w;
+    if (Shell* shell = TheShell())
+        shell->showChild(w);
+    else
+        w->show();
+    return w;
+}

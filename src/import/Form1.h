@@ -1,0 +1,60 @@
+#pragma once
+// The lessons import window "Импорт занятий": the source's lessons of a period, and
+// its OK that merges them (with their directories and loads) into the working database.
+
+#include <QDate>
+#include <QWidget>
+#include <memory>
+
+#include "import/LessonsImport.h"
+
+class QDateEdit;
+class QPushButton;
+class QToolBar;
+class QTreeWidget;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The default period, the file choice and the first list. False: the window
+    // closes before it is seen. `today` stands for the current date.
+    bool Form_Load(const QDate& today = QDate::currentDate());
+    void refImp();
+    void Dat1_CloseUp();
+    void Dat2_CloseUp();
+    void Спр_ColumnClick(int header);
+    void OKButton_Click();
+    void CancelButton_Click();
+    // The merge of the source for the window's period; closes the window.
+    void importNew();
+
+    int WindowKind = 18;
+    QString SourcePath;
+    std::unique_ptr<LessonsSource> Source;
+    int SortColumn = 0;
+    bool SortDescending = false;
+
+    QToolBar* Toolbar1 = nullptr;
+    QDateEdit* Dat1 = nullptr;
+    QDateEdit* Dat2 = nullptr;
+    QTreeWidget* Спр = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* Комманда2 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitColumns();
+    void closeWindow();
+};
+
+// The main window's lessons-import command: brings the open window to the front, or
+// opens a new one (gSprKind set to 18) as a child of the main window.
+Form1* ShowLessonsImport();

@@ -1,0 +1,582 @@
+#include "import/LessonsImport.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+const QStringList kSourceTables = {"SPOTD",  "SPPREP", "SPTIPZ", "SPGRUP",
+                                   "SPPRED", "SPNAGR", "UROKI"};
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// A natural key as the database compares texts: without regard to case.
+QString keyText(const QVariant& v) { return isNull(v) ? QString() : v.toString().toCaseFolded(); }
+
+// A number read as the program reads keys and subgroups: Null and the empty text are 0.
+qint64 num0(const QVariant& v) {
+    if (isNull(v)) return 0;
+    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    bool ok = false;
+    const double d =
+        v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? qint64(d) : 0;
+}
+
+QDate dateOf(const QVariant& v) {
+    if (isNull(v)) return {};
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    bool ok = false;
+    const QDateTime dt = ParseDateText(v.toString(), &ok);
+    return ok ? dt.date() : QDate();
+}
+
+// Reads fields of a source table's rows by name.
+class Reader {
+public:
+    explicit Reader(const SourceTable& t) : t_(t) {}
+    QVariant operator()(int row, const char* field) const {
+        const QString name = QString::fromLatin1(field);
+        auto it = index_.constFind(name);
+        int i;
+        if (it == index_.constEnd()) {
+            i = t_.column(name);
+            index_.insert(name, i);
+        } else {
+            i = it.value();
+        }
+        return i >= 0 ? t_.rows.at(row).value(i) : QVariant();
+    }
+    int size() const { return int(t_.rows.size()); }
+
+private:
+    const SourceTable& t_;
+    mutable QHash<QString, int> index_;
+};
+
+QString listText(const QVariant& v) {
+    if (isNull(v)) return QString();
+    QString s = v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                : v.typeId() == QMetaType::QDateTime
+                    ? v.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"))
+                    : v.toString();
+    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    return s;
+}
+
+bool inPeriodWithoutProject(const Reader& lessons, int i, const QDate& from, const QDate& to,
+                            QDate* date) {
+    *date = dateOf(lessons(i, "DAT"));
+    if (!date->isValid() || *date < from || *date > to) return false;
+    return num0(lessons(i, "IDR")) == 0;  // no timetable project: 0 or empty
+}
+
+// ---------------------------------------------------------------- the merge
+
+class Merge {
+public:
+    Merge(Database* db, const LessonsSource& source) : db_(db), src_(source) {}
+
+    bool run(const QDate& from, const QDate& to, int* added) {
+        for (const QString& t : kSourceTables)
+            if (!src_.has(t))
+                return fail(
+                    kErrTableNotFound,
+                    QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(t));
+        return specialities() && teachers() && lessonTypes() && groups() && subjects() &&
+               loads(from, to) && lessons(from, to, added);
+    }
+    const DbError& error() const { return error_; }
+
+private:
+    bool fail(int number, const QString& text) {
+        error_ = {number, text};
+        return false;
+    }
+    bool dbFail() {
+        error_ = db_->lastError();
+        if (error_.ok()) error_ = {kErrEngineBase, QStringLiteral("Ошибка записи.")};
+        return false;
+    }
+    bool emptyName(const char* table) {
+        return fail(kErrConstraint,
+                    QStringLiteral("В таблице %1 источника есть строка без наименования.")
+                        .arg(QString::fromLatin1(table)));
+    }
+
+    // The value converted for a working field; false (with the error) when refused.
+    bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
+        FieldInfo info;
+        if (!db_->fieldInfo(QString::fromLatin1(table), QString::fromLatin1(field), &info))
+            return fail(
+                kErrUnknownField,
+                QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
+        DbError e;
+        if (!ConvertForField(in, info.kind, info.size, info.name, out, &e)) {
+            error_ = e;
+            return false;
+        }
+        return true;
+    }
+
+    // Runs a write whose values are converted for the fields named.
+    bool write(const QString& sql, const char* table,
+               const QList<std::pair<const char*, QVariant>>& fields,
+               const QVariantList& tail = {}) {
+        QVariantList params;
+        for (const auto& [field, value] : fields) {
+            QVariant stored;
+            if (!conv(table, field, value, &stored)) return false;
+            params << stored;
+        }
+        params << tail;
+        if (!db_->execute(sql, params)) return dbFail();
+        return true;
+    }
+
+    // First working key of every natural key of a table.
+    QHash<QString, qint64> workingMap(const QString& sql, int keyColumns) {
+        QHash<QString, qint64> map;
+        std::unique_ptr<Recordset> rs = db_->openRecordset(sql);
+        if (!rs) return map;
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList parts;
+            for (int i = 1; i <= keyColumns; ++i) parts << keyText(rs->value(i));
+            const QString key = parts.join(QChar(0x1F));
+            if (!map.contains(key)) map.insert(key, rs->value(0).toLongLong());
+        }
+        return map;
+    }
+    static QString join(std::initializer_list<QString> parts) {
+        return QStringList(parts).join(QChar(0x1F));
+    }
+
+    bool specialities() {
+        specMap_ =
+            workingMap(QStringLiteral("SELECT IDO, SOKR, NAIM FROM SPOTD ORDER BY rowid"), 2);
+        const Reader r(src_.table(QStringLiteral("SPOTD")));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
+            if (isNull(sokr) || isNull(naim) || naim.toString().isEmpty())
+                return emptyName("SPOTD");
+            const QString key = join({keyText(sokr), keyText(naim)});
+            auto it = specMap_.constFind(key);
+            if (it != specMap_.constEnd()) {
+                if (!write(QStringLiteral("UPDATE SPOTD SET KOD = ? WHERE IDO = ?"), "SPOTD",
+                           {{"KOD", r(i, "KOD")}}, {it.value()}))
+                    return false;
+            } else {
+                if (!write(QStringLiteral("INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES (?, ?, ?)"),
+                           "SPOTD", {{"KOD", r(i, "KOD")}, {"SOKR", sokr}, {"NAIM", naim}}))
+                    return false;
+                specMap_.insert(key, db_->lastInsertId());
+            }
+            srcSpec_.insert(num0(r(i, "IDO")), key);
+        }
+        return true;
+    }
+
+    bool teachers() {
+        teacherMap_ = workingMap(QStringLiteral("SELECT IDP, FAMIO FROM SPPREP ORDER BY rowid"), 1);
+        const Reader r(src_.table(QStringLiteral("SPPREP")));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant famio = r(i, "FAMIO");
+            if (isNull(famio) || famio.toString().isEmpty()) return emptyName("SPPREP");
+            const QString key = keyText(famio);
+            auto it = teacherMap_.constFind(key);
+            if (it != teacherMap_.constEnd()) {
+                if (!write(QStringLiteral("UPDATE SPPREP SET TABNOM = ?, MEMO = ? WHERE IDP = ?"),
+                           "SPPREP", {{"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}},
+                           {it.value()}))
+                    return false;
+            } else {
+                if (!write(
+                        QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM, MEMO) VALUES (?, ?, ?)"),
+                        "SPPREP",
+                        {{"FAMIO", famio}, {"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}}))
+                    return false;
+                teacherMap_.insert(key, db_->lastInsertId());
+            }
+            srcTeacher_.insert(num0(r(i, "IDP")), key);
+        }
+        return true;
+    }
+
+    bool lessonTypes() {
+        QHash<QString, qint64> map =
+            workingMap(QStringLiteral("SELECT IDZ, NAIM FROM SPTIPZ ORDER BY rowid"), 1);
+        const Reader r(src_.table(QStringLiteral("SPTIPZ")));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant naim = r(i, "NAIM");
+            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPTIPZ");
+            auto it = map.constFind(keyText(naim));
+            if (it != map.constEnd()) {
+                if (!write(QStringLiteral("UPDATE SPTIPZ SET MEMO = ? WHERE IDZ = ?"), "SPTIPZ",
+                           {{"MEMO", r(i, "MEMO")}}, {it.value()}))
+                    return false;
+            } else {
+                if (!write(QStringLiteral("INSERT INTO SPTIPZ (NAIM, MEMO) VALUES (?, ?)"),
+                           "SPTIPZ", {{"NAIM", naim}, {"MEMO", r(i, "MEMO")}}))
+                    return false;
+                map.insert(keyText(naim), db_->lastInsertId());
+            }
+        }
+        return true;
+    }
+
+    qint64 workingTeacher(qint64 sourceId) const {
+        auto it = srcTeacher_.constFind(sourceId);
+        return it == srcTeacher_.constEnd() ? 0 : teacherMap_.value(it.value(), 0);
+    }
+
+    bool groups() {
+        groupMap_ = workingMap(
+            QStringLiteral("SELECT IDG, coalesce(IDO, 0), KURS, NAIM FROM SPGRUP ORDER BY rowid"),
+            3);
+        const Reader r(src_.table(QStringLiteral("SPGRUP")));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant naim = r(i, "NAIM");
+            auto spec = srcSpec_.constFind(num0(r(i, "IDO")));
+            if (spec == srcSpec_.constEnd())
+                return fail(kErrConstraint,
+                            QStringLiteral("Группа \"%1\" источника не связана со специальностью.")
+                                .arg(naim.toString()));
+            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPGRUP");
+            const qint64 ido = specMap_.value(spec.value(), 0);
+            const QString key =
+                join({QString::number(ido), QString::number(num0(r(i, "KURS"))), keyText(naim)});
+            const qint64 idp = workingTeacher(num0(r(i, "IDP")));
+            auto it = groupMap_.constFind(key);
+            if (it != groupMap_.constEnd()) {
+                if (!write(QStringLiteral("UPDATE SPGRUP SET IDP = ?, MEMO = ? WHERE IDG = ?"),
+                           "SPGRUP", {{"IDP", idp}, {"MEMO", r(i, "MEMO")}}, {it.value()}))
+                    return false;
+            } else {
+                if (!write(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, MEMO) VALUES "
+                                          "(?, ?, ?, ?, ?)"),
+                           "SPGRUP",
+                           {{"IDO", ido},
+                            {"KURS", r(i, "KURS")},
+                            {"NAIM", naim},
+                            {"IDP", idp},
+                            {"MEMO", r(i, "MEMO")}}))
+                    return false;
+                groupMap_.insert(key, db_->lastInsertId());
+            }
+            srcGroup_.insert(num0(r(i, "IDG")), groupMap_.value(key));
+        }
+        return true;
+    }
+
+    bool subjects() {
+        subjectMap_ = workingMap(QStringLiteral("SELECT IDD, NAIM FROM SPPRED ORDER BY rowid"), 1);
+        const Reader r(src_.table(QStringLiteral("SPPRED")));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant naim = r(i, "NAIM");
+            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPPRED");
+            const QString key = keyText(naim);
+            auto it = subjectMap_.constFind(key);
+            if (it != subjectMap_.constEnd()) {
+                if (!write(QStringLiteral("UPDATE SPPRED SET KOD = ?, MEMO = ? WHERE IDD = ?"),
+                           "SPPRED", {{"KOD", r(i, "KOD")}, {"MEMO", r(i, "MEMO")}}, {it.value()}))
+                    return false;
+            } else {
+                if (!write(QStringLiteral("INSERT INTO SPPRED (KOD, NAIM, MEMO) VALUES (?, ?, ?)"),
+                           "SPPRED",
+                           {{"KOD", r(i, "KOD")}, {"NAIM", naim}, {"MEMO", r(i, "MEMO")}}))
+                    return false;
+                subjectMap_.insert(key, db_->lastInsertId());
+            }
+            srcSubject_.insert(num0(r(i, "IDD")), subjectMap_.value(key));
+        }
+        return true;
+    }
+
+    // The working teacher, group and subject of a source row; false when the source
+    // lacks any of them (or the group's speciality).
+    bool references(const Reader& r, int i, qint64* idp, qint64* idg, qint64* idd) const {
+        const qint64 p = num0(r(i, "IDP")), g = num0(r(i, "IDG")), d = num0(r(i, "IDD"));
+        if (!srcTeacher_.contains(p) || !srcGroup_.contains(g) || !srcSubject_.contains(d))
+            return false;
+        *idp = workingTeacher(p);
+        *idg = srcGroup_.value(g);
+        *idd = srcSubject_.value(d);
+        return true;
+    }
+
+    bool loads(const QDate& from, const QDate& to) {
+        QHash<QString, qint64> map = workingMap(
+            QStringLiteral(
+                "SELECT IDN, IDP, IDG, IDD, coalesce(IDGG, 0) FROM SPNAGR ORDER BY rowid"),
+            4);
+        // Loads a lesson of the period refers to come in whatever their dates.
+        QSet<qint64> needed;
+        const Reader lessons(src_.table(QStringLiteral("UROKI")));
+        for (int i = 0; i < lessons.size(); ++i) {
+            QDate date;
+            if (inPeriodWithoutProject(lessons, i, from, to, &date))
+                needed.insert(num0(lessons(i, "IDN")));
+        }
+        const Reader r(src_.table(QStringLiteral("SPNAGR")));
+        QList<int> order;
+        for (int i = 0; i < r.size(); ++i) {
+            const QDate start = dateOf(r(i, "DATNN")), end = dateOf(r(i, "DATKK"));
+            const bool overlaps = start.isValid() && end.isValid() && start <= to && end >= from;
+            if (overlaps || needed.contains(num0(r(i, "IDN")))) order << i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&r](int a, int b) {
+            const qint64 la = num0(r(a, "IDNN")), lb = num0(r(b, "IDNN"));
+            if (la != lb) return la < lb;
+            return num0(r(a, "IDN")) < num0(r(b, "IDN"));
+        });
+        qint64 head = 0, link = 0;
+        for (int i : order) {
+            qint64 idp = 0, idg = 0, idd = 0;
+            if (!references(r, i, &idp, &idg, &idd)) continue;
+            const qint64 sourceIdn = num0(r(i, "IDN"));
+            const qint64 n = num0(r(i, "IDNN"));
+            const QString key = join({QString::number(idp), QString::number(idg),
+                                      QString::number(idd), QString::number(num0(r(i, "IDGG")))});
+            const QList<std::pair<const char*, QVariant>> values = {{"CHSEM", r(i, "CHSEM")},
+                                                                    {"DATNN", r(i, "DATNN")},
+                                                                    {"DATKK", r(i, "DATKK")},
+                                                                    {"MEMO", r(i, "MEMO")}};
+            // The link rule: a head links to itself, the members of the current link to
+            // the head; a load out of that order breaks the link and keeps its own.
+            enum { Head, Member, Untouched } role;
+            if (sourceIdn == n) {
+                role = Head;
+            } else if (n == link) {
+                role = Member;
+            } else {
+                role = Untouched;
+                head = link = 0;
+            }
+            qint64 idn;
+            auto it = map.constFind(key);
+            if (it != map.constEnd()) {
+                idn = it.value();
+                QString sql =
+                    QStringLiteral("UPDATE SPNAGR SET CHSEM = ?, DATNN = ?, DATKK = ?, MEMO = ?");
+                QVariantList tail;
+                if (role == Head) {
+                    sql += QStringLiteral(", IDNN = ?");
+                    tail << idn;
+                } else if (role == Member) {
+                    sql += QStringLiteral(", IDNN = ?");
+                    tail << head;
+                }
+                sql += QStringLiteral(" WHERE IDN = ?");
+                tail << idn;
+                if (!write(sql, "SPNAGR", values, tail)) return false;
+            } else {
+                QList<std::pair<const char*, QVariant>> all = {
+                    {"IDP", idp}, {"IDG", idg}, {"IDD", idd}, {"IDGG", r(i, "IDGG")}};
+                all << values;
+                QString sql = QStringLiteral(
+                    "INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, MEMO");
+                if (role == Member) {
+                    all << std::pair<const char*, QVariant>{"IDNN", head};
+                    sql += QStringLiteral(", IDNN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                } else {
+                    sql += QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                }
+                if (!write(sql, "SPNAGR", all)) return false;
+                idn = db_->lastInsertId();
+                if (role == Head &&
+                    !db_->execute(QStringLiteral("UPDATE SPNAGR SET IDNN = IDN WHERE IDN = ?"),
+                                  {idn}))
+                    return dbFail();
+                map.insert(key, idn);
+            }
+            if (role == Head) {
+                head = idn;
+                link = n;
+            }
+            srcLoad_.insert(sourceIdn, idn);
+        }
+        return true;
+    }
+
+    bool lessons(const QDate& from, const QDate& to, int* added) {
+        // Lessons the working database already holds for the period, by date, number,
+        // group, subgroup (empty as 0) and subject.
+        QSet<QString> present;
+        {
+            std::unique_ptr<Recordset> rs = db_->openRecordset(
+                QStringLiteral("SELECT DAT, UR, IDG, coalesce(IDGG, 0), IDD FROM UROKI "
+                               "WHERE DAT >= ? AND DAT <= ?"),
+                {DateToStorage(from), DateToStorage(to) + QStringLiteral(" 99")});
+            for (; rs && !rs->eof(); rs->moveNext())
+                present.insert(join(
+                    {dateOf(rs->value(0)).toString(Qt::ISODate),
+                     QString::number(num0(rs->value(1))), QString::number(num0(rs->value(2))),
+                     QString::number(num0(rs->value(3))), QString::number(num0(rs->value(4)))}));
+        }
+        const Reader r(src_.table(QStringLiteral("UROKI")));
+        QList<std::pair<QDate, int>> order;
+        for (int i = 0; i < r.size(); ++i) {
+            QDate date;
+            if (inPeriodWithoutProject(r, i, from, to, &date)) order << std::pair{date, i};
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        int count = 0;
+        for (const auto& [date, i] : order) {
+            qint64 idp = 0, idg = 0, idd = 0;
+            if (!references(r, i, &idp, &idg, &idd)) continue;
+            auto load = srcLoad_.constFind(num0(r(i, "IDN")));
+            if (load == srcLoad_.constEnd()) continue;
+            const QString key = join({date.toString(Qt::ISODate), QString::number(num0(r(i, "UR"))),
+                                      QString::number(idg), QString::number(num0(r(i, "IDGG"))),
+                                      QString::number(idd)});
+            if (present.contains(key)) continue;
+            if (!write(
+                    QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, "
+                                   "MORE, HAND) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    "UROKI",
+                    {{"DAT", date},
+                     {"UR", r(i, "UR")},
+                     {"IDP", idp},
+                     {"IDG", idg},
+                     {"IDD", idd},
+                     {"IDGG", r(i, "IDGG")},
+                     {"IDN", load.value()},
+                     {"IDR", r(i, "IDR")},
+                     {"ZP", r(i, "ZP")},
+                     {"MORE", r(i, "MORE")},
+                     {"HAND", r(i, "HAND")}}))
+                return false;
+            present.insert(key);
+            ++count;
+        }
+        *added = count;
+        return true;
+    }
+
+    Database* db_;
+    const LessonsSource& src_;
+    DbError error_;
+    QHash<QString, qint64> specMap_, teacherMap_, groupMap_, subjectMap_;
+    QHash<qint64, QString> srcSpec_, srcTeacher_;            // source id → natural key
+    QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
+};
+
+}  // namespace
+
+std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, DbError* err) {
+    std::unique_ptr<SourceDatabase> db = SourceDatabase::open(path, err);
+    if (!db) return nullptr;
+    QList<std::pair<QString, SourceTable>> tables;
+    for (const QString& name : kSourceTables) {
+        if (!db->hasTable(name)) continue;
+        SourceTable t;
+        DbError readErr;
+        if (!db->readTable(name, &t, &readErr)) {
+            *err = readErr;
+            return nullptr;
+        }
+        tables.append({name, t});
+    }
+    return fromTables(tables);
+}
+
+std::unique_ptr<LessonsSource> LessonsSource::fromTables(
+    const QList<std::pair<QString, SourceTable>>& tables) {
+    auto source = std::make_unique<LessonsSource>();
+    source->tables_ = tables;
+    return source;
+}
+
+const SourceTable& LessonsSource::table(const QString& name) const {
+    static const SourceTable empty;
+    for (const auto& [n, t] : tables_)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return t;
+    return empty;
+}
+
+bool LessonsSource::has(const QString& name) const {
+    for (const auto& [n, t] : tables_)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QStringList LessonsSource::missing() const {
+    QStringList out;
+    for (const QString& t : kSourceTables)
+        if (!has(t)) out << t;
+    return out;
+}
+
+bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDate& to,
+                       QList<LessonListRow>* rows) {
+    rows->clear();
+    for (const char* t : {"UROKI", "SPPRED", "SPPREP", "SPGRUP"})
+        if (!source.has(QString::fromLatin1(t))) return false;
+    auto names = [&source](const char* table, const char* key, const char* field) {
+        QHash<qint64, QVariant> map;
+        const Reader r(source.table(QString::fromLatin1(table)));
+        for (int i = 0; i < r.size(); ++i) {
+            const qint64 id = num0(r(i, key));
+            if (!map.contains(id)) map.insert(id, r(i, field));
+        }
+        return map;
+    };
+    const QHash<qint64, QVariant> subjects = names("SPPRED", "IDD", "NAIM");
+    const QHash<qint64, QVariant> teachers = names("SPPREP", "IDP", "FAMIO");
+    const QHash<qint64, QVariant> groups = names("SPGRUP", "IDG", "NAIM");
+    const Reader r(source.table(QStringLiteral("UROKI")));
+    for (int i = 0; i < r.size(); ++i) {
+        QDate date;
+        if (!inPeriodWithoutProject(r, i, from, to, &date)) continue;
+        const QVariant idd = r(i, "IDD"), idg = r(i, "IDG");
+        if (isNull(idd) || isNull(idg) || !subjects.contains(num0(idd)) ||
+            !groups.contains(num0(idg)))
+            continue;
+        const QVariant idp = r(i, "IDP");
+        LessonListRow row;
+        row.date = date;
+        row.texts = {date.toString(QStringLiteral("dd.MM.yyyy")),
+                     listText(r(i, "UR")),
+                     isNull(idp) ? QString() : listText(teachers.value(num0(idp))),
+                     listText(groups.value(num0(idg))),
+                     listText(r(i, "IDGG")),
+                     listText(subjects.value(num0(idd)))};
+        rows->append(row);
+    }
+    std::stable_sort(
+        rows->begin(), rows->end(),
+        [](const LessonListRow& a, const LessonListRow& b) { return a.date < b.date; });
+    return true;
+}
+
+LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
+                                const QDate& to) {
+    LessonsMergeResult result;
+    Transaction tx(db);
+    if (!tx.active()) {
+        result.error = db->lastError();
+        return result;
+    }
+    Merge merge(db, source);
+    int added = 0;
+    if (!merge.run(from, to, &added)) {
+        result.error = merge.error();
+        return result;  // rolled back as the transaction goes
+    }
+    if (!tx.commit()) {
+        result.error = db->lastError();
+        return result;
+    }
+    result.ok = true;
+    result.lessonsAdded = added;
+    return result;
+}
+
+void DefaultLessonsPeriod(const QDate& today, QDate* from, QDate* to) {
+    const QDate d = today.day() < 16 ? today.addMonths(-1) : today;
+    *from = QDate(d.year(), d.month(), 1);
+    *to = from->addMonths(1).addDays(-1);
+}

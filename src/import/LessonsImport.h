@@ -1,0 +1,61 @@
+#pragma once
+// The lessons import: a schedule program's database (this program's schema, as a file
+// of this program or a legacy Jet file) read once, its lessons of a period listed, and
+// the merge of its directories, teaching loads and lessons into the working database
+// by natural keys, in one transaction.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "import/SourceDatabase.h"
+
+// The tables the lessons import reads, as read from the source file when it opened.
+class LessonsSource {
+public:
+    // Reads the source's tables. Tables the file lacks stay empty and missing() names
+    // them; false only when the file itself cannot be opened.
+    static std::unique_ptr<LessonsSource> open(const QString& path, DbError* err);
+    // The same over tables already read (tests and benchmarks).
+    static std::unique_ptr<LessonsSource> fromTables(
+        const QList<std::pair<QString, SourceTable>>& tables);
+
+    const SourceTable& table(const QString& name) const;
+    bool has(const QString& name) const;
+    QStringList missing() const;
+
+private:
+    QList<std::pair<QString, SourceTable>> tables_;
+};
+
+// One lesson of the window's list: the texts of its columns 2 to 7 and its date.
+struct LessonListRow {
+    QDate date;
+    QStringList texts;  // date, lesson number, teacher, group, subgroup, subject
+};
+
+// The source's lessons from `from` to `to` (inclusive) without a timetable project
+// (IDR 0 or empty), with their subject and group (a lesson without either is left
+// out) and their teacher (empty when missing), in date order. False when the source
+// lacks the tables the list needs.
+bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDate& to,
+                       QList<LessonListRow>* rows);
+
+struct LessonsMergeResult {
+    bool ok = false;
+    int lessonsAdded = 0;
+    DbError error;
+};
+
+// Merges the source into db for the period: specialities, teachers, lesson types,
+// groups, subjects, teaching loads (with their links), then the period's lessons that
+// the working database does not hold yet. One transaction: on any failure nothing is
+// stored.
+LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
+                                const QDate& to);
+
+// The default period of the window opened on `today`: before the 16th the whole
+// previous month, else the whole current month.
+void DefaultLessonsPeriod(const QDate& today, QDate* from, QDate* to);

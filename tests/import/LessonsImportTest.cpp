@@ -1,0 +1,350 @@
+// The lessons import: the default period, the list of the source's lessons, the
+// window, and the merge by natural keys.
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "db/SharedState.h"
+#include "import/Form1.h"
+#include "import/LessonsImport.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class LessonsShell : public QMainWindow, public Shell {
+public:
+    LessonsShell() : area_(new QMdiArea(this)) { setCentralWidget(area_); }
+    void setStatusText(const QString& text) override { status = text; }
+    QString statusText() const override { return status; }
+    int workMonth() const override { return 3; }
+    int workYear() const override { return 2026; }
+    QMdiArea* mdiArea() override { return area_; }
+    void showChild(QWidget* w) override {
+        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
+        w->show();
+    }
+    QMenu* actionMenu() override { return nullptr; }
+    bool runCommand(const QString&) override { return false; }
+    QString status;
+
+private:
+    QMdiArea* area_;
+};
+
+void exec(const QString& sql) {
+    ASSERT_TRUE(gDatabase->execute(sql))
+        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
+}
+
+// A schedule program's database: two specialities, teachers, groups, subjects, loads
+// 10, 11, 12 linked to 10 and a load 20 of a subgroup, and lessons of February 2026.
+QString MakeSource(const QStringList& extra = {}) {
+    // The working database, when one is open, is opened again afterwards.
+    const QString work = gDatabase ? gDatabase->path() : QString();
+    static int made = 0;
+    const QString path = OpenEmptyDatabase(QStringLiteral("schedule%1.mdb").arg(++made));
+    exec(QStringLiteral(
+        "INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES "
+        "(5, '09.02.07', 'ИСП', 'Информационные системы'), (6, '38.02.01', 'Э', 'Экономика')"));
+    exec(
+        QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO, TABNOM) VALUES (3, 'Петров П.П.', '17'), "
+                       "(4, 'Сидорова С.С.', '18')"));
+    exec(QStringLiteral("INSERT INTO SPTIPZ (IDZ, NAIM) VALUES (1, 'Лекция')"));
+    exec(QStringLiteral(
+        "INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM, IDP) VALUES (7, 5, 1, 'ИСП-11', 3), "
+        "(8, 6, 2, 'Э-21', NULL)"));
+    exec(
+        QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (2, 'ОП.01', 'Математика'), "
+                       "(9, 'ОП.02', 'Физика')"));
+    exec(QStringLiteral(
+        "INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, IDNN) VALUES "
+        "(10, 3, 7, 2, NULL, 72, '2025-09-01', '2026-06-30', 10), "
+        "(11, 3, 8, 2, NULL, 36, '2025-09-01', '2026-06-30', 10), "
+        "(12, 4, 7, 9, NULL, 36, '2025-09-01', '2026-06-30', 10), "
+        "(20, 4, 8, 9, 1, 18, '2026-02-01', '2026-02-28', NULL), "
+        "(30, 4, 8, 2, 2, 10, '2024-09-01', '2024-12-31', NULL)"));
+    exec(
+        QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                       "('2026-02-03', 1, 3, 7, NULL, 2, 10, 0), "
+                       "('2026-02-02', 2, 3, 8, NULL, 2, 11, NULL), "
+                       "('2026-02-04', 3, 4, 7, NULL, 9, 12, 5), "
+                       "('2026-02-05', 1, 4, 8, 1, 9, 20, 0), "
+                       "('2026-02-06', 2, 4, 8, 2, 2, 30, 0), "
+                       "('2026-02-06', 3, 4, 8, NULL, 9, 99, 0), "
+                       "('2026-03-02', 1, 3, 7, NULL, 2, 10, 0)"));
+    for (const QString& sql : extra) exec(sql);
+    CloseTestDatabase();
+    if (!work.isEmpty()) {
+        DbError err;
+        gDatabase = Database::open(work, true, &err);
+    }
+    return path;
+}
+
+class LessonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source_ = MakeSource();
+        OpenEmptyDatabase(QStringLiteral("work.mdb"));
+        ASSERT_TRUE(gDatabase);
+        gSchoolMode = 0;
+    }
+    void TearDown() override { CloseTestDatabase(); }
+
+    LessonsMergeResult merge(const QString& path, QDate from = QDate(2026, 2, 1),
+                             QDate to = QDate(2026, 2, 28)) {
+        DbError err;
+        auto source = LessonsSource::open(path, &err);
+        EXPECT_TRUE(source) << err.description.toStdString();
+        if (!source) return {};
+        return MergeLessons(gDatabase.get(), *source, from, to);
+    }
+    QStringList rows(const QString& sql) {
+        QStringList out;
+        auto rs = gDatabase->openRecordset(sql);
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs->fieldCount(); ++i) {
+                const QVariant v = rs->value(i);
+                cells << (v.isValid() ? v.toString() : QStringLiteral("∅"));
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QString source_;
+};
+
+}  // namespace
+
+TEST(LessonsPeriod, DefaultPeriodByTheDayOfTheMonth) {
+    struct Case {
+        QDate today, from, to;
+    } cases[] = {
+        {QDate(2026, 3, 15), QDate(2026, 2, 1), QDate(2026, 2, 28)},
+        {QDate(2024, 3, 13), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {QDate(2026, 3, 16), QDate(2026, 3, 1), QDate(2026, 3, 31)},
+        {QDate(2026, 1, 1), QDate(2025, 12, 1), QDate(2025, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        QDate from, to;
+        DefaultLessonsPeriod(c.today, &from, &to);
+        EXPECT_EQ(from, c.from) << c.today.toString().toStdString();
+        EXPECT_EQ(to, c.to);
+    }
+}
+
+TEST_F(LessonsTest, ListShowsThePeriodsLessonsWithoutAProject) {
+    const QString path = MakeSource({
+        QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDR) VALUES "
+                       "('2026-02-01', 4, 77, 7, 2, 0), ('2026-02-01', 5, 3, 7, 55, 0), "
+                       "('2026-02-01', 6, 3, 66, 2, 0)"),
+        QStringLiteral(
+            "UPDATE SPPRED SET NAIM = 'Физика' || char(13, 10) || 'и астрономия' WHERE IDD = 9"),
+    });
+    DbError err;
+    auto source = LessonsSource::open(path, &err);
+    ASSERT_TRUE(source);
+    QList<LessonListRow> list;
+    ASSERT_TRUE(ListSourceLessons(*source, QDate(2026, 2, 1), QDate(2026, 2, 28), &list));
+    QStringList got;
+    for (const LessonListRow& r : list) got << r.texts.join(QLatin1Char('|'));
+    EXPECT_EQ(got, (QStringList{
+                       "01.02.2026|4||ИСП-11||Математика",
+                       "02.02.2026|2|Петров П.П.|Э-21||Математика",
+                       "03.02.2026|1|Петров П.П.|ИСП-11||Математика",
+                       "05.02.2026|1|Сидорова С.С.|Э-21|1|Физика и астрономия",
+                       "06.02.2026|2|Сидорова С.С.|Э-21|2|Математика",
+                       "06.02.2026|3|Сидорова С.С.|Э-21||Физика и астрономия",
+                   }));
+}
+
+TEST_F(LessonsTest, MergeAddsDirectoriesLoadsWithLinksAndLessons) {
+    // A speciality already here under the same short name and name, in other letters.
+    exec(QStringLiteral(
+        "INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('старый', 'исп', 'ИНФОРМАЦИОННЫЕ СИСТЕМЫ')"));
+    const LessonsMergeResult r = merge(source_);
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    // Lessons of the period with a load; the one whose load is missing is skipped.
+    EXPECT_EQ(r.lessonsAdded, 4);
+    EXPECT_EQ(rows(QStringLiteral("SELECT IDO, KOD, SOKR FROM SPOTD ORDER BY IDO")),
+              (QStringList{"1|09.02.07|исп", "2|38.02.01|Э"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT G.NAIM, G.KURS, O.SOKR, coalesce(P.FAMIO, '-') FROM SPGRUP G "
+                            "JOIN SPOTD O ON O.IDO = G.IDO LEFT JOIN SPPREP P ON P.IDP = G.IDP "
+                            "ORDER BY G.NAIM")),
+        (QStringList{"ИСП-11|1|исп|Петров П.П.", "Э-21|2|Э|-"}));
+    // Loads without a link first (20, then 30, which comes only because a lesson of
+    // the period refers to it), linked 0; then 10, 11, 12 linked to the head 10.
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT IDN, CHSEM, coalesce(IDNN, '∅') FROM SPNAGR ORDER BY IDN")),
+        (QStringList{"1|18|0", "2|10|0", "3|72|3", "4|36|3", "5|36|3"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT DAT, UR, IDN FROM UROKI ORDER BY DAT, UR")),
+        (QStringList{"2026-02-02|2|4", "2026-02-03|1|3", "2026-02-05|1|1", "2026-02-06|2|2"}));
+
+    // A second import of the month adds no lesson and no directory row.
+    const LessonsMergeResult again = merge(source_);
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.lessonsAdded, 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPNAGR")), QStringList{"5"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPPREP")), QStringList{"2"});
+}
+
+TEST_F(LessonsTest, EmptySubgroupMatchesZeroAndLinksFollowTheHead) {
+    exec(QStringLiteral(
+        "INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('', 'ИСП', 'Информационные системы')"));
+    exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
+    exec(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (1, 1, 'ИСП-11')"));
+    exec(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES ('Математика')"));
+    exec(QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, CHSEM) VALUES (1, 1, 1, 0, 1)"));
+    // Every load linked to 11: the head is ordered second, so load 10 keeps no link.
+    const QString path =
+        MakeSource({QStringLiteral("UPDATE SPNAGR SET IDNN = 11 WHERE IDN IN (10, 11, 12)")});
+    const LessonsMergeResult r = merge(path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT IDN, IDGG, CHSEM, coalesce(IDNN, '∅') FROM SPNAGR ORDER BY IDN")),
+              (QStringList{"1|0|72|∅", "2|1|18|0", "3|2|10|0", "4|∅|36|4", "5|∅|36|4"}));
+}
+
+TEST_F(LessonsTest, FailuresLeaveEveryTableAsItWas) {
+    exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Старый С.С.')"));
+    // A group without a speciality ends the import.
+    const QString orphan = MakeSource(
+        {QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (40, 77, 1, 'Сирота')")});
+    EXPECT_FALSE(merge(orphan).ok);
+    // A subject without a name as well.
+    const QString nameless =
+        MakeSource({QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (41, NULL)")});
+    EXPECT_FALSE(merge(nameless).ok);
+    // And a disk that fills up in the middle.
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Преподаватель %1 %2')")
+                    .arg(i)
+                    .arg(QString(150, QChar(u'Ж')));
+    const QString big = MakeSource(many);
+    exec(QStringLiteral("PRAGMA max_page_count = %1")
+             .arg(gDatabase->scalar(QStringLiteral("PRAGMA page_count")).toInt()));
+    const LessonsMergeResult full = merge(big);
+    EXPECT_FALSE(full.ok);
+    EXPECT_EQ(full.error.number, kErrDiskFull);
+    EXPECT_EQ(rows(QStringLiteral("SELECT FAMIO FROM SPPREP")), QStringList{"Старый С.С."});
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPOTD")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPNAGR")), QStringList{"0"});
+    EXPECT_EQ(gDatabase->transactionDepth(), 0);
+}
+
+namespace {
+
+class LessonsWindowTest : public LessonsTest {
+protected:
+    void SetUp() override {
+        LessonsTest::SetUp();
+        shell_ = new LessonsShell;
+        SetShell(shell_);
+    }
+    void TearDown() override {
+        SetShell(nullptr);
+        delete shell_;
+        ProcessEvents();
+        LessonsTest::TearDown();
+    }
+    static QStringList column(QTreeWidget* list, int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+    LessonsShell* shell_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LessonsWindowTest, OpensWithThePreviousMonthListsAndWarnsOfLongPeriods) {
+    PromptScript script;
+    script.answerText(source_);
+    Form1 w;
+    ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+    EXPECT_EQ(script.records().at(0).filter,
+              QStringLiteral("Базы данных Microsoft Access (*.mdb)"));
+    EXPECT_EQ(w.Dat1->date(), QDate(2026, 2, 1));
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 28));
+    EXPECT_EQ(shell_->status, QStringLiteral("Готово."));
+    EXPECT_EQ(column(w.Спр, 1),
+              (QStringList{"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026", "06.02.2026"}));
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFile")), source_);
+
+    w.Dat2->setDate(QDate(2026, 3, 5));
+    EXPECT_EQ(shell_->status, QStringLiteral("Период не должен быть больше 31 дня."));
+    EXPECT_EQ(w.Спр->topLevelItemCount(), 6);
+    w.Dat1->setDate(QDate(2026, 2, 1));
+    w.Dat2->setDate(QDate(2026, 3, 4));  // 31 days' difference passes
+    EXPECT_EQ(shell_->status, QStringLiteral("Готово."));
+
+    // Dates sort as dates, numbers as numbers.
+    w.Спр_ColumnClick(2);
+    w.Спр_ColumnClick(2);
+    EXPECT_EQ(column(w.Спр, 1).first(), QStringLiteral("02.03.2026"));
+    w.Спр_ColumnClick(3);
+    EXPECT_EQ(column(w.Спр, 2).first(), QStringLiteral("3"));
+}
+
+TEST_F(LessonsWindowTest, FileChoiceFailures) {
+    {
+        PromptScript script;
+        script.cancel();
+        Form1 w;
+        EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
+        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+    }
+    {
+        PromptScript script;
+        script.answerText(QStringLiteral("  "));
+        Form1 w;
+        EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
+        EXPECT_EQ(script.texts().value(1), QStringLiteral("Не было выбрано имя файла."));
+    }
+    const QString broken = WriteTestFile(QStringLiteral("broken.mdb"), "this is no database");
+    PromptScript script;
+    script.answerText(broken);
+    Form1 w;
+    EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
+    EXPECT_TRUE(script.texts().value(1).startsWith(
+        QStringLiteral("Возникла ошибка открытия файла базы данных: ") + broken +
+        QStringLiteral(" 3343 ")));
+    EXPECT_EQ(script.records().value(1).icon, vbExclamation);
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFile")), broken);
+}
+
+TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
+    PromptScript script;
+    script.answerText(source_);
+    Form1* w = ShowLessonsImport();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(gSprKind, 18);
+    EXPECT_EQ(ShowLessonsImport(), w);  // brought to the front, not opened twice
+    EXPECT_EQ(shell_->mdiArea()->subWindowList().size(), 1);
+    // The default period is this month or the last; show February.
+    w->Dat1->setDate(QDate(2026, 2, 1));
+    w->Dat2->setDate(QDate(2026, 2, 28));
+    QTest::mouseClick(w->OKButton, Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+    EXPECT_EQ(script.records().last().icon, vbInformation);
+    EXPECT_EQ(shell_->status, QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
+    for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
+}
