@@ -35,6 +35,8 @@ public:
         return true;
     }
     void addCell(const QString& text, int span, bool merged) {
+        // A cell outside any row (a damaged file) opens one.
+        if (grid_->rows.isEmpty() && !startRow()) return;
         const bool unreadable = merged || span > 1;
         for (int i = 0; i < span && column_ < kMaxGridColumns; ++i) {
             ++column_;
