@@ -688,11 +688,11 @@ std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* e
     }
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    if (!db->configure(false, err)) return nullptr;
+    if (!db->configure(false, err, true)) return nullptr;
     return db;
 }
 
-bool Database::configure(bool exclusive, DbError* err) {
+bool Database::configure(bool exclusive, DbError* err, bool readOnly) {
     // Each setting matters to what the program reads and writes: one that does not
     // take leaves the connection unused.
     int rc = sqlite3_extended_result_codes(db_, 1);
@@ -702,7 +702,7 @@ bool Database::configure(bool exclusive, DbError* err) {
     if (rc == SQLITE_OK) rc = sqlite3_create_collation(db_, "RU", SQLITE_UTF8, nullptr, collateRu);
     // The engine falls back to reading only when the system refuses writing; the
     // program must never run on such a connection as if it could save.
-    if (rc == SQLITE_OK && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK && !readOnly && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
     if (rc != SQLITE_OK) {
         setSqliteError(rc);
         if (err) *err = lastError_;

@@ -165,7 +165,8 @@ private:
     class Statement;
 
     Database() = default;
-    bool configure(bool exclusive, DbError* err);
+    // readOnly: a connection opened for reading only on purpose (a source to import from).
+    bool configure(bool exclusive, DbError* err, bool readOnly = false);
     void setError(DbErrorNumber number, const QString& description);
     void setSqliteError(int rc);
     // Prepares (from the cache) a statement and binds params; nullptr on failure.
