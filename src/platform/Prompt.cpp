@@ -290,14 +290,19 @@ QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QS
         if (fileType) *fileType = a->fileType > 0 ? a->fileType : proposed;
         return chosenPath(*a);
     }
-    QString selected = types.value(proposed - 1);
     // Qt's own dialog matches the patterns without regard to case ("*.xls" finds
     // "LIST.XLS"); a desktop's native one may not.
-    const QString path = QFileDialog::getOpenFileName(promptParent(), effectiveTitle(title), dir,
-                                                      types.join(QStringLiteral(";;")), &selected,
-                                                      QFileDialog::DontUseNativeDialog);
+    QFileDialog dialog(promptParent(), effectiveTitle(title), dir);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(types);
+    dialog.selectNameFilter(types.value(proposed - 1));
+    RussifyFileDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QString path = dialog.selectedFiles().value(0);
     if (fileType && !path.isEmpty()) {
-        const int index = int(types.indexOf(selected));
+        const int index = int(types.indexOf(dialog.selectedNameFilter()));
         *fileType = index >= 0 ? index + 1 : proposed;
     }
     return path;
