@@ -522,7 +522,45 @@ bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err) {
 
 // ---------------------------------------------------------------- .xls
 
+namespace {
+
+quint16 le16(const char* p) { return quint16(uchar(p[0]) | uchar(p[1]) << 8); }
+quint32 le32(const char* p) { return quint32(le16(p)) | quint32(le16(p + 2)) << 16; }
+
+}  // namespace
+
+bool XlsDirectoryNamesFit(QIODevice* device) {
+    // FreeXL converts the name of each entry in the first directory sector of a
+    // compound file taking the entry's stored name length on trust: a damaged length
+    // makes it read up to 64 KB past its sector buffer on the stack. The format keeps
+    // a name within its 64 bytes; a file that says otherwise is not read at all.
+    static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    if (!device->seek(0)) return true;
+    const QByteArray header = device->read(512);
+    // Not a compound file (an older single-stream workbook), or a header FreeXL
+    // refuses by itself.
+    if (header.size() < 512 || !header.startsWith(QByteArray(kSignature, 8))) return true;
+    const quint16 shift = le16(header.constData() + 0x1E);
+    if (shift != 9 && shift != 12) return true;
+    const quint32 sectorSize = 1u << shift;
+    // The sector's place as FreeXL computes it, in 32 bits.
+    const quint32 offset = (le32(header.constData() + 0x30) + 1u) * sectorSize;
+    if (!device->seek(offset)) return true;
+    const QByteArray sector = device->read(sectorSize);
+    if (quint32(sector.size()) != sectorSize) return true;  // FreeXL refuses a short sector
+    for (quint32 entry = 0; entry + 128 <= sectorSize; entry += 128)
+        if (le16(sector.constData() + entry + 0x40) > 64) return false;
+    return true;
+}
+
 bool ReadXls(const QString& path, TableGrid* grid, ReadError* err) {
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && !XlsDirectoryNamesFit(&file)) {
+            *err = formatError();
+            return false;
+        }
+    }
     const void* handle = nullptr;
     const QByteArray native = QFile::encodeName(path);
     if (freexl_open(native.constData(), &handle) != FREEXL_OK) {

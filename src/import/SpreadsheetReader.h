@@ -16,3 +16,7 @@ bool ReadSpreadsheetFile(const QString& path, TableGrid* grid, ReadError* err);
 bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err);
 bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err);
 bool ReadXls(const QString& path, TableGrid* grid, ReadError* err);
+// Whether the names in a compound file's first directory sector keep within the
+// format's 64 bytes (FreeXL reads past its buffer when they do not); true for any
+// other file.
+bool XlsDirectoryNamesFit(QIODevice* device);

@@ -164,6 +164,39 @@ TEST_F(LoaderTest, SpreadsheetErrorCellEndsTheLoadAndClosesTheDialog) {
     EXPECT_FALSE(LoadImportFile(config(3), kFileSpreadsheet, ok, QString()).closeDialog);
 }
 
+TEST_F(LoaderTest, XlsWithADirectoryNameLongerThanItsFieldIsRefused) {
+    // FreeXL would read a damaged name length's worth of bytes past its sector buffer.
+    const QByteArray good = MakeXls({{"Фамилия И.О."}, {"Иванов И.И."}});
+    const quint32 shift = quint8(good.at(0x1E)) | quint8(good.at(0x1F)) << 8;
+    const quint32 dirStart = quint8(good.at(0x30)) | quint8(good.at(0x31)) << 8;
+    const qsizetype dir = qsizetype(dirStart + 1) << shift;
+    ASSERT_LT(dir + 128, good.size());
+    struct Case {
+        int entry;
+        quint16 length;
+        bool read;
+    } cases[] = {{0, 64, true}, {0, 66, false}, {1, 0x3504, false}, {3, 0xFFFF, false}};
+    for (const Case& c : cases) {
+        QByteArray file = good;
+        const qsizetype at = dir + c.entry * 128 + 0x40;
+        file[at] = char(c.length & 0xFF);
+        file[at + 1] = char(c.length >> 8);
+        SCOPED_TRACE(c.length);
+        QBuffer buffer(&file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(XlsDirectoryNamesFit(&buffer), c.read);
+        if (c.read) continue;
+        TableGrid grid;
+        ReadError err;
+        EXPECT_FALSE(ReadXls(WriteTestFile(QStringLiteral("d.xls"), file), &grid, &err));
+        EXPECT_EQ(err.number, kReadErrFormat);
+    }
+    QByteArray untouched = good;
+    QBuffer buffer(&untouched);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(XlsDirectoryNamesFit(&buffer));
+}
+
 TEST_F(LoaderTest, LongNamesAreCutToTheFieldExceptInTextFiles) {
     const QString longName = QString(300, QChar(u'Я'));
     const QString xlsx =
