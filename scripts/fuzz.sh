@@ -6,6 +6,8 @@
 #   sh scripts/fuzz.sh [seconds] [target...]     targets: spreadsheetzip xls wordtable jet csv
 set -e
 cd "$(dirname "$0")/.."
+# clang with the libFuzzer runtime (Debian 12 keeps the runtime in a package of its own).
+sh scripts/deps.sh clang libclang-rt-14-dev
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=${*:-"spreadsheetzip xls wordtable jet csv"}
