@@ -161,8 +161,13 @@ bool addFieldWithFirstValue(Database& db, const QString& table, const FieldDef& 
 
 Step addMissingFields(Database& db, const QList<AddedFieldsDef>& list) {
     for (const AddedFieldsDef& def : list) {
-        // A later table whose creation was given up is made whole by the next check.
-        if (!hasTable(db, def.table)) continue;
+        // A later table whose creation was given up is made whole by the next check; a
+        // list of tables that could not be read stops the upgrade, told.
+        if (!hasTable(db, def.table)) {
+            if (db.lastError().ok()) continue;
+            reportStructureNotUpdated(def.table);
+            return Step::Stop;
+        }
         for (int i = 0; i < def.fields.size(); ++i) {
             const FieldDef& f = def.fields.at(i);
             if (isRebuiltField(def.table, f.name)) continue;  // the width step handles these
@@ -232,7 +237,11 @@ bool rebuildTextField(Database& db, const QString& table, const FieldDef& field,
 // where that would cut texts (warned, left alone) or narrow a field of a newer file.
 Step fixTextWidths(Database& db, bool newer) {
     for (const AddedFieldsDef& def : WidenedFields()) {
-        if (!hasTable(db, def.table)) continue;
+        if (!hasTable(db, def.table)) {
+            if (db.lastError().ok()) continue;
+            reportResizeFailed(def.table, db.lastError());
+            return Step::Stop;
+        }
         for (const FieldDef& f : def.fields) {
             FieldInfo info;
             if (!hasField(db, def.table, f.name, &info)) {

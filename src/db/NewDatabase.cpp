@@ -174,9 +174,18 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         return fail({kErrFileExists,
                      QStringLiteral("Не удалось переименовать файл ") + part + QLatin1Char('.')});
 
+    // A file that cannot be opened once in place is no new database: it goes, and the
+    // next creation takes its name again.
+    const auto failInPlace = [&path](const DbError& e) {
+        gRaspRs.reset();
+        gDatabase.reset();
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+        return failNewDatabase(e);
+    };
     gDatabase = Database::open(path, true, &err);
-    if (!gDatabase) return failNewDatabase(err);
+    if (!gDatabase) return failInPlace(err);
     gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-    if (!gRaspRs) return failNewDatabase(gDatabase->lastError());
+    if (!gRaspRs) return failInPlace(gDatabase->lastError());
     return true;
 }

@@ -16,6 +16,7 @@
 namespace {
 
 PromptScript* g_current = nullptr;
+QList<PromptScript*> g_living;
 
 QString effectiveTitle(const QString& title) { return title.isEmpty() ? kProgramTitle : title; }
 
@@ -83,10 +84,15 @@ struct PromptScriptAccess {
 
 // ---- PromptScript ----
 
-PromptScript::PromptScript() { g_current = this; }
+// Scripts nest: the newest living one answers; when it goes, the one before it again.
+PromptScript::PromptScript() {
+    g_living.append(this);
+    g_current = this;
+}
 
 PromptScript::~PromptScript() {
-    if (g_current == this) g_current = nullptr;
+    g_living.removeOne(this);
+    g_current = g_living.isEmpty() ? nullptr : g_living.last();
 }
 
 PromptScript& PromptScript::answer(int code) {

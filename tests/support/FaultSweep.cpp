@@ -9,7 +9,7 @@
 #include "db/SharedState.h"
 #include "platform/Database.h"
 
-QByteArray DatabaseDigest(Database& db) {
+QByteArray DatabaseDigest(Database& db, const QStringList& ignored) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const auto add = [&](const QVariant& v) {
         hash.addData(v.isNull() ? QByteArrayLiteral("\x01null") : v.toString().toUtf8());
@@ -20,6 +20,8 @@ QByteArray DatabaseDigest(Database& db) {
             QStringLiteral("SELECT type, name, coalesce(sql, '') AS sql FROM sqlite_master "
                            "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name"))) {
         for (; !rs->eof(); rs->moveNext()) {
+            if (ignored.contains(rs->value(QStringLiteral("name")).toString(), Qt::CaseInsensitive))
+                continue;
             add(rs->value(QStringLiteral("type")));
             add(rs->value(QStringLiteral("name")));
             add(rs->value(QStringLiteral("sql")));
@@ -105,8 +107,12 @@ SweepReport SweepStatementFaults(const FaultSweep& s, int maxRuns) {
         const QByteArray after = currentState(s);
         if (after == before) {
             if (!s.failureReported()) report.problems << at + QStringLiteral("no failure reported");
-        } else if (after != done) {
+        } else if (after != done && !(s.partialAccepted && s.partialAccepted())) {
             report.problems << at + QStringLiteral("a part of the change was stored");
+            // TESSORA_SWEEP_DEBUG=1 shows the three states of each such run.
+            if (qEnvironmentVariableIntValue("TESSORA_SWEEP_DEBUG") == 1)
+                std::fprintf(stderr, "%s\nbefore:\n%s\nafter:\n%s\ndone:\n%s\n", qPrintable(at),
+                             before.constData(), after.constData(), done.constData());
         }
         s.tearDown();
     }

@@ -12,8 +12,9 @@
 
 class Database;
 
-// A digest of the schema and of every table's rows in rowid order.
-QByteArray DatabaseDigest(Database& db);
+// A digest of the schema and of every table's rows in rowid order; the schema objects
+// named in `ignored` are left out.
+QByteArray DatabaseDigest(Database& db, const QStringList& ignored = {});
 // PRAGMA integrity_check says "ok".
 bool IntegrityOk(Database& db);
 
@@ -28,6 +29,10 @@ struct FaultSweep {
     std::function<void()> tearDown = [] {};
     // What must not change; by default the digest of gDatabase (empty when closed).
     std::function<QByteArray()> state;
+    // A partial state the program leaves on purpose and tells of (a warning that the
+    // next check finishes the job, a checked copy left when only its opening failed);
+    // where given and true, a state that is neither before nor done is accepted.
+    std::function<bool()> partialAccepted;
     // SQLite result code injected (default: an I/O error).
     int errorCode = 10;  // SQLITE_IOERR
 };
