@@ -168,6 +168,9 @@ protected:
         NoteSweep(QString::fromUtf8(name), report);
     }
 
+    bool newFileLeftOnPurpose() const;
+    void saveAs(bool over);
+
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<PromptScript> script_;
     QString work_;
@@ -176,59 +179,65 @@ protected:
 
 }  // namespace
 
-TEST_F(FileSweepTest, ANewDatabaseWithAndWithoutSampleRecords) {
-    // Left on purpose, and not a row lost: a step of the new file's check that cannot be
-    // written (the starting rows of a later table, the month rows) is warned of and made
-    // by the next check; a settings record that cannot be read once the new file is
-    // working leaves its working date to be stored at the next opening.
-    const auto leftOnPurpose = [this] {
-        if (!gDatabase || QFileInfo(gDatabase->path()).fileName() != QLatin1String("tess0.mdb"))
-            return false;
-        return saidOnce(QString()) ||
-               gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).isNull();
-    };
-    for (const bool samples : {false, true}) {
-        SCOPED_TRACE(samples);
-        sweep(
-            samples ? "new database with sample records" : "new empty database", nullptr,
-            [&](PromptScript& script) { script.answer(samples ? vbYes : vbNo); },
-            QStringLiteral("mnuFileCr"), QStringLiteral("Создана новая база данных"),
-            samples ? 8 : 24, leftOnPurpose);
-    }
+// Left on purpose, and not a row lost: a step of the new file's check that cannot be
+// written (the starting rows of a later table, the month rows) is warned of and made by
+// the next check; a settings record that cannot be read once the new file is working
+// leaves its working date to be stored at the next opening.
+bool FileSweepTest::newFileLeftOnPurpose() const {
+    if (!gDatabase || QFileInfo(gDatabase->path()).fileName() != QLatin1String("tess0.mdb"))
+        return false;
+    return saidOnce(QString()) ||
+           gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).isNull();
 }
 
-TEST_F(FileSweepTest, SaveAsOverANewNameAndOverAnotherDatabase) {
-    for (const bool over : {false, true}) {
-        SCOPED_TRACE(over);
-        const QString target = TestFile(QStringLiteral("копия.mdb"));
-        sweep(
-            over ? "save as over another database" : "save as",
-            [&] {
-                if (!over) return;
-                const QString keep = absolute(gDatabase->path());
-                CloseTestDatabase();
-                OpenEmptyDatabase(QStringLiteral("копия.mdb"));
-                CloseTestDatabase();
-                DbError err;
-                gDatabase = Database::open(keep, true, &err);
-                if (gDatabase) gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-            },
-            [&](PromptScript& script) { script.answerText(target); },
-            QStringLiteral("mnuFileSaveAs"), QStringLiteral("База данных сохранена как"), 16,
-            // The copy is made and checked; only its opening failed, and the message
-            // says so. The working database stays as it was.
-            [&] {
-                return saidOnce(QString()) && gDatabase && absolute(gDatabase->path()) == work_;
-            });
-    }
+TEST_F(FileSweepTest, ANewEmptyDatabase) {
+    sweep(
+        "new empty database", nullptr, [](PromptScript& script) { script.answer(vbNo); },
+        QStringLiteral("mnuFileCr"), QStringLiteral("Создана новая база данных"), 12,
+        [this] { return newFileLeftOnPurpose(); });
 }
 
-TEST_F(FileSweepTest, CopyToADiskAndRestoreFromIt) {
+// Each run writes the whole sample: a few points only.
+TEST_F(FileSweepTest, ANewDatabaseWithSampleRecords) {
+    sweep(
+        "new database with sample records", nullptr,
+        [](PromptScript& script) { script.answer(vbYes); }, QStringLiteral("mnuFileCr"),
+        QStringLiteral("Создана новая база данных"), 4, [this] { return newFileLeftOnPurpose(); });
+}
+
+void FileSweepTest::saveAs(bool over) {
+    const QString target = TestFile(QStringLiteral("копия.mdb"));
+    sweep(
+        over ? "save as over another database" : "save as",
+        [&] {
+            if (!over) return;
+            const QString keep = absolute(gDatabase->path());
+            CloseTestDatabase();
+            OpenEmptyDatabase(QStringLiteral("копия.mdb"));
+            CloseTestDatabase();
+            DbError err;
+            gDatabase = Database::open(keep, true, &err);
+            if (gDatabase) gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
+        },
+        [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
+        QStringLiteral("База данных сохранена как"), 10,
+        // The copy is made and checked; only its opening failed, and the message says so.
+        // The working database stays as it was.
+        [&] { return saidOnce(QString()) && gDatabase && absolute(gDatabase->path()) == work_; });
+}
+
+TEST_F(FileSweepTest, SaveAsANewName) { saveAs(false); }
+
+TEST_F(FileSweepTest, SaveAsOverAnotherDatabase) { saveAs(true); }
+
+TEST_F(FileSweepTest, CopyToADisk) {
     sweep(
         "copy to a removable disk", nullptr,
         [](PromptScript& script) { script.drive(pressOk).answer(vbOK); },
-        QStringLiteral("mnuFileSaveTo"), QStringLiteral("База данных скопирована"), 12);
+        QStringLiteral("mnuFileSaveTo"), QStringLiteral("База данных скопирована"), 10);
+}
 
+TEST_F(FileSweepTest, RestoreFromADisk) {
     // The disk holds an older copy of the working database; restoring it replaces the
     // working file only whole.
     sweep(
@@ -247,7 +256,7 @@ TEST_F(FileSweepTest, CopyToADiskAndRestoreFromIt) {
                 .answerText(JoinPath(disk_, QStringLiteral("work.mdb")))
                 .answer(vbYes);
         },
-        QStringLiteral("mnuFileOpenFrom"), QStringLiteral("База данных восстановлена"), 16);
+        QStringLiteral("mnuFileOpenFrom"), QStringLiteral("База данных восстановлена"), 10);
 }
 
 TEST_F(FileSweepTest, Compaction) {

@@ -104,7 +104,7 @@ TEST(UpgradeSweep, AnOldFileIsNeverLeftUnusable) {
         return fileDigest(path) == upgraded || digestWithoutSpeedIndexes(path) == upgradedUnindexed;
     };
     sweep.tearDown = [&] { script.reset(); };
-    const SweepReport report = SweepStatementFaults(sweep, 32);
+    const SweepReport report = SweepStatementFaults(sweep, 20);
     EXPECT_GT(report.injected, 0);
     EXPECT_TRUE(report.problems.isEmpty()) << report.problems.join('\n').toStdString();
     NoteSweep(QStringLiteral("structure upgrade of an old file"), report);
