@@ -75,6 +75,12 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
     const QDate next = last.addDays(1);  // stored dates may carry a time: bound exclusive
     const QDate studyStart = StudyYearStart(y, m);
     const bool oneSubject = f.subjectId > 0;
+    // A read that failed makes the whole build fail: a grid without some of the stored
+    // absences would invite entering them twice.
+    QString readError;
+    const auto readFailed = [&] {
+        if (readError.isEmpty()) readError = db.lastError().description;
+    };
 
     // Students.
     QList<qint64> ids;
@@ -91,6 +97,8 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
                              rs->value(2).toString().trimmed() + QLatin1Char(' ') +
                              rs->value(3).toString().trimmed();
             }
+        } else {
+            readFailed();
         }
     }
     const int n = int(ids.size());
@@ -112,6 +120,7 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
                 QStringLiteral("SELECT substr(DAT, 1, 10), UR FROM UROKI WHERE IDG = ? AND IDD = ? "
                                "AND DAT >= ? AND DAT < ? ORDER BY DAT, UR, ID"),
                 {f.groupId, f.subjectId, first, next});
+            if (!rs) readFailed();
             for (; rs && !rs->eof(); rs->moveNext()) {
                 const QDate d = QDate::fromString(rs->value(0).toString(), Qt::ISODate);
                 if (!d.isValid()) continue;
@@ -133,6 +142,7 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
             firstColOfDay[d] = lastColOfDay[d] = d;
         }
         open = OpenDaysOfMonth(db, f.groupId, f.subjectId, f.subgroup, y, m, f.useSchedule);
+        if (!db.lastError().ok()) readFailed();  // its one read
     }
     const int k = int(colDay.size()) - 1;
     g.colCount = k;
@@ -194,6 +204,7 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
         params << first << studyStart;
         sql += studentCondition(f, &params) + QStringLiteral(" GROUP BY POS.ID");
         std::unique_ptr<Recordset> rs = db.openRecordset(sql, params);
+        if (!rs) readFailed();
         for (; rs && !rs->eof(); rs->moveNext()) {
             const auto it = rowOf.constFind(ValKey(rs->value(0)));
             if (it == rowOf.constEnd()) continue;
@@ -227,6 +238,7 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
                (f.lessonView ? QStringLiteral(" GROUP BY POS.ID, d, u ORDER BY POS.ID, d, u")
                              : QStringLiteral(" GROUP BY POS.ID, d ORDER BY POS.ID, d"));
         std::unique_ptr<Recordset> rs = db.openRecordset(sql, params);
+        if (!rs) readFailed();
         for (; rs && !rs->eof(); rs->moveNext()) {
             const auto it = rowOf.constFind(ValKey(rs->value(0)));
             if (it == rowOf.constEnd()) continue;
@@ -286,6 +298,13 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
     g.cell(totalRow, k + 5) = {sumText(unexcusedTotal), PosColor::Red};
     g.cell(unexcusedRow, k + 3) = {sumText(monthUnexcusedTotal), PosColor::Red};
 
+    if (!readError.isEmpty()) {
+        PosGrid failed;
+        failed.refused = true;
+        failed.statusTexts << g.statusTexts.first()
+                           << QStringLiteral("Ошибка чтения пропусков: ") + readError;
+        return failed;
+    }
     g.statusTexts << QStringLiteral("Готово.");
     return g;
 }

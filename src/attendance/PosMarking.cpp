@@ -140,12 +140,21 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
     card.studId = studId;
     card.date = date;
     card.predId = predId;
-    if (std::unique_ptr<Recordset> rs = db.openRecordset(
-            QStringLiteral("SELECT SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH, SPSTUD.IDGG, SPGRUP.IDG, "
-                           "SPGRUP.NAIM FROM SPSTUD INNER JOIN SPGRUP ON SPSTUD.IDG = SPGRUP.IDG "
-                           "WHERE SPSTUD.ID = ?"),
-            {studId});
-        rs && !rs->eof()) {
+    // A read that failed leaves the card unsaved: what it shows would not be all that
+    // is stored, and the save replaces what the card shows.
+    const auto readFailed = [&] {
+        if (card.loadError.isEmpty()) card.loadError = errorText(db.lastError());
+    };
+    std::unique_ptr<Recordset> student = db.openRecordset(
+        QStringLiteral("SELECT SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH, SPSTUD.IDGG, SPGRUP.IDG, "
+                       "SPGRUP.NAIM FROM SPSTUD INNER JOIN SPGRUP ON SPSTUD.IDG = SPGRUP.IDG "
+                       "WHERE SPSTUD.ID = ?"),
+        {studId});
+    if (!student) {
+        readFailed();
+        return card;
+    }
+    if (Recordset* rs = student.get(); !rs->eof()) {
         card.studentFound = true;
         card.studentSubgroup = int(ValKey(rs->value(3)));
         card.groupId = ValKey(rs->value(4));
@@ -157,10 +166,15 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
     if (oneSubject) {
         card.subjectName =
             db.scalar(QStringLiteral("SELECT NAIM FROM SPPRED WHERE IDD = ?"), {predId}).toString();
+        if (!db.lastError().ok()) {
+            readFailed();
+            return card;
+        }
         std::unique_ptr<Recordset> rs =
             db.openRecordset(QStringLiteral("SELECT rowid, uv, nuv FROM POS WHERE ") +
                                  dayCondition() + QStringLiteral(" AND IDD = ? ORDER BY rowid"),
                              {studId, date, date.addDays(1), predId});
+        if (!rs) readFailed();
         for (; rs && !rs->eof(); rs->moveNext()) {
             card.subjectRowIds << ValKey(rs->value(0));
             card.cardUv += int(ValKey(rs->value(1)));
@@ -183,11 +197,15 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
             card.lessons << l;
             card.lessonTaken.insert(l.lesson, false);
         }
+    } else {
+        readFailed();
+        return card;
     }
     std::unique_ptr<Recordset> rs =
         db.openRecordset(QStringLiteral("SELECT rowid, UR, IDD, IDDG, uv, nuv FROM POS WHERE ") +
                              dayCondition() + QStringLiteral(" ORDER BY rowid"),
                          dayParams(studId, date));
+    if (!rs) readFailed();
     for (; rs && !rs->eof(); rs->moveNext()) {
         if (!rs->value(1).isValid() || rs->value(1).isNull()) continue;  // a whole-day row
         const int lesson = int(ValKey(rs->value(1)));
@@ -369,9 +387,15 @@ PeriodPlanner::PeriodPlanner(QList<PeriodLesson> lessons, QList<PeriodRow> stude
       names_(std::move(subjectNames)) {}
 
 PeriodPlanner PeriodPlanner::Load(Database& db, qint64 studId, const QDate& first,
-                                  const QDate& last) {
+                                  const QDate& last, QString* error) {
     QList<PeriodLesson> lessons;
     QMap<qint64, QString> names;
+    // A read that failed plans nothing: a plan over a part of the lessons or rows would
+    // add rows beside the ones it did not see.
+    const auto failed = [&] {
+        if (error) *error = errorText(db.lastError());
+        return PeriodPlanner({}, {}, {});
+    };
     if (std::unique_ptr<Recordset> rs = db.openRecordset(
             QStringLiteral(
                 "SELECT UROKI.ID, substr(UROKI.DAT, 1, 10), UROKI.UR, UROKI.IDD, "
@@ -390,6 +414,8 @@ PeriodPlanner PeriodPlanner::Load(Database& db, qint64 studId, const QDate& firs
             names.insert(l.subjectId, rs->value(5).toString());
             if (l.date.isValid()) lessons << l;
         }
+    } else {
+        return failed();
     }
     QList<PeriodRow> rows;
     if (std::unique_ptr<Recordset> rs = db.openRecordset(
@@ -407,6 +433,8 @@ PeriodPlanner PeriodPlanner::Load(Database& db, qint64 studId, const QDate& firs
             r.nuv = int(ValKey(rs->value(5)));
             rows << r;
         }
+    } else {
+        return failed();
     }
     return PeriodPlanner(lessons, rows, names);
 }

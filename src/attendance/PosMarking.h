@@ -67,6 +67,8 @@ public:
     int cardUv = 0;  // one-subject mode
     int cardNuv = 0;
     QList<qint64> subjectRowIds;  // one-subject mode: the rows of the subject that day
+    // Set when a read failed: the card then shows less than is stored and must not save.
+    QString loadError;
 
     static DayCard Load(Database& db, bool oneSubject, qint64 studId, const QDate& date,
                         qint64 predId);
@@ -156,7 +158,9 @@ public:
     // the student's stored rows of the period; subject names for the choice captions.
     PeriodPlanner(QList<PeriodLesson> lessons, QList<PeriodRow> studentRows,
                   QMap<qint64, QString> subjectNames);
-    static PeriodPlanner Load(Database& db, qint64 studId, const QDate& first, const QDate& last);
+    // A failed read gives an empty planner and the error in *error.
+    static PeriodPlanner Load(Database& db, qint64 studId, const QDate& first, const QDate& last,
+                              QString* error = nullptr);
 
     struct Step {
         bool done = false;
@@ -188,5 +192,5 @@ private:
     QList<QPair<qint64, int>> remembered_;
 };
 
-// Applies one run segment as one transaction.
+// Applies the writes of a whole run (every segment up to its end) as one transaction.
 bool ApplyPeriodOps(Database& db, qint64 studId, const QList<PeriodOp>& ops, QString* error);

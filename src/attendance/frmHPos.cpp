@@ -653,8 +653,9 @@ void frmHPos::PosClick() {
         RunModal(&card);
     }
     RefreshPosGrid();
-    // The step's hours (or its error) stay in view after the build's own texts.
-    if (!status.isEmpty()) ShowStatus(status);
+    // The step's hours (or its error) stay in view after the build's own texts, unless
+    // the build failed: its error says why the grid is empty.
+    if (!status.isEmpty() && !grid().refused) ShowStatus(status);
 }
 
 void frmHPos::restoreCell(int row, int col) {

@@ -145,6 +145,15 @@ void frmHPosStud::Fill() {
     filled_ = true;
     ShowStatus(QStringLiteral("Установите нужное количество пропусков."));
     if (gDatabase) card_ = DayCard::Load(*gDatabase, OneSubject, StudId, PosDate, PredId);
+    // A card read only in part is not saved over what it did not read.
+    Command1->setEnabled(card_.loadError.isEmpty());
+    if (!card_.loadError.isEmpty()) {
+        MsgBox(QStringLiteral("Не удалось прочитать пропуски студента, сохранение невозможно. "
+                              "Ошибка: ") +
+                   card_.loadError,
+               vbExclamation);
+        ShowStatus(QStringLiteral("Ошибка чтения пропусков."));
+    }
     if (card_.studentFound) {
         Text3->setText(card_.groupText);
         Text2->setText(card_.studentName);
@@ -304,7 +313,7 @@ void frmHPosStud::Text5_Change(int index) {
 }
 
 void frmHPosStud::Command1_Click() {
-    if (!gDatabase) return;
+    if (!gDatabase || !card_.loadError.isEmpty()) return;
     QString error;
     if (!ApplyDayCardSave(*gDatabase, StudId, PosDate, card_.savePlan(), &error)) {
         MsgBox(QStringLiteral("Произошла непредвиденная ошибка при сохранении пропусков. "

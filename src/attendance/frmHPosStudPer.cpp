@@ -79,9 +79,20 @@ void frmHPosStudPer::Ok_Click() {
     // The kind and the hours per lesson are those of this press.
     const bool excused = O1->isChecked();
     const int h = ReadHoursPerLesson(*gDatabase);
+    const QString failed = QStringLiteral(
+        "Произошла непредвиденная ошибка при сохранении пропусков. Проверьте, сохранены ли "
+        "данные. Ошибка: ");
     PeriodPlanner::Step step;
     if (!planner_) {
-        planner_ = PeriodPlanner::Load(*gDatabase, studId_, DT1->date(), DT2->date());
+        QString error;
+        PeriodPlanner planner =
+            PeriodPlanner::Load(*gDatabase, studId_, DT1->date(), DT2->date(), &error);
+        if (!error.isEmpty()) {
+            MsgBox(failed + error, vbInformation);
+            reject();
+            return;
+        }
+        planner_ = std::move(planner);
         step = planner_->run(excused, h);
     } else {
         int chosen = 0;
@@ -90,20 +101,18 @@ void frmHPosStudPer::Ok_Click() {
         step = planner_->choose(chosen, Ch1->isChecked(), excused, h);
         clearChoice();
     }
+    pending_ << step.ops;
+    if (!step.done) {
+        showChoice(step);
+        return;
+    }
     QString error;
-    if (!ApplyPeriodOps(*gDatabase, studId_, step.ops, &error)) {
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка при сохранении пропусков. "
-                              "Проверьте, сохранены ли данные. Ошибка: ") +
-                   error,
-               vbInformation);
+    if (!ApplyPeriodOps(*gDatabase, studId_, pending_, &error)) {
+        MsgBox(failed + error, vbInformation);
         reject();
         return;
     }
-    if (step.done) {
-        accept();
-        return;
-    }
-    showChoice(step);
+    accept();
 }
 
 void frmHPosStudPer::showChoice(const PeriodPlanner::Step& step) {

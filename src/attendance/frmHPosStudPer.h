@@ -1,7 +1,8 @@
 #pragma once
 // "Пропуск на период": marks one student absent, excused or unexcused, at every lesson of
 // the student's group between two dates. Where a slot holds lessons of several subgroups
-// it stops and offers them; OK goes on. Each run segment is written in one transaction.
+// it stops and offers them; OK goes on. The whole run is written in one transaction once
+// its last choice is made: a cancelled run writes nothing.
 
 #include <QDate>
 #include <QDialog>
@@ -41,4 +42,5 @@ private:
 
     qint64 studId_ = 0;
     std::optional<PeriodPlanner> planner_;
+    QList<PeriodOp> pending_;  // the run's writes so far
 };

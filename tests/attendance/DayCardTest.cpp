@@ -275,9 +275,9 @@ TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
     card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
     EXPECT_EQ(caption, QStringLiteral("Борисова Вера Олеговна"));
     EXPECT_EQ(frame, QStringLiteral("Выберите подгруппу для 2 занятия 16.09.2024"));
-    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:0/2"));
-    // The card shows what the dialog wrote.
-    EXPECT_EQ(card.HF1->item(1, 3)->text(), QStringLiteral("2"));
+    // A cancelled run writes nothing, not even the slots before its choice.
+    EXPECT_EQ(rows(keys_.borisova, kDay), QString());
+    EXPECT_EQ(card.HF1->item(1, 3)->text(), QString());
 }
 
 TEST_F(PeriodTest, TheDialogRunsToTheEnd) {
