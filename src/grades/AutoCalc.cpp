@@ -71,8 +71,9 @@ QList<CalculatedGrade> CalcAutoGrades(const QList<LessonGrade>& lessons, bool mo
 int CountReplacedGrades(Database& db, const AutoCalcRequest& r) {
     QVariantList params;
     const QString where = replacedWhere(r, params);
-    return int(
-        ValKey(db.scalar(QStringLiteral("SELECT count(*) FROM USP WHERE ") + where, params)));
+    const QVariant n = db.scalar(QStringLiteral("SELECT count(*) FROM USP WHERE ") + where, params);
+    if (!db.lastError().ok()) return -1;
+    return int(ValKey(n));
 }
 
 bool WriteAutoGrades(Database& db, const AutoCalcRequest& r, bool replace, AutoCalcResult* result,

@@ -56,7 +56,8 @@ struct AutoCalcRequest {
 
 // The stored grades the calculation would replace, of every student of the group
 // (expelled ones included): final grades of from .. to for FinalOnly, otherwise the
-// monthly grades from the 1st of from's month to `to`. One statement.
+// monthly grades from the 1st of from's month to `to`. One statement; -1 when it could
+// not be read.
 int CountReplacedGrades(Database& db, const AutoCalcRequest& r);
 
 struct AutoCalcResult {

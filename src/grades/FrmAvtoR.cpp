@@ -152,16 +152,26 @@ void FrmAvtoR::cmdOK_Click() {
         return;
     }
     if (!gDatabase || !r.from.isValid() || !r.to.isValid()) return;
+    const auto failed = [](QString error) {
+        if (error.isEmpty()) error = QStringLiteral("база данных не приняла изменение");
+        MsgBox(QStringLiteral("Произошла непредвиденная ошибка при расчете оценок: ") + error +
+                   QStringLiteral("\nОценки не изменены."),
+               vbOKOnly | vbCritical);
+    };
+    // Without the count the stored grades would stay beside the new ones, unasked.
+    const int stored = CountReplacedGrades(*gDatabase, r);
+    if (stored < 0) {
+        failed(gDatabase->lastError().description);
+        return;
+    }
     bool replace = false;
-    if (CountReplacedGrades(*gDatabase, r) > 0) {
+    if (stored > 0) {
         if (MsgBox(kReplaceQuestion, vbYesNo | vbQuestion | vbDefaultButton1) != vbYes) return;
         replace = true;
     }
     QString error;
     if (!WriteAutoGrades(*gDatabase, r, replace, nullptr, &error)) {
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка при расчете оценок: ") + error +
-                   QStringLiteral("\nОценки не изменены."),
-               vbOKOnly | vbCritical);
+        failed(error);
         return;
     }
     gDialogOk = true;

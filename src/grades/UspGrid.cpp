@@ -56,13 +56,25 @@ QString studentFilter(const UspFilters& f, const QString& table, QVariantList& p
 
 QString trimmedText(const QVariant& v) { return v.toString().trimmed(); }
 
+// A build with a failed read shows no student rows: a grid without some of the stored
+// grades would invite entering them twice.
+UspGridData finished(UspGridData g) {
+    if (!g.error.isEmpty()) {
+        g.rows.clear();
+        g.studentIds.clear();
+    }
+    return g;
+}
+
 // Marks the columns locked: no lesson (schedule option on) or no covering load row
-// (off) in their day or month. One statement.
-void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, int* statements) {
+// (off) in their day or month. One statement; a failed read sets *error.
+void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, int* statements,
+                 QString* error) {
     if (f.viewMode == 0) {
         const QVector<bool> open = OpenDaysOfMonth(db, f.groupId, f.subjectId, f.subgroup, f.year1,
                                                    f.month, f.useSchedule);
         ++*statements;
+        if (!db.lastError().ok()) *error = db.lastError().description;  // its one read
         for (UspColumn& c : columns) {
             const int day = c.first.day();
             c.locked = !(day < open.size() && open.at(day));
@@ -79,6 +91,7 @@ void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, i
                                "WHERE IDG = ? AND IDD = ? AND DAT >= ? AND DAT < ?"),
                 {f.groupId, f.subjectId, range.first, range.last.addDays(1)});
             ++*statements;
+            if (!rs) *error = db.lastError().description;
             for (; rs && !rs->eof(); rs->moveNext()) months.insert(int(ValKey(rs->value(0))));
         }
         for (UspColumn& c : columns)
@@ -87,6 +100,7 @@ void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, i
     }
     const QList<LoadPeriod> loads = ReadGroupLoads(db, f.groupId);
     ++*statements;
+    if (!db.lastError().ok()) *error = db.lastError().description;
     for (UspColumn& c : columns)
         if (!c.final) c.locked = !LoadsOpenPeriod(loads, f.subjectId, f.subgroup, c.first, c.last);
 }
@@ -198,6 +212,7 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
             filter + QStringLiteral(" ORDER BY SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH, SPSTUD.ID"),
         params);
     ++g.statements;
+    if (!students) g.error = db.lastError().description;
 
     g.columns = UspDataColumns(f);
     g.headers << kNumberHeader << kNameHeader;
@@ -220,13 +235,15 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
         g.rows << row;
     }
 
-    lockColumns(db, f, g.columns, &g.statements);
+    QString lockError;
+    lockColumns(db, f, g.columns, &g.statements, &lockError);
+    if (g.error.isEmpty()) g.error = lockError;
     for (int c = 0; c < g.columns.size(); ++c)
         if (g.columns.at(c).locked)
             for (QStringList& row : g.rows) row[c + 2] = kLockedCellText;
 
     const UspRange range = UspShownRange(f);
-    if (!range.isValid() || g.rows.isEmpty()) return g;
+    if (!range.isValid() || g.rows.isEmpty()) return finished(std::move(g));
 
     // Grades: lesson grades of the month, or the monthly and final grades of the period.
     params.clear();
@@ -244,6 +261,7 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     sql += QStringLiteral(" ORDER BY USP.rowid");
     std::unique_ptr<Recordset> grades = db.openRecordset(sql, params);
     ++g.statements;
+    if (!grades) g.error = db.lastError().description;
 
     // Where rows repeat one cell, the first stored one shows: it is the one an entry
     // changes.
@@ -269,5 +287,5 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
         filled.insert(cell);
         g.rows[*row][column] = UspGradeText(int(ValKey(grades->value(1))));
     }
-    return g;
+    return finished(std::move(g));
 }

@@ -76,6 +76,7 @@ struct UspGridData {
     QList<QStringList> rows;   // the texts of each student row, every column
     QList<UspColumn> columns;  // grid column c: columns[c - 2]
     int statements = 0;        // statements the build ran
+    QString error;             // a read failed: no student rows are shown
     int columnCount() const { return int(headers.size()); }
 };
 

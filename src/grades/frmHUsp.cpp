@@ -537,6 +537,7 @@ void frmHUsp::FillUspGrid() {
     ++builds_;
     model_->setGrid(grid_.headers, grid_.rows);
     applyColumnWidths(false);
+    if (!grid_.error.isEmpty()) ShowStatus(QStringLiteral("Ошибка чтения оценок: ") + grid_.error);
 }
 
 void frmHUsp::applyColumnWidths(bool fromResize) {
@@ -603,10 +604,7 @@ void frmHUsp::ВписатьОценку(int code) {
             moveDown(row, column);
         } else {
             if (error.isEmpty()) error = QStringLiteral("база данных не открыта");
-            // The cell shows what is stored, not what was typed.
-            const int stored =
-                gDatabase ? ReadUspGrade(*gDatabase, student, f.subjectId, target) : -1;
-            model_->setText(row - 1, column, UspGradeText(stored));
+            // Nothing was stored: the cell keeps what the grid read, not what was typed.
             ShowStatus(kSaveFailed + error);
         }
     }
