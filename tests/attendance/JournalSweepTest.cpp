@@ -179,6 +179,29 @@ protected:
                  l);
     }
 
+    // Антонов's 2nd (day view, column 4) gets two more rows: three in all.
+    void threeRows() {
+        Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, 1, 1, ?, 1, "
+                            "1), (?, 0, 2, ?, 2, 2)"),
+             {keys_.antonov, QDate(2024, 9, 2), keys_.antonov, QDate(2024, 9, 2)});
+    }
+    // The day card opened from the grid opens the period dialog, which `period` drives;
+    // the card is closed with "Отмена" afterwards, so every row stored is the period's.
+    static std::function<void(PromptScript&)> fromTheCard(
+        const std::function<void(frmHPosStudPer*)>& period) {
+        return [period](PromptScript& script) {
+            script
+                .drive([](QDialog* d) {
+                    auto* card = qobject_cast<frmHPosStud*>(d);
+                    if (!card) return;
+                    card->Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
+                    card->Command2->click();
+                })
+                .drive([period](QDialog* d) {
+                    if (auto* per = qobject_cast<frmHPosStudPer*>(d)) period(per);
+                });
+        };
+    }
     static void key(frmHPos* w, Qt::Key k) { QTest::keyClick(w->HF1, k); }
     // The cell, or an empty one where the grid has no such cell (a build that failed).
     static PosCell cellAt(frmHPos* w, int row, int col) {
@@ -243,37 +266,38 @@ TEST_F(JournalSweepTest, TheHourStepOnTheGrid) {
     for (const Case& c : cases) sweep(c);
 }
 
-TEST_F(JournalSweepTest, TheTypeChangeAndTheDayDeleteOnTheGrid) {
+TEST_F(JournalSweepTest, TheTypeChangeOnTheGrid) {
     // Day view of all subjects: Антонов's 2nd (column 4) holds three rows.
-    const auto threeRows = [this] {
-        Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, 1, 1, ?, 1, "
-                            "1), (?, 0, 2, ?, 2, 2)"),
-             {keys_.antonov, QDate(2024, 9, 2), keys_.antonov, QDate(2024, 9, 2)});
-    };
     const Case cases[] = {
         {.name = "type change to excused (Insert)",
          .subjectRow = 0,
          .row = 2,
          .col = 4,
-         .prepare = threeRows,
+         .prepare = [this] { threeRows(); },
          .act = [](frmHPos* w) { key(w, Qt::Key_Insert); }},
         {.name = "type change to unexcused (the Action menu)",
          .subjectRow = 0,
          .row = 2,
          .col = 4,
-         .prepare = threeRows,
+         .prepare = [this] { threeRows(); },
          .act = [](frmHPos* w) { w->ИзменитьТипПропусков(false); }},
+    };
+    for (const Case& c : cases) sweep(c);
+}
+
+TEST_F(JournalSweepTest, TheDayDeleteOnTheGrid) {
+    const Case cases[] = {
         {.name = "delete of the whole day, all subjects",
          .subjectRow = 0,
          .row = 2,
          .col = 4,
-         .prepare = threeRows,
+         .prepare = [this] { threeRows(); },
          .act = [](frmHPos* w) { key(w, Qt::Key_Delete); }},
         {.name = "delete of one subject's absences of the day",
          .subjectRow = 1,
          .row = 2,
          .col = 4,
-         .prepare = threeRows,
+         .prepare = [this] { threeRows(); },
          .act = [](frmHPos* w) { key(w, Qt::Key_Delete); }},
     };
     for (const Case& c : cases) sweep(c);
@@ -328,67 +352,55 @@ TEST_F(JournalSweepTest, TheDayCardsSave) {
     for (const Case& c : cases) sweep(c);
 }
 
-TEST_F(JournalSweepTest, TheAbsenceOverAPeriod) {
-    // Борисова's 16th from the journal's day view: the card, then the period dialog
-    // over the 16th and the 17th with two subgroup choices; the card is closed with
-    // "Отмена" afterwards, so every row stored is the period's.
-    const auto fromTheCard = [](const std::function<void(frmHPosStudPer*)>& period) {
-        return [period](PromptScript& script) {
-            script
-                .drive([](QDialog* d) {
-                    auto* card = qobject_cast<frmHPosStud*>(d);
-                    if (!card) return;
-                    card->Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
-                    card->Command2->click();
-                })
-                .drive([period](QDialog* d) {
-                    if (auto* per = qobject_cast<frmHPosStudPer*>(d)) period(per);
-                });
-        };
-    };
-    const Case cases[] = {
-        {.name = "period with subgroup choices",
-         .schedule = true,
-         .row = 3,
-         .col = 18,
-         .prepare =
-             [this] {
-                 lessonsOfTheSixteenth();
-                 // A stored absence of the other kind is replaced.
-                 Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD, IDDG) VALUES "
-                                     "(?, 0, 2, ?, 1, 1, 0)"),
-                      {keys_.borisova, kDay});
-             },
-         .answer = fromTheCard([](frmHPosStudPer* per) {
-             per->DT2->setDate(kDay.addDays(1));
-             per->Ok->click();  // stops at lesson 2 of the 16th
-             if (!per->isVisible() || per->pred1.size() != 2) return;
-             per->pred1[1]->setChecked(true);
-             per->Ok->click();  // stops at lesson 3
-             if (!per->isVisible() || per->pred1.size() != 2) return;
-             per->pred1[1]->setChecked(true);
-             per->Ch1->setChecked(true);
-             per->Ok->click();  // the 17th takes the remembered choice
-         }),
-         .act = [](frmHPos* w) { key(w, Qt::Key_Space); },
-         .check =
-             [this] {
-                 EXPECT_EQ(rows(keys_.borisova, kDay),
-                           QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:2/0"));
-                 EXPECT_EQ(rows(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:2/0"));
-             }},
-        {.name = "period over several days without a choice",
-         .schedule = true,
-         .row = 2,
-         .col = 4,
-         .answer = fromTheCard([](frmHPosStudPer* per) {
-             per->DT2->setDate(QDate(2024, 9, 6));
-             per->O2->setChecked(true);
-             per->Ok->click();
-         }),
-         .act = [](frmHPos* w) { key(w, Qt::Key_Space); }},
-    };
-    for (const Case& c : cases) sweep(c);
+TEST_F(JournalSweepTest, TheAbsenceOverAPeriodWithSubgroupChoices) {
+    // Борисова's 16th from the journal's day view: the period over the 16th and the 17th
+    // with two subgroup choices, the second remembered for the 17th.
+    const Case c{
+        .name = "period with subgroup choices",
+        .schedule = true,
+        .row = 3,
+        .col = 18,
+        .prepare =
+            [this] {
+                lessonsOfTheSixteenth();
+                // A stored absence of the other kind is replaced.
+                Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD, IDDG) VALUES "
+                                    "(?, 0, 2, ?, 1, 1, 0)"),
+                     {keys_.borisova, kDay});
+            },
+        .answer = fromTheCard([](frmHPosStudPer* per) {
+            per->DT2->setDate(kDay.addDays(1));
+            per->Ok->click();  // stops at lesson 2 of the 16th
+            if (!per->isVisible() || per->pred1.size() != 2) return;
+            per->pred1[1]->setChecked(true);
+            per->Ok->click();  // stops at lesson 3
+            if (!per->isVisible() || per->pred1.size() != 2) return;
+            per->pred1[1]->setChecked(true);
+            per->Ch1->setChecked(true);
+            per->Ok->click();  // the 17th takes the remembered choice
+        }),
+        .act = [](frmHPos* w) { key(w, Qt::Key_Space); },
+        .check =
+            [this] {
+                EXPECT_EQ(rows(keys_.borisova, kDay),
+                          QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:2/0"));
+                EXPECT_EQ(rows(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:2/0"));
+            }};
+    sweep(c);
+}
+
+TEST_F(JournalSweepTest, TheAbsenceOverAPeriodOfSeveralDays) {
+    const Case c{.name = "period over several days without a choice",
+                 .schedule = true,
+                 .row = 2,
+                 .col = 4,
+                 .answer = fromTheCard([](frmHPosStudPer* per) {
+                     per->DT2->setDate(QDate(2024, 9, 6));
+                     per->O2->setChecked(true);
+                     per->Ok->click();
+                 }),
+                 .act = [](frmHPos* w) { key(w, Qt::Key_Space); }};
+    sweep(c);
 }
 
 }  // namespace
