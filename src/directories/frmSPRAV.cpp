@@ -24,6 +24,7 @@
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
+#include "directories/LessonListModel.h"
 #include "platform/Controls.h"
 #include "platform/ListView.h"
 #include "platform/Settings.h"
@@ -376,12 +377,50 @@ int frmSPRAV::TitleBarWidth(const QMdiSubWindow* sub) {
     return kWide - label.width() + QFontMetrics(font).horizontalAdvance(opt.text) + 2 * frame + 12;
 }
 
+// The lessons view's columns: each at least its caption, as wide as the texts of the
+// rows read so far while the view has room.
+void frmSPRAV::lessonColumnWants(QList<int>* floors, QList<int>* targets,
+                                 QList<double>* shares) const {
+    const int widest = TwipsToPixels(kWidestTarget, this);
+    const QFontMetrics metrics(LessonView->font());
+    const int margin =
+        2 * (LessonView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, LessonView) +
+             1) +
+        6;
+    const int rows = std::min(LessonModel->rowCount(), kMeasuredRows);
+    for (int c = 0; c < Columns.size(); ++c) {
+        const DirectoryColumn& col = Columns.at(c);
+        if (c == 0 || (col.divisor <= 0 && col.minWidth <= 0)) {
+            *floors << 0;
+            *targets << 0;
+            *shares << 0;
+            continue;
+        }
+        const int floor = std::max(TwipsToPixels(col.minWidth, this),
+                                   HeaderCaptionWidth(LessonView->header(), c, col.caption));
+        int content = 0;
+        for (int r = 0; r < rows; ++r)
+            content = std::max(
+                content, metrics.horizontalAdvance(LessonModel->index(r, c).data().toString()));
+        if (content > 0) content += margin;
+        *floors << floor;
+        *targets << std::max(floor, std::min(content, widest));
+        *shares << (col.divisor > 0 ? 1.0 / col.divisor : 0.0);
+    }
+}
+
 QSize frmSPRAV::naturalSize() const {
     // The list: every column at its target, the frame and a vertical scroll bar.
     QList<int> floors, targets;
     const int widest = TwipsToPixels(kWidestTarget, this);
     int listWidth = 0;
-    for (int c = 0; c < Columns.size() && c < Спр->columnCount(); ++c) {
+    if (LessonView) {
+        QList<int> lessonFloors;
+        QList<double> shares;
+        lessonColumnWants(&lessonFloors, &targets, &shares);
+        for (const int t : std::as_const(targets)) listWidth += t;
+    }
+    for (int c = 0; c < Columns.size() && c < Спр->columnCount() && !LessonView; ++c) {
         const DirectoryColumn& col = Columns.at(c);
         if (col.divisor <= 0 && col.minWidth <= 0) continue;
         int floor = std::max(TwipsToPixels(col.minWidth, this), HeaderTextWidth(Спр, c));
@@ -392,7 +431,8 @@ QSize frmSPRAV::naturalSize() const {
         }
         listWidth += std::max(floor, std::min(content, widest));
     }
-    listWidth += 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    const QFrame* shown = LessonView ? static_cast<const QFrame*>(LessonView) : Спр;
+    listWidth += 2 * shown->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
 
     // The top row: the toolbar with every button shown, then the filters.
     const QMargins margins = layout()->contentsMargins();
@@ -402,7 +442,8 @@ QSize frmSPRAV::naturalSize() const {
     const int width = std::max(listWidth, topWidth) + margins.left() + margins.right();
 
     // Height: the top row and about twenty rows (ten in each of the teaching load's lists).
-    const int row = std::max(Спр->sizeHintForRow(0), fontMetrics().height() + 4);
+    const int row = std::max(LessonView ? LessonView->sizeHintForRow(0) : Спр->sizeHintForRow(0),
+                             fontMetrics().height() + 4);
     const int header = Спр->header()->sizeHint().height();
     const int topHeight = std::max(Toolbar1->sizeHint().height(), Рамка4->sizeHint().height());
     int height = margins.top() + margins.bottom() + topHeight + spacing;
@@ -456,6 +497,8 @@ void frmSPRAV::applyOpeningSize() {
     }
     fitColumns(Спр);
     if (WindowKind == kKindNagr) fitColumns(Спр2);
+    // The lessons view has its first page of rows by now: its columns fit their texts.
+    FitLessonColumns();
 }
 
 // The size the user gave the window is the one it opens at next time.

@@ -170,6 +170,7 @@ private:
     // the toolbar, the filters and every column in full, within the main window.
     void applyOpeningSize();
     QSize naturalSize() const;
+    void lessonColumnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const;
     static int TitleBarWidth(const QMdiSubWindow* sub);
     void saveUserSize();
 

@@ -95,17 +95,14 @@ void frmSPRAV::SetUpLessonView() {
 }
 
 void frmSPRAV::FitLessonColumns() {
-    if (!LessonView) return;
-    const double width = PixelsToTwips(LessonView->viewport()->width(), LessonView);
-    const QFontMetrics metrics = LessonView->header()->fontMetrics();
-    for (int c = 1; c < Columns.size(); ++c) {
-        const DirectoryColumn& column = Columns.at(c);
-        const double share = column.divisor > 0 ? width / column.divisor : 0.0;
-        const int pixels =
-            std::max({TwipsToPixels(std::max(share, double(column.minWidth)), LessonView),
-                      metrics.horizontalAdvance(column.caption) + 16});
-        LessonView->setColumnWidth(c, pixels);
-    }
+    if (!LessonView || !LessonModel) return;
+    QList<int> floors, targets;
+    QList<double> shares;
+    lessonColumnWants(&floors, &targets, &shares);
+    const QList<int> widths =
+        DistributeColumnWidths(LessonView->viewport()->width(), floors, targets, shares);
+    for (int c = 1; c < widths.size(); ++c)
+        if (widths.at(c) > 0) LessonView->setColumnWidth(c, widths.at(c));
 }
 
 qint64 frmSPRAV::CurrentLessonKey() const {

@@ -255,13 +255,17 @@ QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QLi
 
 int HeaderTextWidth(const QTreeWidget* list, int column) {
     if (!list || column < 0 || column >= list->columnCount()) return 0;
-    const QHeaderView* header = list->header();
+    return HeaderCaptionWidth(list->header(), column, list->headerItem()->text(column));
+}
+
+int HeaderCaptionWidth(const QHeaderView* header, int column, const QString& caption) {
+    if (!header) return 0;
     QStyleOptionHeader opt;
     opt.initFrom(header);
     opt.section = column;
     opt.orientation = Qt::Horizontal;
     opt.state |= QStyle::State_Horizontal;
-    opt.text = list->headerItem()->text(column);
+    opt.text = caption;
     opt.rect = QRect(0, 0, 1000, std::max(header->height(), header->sizeHint().height()));
     // The column sorted by keeps room for the arrow where the style puts it beside the text.
     if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)

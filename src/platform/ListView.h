@@ -14,8 +14,10 @@
 // place of every array then holds such a list).
 
 #include <QList>
+#include <QString>
 #include <QVariantList>
 
+class QHeaderView;
 class QTreeWidget;
 
 enum ListSortKind : int { kSortText = 0, kSortNumber = 1, kSortDate = 2, kSortWeekday = 3 };
@@ -51,6 +53,8 @@ QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QLi
 // The width a header section needs to show its caption in full, with its margins and,
 // on the column the header shows as sorted, the sort indicator.
 int HeaderTextWidth(const QTreeWidget* list, int column);
+// The same for a section of any horizontal header showing `caption`.
+int HeaderCaptionWidth(const QHeaderView* header, int column, const QString& caption);
 // The width the widest text of a column needs among its first maxRows rows (margins
 // included); 0 for a list without rows.
 int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows);

@@ -2,6 +2,7 @@
 // activation, keys and the road to the record card.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -508,12 +509,15 @@ void ExpectShownInFull(frmSPRAV* w, QMdiSubWindow* sub, QMdiArea* area) {
                 EXPECT_GE(combo->width(), combo->minimumSizeHint().width());
             }
     }
-    QTreeWidget* list = w->Спр;
+    // The list shown: the item list, or the lessons' paged view in its place.
+    QTreeView* list = w->LessonView ? w->LessonView : static_cast<QTreeView*>(w->Спр);
+    QAbstractItemModel* model = list->model();
     QHeaderView* header = list->header();
-    for (int c = 0; c < list->columnCount(); ++c) {
+    for (int c = 0; c < model->columnCount(); ++c) {
         if (list->isColumnHidden(c)) continue;
-        const QString caption = list->headerItem()->text(c);
-        EXPECT_GE(header->sectionSize(c), HeaderTextWidth(list, c)) << caption.toStdString();
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(c), HeaderCaptionWidth(header, c, caption))
+            << caption.toStdString();
         EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c),
                   list->viewport()->width())
             << caption.toStdString();
@@ -526,17 +530,23 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
     // The main window's first size on a 1400 by 900 screen.
     shell_->resize(1120, 720);
     ProcessEvents();
-    for (const int kind : {int(kKindNagr), 1, 2, 3, 6, 10, 11, int(kKindStudents)}) {
+    for (const int kind :
+         {int(kKindNagr), 1, 2, 3, 6, 10, 11, int(kKindStudents), int(kKindLessons)}) {
         SCOPED_TRACE(kind);
         frmSPRAV* w = open(kind);
         ASSERT_TRUE(w);
         ExpectShownInFull(w, subOf(w), shell_->mdiArea());
-        // No text comes cut: the teachers' names, the specialities' long names.
-        QTreeWidget* list = w->Спр;
-        for (int c = 0; c < list->columnCount(); ++c) {
+        // No text comes cut: the teachers' names, the specialities' long names, the
+        // lessons' dates and subjects in the rows read so far.
+        QTreeView* list = w->LessonView ? w->LessonView : static_cast<QTreeView*>(w->Спр);
+        const QAbstractItemModel* model = list->model();
+        if (kind == kKindLessons) {
+            ASSERT_GT(model->rowCount(), 0);
+        }
+        for (int c = 0; c < model->columnCount(); ++c) {
             if (list->isColumnHidden(c)) continue;
-            for (int r = 0; r < list->topLevelItemCount(); ++r) {
-                const QString text = list->topLevelItem(r)->text(c);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString text = model->index(r, c).data().toString();
                 EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(text))
                     << text.toStdString();
             }
@@ -560,7 +570,7 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
             << sub->windowTitle().toStdString();
         // The linked loads line up under the loads.
         if (kind == kKindNagr) {
-            for (int c = 0; c + 1 < list->columnCount(); ++c)
+            for (int c = 0; c + 1 < model->columnCount(); ++c)
                 if (!list->isColumnHidden(c) && !list->isColumnHidden(c + 1)) {
                     EXPECT_EQ(w->Спр2->columnWidth(c), list->columnWidth(c)) << c;
                 }
