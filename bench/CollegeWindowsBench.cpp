@@ -2,6 +2,7 @@
 // lists of students, teaching load (with its links) and lessons, a card opened and saved,
 // a student deleted with his absences and grades, and a group's load copied.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,11 +18,14 @@
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
+#include "directories/LessonListModel.h"
 #include "directories/frmPrintV.h"
 #include "directories/frmSPRAV.h"
 #include "platform/Controls.h"
+#include "platform/ListView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "record_editor/frmSD1.h"
 
 namespace {
 
@@ -40,7 +44,12 @@ std::unique_ptr<frmSPRAV> openWindow(int kind) {
     return w;
 }
 
-int rowsOf(const frmSPRAV& w) { return w.Спр->topLevelItemCount(); }
+int rowsOf(const frmSPRAV& w) {
+    return w.LessonModel ? w.LessonModel->rowCount() : w.Спр->topLevelItemCount();
+}
+
+// Bytes the program holds on its heap now.
+double heapBytes() { return double(mallinfo2().uordblks + mallinfo2().hblkhd); }
 
 void BM_StartupToMainWindow(benchmark::State& state) {
     CollegeDatabase college(int(state.range(0)), false);
@@ -102,51 +111,120 @@ BENCHMARK(BM_GroupsList)->Apply(CollegeSizes);
 void BM_TeachersList(benchmark::State& state) { listBench(state, kKindTeachers, nullptr); }
 BENCHMARK(BM_TeachersList)->Apply(CollegeSizes);
 
-// Every lesson of every year.
+// The lessons list rebuilt on its first screen (what every activation does).
 void BM_LessonsList(benchmark::State& state) { listBench(state, kKindLessons, nullptr); }
-BENCHMARK(BM_LessonsList)->Apply(CollegeSizes)->Iterations(3);
+BENCHMARK(BM_LessonsList)->Apply(CollegeSizes);
 
-// Opening the window: the first activation builds the list once.
+// Opening the window: the first activation reads the first screen of lessons. The heap
+// the open window holds shows that it does not grow with the number of lessons.
 void BM_LessonsWindowOpen(benchmark::State& state) {
     CollegeDatabase college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     StatementMeter meter;
+    double held = 0;
+    int rows = 0;
     for (auto _ : state) {
+        const double before = heapBytes();
         meter.start();
         auto w = openWindow(kKindLessons);
         meter.stop();
         state.PauseTiming();
+        held = heapBytes() - before;
+        rows = rowsOf(*w);
         w.reset();
         state.ResumeTiming();
     }
     meter.report(state);
+    state.counters["rows"] = rows;
+    state.counters["heapMB"] = held / 1048576.0;
 }
-BENCHMARK(BM_LessonsWindowOpen)->Apply(CollegeSizes)->Iterations(3);
+BENCHMARK(BM_LessonsWindowOpen)->Apply(CollegeSizes);
 
-// A student's card opened on the list's row and saved unchanged: the card's reads, its
-// checks and write, and the list rebuilt with the row chosen again.
+// A click on the teacher's header: the first screen in the order of teachers' names,
+// ascending and descending in turn.
+void BM_LessonsSortByTeacher(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto w = openWindow(kKindLessons);
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        w->Спр_ColumnClick(ListHeaderNumber(LessonPages::kTeacher));
+        meter.stop();
+    }
+    meter.report(state);
+    state.counters["rows"] = rowsOf(*w);
+}
+BENCHMARK(BM_LessonsSortByTeacher)->Apply(CollegeSizes);
+
+// Scrolling from the first lesson to the last, a page at a time as the view asks for
+// them, in the order of days; the heap the rows then take.
+void BM_LessonsScrollToTheEnd(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto w = openWindow(kKindLessons);
+    LessonListModel* model = w->LessonModel;
+    StatementMeter meter;
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model->reload(LessonPages::kDate, false);
+        const double before = heapBytes();
+        state.ResumeTiming();
+        meter.start();
+        while (model->canFetchMore(QModelIndex())) model->fetchMore(QModelIndex());
+        meter.stop();
+        state.PauseTiming();
+        held = heapBytes() - before;
+        state.ResumeTiming();
+    }
+    meter.report(state);
+    state.counters["rows"] = model->rowCount();
+    state.counters["heapMB"] = held / 1048576.0;
+}
+BENCHMARK(BM_LessonsScrollToTheEnd)->Apply(CollegeSizes)->Iterations(2);
+
+// A student's card opened on the list's row, his phone number changed and saved: the
+// card's reads, its checks and write, and the list rebuilt with the row chosen again.
+// (A card saved unchanged writes nothing: it only closes.)
 void BM_StudentCardOpenAndSave(benchmark::State& state) {
     CollegeDatabase college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     auto w = openWindow(kKindStudents);
     if (rowsOf(*w) == 0) return state.SkipWithError("no students");
     StatementMeter meter;
+    int saved = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        w->Спр->clearSelection();
         w->Спр->setCurrentItem(w->Спр->topLevelItem(0));
         w->Спр->topLevelItem(0)->setSelected(true);
         PromptScript script;
-        script.drive([](QDialog* dialog) {
-            if (auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("Ok"))) ok->click();
+        script.drive([saved](QDialog* dialog) {
+            auto* card = qobject_cast<frmSD1*>(dialog);
+            if (!card) return;
+            card->setText(card->fieldNamed(QStringLiteral("TEL")),
+                          QStringLiteral("+7 900 000-%1").arg(saved % 1000));
+            card->MarkCardModified();
+            card->Ok_Click();
         });
+        state.ResumeTiming();
         meter.start();
         w->EditSprRow(w->Спр);
         meter.stop();
-        if (!gDialogOk) {
+        if (!gDialogOk || script.pending() != 0 || script.records().size() != 1) {
             state.SkipWithError("card not saved");
             break;
         }
+        ++saved;
     }
     meter.report(state);
+    const QString phone =
+        (gDatabase->scalar(QStringLiteral("SELECT TEL FROM SPSTUD WHERE ID = ?"),
+                           {frmSPRAV::RowKey(frmSPRAV::SelectedRow(w->Спр), w->KeyColumn())}))
+            .toString();
+    if (saved > 0 && !phone.startsWith(QLatin1String("+7 900 000-")))
+        state.SkipWithError("the phone number was not written");
 }
 BENCHMARK(BM_StudentCardOpenAndSave)->Apply(CollegeSizes);
 

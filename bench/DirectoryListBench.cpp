@@ -3,16 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "db/NewDatabase.h"
+#include "BenchSupport.h"
+#include "CollegeDb.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/frmSPRAV.h"
-#include "platform/Folders.h"
-#include "platform/Settings.h"
 
 namespace {
 
@@ -26,28 +23,6 @@ const QStringList kNames = {"Александр", "Дмитрий", "Макси�
                             "Артём",     "Илья",    "Кирилл", "Михаил", "Никита", "Матвей"};
 const QStringList kPatronymics = {"Александрович", "Дмитриевич", "Сергеевич", "Андреевич",
                                   "Алексеевич",    "Иванович",   "Петрович",  "Николаевич"};
-
-// A database of its own in a folder of its own, with settings that touch nothing real.
-class LargeDatabase {
-public:
-    LargeDatabase() {
-        SetProgramFolder(dir_.path());
-        SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
-        QString path = QDir(dir_.path()).filePath(QStringLiteral("large.mdb"));
-        ok_ = CreateNewDatabase(path, true);
-    }
-    ~LargeDatabase() {
-        gRaspRs.reset();
-        gDatabase.reset();
-        SetSettingsFile(QString());
-        SetProgramFolder(QString());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
-};
 
 bool fillStudents() {
     Transaction tx(gDatabase.get());
@@ -93,7 +68,7 @@ bool fillLoads() {
 }
 
 void fillList(benchmark::State& state, int kind, bool (*fill)()) {
-    LargeDatabase database;
+    ScratchDatabase database;
     if (!database.ok() || !fill()) {
         state.SkipWithError("no database");
         return;
@@ -101,7 +76,13 @@ void fillList(benchmark::State& state, int kind, bool (*fill)()) {
     gSprKind = kind;
     auto* w = new frmSPRAV;
     w->Form_Activate();  // chooses the first teacher or group and builds once
-    for (auto _ : state) w->ref();
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        w->ref();
+        meter.stop();
+    }
+    meter.report(state);
     state.counters["rows"] = w->Спр->topLevelItemCount();
     delete w;
 }

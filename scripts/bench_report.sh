@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds in Release, runs the benchmarks on the college-size database (1x and 5x) and
 # prints one table: operation, size, median time, statements per run.
-# Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students).
+# Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students);
+# BENCH_JOBS sets the parallel build jobs (all cores by default).
 set -e
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_TESTS=OFF \
       -DTESSORA_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target tessora_bench >/dev/null
+cmake --build build-bench -j"${BENCH_JOBS:-$(nproc)}" --target tessora_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 out=build-bench/bench-report.json
 build-bench/tessora_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "db/DataAccess.h"
+#include "db/NewDatabase.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
@@ -122,6 +123,21 @@ bool CollegeDatabase::open() {
 }
 
 CollegeDatabase::~CollegeDatabase() {
+    gRaspRs.reset();
+    gDatabase.reset();
+    SetSettingsFile(QString());
+    SetProgramFolder(QString());
+}
+
+ScratchDatabase::ScratchDatabase() {
+    if (!dir_.isValid()) return;
+    SetProgramFolder(dir_.path());
+    SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
+    QString path = QDir(dir_.path()).filePath(QStringLiteral("scratch.mdb"));
+    ok_ = CreateNewDatabase(path, true);
+}
+
+ScratchDatabase::~ScratchDatabase() {
     gRaspRs.reset();
     gDatabase.reset();
     SetSettingsFile(QString());

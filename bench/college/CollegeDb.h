@@ -43,3 +43,21 @@ private:
     QString path_;
     bool ok_ = false;
 };
+
+// A new program database without rows of a college, in a temporary program folder with a
+// settings file of its own, opened as gDatabase: for benchmarks that write rows of their
+// own (an unusually big group, a teacher with thousands of loads). The destructor closes
+// and removes it.
+class ScratchDatabase {
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    bool ok() const { return ok_; }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};

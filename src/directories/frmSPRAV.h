@@ -117,10 +117,10 @@ public:
     // ---- the lessons list ----
     void SetUpLessonView();
     void FitLessonColumns();
-    // Reads the lessons list again in the order of SortColumn. With keepRows as many
-    // rows as were read are read again and the chosen lesson stays chosen (the row in
-    // its place when it is gone); otherwise one page, on the chosen lesson when it is
-    // in it, else on the first row.
+    // Reads the lessons list again in the order of SortColumn. With keepRows the rows
+    // down to the chosen one and the screen (and a page beyond) are read again and the
+    // chosen lesson stays chosen (the row in its place when it is gone); otherwise one
+    // page, on the chosen lesson when it is in it, else on the first row.
     void RefLessons(bool keepRows = true);
     // The chosen lesson's key (0 when none), the selected lessons' keys top to bottom.
     qint64 CurrentLessonKey() const;

@@ -135,12 +135,19 @@ bool frmSPRAV::SelectLessonRow(int row) {
 
 void frmSPRAV::RefLessons(bool keepRows) {
     if (!LessonView) return;
-    // The rows read so far are read again, so that the row the user was on is still
+    // The rows down to the one the user was on are read again, so that it is still
     // there; after a delete the row that took its place is chosen.
     const qint64 key = CurrentLessonKey();
     const int position =
         LessonView->currentIndex().isValid() ? LessonView->currentIndex().row() : 0;
-    const int rows = keepRows ? LessonModel->rowCount() : 0;
+    // Down to the chosen row and the last row on the screen and a page beyond (rows come
+    // and go before them), not every row ever read: the view itself reads a page more
+    // than it is given.
+    const QModelIndex lastShown =
+        LessonView->indexAt(QPoint(1, LessonView->viewport()->height() - 1));
+    const int shown = std::max(position, lastShown.isValid() ? lastShown.row() : 0) + 1;
+    const int rows =
+        keepRows ? std::min(int(LessonModel->rowCount()), shown + LessonListModel::kPageRows) : 0;
     const int header = SortColumn >= 2 && SortColumn <= int(Columns.size()) ? SortColumn : 1;
     LessonModel->reload(header >= 2 ? ListColumnOfHeader(header) : int(LessonPages::kDate),
                         header >= 2 && SortDescending, rows);

@@ -61,6 +61,13 @@ TEST_F(LessonListWindowTest, OpensOnOnePageAndScrollingToTheEndReadsTheRest) {
     EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(view));
     EXPECT_FALSE(view->header()->isSortIndicatorShown());
 
+    // Coming back to the window reads the rows on the screen again, not a page more
+    // each time.
+    const int opened = w->LessonModel->rowCount();
+    for (int i = 0; i < 4; ++i) w->ref();
+    EXPECT_LE(w->LessonModel->rowCount(), opened + LessonListModel::kPageRows);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+
     // End goes to the last row read; the view then reads the next page, until the end.
     int rounds = 0;
     while (w->LessonModel->canFetchMore(QModelIndex()) && rounds++ < 50) {
