@@ -42,10 +42,7 @@ QString workingFolder() {
     return gDatabase ? QFileInfo(gDatabase->path()).absolutePath() : ProgramFolder();
 }
 
-QString dbErrorText(const DbError& e) {
-    return QStringLiteral("Ошибка: ") + QString::number(e.number) + QLatin1Char(' ') +
-           e.description;
-}
+QString dbErrorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
 
 // A file name the user typed without an extension gets the database's one.
 QString withDatabaseSuffix(const QString& path) {

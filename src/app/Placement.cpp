@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Numbers.h"
+
 namespace {
 
 const MainPlacement kFallback{1000, 1000, 10000, 7000, kStateNormal};
@@ -11,12 +13,8 @@ const MainPlacement kFallback{1000, 1000, 10000, 7000, kStateNormal};
 // A kept coordinate: the text of a number. Anything else, or a number the window
 // could not take (beyond a 32-bit twip value), is refused.
 std::optional<double> readNumber(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    if (std::fabs(v) > double(std::numeric_limits<qint32>::max())) return std::nullopt;
+    const std::optional<double> v = NumberFromText(text, kDecimalComma);
+    if (v && std::fabs(*v) > double(std::numeric_limits<qint32>::max())) return std::nullopt;
     return v;
 }
 

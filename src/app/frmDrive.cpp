@@ -91,13 +91,9 @@ frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
     connect(OKButton, &QPushButton::clicked, this, &frmDrive::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmDrive::CancelButton_Click);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OKButton);
-    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeButtonRow({OKButton, CancelButton}));
     setMinimumWidth(320);
 
     for (const DriveEntry& d : AvailableDrives()) Drive1->addItem(d.label, d.rootPath);

@@ -20,24 +20,18 @@ PasswordDialogParts BuildPasswordDialog(QDialog* dialog, const QString& okCaptio
     ui.txtPassword->setEchoMode(QLineEdit::Password);
     ui.lblLabels->setBuddy(ui.txtPassword);
 
-    ui.cmdOK = new QPushButton(okCaption, dialog);
-    ui.cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    ui.cmdOK->setDefault(true);
-    ui.cmdCancel =
-        MakeDialogButton(dialog, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
-    ui.cmdApply =
-        MakeDialogButton(dialog, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
+    const DialogButtons row =
+        MakeOkCancelHelp(dialog, okCaption, QStringLiteral("cmdOK"), QStringLiteral("cmdCancel"),
+                         QStringLiteral("cmdApply"));
+    ui.cmdOK = row.ok;
+    ui.cmdCancel = row.cancel;
+    ui.cmdApply = row.help;
     WireHelp(dialog, ui.cmdApply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ui.cmdOK);
-    buttons->addWidget(ui.cmdCancel);
-    buttons->addWidget(ui.cmdApply);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(ui.lblLabels);
     layout->addWidget(ui.txtPassword);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeButtonRow({ui.cmdOK, ui.cmdCancel, ui.cmdApply}));
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog->setMinimumWidth(320);
     return ui;

@@ -50,22 +50,19 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
     frameLayout->addWidget(lblLabels[1], 1, 0);
     frameLayout->addWidget(txtPassword, 1, 1);
 
-    cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
-    cmdCancel =
-        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
-    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
+    const DialogButtons row =
+        MakeOkCancelHelp(this, QStringLiteral("OK"), QStringLiteral("cmdOK"),
+                         QStringLiteral("cmdCancel"), QStringLiteral("cmdApply"));
+    cmdOK = row.ok;
+    cmdCancel = row.cancel;
+    cmdApply = row.help;
     connect(cmdOK, &QPushButton::clicked, this, &frmLoginMulti::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLoginMulti::cmdCancel_Click);
     WireHelp(this, cmdApply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdApply);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeButtonRow({cmdOK, cmdCancel, cmdApply}));
     setMinimumWidth(340);
 
     txtLogin->setText(GetSetting(kUser, kLoginKey, QStringLiteral("Администратор")));

@@ -40,8 +40,10 @@
 #include "grades/frmHUsp.h"
 #include "import/Form1.h"
 #include "platform/AppInfo.h"
+#include "platform/Controls.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
+#include "platform/Numbers.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
@@ -77,9 +79,8 @@ bool readBarSetting(const QString& key) {
     const QString text = GetSetting(kSettings, key, QStringLiteral("1")).trimmed();
     if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) return true;
     if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v != 0 : true;
+    const std::optional<double> v = NumberFromText(text);
+    return v ? *v != 0 : true;
 }
 
 QString boolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -201,23 +202,23 @@ void frmMain::buildToolbar() {
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     addToolBar(Qt::TopToolBarArea, Toolbar1);
+    QList<ToolbarButton> buttons;
     for (const ToolbarEntry& e : ToolbarEntries()) {
         if (e.key.isEmpty()) {
-            Toolbar1->addSeparator();
+            buttons.append({QString(), QString(), QString(), QIcon(), true});
             continue;
         }
         QIcon icon = QIcon::fromTheme(e.iconTheme);
         if (icon.isNull()) icon = style()->standardIcon(e.fallbackIcon);
-        QAction* action = Toolbar1->addAction(icon, e.toolTip);
-        action->setObjectName(e.key);
-        action->setToolTip(e.toolTip);
-        tools_.insert(e.key, action);
+        buttons.append({e.key, e.toolTip, e.toolTip, icon});
         toolCommand_.insert(e.key, e.command);
-        const QString command = e.command;
-        connect(action, &QAction::triggered, this, [this, command] {
-            if (const auto handler = commands_.value(command)) handler();
-        });
     }
+    const QList<QAction*> actions =
+        AddToolbarButtons(Toolbar1, buttons, [this](const QString& key) {
+            if (const auto handler = commands_.value(toolCommand_.value(key))) handler();
+        });
+    for (QAction* action : actions)
+        if (!action->isSeparator()) tools_.insert(action->objectName(), action);
 }
 
 void frmMain::buildStatusBar() {

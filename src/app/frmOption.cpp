@@ -65,10 +65,7 @@ QString fieldText(const QVariant& v) { return v.isValid() ? v.toString() : QStri
 // An empty detail is stored as "нет", as the printed documents expect something there.
 QString storedText(const QString& text) { return text.isEmpty() ? QStringLiteral("нет") : text; }
 
-QString errorText(const DbError& e) {
-    return QStringLiteral("Ошибка: ") + QString::number(e.number) + QLatin1Char(' ') +
-           e.description;
-}
+QString errorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
 
 // Val("0" & text), rounded to a whole number.
 qint64 hoursFromText(const QString& text) {
@@ -109,23 +106,20 @@ frmOption::frmOption(QWidget* parent, const QString& tabKey) : QDialog(parent) {
     buildInstitutionPage(picOptions[3]);
     buildNetworkPage(picOptions[4]);
 
-    cmdOK = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("cmdOK"), true);
-    cmdCancel =
-        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("cmdCancel"), false);
-    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
+    const DialogButtons row =
+        MakeOkCancelHelp(this, QStringLiteral("OK"), QStringLiteral("cmdOK"),
+                         QStringLiteral("cmdCancel"), QStringLiteral("cmdApply"));
+    cmdOK = row.ok;
+    cmdCancel = row.cancel;
+    cmdApply = row.help;
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     WireHelp(this, cmdApply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdApply);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tbsOptions);
     layout->addWidget(pages, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeButtonRow({cmdOK, cmdCancel, cmdApply}));
 
     connect(tbsOptions, &QTabBar::currentChanged, this, [this] { tbsOptions_Click(); });
     selectTab(tabKey.isEmpty() ? QStringLiteral("tbs1") : tabKey);

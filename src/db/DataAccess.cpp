@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "db/SharedState.h"
+#include "platform/Numbers.h"
 
 namespace {
 
@@ -12,50 +13,6 @@ namespace {
 struct EmptyMarker {
     bool operator==(const EmptyMarker&) const { return true; }
 };
-
-// Val(): the leading number of a text; blanks are skipped, reading stops at the first
-// character that cannot belong to the number.
-double valOfText(const QString& text) {
-    QString digits;
-    bool seenPoint = false;
-    bool seenExp = false;
-    int i = 0;
-    const int n = int(text.size());
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
-    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) digits += text[i++];
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-            c == QLatin1Char('\r'))
-            continue;
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-        } else if (c == QLatin1Char('.') && !seenPoint && !seenExp) {
-            seenPoint = true;
-            digits += c;
-        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E') || c == QLatin1Char('d') ||
-                    c == QLatin1Char('D')) &&
-                   !seenExp) {
-            // An exponent counts only when digits follow.
-            int j = i + 1;
-            QString exp = QStringLiteral("e");
-            if (j < n && (text[j] == QLatin1Char('-') || text[j] == QLatin1Char('+')))
-                exp += text[j++];
-            if (j < n && text[j].isDigit()) {
-                seenExp = true;
-                digits += exp;
-                i = j - 1;
-            } else {
-                break;
-            }
-        } else {
-            break;
-        }
-    }
-    bool ok = false;
-    const double d = QLocale::c().toDouble(digits, &ok);
-    return ok ? d : 0.0;
-}
 
 }  // namespace
 
@@ -77,14 +34,14 @@ double ValZero(const QVariant& v) {
         }
         case QMetaType::Double: {
             const double x = v.toDouble();
-            return x < 0 ? 0 : valOfText(QStringLiteral("0") + QString::number(x, 'g', 17));
+            return x < 0 ? 0 : ValOfText(QStringLiteral("0") + QString::number(x, 'g', 17));
         }
         case QMetaType::Bool:
             return 0;  // "0True" reads as 0
         default:
             break;
     }
-    return valOfText(QStringLiteral("0") + v.toString());
+    return ValOfText(QStringLiteral("0") + v.toString());
 }
 
 qint64 ValKey(const QVariant& v) { return qint64(ValZero(v)); }
@@ -193,4 +150,10 @@ QVariant SqlDate(const QVariant& d) {
     // The stored form: a month-first text would compare with stored dates without
     // matching any of them, and without an error.
     return DateToStorage(date);
+}
+
+QString UnexpectedErrorText(const DbError& err, const QString& outcome) {
+    QString text = QStringLiteral("Произошла непредвиденная ошибка: ") + err.text();
+    if (!outcome.isEmpty()) text += QLatin1Char(' ') + outcome;
+    return text;
 }

@@ -24,6 +24,10 @@ qint64 ValKey(const QVariant& v);
 
 void CloseRecordset(std::unique_ptr<Recordset>& rs);
 
+// The message after a write the database refused: "Произошла непредвиденная ошибка: "
+// with the error's number and text, then what was left undone ("Строка не удалена.").
+QString UnexpectedErrorText(const DbError& err, const QString& outcome = QString());
+
 // Rows of a query; 0 on any failure.
 int GetRecordCount(const QString& sql, const QVariantList& params = {});
 

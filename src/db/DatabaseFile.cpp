@@ -7,7 +7,7 @@
 
 void ReportCreateFailure(const DbError& e) {
     MsgBox(QStringLiteral("Произошла непредвиденная ошибка при создании файла базы данных: ") +
-               QString::number(e.number) + QLatin1Char(' ') + e.description,
+               e.text(),
            vbCritical);
 }
 

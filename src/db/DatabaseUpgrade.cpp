@@ -10,9 +10,7 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-QString errorText(const DbError& e) {
-    return QString::number(e.number) + QLatin1Char(' ') + e.description;
-}
+QString errorText(const DbError& e) { return e.text(); }
 
 void reportTableNotCreated(const QString& table) {
     MsgBox(QStringLiteral("Не удалось создать таблицу ") + table +

@@ -115,7 +115,7 @@ bool writeSampleRecords(Database& db, DbError* err) {
 
 bool failNewDatabase(const DbError& err) {
     MsgBox(QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: ") +
-               QString::number(err.number) + QLatin1Char(' ') + err.description + QLatin1Char('.'),
+               err.text() + QLatin1Char('.'),
            vbExclamation);
     return false;
 }

@@ -151,9 +151,7 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
 
     if (!failure.ok()) {
         ShowStatus(QStringLiteral("Строки не были скопированы."));
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") +
-                   QString::number(failure.number) + QLatin1Char(' ') + failure.description +
-                   QStringLiteral(" Строки не были скопированы."),
+        MsgBox(UnexpectedErrorText(failure, QStringLiteral("Строки не были скопированы.")),
                vbCritical);
     } else {
         ShowStatus(QStringLiteral("Готово"));

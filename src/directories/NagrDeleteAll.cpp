@@ -46,9 +46,7 @@ void frmSPRAV::DeleteAllNagr() {
     if (!gDatabase->execute(QStringLiteral("DELETE FROM SPNAGR"))) {
         // The list shows what the database still holds, not an empty load.
         const DbError err = gDatabase->lastError();
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") + QString::number(err.number) +
-                   QLatin1Char(' ') + err.description + QStringLiteral(" Нагрузка не удалена."),
-               vbCritical);
+        MsgBox(UnexpectedErrorText(err, QStringLiteral("Нагрузка не удалена.")), vbCritical);
         ref();
         Спр->setFocus();
         return;

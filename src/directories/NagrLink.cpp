@@ -217,9 +217,7 @@ void frmSPRAV::LinkNagr() {
         if (!ok) err = gDatabase->lastError();
     }
     if (!ok) {
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") + QString::number(err.number) +
-                   QLatin1Char(' ') + err.description,
-               vbCritical);
+        MsgBox(UnexpectedErrorText(err), vbCritical);
         return cancel();
     }
 

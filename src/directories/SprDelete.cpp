@@ -382,9 +382,7 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
                 break;
             case RowOutcome::Failed:
                 ShowStatus(QStringLiteral("Строка не удалена."));
-                MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") +
-                       QString::number(outcome.error.number) + QLatin1Char(' ') +
-                       outcome.error.description + QStringLiteral(" Строка не удалена."));
+                MsgBox(UnexpectedErrorText(outcome.error, QStringLiteral("Строка не удалена.")));
                 failedRun = true;
                 stop = true;
                 break;

@@ -27,6 +27,7 @@
 #include "directories/LessonListModel.h"
 #include "platform/Controls.h"
 #include "platform/ListView.h"
+#include "platform/Numbers.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
 #include "record_editor/RecordCard.h"
@@ -90,9 +91,9 @@ QString cellText(const QVariant& v) {
 QString sortPart(const QString& cell, int sortType) {
     QString part = cell;
     if (sortType == kSortNumber) {
-        bool ok = false;
-        const double v = cell.trimmed().isEmpty() ? 0.0 : cell.trimmed().toDouble(&ok);
-        if (ok || cell.trimmed().isEmpty()) part = QString::asprintf("%019.3f", v + 100000000000.0);
+        const std::optional<double> v =
+            cell.trimmed().isEmpty() ? std::optional<double>(0.0) : NumberFromText(cell);
+        if (v) part = NumberSortKey(*v);
     } else if (sortType == kSortDate) {
         bool ok = false;
         const QDateTime dt = ParseDateText(cell.trimmed(), &ok);
@@ -138,18 +139,16 @@ void frmSPRAV::buildControls() {
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setIconSize(QSize(16, 16));
+    QList<::ToolbarButton> buttons;
     for (const ToolbarButtonDef& def : DirectoryToolbarButtons()) {
         const QString key = QString::fromLatin1(def.key);
-        QAction* a = nullptr;
-        if (def.separator) {
-            a = Toolbar1->addSeparator();
-        } else {
-            a = Toolbar1->addAction(style()->standardIcon(buttonIcon(key)), QString());
-            a->setToolTip(QString::fromUtf8(def.tooltip));
-            connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        }
-        a->setObjectName(key);
+        if (def.separator)
+            buttons.append({key, QString(), QString(), QIcon(), true});
+        else
+            buttons.append({key, QString(), QString::fromUtf8(def.tooltip),
+                            style()->standardIcon(buttonIcon(key))});
     }
+    AddToolbarButtons(Toolbar1, buttons, [this](const QString& key) { Toolbar1_ButtonClick(key); });
 
     Рамка4 = new QWidget(this);
     Рамка4->setObjectName(QStringLiteral("Рамка4"));

@@ -47,10 +47,12 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
         Отметить[i]->setAutoDefault(false);
         connect(Отметить[i], &QPushButton::clicked, this, [this, i] { Отметить_Click(i); });
     }
-    OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
-    CancelButton =
-        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
-    cmdApply = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("cmdApply"), false);
+    const DialogButtons row =
+        MakeOkCancelHelp(this, QStringLiteral("OK"), QStringLiteral("OKButton"),
+                         QStringLiteral("CancelButton"), QStringLiteral("cmdApply"));
+    OKButton = row.ok;
+    CancelButton = row.cancel;
+    cmdApply = row.help;
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
     WireHelp(this, cmdApply);

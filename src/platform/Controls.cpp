@@ -1,9 +1,11 @@
 #include "platform/Controls.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCompleter>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,23 +13,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextEdit>
+#include <QToolBar>
 
+#include "platform/Numbers.h"
 #include "platform/Shell.h"
 
 namespace {
 bool g_autoComplete = true;
 
-// The number a text starts with, blanks ignored; 0 when it starts with none.
-double leadingNumber(const QString& text) {
-    QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("\\s")));
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
-    const QRegularExpressionMatch m = number.match(t);
-    return m.hasMatch() ? m.captured(0).toDouble() : 0.0;
-}
-
 QString toggled(const QString& value) {
-    return leadingNumber(value) == 0 ? QStringLiteral("1") : QStringLiteral("0");
+    return ValOfText(value) == 0 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 // Routes a combo's Backspace and loss of focus to the completion procedures.
@@ -189,4 +184,37 @@ QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QStrin
     else
         b->setAutoDefault(false);
     return b;
+}
+
+DialogButtons MakeOkCancelHelp(QWidget* parent, const QString& okText, const QString& okName,
+                               const QString& cancelName, const QString& helpName) {
+    return {MakeDialogButton(parent, okText, okName, true),
+            MakeDialogButton(parent, QStringLiteral("Отмена"), cancelName, false),
+            MakeDialogButton(parent, QStringLiteral("Помощь"), helpName, false)};
+}
+
+QList<QAction*> AddToolbarButtons(QToolBar* bar, const QList<ToolbarButton>& buttons,
+                                  const std::function<void(const QString& key)>& onClick) {
+    QList<QAction*> actions;
+    for (const ToolbarButton& b : buttons) {
+        QAction* a = nullptr;
+        if (b.separator) {
+            a = bar->addSeparator();
+        } else {
+            a = bar->addAction(b.icon, b.text);
+            if (!b.toolTip.isEmpty()) a->setToolTip(b.toolTip);
+            const QString key = b.key;
+            QObject::connect(a, &QAction::triggered, bar, [onClick, key] { onClick(key); });
+        }
+        if (!b.key.isEmpty()) a->setObjectName(b.key);
+        actions << a;
+    }
+    return actions;
+}
+
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QWidget* b : buttons) row->addWidget(b);
+    return row;
 }

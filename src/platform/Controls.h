@@ -5,8 +5,12 @@
 // index in the dynamic property "Index" (int). A control's Tag is the dynamic property
 // "Tag" (a QString); ControlTag/SetControlTag read and write it.
 
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QLabel;
@@ -85,3 +89,31 @@ class QPushButton;
 // so Enter in a field never presses them.
 QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QString& objectName,
                               bool isDefault);
+
+class QHBoxLayout;
+// The OK (default), "Отмена" and "Помощь" buttons of a dialog, named as the dialog names
+// them; the caller connects them.
+struct DialogButtons {
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* help = nullptr;
+};
+DialogButtons MakeOkCancelHelp(QWidget* parent, const QString& okText, const QString& okName,
+                               const QString& cancelName, const QString& helpName);
+class QAction;
+class QToolBar;
+// One button of a toolbar built from a table.
+struct ToolbarButton {
+    QString key;      // the action's objectName, handed to the click handler
+    QString text;     // shown when the toolbar shows texts; may be empty
+    QString toolTip;  // empty: none
+    QIcon icon;       // null: none
+    bool separator = false;
+};
+// Adds the buttons to the toolbar in order (a separator keeps its key as its name); a
+// click calls onClick with the button's key. Returns the actions made, in order.
+QList<QAction*> AddToolbarButtons(QToolBar* bar, const QList<ToolbarButton>& buttons,
+                                  const std::function<void(const QString& key)>& onClick);
+
+// Buttons in one row at the right, as the dialogs place them below their fields.
+QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> buttons);

@@ -47,6 +47,8 @@ struct DbError {
     int number = 0;
     QString description;
     bool ok() const { return number == 0; }
+    // The number and the description, as messages show them: "3022 Изменения ...".
+    QString text() const { return QString::number(number) + QLatin1Char(' ') + description; }
 };
 
 // Field kinds with their classic type codes.

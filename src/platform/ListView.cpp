@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Database.h"
+#include "platform/Numbers.h"
 #include "platform/Units.h"
 
 namespace {
@@ -85,22 +86,6 @@ const QString kNumberTotalsKey = QStringLiteral("000999999999999.000");
 const QString kDateTotalsKey = QStringLiteral("99999999");
 const QString kWeekdayTotalsKey = QStringLiteral("99");
 
-bool parseNumber(const QString& text, double* value) {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.remove(QChar(0x00A0));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
-
-// Fifteen integer digits and three decimals after an offset, so that keys in text
-// order are numbers in numeric order (down to -100000000000).
-QString numberKey(double value) { return QString::asprintf("%019.3f", value + 100000000000.0); }
-
 bool isWeekRow(const QString& text) { return text.trimmed().left(3) == QStringLiteral("Нед"); }
 
 // The key of an ordinary cell; `keep` is the key the row has now.
@@ -109,9 +94,9 @@ QString cellKey(int kind, const QString& cell, const QString& keep) {
         case kSortText:
             return cell;
         case kSortNumber: {
-            if (cell.trimmed().isEmpty()) return numberKey(0);
-            double v = 0;
-            return parseNumber(cell, &v) ? numberKey(v) : keep;
+            if (cell.trimmed().isEmpty()) return NumberSortKey(0);
+            const std::optional<double> v = NumberFromText(cell, kDecimalComma | kGroupSpaces);
+            return v ? NumberSortKey(*v) : keep;
         }
         case kSortDate: {
             if (isWeekRow(cell)) return cell;
@@ -151,6 +136,8 @@ struct SortRow {
 };
 
 }  // namespace
+
+QString NumberSortKey(double value) { return QString::asprintf("%019.3f", value + 100000000000.0); }
 
 void SetupListViewColumns(QTreeWidget* list, const QVariantList& captions,
                           const QVariantList& alignments) {

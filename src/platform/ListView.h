@@ -75,3 +75,7 @@ int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows);
 // re-sort by the keys of header 1 hides the indicator.
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
                           int totalsSubItem = 0);
+
+// The sort key of a number: fifteen integer digits and three decimals after an offset,
+// so that keys in text order are numbers in numeric order (down to -100000000000).
+QString NumberSortKey(double value);

@@ -173,15 +173,14 @@ bool frmSD1::load() {
         {"keySim", "Вставить кавычки", "«»", QStyle::SP_CustomBase},
         {"Help", "Руководство пользователя (F1)", "Помощь", QStyle::SP_DialogHelpButton},
     };
-    for (const Tool& t : tools) {
-        auto* action = Toolbar1->addAction(QString::fromUtf8(t.text));
-        action->setObjectName(QString::fromLatin1(t.key));
-        action->setToolTip(QString::fromUtf8(t.tip));
-        if (t.icon != QStyle::SP_CustomBase) action->setIcon(style()->standardIcon(t.icon));
-        const QString key = QString::fromLatin1(t.key);
-        connect(action, &QAction::triggered, this, [this, key] { toolbarCommand(key); });
-        if (key == QLatin1String("Help")) FollowUserManualOpener(action);
-    }
+    QList<ToolbarButton> buttons;
+    for (const Tool& t : tools)
+        buttons.append({QString::fromLatin1(t.key), QString::fromUtf8(t.text),
+                        QString::fromUtf8(t.tip),
+                        t.icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(t.icon)});
+    for (QAction* action :
+         AddToolbarButtons(Toolbar1, buttons, [this](const QString& key) { toolbarCommand(key); }))
+        if (action->objectName() == QLatin1String("Help")) FollowUserManualOpener(action);
     // The commands work on the focused field, so the toolbar never takes the focus.
     for (QToolButton* b : Toolbar1->findChildren<QToolButton*>()) b->setFocusPolicy(Qt::NoFocus);
 

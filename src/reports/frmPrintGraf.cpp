@@ -109,9 +109,12 @@ frmPrintGraf::frmPrintGraf(QWidget* parent) : QWidget(parent) {
         Check1[k] = box;
     }
 
-    Command1 = MakeDialogButton(this, QStringLiteral("Печать"), QStringLiteral("Command1"), true);
-    Command2 = MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("Command2"), false);
-    Command3 = MakeDialogButton(this, QStringLiteral("Помощь"), QStringLiteral("Command3"), false);
+    const DialogButtons row =
+        MakeOkCancelHelp(this, QStringLiteral("Печать"), QStringLiteral("Command1"),
+                         QStringLiteral("Command2"), QStringLiteral("Command3"));
+    Command1 = row.ok;
+    Command2 = row.cancel;
+    Command3 = row.help;
     place(Command1, 120, 5280, 1335, 375);
     place(Command2, 1560, 5280, 1335, 375);
     place(Command3, 3000, 5280, 1335, 375);
