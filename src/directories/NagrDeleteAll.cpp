@@ -22,9 +22,7 @@ void frmSPRAV::DeleteAllNagr() {
     const qint64 grades = readOk ? count("SELECT Count(*) AS N FROM USP") : 0;
     if (!readOk) {
         const DbError err = gDatabase->lastError();
-        MsgBox(QStringLiteral("Произошла непредвиденная ошибка: ") + QString::number(err.number) +
-                   QLatin1Char(' ') + err.description + QStringLiteral(" Нагрузка не удалена."),
-               vbCritical);
+        MsgBox(UnexpectedErrorText(err, QStringLiteral("Нагрузка не удалена.")), vbCritical);
         Спр->setFocus();
         return;
     }
