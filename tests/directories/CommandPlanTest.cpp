@@ -1,0 +1,229 @@
+// The plans of the directory commands, computed and applied without a window: what
+// each command would ask, refuse and write for a selection, read in a few queries.
+#include <gtest/gtest.h>
+
+#include <QList>
+#include <QStringList>
+
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "directories/CommandSupport.h"
+#include "directories/DirectoryFixture.h"
+#include "directories/DirectoryKinds.h"
+#include "directories/NagrLinkPlan.h"
+#include "directories/SprDelete.h"
+#include "platform/Prompt.h"
+#include "support/DbFixture.h"
+#include "support/FakeShell.h"
+
+namespace {
+
+class CommandPlanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenSampleDatabase();
+        ResetSharedState();
+        teacher_ = AddTeacher();
+    }
+    void TearDown() override { CloseTestDatabase(); }
+
+    static qint64 linkOf(qint64 load) {
+        return Number(QStringLiteral("SELECT IDNN FROM SPNAGR WHERE IDN = ?"), {load});
+    }
+    static void setLink(const QList<qint64>& loads, qint64 link) {
+        for (qint64 load : loads)
+            Exec(QStringLiteral("UPDATE SPNAGR SET IDNN = ? WHERE IDN = ?"), {link, load});
+    }
+    // The statements a plan needed.
+    template <typename F>
+    static quint64 statements(F&& f) {
+        const quint64 before = gDatabase->statementCount();
+        f();
+        return gDatabase->statementCount() - before;
+    }
+
+    qint64 teacher_ = 0;
+};
+
+QStringList texts(const QList<CommandPrompt>& prompts) {
+    QStringList out;
+    for (const CommandPrompt& p : prompts) out << p.text;
+    return out;
+}
+
+const QString kNothing = QStringLiteral(
+    "Выделите строки, которые необходимо связать, либо одну или несколько ранее связанных "
+    "строк, которые нужно рассоединить.");
+const QString kLink = QStringLiteral("Связать выделенные нагрузки?");
+const QString kTwoLinks =
+    QStringLiteral("Выделено несколько связанных в разные связи нагрузок. Связать воедино?");
+const QString kUnequal = QStringLiteral(
+    "Связывание не выполнено, так как связываемые нагрузки должны иметь одинаковые параметры "
+    "(количество часов, период выполнения и др.), за исключением параметров: преподаватель, "
+    "группа, подгруппа, дисциплина. Занятия всех связанных нагрузок проводятся в одной "
+    "аудитории в одно и то же время.");
+const QString kLessons = QStringLiteral(
+    "По выделенным нагрузкам имеются назначенные занятия (см. Журнал занятий). %1 нагрузок "
+    "может привести к нежелательным последствиям, например, к неправильному подсчету "
+    "количества выполненных часов. Рекомендуется в справочнике нагрузки создать "
+    "дополнительные аналогичные нагрузки с другими параметрами связывания. Продолжить?");
+
+}  // namespace
+
+// ---- linking loads ----
+
+TEST_F(CommandPlanTest, LinkPlanDecidesFromTheSelection) {
+    // Loads a..e of one teacher: a+b in link a, c+d in link c, e alone; f has other
+    // hours; g..k are a link of five; l has a lesson in the journal.
+    QList<qint64> k;
+    for (int g = 1; g <= 5; ++g) k << AddLoad(teacher_, g, 1);
+    const qint64 a = k[0], b = k[1], c = k[2], d = k[3], e = k[4];
+    setLink({a, b}, a);
+    setLink({c, d}, c);
+    const qint64 f = AddLoad(teacher_, 6, 1, 0, 72);
+    QList<qint64> five;
+    for (int g = 1; g <= 5; ++g) five << AddLoad(teacher_, g, 2);
+    setLink(five, five[0]);
+    const qint64 l = AddLoad(teacher_, 7, 1);
+    Exec(QStringLiteral("INSERT INTO UROKI (IDN) VALUES (?)"), {l});
+
+    using M = NagrLinkPlan::Mode;
+    struct Case {
+        const char* label;
+        QList<LoadSelection> rows;
+        M mode;
+        QStringList prompts;
+        bool refusedAtEnd;
+        QList<qint64> merged, joining, leaving;
+        qint64 target;
+    };
+    const QList<Case> cases = {
+        {"nothing", {}, M::Refused, {kNothing}, true, {}, {}, {}, 0},
+        {"one unlinked", {{e, 0}}, M::Refused, {kNothing}, true, {}, {}, {}, 0},
+        {"one linked",
+         {{b, a}},
+         M::Unlink,
+         {QStringLiteral("Отсоединить нагрузку от связанных нагрузок?")},
+         false,
+         {},
+         {},
+         {b},
+         a},
+        {"three of five",
+         {{five[0], five[0]}, {five[1], five[0]}, {five[2], five[0]}},
+         M::Unlink,
+         {QStringLiteral("Отсоединить связанные нагрузки?")},
+         false,
+         {},
+         {},
+         five.mid(0, 3),
+         five[0]},
+        {"all five",
+         {{five[0], five[0]},
+          {five[1], five[0]},
+          {five[2], five[0]},
+          {five[3], five[0]},
+          {five[4], five[0]}},
+         M::Unlink,
+         {QStringLiteral("Рассоединить связанные нагрузки?")},
+         false,
+         {},
+         {},
+         five,
+         five[0]},
+        {"an unlinked load joins a link",
+         {{e, 0}, {a, a}},
+         M::Link,
+         {kLink},
+         false,
+         {},
+         {e},
+         {},
+         a},
+        {"two links and a single load",
+         {{c, c}, {a, a}, {e, 0}},
+         M::Link,
+         {kLink, kTwoLinks},
+         false,
+         {a},
+         {e},
+         {},
+         c},
+        {"other hours", {{e, 0}, {f, 0}}, M::Refused, {kLink, kUnequal}, true, {}, {}, {}, e},
+        {"a load with a lesson",
+         {{e, 0}, {l, 0}},
+         M::Link,
+         {kLink, kLessons.arg(QStringLiteral("Связывание"))},
+         false,
+         {},
+         {e, l},
+         {},
+         e},
+        {"the head of a link alone",
+         {{a, a}},
+         M::Unlink,
+         {QStringLiteral("Отсоединить нагрузку от связанных нагрузок?")},
+         false,
+         {},
+         {},
+         {a},
+         a},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.label);
+        NagrLinkPlan plan;
+        const quint64 n = statements([&] { plan = PlanNagrLink(t.rows); });
+        EXPECT_TRUE(plan.error.ok());
+        EXPECT_EQ(plan.mode, t.mode);
+        EXPECT_EQ(texts(plan.prompts), t.prompts);
+        ASSERT_FALSE(plan.prompts.isEmpty());
+        EXPECT_EQ(plan.prompts.last().refusal, t.refusedAtEnd);
+        EXPECT_EQ(plan.mergedLinks, t.merged);
+        EXPECT_EQ(plan.joiningLoads, t.joining);
+        EXPECT_EQ(plan.leavingLoads, t.leaving);
+        if (t.mode != M::Refused) {
+            EXPECT_EQ(plan.target, t.target);
+        }
+        // A few queries whatever the size of the selection.
+        EXPECT_LE(n, 3u);
+        EXPECT_EQ(plan.selected, t.rows.size());
+    }
+
+    // The lesson of another member of a's link counts once a's link is selected.
+    Exec(QStringLiteral("INSERT INTO UROKI (IDN) VALUES (?)"), {b});
+    const NagrLinkPlan withLesson = PlanNagrLink({{a, a}});
+    EXPECT_EQ(texts(withLesson.prompts),
+              (QStringList{QStringLiteral("Отсоединить нагрузку от связанных нагрузок?"),
+                           kLessons.arg(QStringLiteral("Рассоединение"))}));
+}
+
+TEST_F(CommandPlanTest, LinkPlanAppliedMergesAndDissolvesInOneTransaction) {
+    QList<qint64> k;
+    for (int g = 1; g <= 5; ++g) k << AddLoad(teacher_, g, 1);
+    setLink({k[0], k[1]}, k[0]);
+    setLink({k[2], k[3]}, k[2]);
+
+    // Merging: both links and the single load end in link k[2].
+    NagrLinkPlan plan = PlanNagrLink({{k[2], k[2]}, {k[0], k[0]}, {k[4], 0}});
+    DbError err;
+    ASSERT_TRUE(ApplyNagrLink(plan, &err));
+    for (qint64 load : k) EXPECT_EQ(linkOf(load), k[2]) << load;
+    EXPECT_EQ(NagrLinkSize(k[2]), 5);
+
+    // Four of five leave: the one left is in no link any more.
+    plan = PlanNagrLink({{k[0], k[2]}, {k[1], k[2]}, {k[2], k[2]}, {k[3], k[2]}});
+    ASSERT_TRUE(ApplyNagrLink(plan, &err));
+    for (qint64 load : k) EXPECT_EQ(linkOf(load), 0) << load;
+
+    // A refused plan writes nothing; a failing write stores none of the plan.
+    setLink({k[0], k[1]}, k[0]);
+    EXPECT_FALSE(ApplyNagrLink(PlanNagrLink({}), &err));
+    plan = PlanNagrLink({{k[0], k[0]}, {k[2], 0}, {k[3], 0}});
+    Exec(QStringLiteral("CREATE TRIGGER no_link BEFORE UPDATE ON SPNAGR WHEN NEW.IDN = ? "
+                        "BEGIN SELECT RAISE(ABORT, 'запрещено'); END")
+             .replace(QLatin1Char('?'), QString::number(k[3])));
+    EXPECT_FALSE(ApplyNagrLink(plan, &err));
+    EXPECT_FALSE(err.ok());
+    EXPECT_EQ(linkOf(k[2]), 0);
+    EXPECT_EQ(linkOf(k[1]), k[0]);
+}
