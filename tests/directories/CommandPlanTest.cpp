@@ -10,6 +10,7 @@
 #include "directories/CommandSupport.h"
 #include "directories/DirectoryFixture.h"
 #include "directories/DirectoryKinds.h"
+#include "directories/NagrCopyPlan.h"
 #include "directories/NagrLinkPlan.h"
 #include "directories/SprDelete.h"
 #include "platform/Prompt.h"
@@ -226,4 +227,112 @@ TEST_F(CommandPlanTest, LinkPlanAppliedMergesAndDissolvesInOneTransaction) {
     EXPECT_FALSE(err.ok());
     EXPECT_EQ(linkOf(k[2]), 0);
     EXPECT_EQ(linkOf(k[1]), k[0]);
+}
+
+// ---- copying loads to groups ----
+
+namespace {
+
+QStringList copyRows(const NagrCopyPlan& plan) {
+    QStringList out;
+    for (const NagrCopyRow& r : plan.rows)
+        out << QStringLiteral("%1 %2=%3 link %4")
+                   .arg(r.source)
+                   .arg(r.field)
+                   .arg(r.value)
+                   .arg(r.link);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(CommandPlanTest, CopyPlanFollowsTheChoice) {
+    const qint64 a = AddLoad(teacher_, 1, 1);
+    const qint64 b = AddLoad(teacher_, 2, 2, 0, 72);
+    const qint64 linked = AddLoad(teacher_, 1, 3, 57);
+    Exec(QStringLiteral("UPDATE SPNAGR SET IDGG = 2 WHERE IDN = ?"), {linked});
+    const qint64 gone = AddLoad(teacher_, 1, 4);
+    Exec(QStringLiteral("DELETE FROM SPNAGR WHERE IDN = ?"), {gone});
+    const qint64 speciality = Number(QStringLiteral("SELECT IDO FROM SPGRUP WHERE IDG = 1"));
+    const QStringList ofSpeciality = QueryTexts(
+        QStringLiteral("SELECT IDG FROM SPGRUP WHERE IDO = ? AND IDG <> 1 ORDER BY rowid"),
+        QStringLiteral("IDG"), {speciality});
+    const qint64 groups = Number(QStringLiteral("SELECT Count(*) FROM SPGRUP"));
+
+    auto row = [](qint64 source, const char* field, qint64 value, qint64 link) {
+        return QStringLiteral("%1 %2=%3 link %4")
+            .arg(source)
+            .arg(QString::fromLatin1(field))
+            .arg(value)
+            .arg(link);
+    };
+    QStringList sameSpeciality;
+    for (const QString& g : ofSpeciality) sameSpeciality << row(a, "IDG", g.toLongLong(), 0);
+
+    struct Case {
+        const char* label;
+        QList<qint64> sources;
+        NagrCopyChoice choice;
+        QStringList rows;
+        QList<qint64> heads;
+    };
+    const QList<Case> cases = {
+        {"two loads to three groups, linked",
+         {a, b},
+         {2, {2, 3, 4}, true, 9},
+         {row(a, "IDG", 2, a), row(a, "IDG", 3, a), row(a, "IDG", 4, a), row(b, "IDG", 3, b),
+          row(b, "IDG", 4, b)},
+         {a, b}},
+        {"the own group is left out, unlinked",
+         {a},
+         {2, {1, 2}, false, 9},
+         {row(a, "IDG", 2, 0)},
+         {}},
+        {"a speciality", {a}, {1, {speciality}, false, 9}, sameSpeciality, {}},
+        {"subgroups keep the source's link",
+         {linked},
+         {3, {0, 2, 5}, true, 9},
+         {row(linked, "IDGG", 0, 57), row(linked, "IDGG", 5, 57)},
+         {}},
+        {"a subgroup beyond the count", {a}, {3, {3, 12}, false, 9}, {row(a, "IDGG", 3, 0)}, {}},
+        {"a load deleted since the list was built", {gone}, {0, {}, true, 9}, {}, {}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.label);
+        NagrCopyPlan plan;
+        const quint64 n = statements([&] { plan = PlanNagrCopy(t.sources, t.choice); });
+        EXPECT_TRUE(plan.error.ok());
+        EXPECT_EQ(copyRows(plan), t.rows);
+        EXPECT_EQ(plan.newLinkHeads, t.heads);
+        EXPECT_LE(n, 2u);
+    }
+    // Every group but the load's own.
+    EXPECT_EQ(PlanNagrCopy({a}, {0, {}, false, 9}).rows.size(), groups - 1);
+}
+
+TEST_F(CommandPlanTest, CopyPlanAppliedStoresAllCopiesOrNone) {
+    const qint64 a = AddLoad(teacher_, 1, 1);
+    Exec(QStringLiteral("UPDATE SPNAGR SET MEMO = 'примечание' WHERE IDN = ?"), {a});
+    const NagrCopyPlan plan = PlanNagrCopy({a}, {2, {2, 3, 4}, true, 9});
+    ASSERT_EQ(plan.rows.size(), 3);
+
+    // The third group refuses its copy: nothing is stored, the source heads no link.
+    Exec(
+        QStringLiteral("CREATE TRIGGER no_copy BEFORE INSERT ON SPNAGR WHEN NEW.IDG = 4 "
+                       "BEGIN SELECT RAISE(ABORT, 'запрещено'); END"));
+    DbError err;
+    EXPECT_FALSE(ApplyNagrCopy(plan, &err));
+    EXPECT_FALSE(err.ok());
+    EXPECT_EQ(Number(QStringLiteral("SELECT Count(*) FROM SPNAGR WHERE IDP = ?"), {teacher_}), 1);
+    EXPECT_EQ(linkOf(a), 0);
+
+    Exec(QStringLiteral("DROP TRIGGER no_copy"));
+    ASSERT_TRUE(ApplyNagrCopy(plan, &err));
+    EXPECT_EQ(linkOf(a), a);
+    EXPECT_EQ(QueryTexts(QStringLiteral("SELECT IDG || '/' || IDNN || '/' || MEMO AS X FROM SPNAGR "
+                                        "WHERE IDP = ? AND IDN <> ? ORDER BY IDN"),
+                         QStringLiteral("X"), {teacher_, a}),
+              (QStringList{"2/" + QString::number(a) + "/примечание",
+                           "3/" + QString::number(a) + "/примечание",
+                           "4/" + QString::number(a) + "/примечание"}));
 }
