@@ -4,8 +4,12 @@
 
 #include "directories/SprDelete.h"
 
+#include <QHash>
 #include <QTreeWidget>
+#include <algorithm>
+#include <memory>
 
+#include "db/CommandPlan.h"
 #include "db/DataAccess.h"
 #include "db/Schema.h"
 #include "db/SchoolTerms.h"
@@ -23,31 +27,6 @@ const QString kQuote = QStringLiteral("\"");
 QString T(const char* text, int all = 0) { return ApplySchoolTerms(QString::fromUtf8(text), all); }
 
 bool school() { return gSchoolMode != 0; }
-
-// The rows of `child` whose `field` holds the key. A child table without that field
-// (an older file) cannot be asked and lets the row go.
-qint64 countReferences(const char* child, const char* field, qint64 key) {
-    const QString table = QString::fromLatin1(child);
-    const QString sql = QStringLiteral("SELECT Count(*) AS N FROM ") + table +
-                        QStringLiteral(" WHERE ") + table + QLatin1Char('.') +
-                        QString::fromLatin1(field) + QStringLiteral(" = ?");
-    const qint64 n = ValKey(GetFieldValue(sql, QStringLiteral("N"), {key}));
-    // A check that could not be read is no permission to delete.
-    return gDatabase->lastError().ok() ? n : -1;
-}
-
-struct RowOutcome {
-    enum Kind { Deleted, Refused, RefusedNoQuestion, Stop, Failed, Skipped } kind = Skipped;
-    QString text;
-    DbError error;
-};
-
-RowOutcome refused(const QString& text) { return {RowOutcome::Refused, text, {}}; }
-RowOutcome refusedNoQuestion(const QString& text) {
-    return {RowOutcome::RefusedNoQuestion, text, {}};
-}
-RowOutcome failed() { return {RowOutcome::Failed, QString(), gDatabase->lastError()}; }
-RowOutcome deleted() { return {RowOutcome::Deleted, QString(), {}}; }
 
 }  // namespace
 
@@ -158,6 +137,286 @@ QString ReferenceRefusalText(int kind, int check, const QString& name, const QSt
     return prefix + kQuote + shown + kQuote + tail;
 }
 
+// ---- the plan ----
+
+namespace {
+
+DbError readFailure() {
+    const DbError err = gDatabase->lastError();
+    return err.ok() ? DbError{-1, QStringLiteral("Ошибка чтения.")} : err;
+}
+
+// The rows of `child` whose `field` holds each of the keys, in one query; false when
+// the counts could not be read (no permission to delete).
+bool countByKey(const QString& child, const QString& field, const QList<qint64>& keys,
+                QHash<qint64, qint64>* counts) {
+    counts->clear();
+    if (keys.isEmpty()) return true;
+    const QString column = child + QLatin1Char('.') + field;
+    std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT ") + column + QStringLiteral(" AS K, Count(*) AS N FROM ") + child +
+            QStringLiteral(" WHERE ") + column + QStringLiteral(" IN (") +
+            SqlPlaceholders(keys.size()) + QStringLiteral(") GROUP BY ") + column,
+        KeyParams(keys));
+    if (!rs) return false;
+    for (; !rs->eof(); rs->moveNext())
+        counts->insert(ValKey(rs->value(QStringLiteral("K"))),
+                       ValKey(rs->value(QStringLiteral("N"))));
+    return true;
+}
+
+DeleteStep step(DeleteStep::Kind kind, const DeleteSelection& row, const QString& text = {}) {
+    return DeleteStep{kind, row.key, row.link, text};
+}
+
+bool planLoads(const QList<DeleteSelection>& rows, DeletePlan* plan) {
+    QList<qint64> keys;
+    QList<qint64> links;
+    for (const DeleteSelection& r : rows) {
+        if (r.key < 1) continue;
+        keys << r.key;
+        if (r.link > 0 && !links.contains(r.link)) links << r.link;
+    }
+    QHash<qint64, qint64> ofLoad;
+    QHash<qint64, qint64> ofLink;
+    if (!countByKey(QStringLiteral("UROKI"), QStringLiteral("IDN"), keys, &ofLoad) ||
+        !countByKey(QStringLiteral("UROKI"), QStringLiteral("IDNN"), links, &ofLink))
+        return false;
+    for (const DeleteSelection& r : rows) {
+        if (r.key < 1) {
+            plan->steps << step(DeleteStep::Skip, r);
+            continue;
+        }
+        const qint64 lessons = ofLoad.value(r.key) + (r.link > 0 ? ofLink.value(r.link) : 0);
+        if (lessons == 0) {
+            plan->steps << step(DeleteStep::Delete, r);
+            continue;
+        }
+        std::unique_ptr<Recordset> load = gDatabase->openRecordset(
+            QStringLiteral("SELECT SPNAGR.IDG, SPNAGR.IDP, SPNAGR.IDD FROM SPNAGR WHERE "
+                           "SPNAGR.IDN = ?"),
+            {r.key});
+        if (!load) return false;
+        auto field = [&](const char* name) {
+            return load->eof() ? qint64(0) : ValKey(load->value(QString::fromLatin1(name)));
+        };
+        plan->steps << step(
+            DeleteStep::Refuse, r,
+            QStringLiteral("Невозможно удалить нагрузку: ") +
+                GetSprFieldById(1, field("IDG")).toString() + QStringLiteral(" - ") +
+                GetSprFieldById(0, field("IDP")).toString() + QStringLiteral(" - ") +
+                GetSprFieldById(8, field("IDD")).toString() +
+                QStringLiteral(", так как такие занятия имеются в расписании."));
+    }
+    return true;
+}
+
+bool planUsers(const QList<DeleteSelection>& rows, DeletePlan* plan) {
+    // The administrators, read once; the rows planned for deletion no longer count.
+    QList<qint64> admins;
+    bool adminsRead = false;
+    for (const DeleteSelection& r : rows) {
+        if (r.key < 1) {
+            plan->steps << step(DeleteStep::Skip, r);
+            continue;
+        }
+        if (!Session::IsAdministrator()) {
+            plan->steps << step(
+                DeleteStep::RefuseNoQuestion, r,
+                QStringLiteral("Невозможно удалить пользователя без прав Администратора."));
+            continue;
+        }
+        if (Session::SignedIn() && r.key == Session::CurrentUserId()) {
+            plan->steps << step(DeleteStep::RefuseNoQuestion, r,
+                                QStringLiteral("Пользователь не может удалить свою учетную запись "
+                                               "(под которой он вошел в программу)."));
+            continue;
+        }
+        if (!adminsRead) {
+            std::unique_ptr<Recordset> rs = gDatabase->openRecordset(QStringLiteral(
+                "SELECT USERS.IDU FROM USERS WHERE USERS.ROLE = 0 ORDER BY USERS.IDU"));
+            if (!rs) return false;
+            for (; !rs->eof(); rs->moveNext()) admins << ValKey(rs->value(QStringLiteral("IDU")));
+            adminsRead = true;
+        }
+        const bool otherAdmin =
+            std::any_of(admins.begin(), admins.end(), [&](qint64 id) { return id != r.key; });
+        if (!otherAdmin) {
+            plan->steps << step(DeleteStep::RefuseNoQuestion, r,
+                                QStringLiteral("Нельзя удалить этого пользователя, так как после "
+                                               "удаления в справочнике не останется ни одного "
+                                               "пользователя с правами Администратора."));
+            continue;
+        }
+        admins.removeAll(r.key);
+        plan->steps << step(DeleteStep::Delete, r);
+    }
+    return true;
+}
+
+// A student with absences or grades goes only together with them, after a question.
+bool planStudents(const QList<DeleteSelection>& rows, DeletePlan* plan) {
+    QList<qint64> keys;
+    for (const DeleteSelection& r : rows)
+        if (r.key >= 1) keys << r.key;
+    QHash<qint64, qint64> absences;
+    QHash<qint64, qint64> grades;
+    if (!countByKey(QStringLiteral("POS"), QStringLiteral("ID"), keys, &absences) ||
+        !countByKey(QStringLiteral("USP"), QStringLiteral("ID"), keys, &grades))
+        return false;
+    QList<qint64> journal;
+    for (qint64 key : keys)
+        if (absences.value(key) > 0 || grades.value(key) > 0) journal << key;
+    QHash<qint64, QString> names;
+    if (!journal.isEmpty()) {
+        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+            QStringLiteral("SELECT SPSTUD.ID, trim(coalesce(SPSTUD.FAM, '') || ' ' || "
+                           "coalesce(SPSTUD.IM, '') || ' ' || coalesce(SPSTUD.OTCH, '')) AS FIO "
+                           "FROM SPSTUD WHERE SPSTUD.ID IN (") +
+                SqlPlaceholders(journal.size()) + QLatin1Char(')'),
+            KeyParams(journal));
+        if (!rs) return false;
+        for (; !rs->eof(); rs->moveNext())
+            names.insert(ValKey(rs->value(QStringLiteral("ID"))),
+                         rs->value(QStringLiteral("FIO")).toString());
+    }
+    for (const DeleteSelection& r : rows) {
+        if (r.key < 1)
+            plan->steps << step(DeleteStep::Skip, r);
+        else if (!journal.contains(r.key))
+            plan->steps << step(DeleteStep::Delete, r);
+        else
+            plan->steps << step(
+                DeleteStep::AskJournal, r,
+                QStringLiteral("У ") + names.value(r.key) +
+                    QStringLiteral(" заполнен Журнал посещаемости и/или Журнал успеваемости. "
+                                   "Удалить студента вместе с посещаемостью и успеваемостью по "
+                                   "всем дисциплинам без возможности восстановления?"));
+    }
+    return true;
+}
+
+bool planRows(int kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
+    const SprKindInfo* info = FindSprKind(kind);
+    const bool known = info && !info->table.isEmpty();
+    QList<qint64> keys;
+    for (const DeleteSelection& r : rows)
+        if (r.key >= 1) keys << r.key;
+    // One count per check over every selected key.
+    const QList<ReferenceCheck>& checks = ReferenceChecks(kind);
+    QList<QHash<qint64, qint64>> counts(checks.size());
+    if (known)
+        for (int i = 0; i < checks.size(); ++i)
+            if (!countByKey(QString::fromLatin1(checks.at(i).child),
+                            QString::fromLatin1(checks.at(i).field), keys, &counts[i]))
+                return false;
+    for (const DeleteSelection& r : rows) {
+        if (r.key < 1 || !known) {
+            plan->steps << step(DeleteStep::Skip, r);
+            continue;
+        }
+        if (kind == kKindStudyForms && r.key < 5) {
+            plan->steps << step(
+                DeleteStep::RefuseNoQuestion, r,
+                QStringLiteral("Первые 4 вида обучения нельзя удалять из справочника, так как "
+                               "будет нарушена возможность экспорта данных в программы "
+                               "государственной отчетности."));
+            continue;
+        }
+        DeleteStep s = step(DeleteStep::Delete, r);
+        for (int i = 0; i < checks.size(); ++i) {
+            if (counts.at(i).value(r.key) == 0) continue;
+            s = step(DeleteStep::Refuse, r, ReferenceRefusalText(kind, i, r.name, r.second));
+            break;
+        }
+        plan->steps << s;
+    }
+    return true;
+}
+
+}  // namespace
+
+DeletePlan PlanSprDelete(int kind, const QList<DeleteSelection>& rows) {
+    DeletePlan plan;
+    if (!gDatabase || kind == 13 || kind == kKindLessons) return plan;
+    bool ok = true;
+    switch (kind) {
+        case kKindNagr:
+            ok = planLoads(rows, &plan);
+            break;
+        case kKindUsers:
+            ok = planUsers(rows, &plan);
+            break;
+        case kKindStudents:
+            ok = planStudents(rows, &plan);
+            break;
+        default:
+            ok = planRows(kind, rows, &plan);
+            break;
+    }
+    if (!ok) {
+        plan.error = readFailure();
+        plan.steps.clear();
+    }
+    return plan;
+}
+
+bool ApplySprDelete(int kind, const QList<DeleteStep>& steps, DbError* error) {
+    if (!gDatabase) return false;
+    QList<qint64> keys;
+    QList<qint64> journal;
+    QList<qint64> links;
+    for (const DeleteStep& s : steps) {
+        if (s.kind != DeleteStep::Delete && s.kind != DeleteStep::AskJournal) continue;
+        if (!keys.contains(s.key)) keys << s.key;
+        if (s.kind == DeleteStep::AskJournal) journal << s.key;
+        if (s.link > 0 && !links.contains(s.link)) links << s.link;
+    }
+    if (keys.isEmpty()) return true;
+    const SprKindInfo* info = FindSprKind(kind);
+    QString table = info ? info->table : QString();
+    QString key = info ? info->key : QString();
+    if (kind == kKindNagr) {
+        table = QStringLiteral("SPNAGR");
+        key = QStringLiteral("IDN");
+    } else if (kind == kKindUsers) {
+        table = QStringLiteral("USERS");
+        key = QStringLiteral("IDU");
+    } else if (kind == kKindStudents) {
+        table = QStringLiteral("SPSTUD");
+        key = QStringLiteral("ID");
+    }
+    if (table.isEmpty()) return false;
+
+    auto deleteIn = [](const QString& t, const QString& field, const QList<qint64>& ids) {
+        return ids.isEmpty() ||
+               gDatabase->execute(QStringLiteral("DELETE FROM ") + t + QStringLiteral(" WHERE ") +
+                                      t + QLatin1Char('.') + field + QStringLiteral(" IN (") +
+                                      SqlPlaceholders(ids.size()) + QLatin1Char(')'),
+                                  KeyParams(ids));
+    };
+    bool ok = false;
+    {
+        Transaction tx(gDatabase.get());
+        ok = tx.active();
+        // A student's absences and grades go with him.
+        if (ok) ok = deleteIn(QStringLiteral("POS"), QStringLiteral("ID"), journal);
+        if (ok) ok = deleteIn(QStringLiteral("USP"), QStringLiteral("ID"), journal);
+        if (ok) ok = deleteIn(table, key, keys);
+        // A link left with a single load is no link.
+        if (ok && kind == kKindNagr && !links.isEmpty())
+            ok = gDatabase->execute(
+                QStringLiteral("UPDATE SPNAGR SET IDNN = 0 WHERE SPNAGR.IDNN IN (SELECT "
+                               "SPNAGR.IDNN FROM SPNAGR WHERE SPNAGR.IDNN IN (") +
+                    SqlPlaceholders(links.size()) +
+                    QStringLiteral(") GROUP BY SPNAGR.IDNN HAVING Count(*) = 1)"),
+                KeyParams(links));
+        if (ok) ok = tx.commit();
+        if (!ok && error) *error = gDatabase->lastError();
+    }
+    return ok;
+}
+
 // ---- the command ----
 
 namespace {
@@ -188,147 +447,6 @@ QString rowName(const frmSPRAV* w, const QTreeWidgetItem* item, int kind, qint64
     }
 }
 
-bool deleteRow(const SprKindInfo& info, qint64 key) {
-    return gDatabase->execute(QStringLiteral("DELETE FROM ") + info.table +
-                                  QStringLiteral(" WHERE ") + info.table + QLatin1Char('.') +
-                                  info.key + QStringLiteral(" = ?"),
-                              {key});
-}
-
-// A load goes together with the link it leaves behind with a single member.
-RowOutcome deleteLoad(qint64 key, qint64 link) {
-    qint64 lessons = 0;
-    if (link > 0)
-        lessons = ValKey(
-            GetFieldValue(QStringLiteral("SELECT Count(*) AS N FROM UROKI WHERE UROKI.IDNN = ?"),
-                          QStringLiteral("N"), {link}));
-    lessons +=
-        ValKey(GetFieldValue(QStringLiteral("SELECT Count(*) AS N FROM UROKI WHERE UROKI.IDN = ?"),
-                             QStringLiteral("N"), {key}));
-    if (lessons > 0) {
-        const QString sql = QStringLiteral("SELECT * FROM SPNAGR WHERE SPNAGR.IDN = ?");
-        const qint64 group = ValKey(GetFieldValue(sql, QStringLiteral("IDG"), {key}));
-        const qint64 teacher = ValKey(GetFieldValue(sql, QStringLiteral("IDP"), {key}));
-        const qint64 subject = ValKey(GetFieldValue(sql, QStringLiteral("IDD"), {key}));
-        return refused(QStringLiteral("Невозможно удалить нагрузку: ") +
-                       GetSprFieldById(1, group).toString() + QStringLiteral(" - ") +
-                       GetSprFieldById(0, teacher).toString() + QStringLiteral(" - ") +
-                       GetSprFieldById(8, subject).toString() +
-                       QStringLiteral(", так как такие занятия имеются в расписании."));
-    }
-
-    Transaction tx(gDatabase.get());
-    if (!tx.active()) return failed();
-    if (!gDatabase->execute(QStringLiteral("DELETE FROM SPNAGR WHERE SPNAGR.IDN = ?"), {key}))
-        return failed();
-    if (link > 0) {
-        const QVariant left = gDatabase->scalar(
-            QStringLiteral("SELECT Count(*) FROM SPNAGR WHERE SPNAGR.IDNN = ?"), {link});
-        if (!gDatabase->lastError().ok()) return failed();
-        if (ValKey(left) == 1 &&
-            !gDatabase->execute(QStringLiteral("UPDATE SPNAGR SET IDNN = 0 WHERE SPNAGR.IDNN = ?"),
-                                {link}))
-            return failed();
-    }
-    if (!tx.commit()) return failed();
-    ShowStatus(QStringLiteral("Строка удалена."));
-    return deleted();
-}
-
-RowOutcome deleteUser(qint64 key) {
-    if (!Session::IsAdministrator())
-        return refusedNoQuestion(
-            QStringLiteral("Невозможно удалить пользователя без прав Администратора."));
-    if (Session::SignedIn() && key == Session::CurrentUserId())
-        return refusedNoQuestion(
-            QStringLiteral("Пользователь не может удалить свою учетную запись "
-                           "(под которой он вошел в программу)."));
-    const qint64 otherAdmin = ValKey(GetFieldValue(
-        QStringLiteral("SELECT USERS.IDU FROM USERS WHERE USERS.ROLE = 0 AND USERS.IDU <> ? "
-                       "ORDER BY USERS.IDU"),
-        QStringLiteral("IDU"), {key}));
-    if (!gDatabase->lastError().ok()) return failed();
-    if (otherAdmin == 0)
-        return refusedNoQuestion(
-            QStringLiteral("Нельзя удалить этого пользователя, так как после удаления в "
-                           "справочнике не останется ни одного пользователя с правами "
-                           "Администратора."));
-    if (!gDatabase->execute(QStringLiteral("DELETE FROM USERS WHERE USERS.IDU = ?"), {key}))
-        return failed();
-    return deleted();
-}
-
-// A student with absences or grades goes only together with them, after a question.
-RowOutcome deleteStudent(qint64 key) {
-    const qint64 absences = countReferences("POS", "ID", key);
-    if (absences < 0) return failed();
-    const qint64 grades = countReferences("USP", "ID", key);
-    if (grades < 0) return failed();
-    const bool journal = absences > 0 || grades > 0;
-    if (!journal) {
-        if (!gDatabase->execute(QStringLiteral("DELETE FROM SPSTUD WHERE SPSTUD.ID = ?"), {key}))
-            return failed();
-        return deleted();
-    }
-
-    const QString name =
-        GetFieldValue(QStringLiteral("SELECT trim(coalesce(SPSTUD.FAM, '') || ' ' || "
-                                     "coalesce(SPSTUD.IM, '') || ' ' || coalesce(SPSTUD.OTCH, '')) "
-                                     "AS FIO FROM SPSTUD WHERE SPSTUD.ID = ?"),
-                      QStringLiteral("FIO"), {key})
-            .toString();
-    if (MsgBox(QStringLiteral("У ") + name +
-                   QStringLiteral(" заполнен Журнал посещаемости и/или Журнал успеваемости. "
-                                  "Удалить студента вместе с посещаемостью и успеваемостью по "
-                                  "всем дисциплинам без возможности восстановления?"),
-               vbYesNo | vbExclamation | vbDefaultButton2) != vbYes)
-        return {RowOutcome::Stop, QString(), {}};
-
-    Transaction tx(gDatabase.get());
-    if (!tx.active()) return failed();
-    for (const char* sql : {"DELETE FROM POS WHERE POS.ID = ?", "DELETE FROM USP WHERE USP.ID = ?",
-                            "DELETE FROM SPSTUD WHERE SPSTUD.ID = ?"})
-        if (!gDatabase->execute(QString::fromLatin1(sql), {key})) return failed();
-    if (!tx.commit()) return failed();
-    return deleted();
-}
-
-RowOutcome deleteOne(const frmSPRAV* w, const QTreeWidgetItem* item, qint64 key) {
-    const int kind = w->WindowKind;
-    if (key < 1) return {};  // a row without a key has nothing to delete
-    switch (kind) {
-        case kKindNagr: {
-            const int linkColumn = w->KeyColumn() - 1;
-            return deleteLoad(key, ValKey(item->text(linkColumn).trimmed()));
-        }
-        case kKindUsers:
-            return deleteUser(key);
-        case kKindStudents:
-            return deleteStudent(key);
-        default:
-            break;
-    }
-    const SprKindInfo* info = FindSprKind(kind);
-    if (!info || info->table.isEmpty()) return {};
-
-    if (kind == kKindStudyForms && key < 5)
-        return refusedNoQuestion(
-            QStringLiteral("Первые 4 вида обучения нельзя удалять из справочника, так как будет "
-                           "нарушена возможность экспорта данных в программы государственной "
-                           "отчетности."));
-    const QList<ReferenceCheck>& checks = ReferenceChecks(kind);
-    for (int i = 0; i < checks.size(); ++i) {
-        const qint64 references = countReferences(checks.at(i).child, checks.at(i).field, key);
-        if (references < 0) return failed();
-        if (references == 0) continue;
-        const QString second =
-            kind == kKindGroups ? item->text(columnOfField(w, "SPOTD_NAIM")) : QString();
-        return refused(ReferenceRefusalText(kind, i, rowName(w, item, kind, key), second));
-    }
-    if (!deleteRow(*info, key)) return failed();
-    return deleted();
-}
-
 }  // namespace
 
 void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
@@ -347,49 +465,64 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
     }
     ShowStatus(QStringLiteral("Идет удаление строк..."));
 
-    int remaining = selected;
-    int deletedCount = 0;
+    // The selection as the list shows it.
+    const int kind = WindowKind;
+    QList<DeleteSelection> chosen;
     int firstPosition = 0;  // 1-based position of the first selected row
-    bool failedRun = false;
-    const bool noRule = WindowKind == 13 || WindowKind == kKindLessons;
-    for (int i = 0; i < rows && !noRule; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
         if (!item->isSelected()) continue;
-        const qint64 key = RowKey(item, KeyColumn());
         if (firstPosition == 0) firstPosition = i + 1;
+        DeleteSelection row;
+        row.key = RowKey(item, KeyColumn());
+        row.name = rowName(this, item, kind, row.key);
+        if (kind == kKindGroups) row.second = item->text(columnOfField(this, "SPOTD_NAIM"));
+        if (kind == kKindNagr) row.link = ValKey(item->text(KeyColumn() - 1).trimmed());
+        chosen << row;
+    }
 
-        const RowOutcome outcome = deleteOne(this, item, key);
+    const DeletePlan plan = PlanSprDelete(kind, chosen);
+    DbError failure = plan.error;
+    // The refusals and questions row by row; the rows before a "Нет" still go.
+    QList<DeleteStep> accepted;
+    int remaining = selected;
+    for (const DeleteStep& s : plan.steps) {
         bool stop = false;
-        switch (outcome.kind) {
-            case RowOutcome::Deleted:
-                ++deletedCount;
+        switch (s.kind) {
+            case DeleteStep::Delete:
+                accepted << s;
                 break;
-            case RowOutcome::Refused:
+            case DeleteStep::Refuse:
                 if (remaining >= 2) {
-                    stop = MsgBox(outcome.text + QStringLiteral("\r\n\r\nУдалить остальные "
-                                                                "выделенные строки?"),
+                    stop = MsgBox(s.text + QStringLiteral("\r\n\r\nУдалить остальные "
+                                                          "выделенные строки?"),
                                   vbYesNo | vbExclamation | vbDefaultButton2) == vbNo;
                 } else {
-                    MsgBox(outcome.text, vbOKOnly | vbExclamation);
+                    MsgBox(s.text, vbOKOnly | vbExclamation);
                 }
                 --remaining;
                 break;
-            case RowOutcome::RefusedNoQuestion:
-                MsgBox(outcome.text, vbOKOnly | vbExclamation);
+            case DeleteStep::RefuseNoQuestion:
+                MsgBox(s.text, vbOKOnly | vbExclamation);
                 break;
-            case RowOutcome::Stop:
-                stop = true;
+            case DeleteStep::AskJournal:
+                if (MsgBox(s.text, vbYesNo | vbExclamation | vbDefaultButton2) == vbYes)
+                    accepted << s;
+                else
+                    stop = true;
                 break;
-            case RowOutcome::Failed:
-                ShowStatus(QStringLiteral("Строка не удалена."));
-                MsgBox(UnexpectedErrorText(outcome.error, QStringLiteral("Строка не удалена.")));
-                failedRun = true;
-                stop = true;
-                break;
-            case RowOutcome::Skipped:
+            case DeleteStep::Skip:
                 break;
         }
         if (stop) break;
+    }
+    // Every row let go is deleted together, or none of them.
+    if (failure.ok() && !ApplySprDelete(kind, accepted, &failure) && failure.ok())
+        failure = DbError{-1, QStringLiteral("Ошибка записи.")};
+    const int deletedCount = failure.ok() ? int(accepted.size()) : 0;
+    if (!failure.ok()) {
+        ShowStatus(QStringLiteral("Строка не удалена."));
+        MsgBox(UnexpectedErrorText(failure, QStringLiteral("Строка не удалена.")));
     }
 
     list->setFocus();
@@ -408,7 +541,6 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
             row->setSelected(true);
         }
     }
-    // After a failure the status keeps saying that the row was not deleted; rows
-    // deleted before it are already shown gone.
-    if (!failedRun) ShowStatus(QStringLiteral("Удалено строк: ") + QString::number(deletedCount));
+    // After a failure the status keeps saying that the row was not deleted.
+    if (failure.ok()) ShowStatus(QStringLiteral("Удалено строк: ") + QString::number(deletedCount));
 }

@@ -336,3 +336,142 @@ TEST_F(CommandPlanTest, CopyPlanAppliedStoresAllCopiesOrNone) {
                            "3/" + QString::number(a) + "/примечание",
                            "4/" + QString::number(a) + "/примечание"}));
 }
+
+// ---- deleting directory rows ----
+
+namespace {
+
+DeleteSelection sel(qint64 key, const char* name = "", qint64 link = 0) {
+    DeleteSelection row;
+    row.key = key;
+    row.name = QString::fromUtf8(name);
+    row.link = link;
+    return row;
+}
+
+QStringList stepTexts(const DeletePlan& plan) {
+    static const char* names[] = {"Delete", "Refuse", "RefuseNoQuestion", "AskJournal", "Skip"};
+    QStringList out;
+    for (const DeleteStep& s : plan.steps)
+        out << QString::fromLatin1(names[s.kind]) + (s.text.isEmpty() ? QString() : ": " + s.text);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(CommandPlanTest, DeletePlanDecidesEveryRowInAFewQueries) {
+    const qint64 free1 = AddTeacher(QStringLiteral("Свободный А.А."));
+    const qint64 free2 = AddTeacher(QStringLiteral("Свободный Б.Б."));
+    const qint64 inLoad = AddTeacher(QStringLiteral("Нагрузкин В.В."));
+    AddLoad(inLoad, 1, 1);
+    const qint64 inLessons = AddTeacher(QStringLiteral("Урокин Г.Г."));
+    Exec(QStringLiteral("INSERT INTO UROKI (IDP) VALUES (?)"), {inLessons});
+
+    const qint64 plain = Insert(QStringLiteral(
+        "INSERT INTO SPSTUD (IDG, IDGG, FAM, IM, OTCH) VALUES (1, 0, 'Чистов', 'Петр', NULL)"));
+    const qint64 journal =
+        Insert(QStringLiteral("INSERT INTO SPSTUD (IDG, IDGG, FAM, IM, OTCH) "
+                              "VALUES (1, 0, 'Журналов', 'Иван', 'Иванович')"));
+    Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it) VALUES (?, 1, 5, '2022-09-05', 0)"),
+         {journal});
+
+    const qint64 a = AddLoad(teacher_, 1, 1);
+    const qint64 b = AddLoad(teacher_, 2, 1);
+    setLink({a, b}, a);
+    const qint64 taught = AddLoad(teacher_, 3, 1);
+    Exec(QStringLiteral("INSERT INTO UROKI (IDN) VALUES (?)"), {taught});
+
+    struct Case {
+        const char* label;
+        int kind;
+        QList<DeleteSelection> rows;
+        QStringList steps;
+        quint64 mostStatements;
+    };
+    const QList<Case> cases = {
+        {"teachers",
+         kKindTeachers,
+         {sel(free1, "Свободный А.А."), sel(inLoad, "Нагрузкин В.В."), sel(0, "без ключа"),
+          sel(inLessons, "Урокин Г.Г."), sel(free2, "Свободный Б.Б.")},
+         {"Delete",
+          "Refuse: " + ReferenceRefusalText(kKindTeachers, 0, QStringLiteral("Нагрузкин В.В.")),
+          "Skip",
+          "Refuse: " + ReferenceRefusalText(kKindTeachers, 2, QStringLiteral("Урокин Г.Г.")),
+          "Delete"},
+         3},
+        {"students",
+         kKindStudents,
+         {sel(plain, "Чистов"), sel(journal, "Журналов")},
+         {"Delete",
+          QStringLiteral("AskJournal: У Журналов Иван Иванович заполнен Журнал посещаемости "
+                         "и/или Журнал успеваемости. Удалить студента вместе с посещаемостью и "
+                         "успеваемостью по всем дисциплинам без возможности восстановления?")},
+         3},
+        {"loads",
+         kKindNagr,
+         {sel(a, "", a), sel(taught)},
+         {"Delete", "Refuse: Невозможно удалить нагрузку: " + GetSprFieldById(1, 3).toString() +
+                        " - Ааронов А.А. - " + GetSprFieldById(8, 1).toString() +
+                        ", так как такие занятия имеются в расписании."},
+         6},
+        {"the first forms of study",
+         kKindStudyForms,
+         {sel(2, "Очная")},
+         {QStringLiteral("RefuseNoQuestion: Первые 4 вида обучения нельзя удалять из "
+                         "справочника, так как будет нарушена возможность экспорта данных в "
+                         "программы государственной отчетности.")},
+         1},
+        {"the lessons list", kKindLessons, {sel(1, "")}, {}, 0},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.label);
+        DeletePlan plan;
+        const quint64 n = statements([&] { plan = PlanSprDelete(t.kind, t.rows); });
+        EXPECT_TRUE(plan.error.ok());
+        EXPECT_EQ(stepTexts(plan), t.steps);
+        EXPECT_LE(n, t.mostStatements);
+    }
+}
+
+TEST_F(CommandPlanTest, DeletePlanAppliedInOneTransaction) {
+    const qint64 journal = Insert(QStringLiteral(
+        "INSERT INTO SPSTUD (IDG, IDGG, FAM, IM) VALUES (1, 0, 'Журналов', 'Иван')"));
+    const qint64 plain =
+        Insert(QStringLiteral("INSERT INTO SPSTUD (IDG, IDGG, FAM, IM) VALUES (1, 0, 'Чистов', "
+                              "'Петр')"));
+    Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, 0, 2, "
+                        "'2022-09-05', 1, 1)"),
+         {journal});
+    Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it) VALUES (?, 1, 5, '2022-09-05', 0)"),
+         {journal});
+    auto journalRows = [&] {
+        return Number(QStringLiteral("SELECT (SELECT Count(*) FROM POS WHERE ID = ?) + "
+                                     "(SELECT Count(*) FROM USP WHERE ID = ?) + "
+                                     "(SELECT Count(*) FROM SPSTUD WHERE ID IN (?, ?))"),
+                      {journal, journal, journal, plain});
+    };
+    const DeletePlan plan = PlanSprDelete(kKindStudents, {sel(journal, ""), sel(plain, "")});
+    ASSERT_EQ(plan.steps.size(), 2);
+
+    // A failure of the last statement keeps every row.
+    Exec(
+        QStringLiteral("CREATE TRIGGER keep_student BEFORE DELETE ON SPSTUD "
+                       "BEGIN SELECT RAISE(ABORT, 'удаление запрещено'); END"));
+    DbError err;
+    EXPECT_FALSE(ApplySprDelete(kKindStudents, plan.steps, &err));
+    EXPECT_FALSE(err.ok());
+    EXPECT_EQ(journalRows(), 4);
+    Exec(QStringLiteral("DROP TRIGGER keep_student"));
+    ASSERT_TRUE(ApplySprDelete(kKindStudents, plan.steps, &err));
+    EXPECT_EQ(journalRows(), 0);
+
+    // Two of a link of three go: the one left is in no link; refused rows stay.
+    const qint64 a = AddLoad(teacher_, 1, 1);
+    const qint64 b = AddLoad(teacher_, 2, 1);
+    const qint64 c = AddLoad(teacher_, 3, 1);
+    setLink({a, b, c}, a);
+    const DeletePlan loads = PlanSprDelete(kKindNagr, {sel(a, "", a), sel(b, "", a)});
+    ASSERT_TRUE(ApplySprDelete(kKindNagr, loads.steps, &err));
+    EXPECT_EQ(Number(QStringLiteral("SELECT Count(*) FROM SPNAGR WHERE IDN IN (?, ?)"), {a, b}), 0);
+    EXPECT_EQ(linkOf(c), 0);
+}
