@@ -40,6 +40,7 @@
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/Units.h"
+#include "record_editor/CardSave.h"
 #include "record_editor/frmSim.h"
 
 namespace {
@@ -52,8 +53,6 @@ QString arrayName(const char* array, int index) {
 }
 
 QString quoteIdent(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
-
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 bool isTextBoxKind(int kind) {
     return kind == kFieldText || kind == kFieldPassword || kind == kFieldNarrowText;
@@ -1098,60 +1097,36 @@ void frmSD1::Ok_Click() {
         done(QDialog::Rejected);
         return;
     }
-    if (checkFields() && (!def_->hooks.check || def_->hooks.check(*this))) writeRow();
+    const QList<CardEntry> values = entries();
+    if (checkFields(values) && (!def_->hooks.check || def_->hooks.check(*this))) writeRow(values);
     saving_ = false;
 }
 
-bool frmSD1::checkFields() {
+QList<CardEntry> frmSD1::entries() const {
+    QList<CardEntry> out;
     for (int i = 0; i < fields_.size(); ++i) {
-        const CardField& f = fields_.at(i);
-        if (f.kind == kFieldDate && !checkDateOnLeave(i)) return false;
-        if (f.required != 1 && f.required != 2) continue;
-        if (f.kind == kFieldList) {
-            if (listIndex(i) < 0 || text(i).trimmed().isEmpty()) {
-                MsgBox(QStringLiteral("Необходимо обязательно выбрать строку в списке ") +
-                           quoted(f.caption) + QLatin1Char('.'),
-                       vbOKOnly | vbExclamation);
-                focusField(i);
-                return false;
-            }
-            continue;
-        }
-        if (f.kind != kFieldText && f.kind != kFieldLessonTimes) continue;
-        const QString value = text(i).trimmed();
-        if (value.isEmpty()) {
-            MsgBox(QStringLiteral("Необходимо обязательно заполнить поле ") + quoted(f.caption) +
-                       QLatin1Char('.'),
-                   vbOKOnly | vbExclamation);
-            focusField(i);
-            return false;
-        }
-        if (f.required != 2) continue;
-        // Text columns compare in the Russian order without regard to case.
-        QString sql = QStringLiteral("SELECT ") + quoteIdent(f.name) + QStringLiteral(" FROM ") +
-                      quoteIdent(def_->table) + QStringLiteral(" WHERE ") + quoteIdent(f.name) +
-                      QStringLiteral("=?");
-        QVariantList params = {value};
-        if (isEdit()) {
-            sql += QStringLiteral(" AND ") + quoteIdent(def_->idField) + QStringLiteral("<>?");
-            params << rowId_;
-        }
-        const QVariant found = GetFieldValue(sql, f.name, params);
-        if (found.toString().toUpper() == value.toUpper()) {
-            MsgBox(
-                QStringLiteral("Значение ") + quoted(value) + QStringLiteral(" поля ") +
-                    quoted(f.caption) +
-                    QStringLiteral(" уже имеется в другой строке справочника. Измените введенное "
-                                   "значение."),
-                vbOKOnly | vbExclamation);
-            focusField(i);
-            return false;
-        }
+        CardEntry e;
+        e.text = text(i);
+        e.listIndex = listIndex(i);
+        const DateBox* box = DT1.value(i);
+        e.badDate = box && box->state() == TypedDate::Invalid;
+        e.value = valueToWrite(i);
+        out << e;
     }
-    return true;
+    return out;
 }
 
-QVariant frmSD1::valueToWrite(int field, const Recordset&) const {
+bool frmSD1::checkFields(const QList<CardEntry>& entries) {
+    const CardRefusal refusal = CheckCardEntries(*def_, fields_, entries, isEdit() ? rowId_ : 0);
+    if (!refusal.refused()) return true;
+    // The date's own check shows its message and selects the text typed.
+    if (refusal.date && !checkDateOnLeave(refusal.field)) return false;
+    MsgBox(refusal.text, vbOKOnly | vbExclamation);
+    focusField(refusal.field);
+    return false;
+}
+
+QVariant frmSD1::valueToWrite(int field) const {
     const CardField& f = fields_.at(field);
     switch (f.kind) {
         case kFieldText:
@@ -1190,45 +1165,23 @@ void frmSD1::storeFailed(int number, const QString& description) {
 }
 
 // A failed store keeps the card open with everything typed, and the key handed in.
-void frmSD1::writeRow() {
+void frmSD1::writeRow(const QList<CardEntry>& entries) {
     const bool adding = !isEdit();
-    std::unique_ptr<Recordset> added;
-    Recordset* row = nullptr;
-    if (adding) {
-        added = gDatabase->openTable(def_->table, QStringLiteral("0"));
-        if (!added || !added->addNew()) {
-            const DbError e = added ? added->error() : gDatabase->lastError();
-            storeFailed(e.number, e.description);
-            return;
-        }
-        row = added.get();
-    } else {
-        row = CardRecordset.get();
-        if (!row || (!row->isEditing() && !row->edit())) {
-            const DbError e =
-                row ? row->error()
-                    : DbError{kErrNoCurrentRecord, QStringLiteral("Нет текущей записи.")};
-            storeFailed(e.number, e.description);
-            return;
-        }
-    }
-    for (int i = 0; i < fields_.size(); ++i) {
-        const CardField& f = fields_.at(i);
-        if (f.name.isEmpty() || f.kind == kFieldPassword || f.kind == kFieldHeading) continue;
-        // A field this file's table lacks is left out.
-        if (!row->hasField(f.name)) continue;
-        if (!row->setValue(f.name, valueToWrite(i, *row))) {
-            storeFailed(row->error().number, row->error().description);
-            return;
-        }
-    }
-    bool shown = false;
-    if (def_->hooks.write && !def_->hooks.write(*this, *row, &shown)) {
-        if (!shown) storeFailed(row->error().number, row->error().description);
+    if (!adding && !CardRecordset) {
+        storeFailed(kErrNoCurrentRecord, QStringLiteral("Нет текущей записи."));
         return;
     }
-    if (!row->update()) {
-        storeFailed(row->error().number, row->error().description);
+    CardExtraValues extra;
+    if (def_->hooks.write)
+        extra = [this](Recordset& row, bool* shown) {
+            return def_->hooks.write(*this, row, shown);
+        };
+    qint64 newKey = 0;
+    DbError error;
+    bool shown = false;
+    if (!StoreCardValues(*def_, CardValuesToStore(fields_, entries),
+                         adding ? nullptr : CardRecordset.get(), extra, &newKey, &error, &shown)) {
+        if (!shown) storeFailed(error.number, error.description);
         return;
     }
     if (editDb_) {
@@ -1239,13 +1192,7 @@ void frmSD1::writeRow() {
             return;
         }
     }
-    if (adding) {
-        const QVariant key = gDatabase->scalar(
-            QStringLiteral("SELECT ") + quoteIdent(def_->idField) + QStringLiteral(" FROM ") +
-                quoteIdent(def_->table) + QStringLiteral(" WHERE rowid=?"),
-            {row->lastModified()});
-        gSprRowId = ValKey(key);
-    }
+    if (adding) gSprRowId = newKey;
     gDialogOk = true;
     BumpChangeCounter();
     CardModified = false;

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "record_editor/CardFields.h"
+#include "record_editor/CardSave.h"
 
 class Database;
 class DateBox;
@@ -108,9 +109,11 @@ private:
     int controlWidthFor(QWidget* control, const QString& text) const;
     int widenForValues(int frameRight);
     QString valueText(int field) const;
-    QVariant valueToWrite(int field, const Recordset& row) const;
-    bool checkFields();
-    void writeRow();
+    QVariant valueToWrite(int field) const;
+    // What the fields hold, for the widget-free checks and store of the save.
+    QList<CardEntry> entries() const;
+    bool checkFields(const QList<CardEntry>& entries);
+    void writeRow(const QList<CardEntry>& entries);
     void storeFailed(int number, const QString& description);
     int fieldOf(const QObject* object) const;
     int focusedField() const;
