@@ -695,12 +695,12 @@ def build(rng):
     sizes = {g["idg"]: 3 for g in groups}
     sizes[by_name[GRADED_GROUP]["idg"]] = 15
     sizes[by_name[SECOND_BIG_GROUP]["idg"]] = 15
-    slots_by_spec = defaultdict(list)
+    slots_by_speciality = defaultdict(list)
     for g in groups:
         for _ in range(sizes[g["idg"]]):
-            slots_by_spec[g["sokr"]].append(g["idg"])
+            slots_by_speciality[g["sokr"]].append(g["idg"])
     female_slots = set()
-    for sokr, lst in slots_by_spec.items():
+    for sokr, lst in slots_by_speciality.items():
         positions = list(range(len(lst)))
         chosen = rng.sample(positions, FEMALE_STUDENTS[sokr])
         female_slots |= {(sokr, i) for i in chosen}

@@ -55,15 +55,15 @@ public:
         QString groupName;
         uniqueKeys_.clear();
         for (int i = 0; i < config_.columns.size(); ++i) {
-            const ImportColumnSpec& spec = config_.columns.at(i);
+            const ImportColumnRule& rule = config_.columns.at(i);
             const QString raw = texts.value(i);
             const QString t = raw.trimmed();
             if (t.isEmpty()) {
-                if (spec.CheckLevel > 0) good = false;
+                if (rule.CheckLevel > 0) good = false;
                 continue;
             }
             QVariant value;
-            if (!spec.LookupField.isEmpty()) {
+            if (!rule.LookupField.isEmpty()) {
                 bool found = false;
                 value = lookup(i, t, &found);
                 if (failed()) return false;
@@ -71,7 +71,7 @@ public:
                     good = false;
                     continue;
                 }
-            } else if (spec.FieldName.isEmpty()) {
+            } else if (rule.FieldName.isEmpty()) {
                 continue;
             } else if (config_.isBoolean(i)) {
                 value = ImportFlagValue(t);
@@ -89,12 +89,12 @@ public:
                 continue;
             }
             if (config_.kind == 2 &&
-                spec.FieldName.compare(QLatin1String("IDO"), Qt::CaseInsensitive) == 0)
+                rule.FieldName.compare(QLatin1String("IDO"), Qt::CaseInsensitive) == 0)
                 specialityKey = stored.toLongLong();
             if (config_.kind == 2 &&
-                spec.FieldName.compare(QLatin1String("NAIM"), Qt::CaseInsensitive) == 0)
+                rule.FieldName.compare(QLatin1String("NAIM"), Qt::CaseInsensitive) == 0)
                 groupName = t;
-            if (spec.CheckLevel == 2 && good) {
+            if (rule.CheckLevel == 2 && good) {
                 const QString key = uniqueKey(i, stored);
                 if (uniqueSets_.value(i).contains(key)) good = false;
                 uniqueKeys_.append({i, key});
@@ -237,7 +237,7 @@ private:
 
     // The key of the directory row named by t; memoised per column and text.
     QVariant lookup(int column, const QString& t, bool* found) {
-        const ImportColumnSpec& spec = config_.columns.at(column);
+        const ImportColumnRule& rule = config_.columns.at(column);
         const QString key = QString::number(column) + QLatin1Char('|') + t;
         auto it = memo_.constFind(key);
         if (it != memo_.constEnd()) {
@@ -246,7 +246,7 @@ private:
         }
         QVariant v;
         if (config_.kind == 2 &&
-            spec.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0) {
+            rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0) {
             // "code name": the code before the first blank, the name after it; without a
             // blank the whole text is the name and the code is empty.
             const int blank = int(t.indexOf(QLatin1Char(' ')));
@@ -255,14 +255,14 @@ private:
             v = db_->scalar(
                 QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU AND "
                                "coalesce(KOD, '') = ? COLLATE RU ORDER BY rowid LIMIT 1")
-                    .arg(quoteIdent(spec.FieldName), quoteIdent(spec.LookupTable),
-                         quoteIdent(spec.LookupField)),
+                    .arg(quoteIdent(rule.FieldName), quoteIdent(rule.LookupTable),
+                         quoteIdent(rule.LookupField)),
                 {name, code});
         } else {
             v = db_->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU ORDER BY "
                                            "rowid LIMIT 1")
-                                .arg(quoteIdent(spec.FieldName), quoteIdent(spec.LookupTable),
-                                     quoteIdent(spec.LookupField)),
+                                .arg(quoteIdent(rule.FieldName), quoteIdent(rule.LookupTable),
+                                     quoteIdent(rule.LookupField)),
                             {t});
         }
         if (!db_->lastError().ok() && db_->lastError().number != kErrTableNotFound &&

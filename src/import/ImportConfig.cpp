@@ -17,10 +17,10 @@ struct Col {
     int sort;
 };
 
-QList<ImportColumnSpec> make(std::initializer_list<Col> cols) {
-    QList<ImportColumnSpec> list;
+QList<ImportColumnRule> make(std::initializer_list<Col> cols) {
+    QList<ImportColumnRule> list;
     for (const Col& c : cols)
-        list << ImportColumnSpec{QString::fromUtf8(c.caption),
+        list << ImportColumnRule{QString::fromUtf8(c.caption),
                                  c.divisor,
                                  c.align,
                                  QString::fromUtf8(c.field),
@@ -33,7 +33,7 @@ QList<ImportColumnSpec> make(std::initializer_list<Col> cols) {
 
 // Columns of every kind in the college wording. The teaching load's sort kinds are
 // its own; elsewhere numbers and dates sort as such and the rest as text.
-QList<ImportColumnSpec> collegeColumns(int kind, int schoolMode) {
+QList<ImportColumnRule> collegeColumns(int kind, int schoolMode) {
     switch (kind) {
         case 0:
             return make({{"Преподаватель", "IDP", "SPPREP", "FAMIO", 1, 7.5, 0, 0},
@@ -120,7 +120,7 @@ QList<ImportColumnSpec> collegeColumns(int kind, int schoolMode) {
 
 QStringList ImportKindConfig::captions() const {
     QStringList list;
-    for (const ImportColumnSpec& c : columns) list << c.Caption;
+    for (const ImportColumnRule& c : columns) list << c.Caption;
     return list;
 }
 
@@ -145,10 +145,10 @@ ImportRefusal ImportRefusalOf(int kind) {
     return ImportRefusal::None;
 }
 
-QList<ImportColumnSpec> ImportColumns(int kind, int schoolMode) {
-    QList<ImportColumnSpec> cols = collegeColumns(kind, schoolMode);
+QList<ImportColumnRule> ImportColumns(int kind, int schoolMode) {
+    QList<ImportColumnRule> cols = collegeColumns(kind, schoolMode);
     QStringList captions;
-    for (const ImportColumnSpec& c : cols) captions << c.Caption;
+    for (const ImportColumnRule& c : cols) captions << c.Caption;
     const QStringList worded = ApplySchoolTermsArray(captions, 0);
     for (int i = 0; i < cols.size() && i < worded.size(); ++i) cols[i].Caption = worded.at(i);
     return cols;
@@ -159,7 +159,7 @@ ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db) {
     config.kind = kind;
     config.table = ImportTableName(kind);
     config.columns = ImportColumns(kind, schoolMode);
-    for (const ImportColumnSpec& c : config.columns) {
+    for (const ImportColumnRule& c : config.columns) {
         FieldInfo info;
         const bool known = db && !config.table.isEmpty() && db->tableExists(config.table) &&
                            db->fieldInfo(config.table, c.FieldName, &info);

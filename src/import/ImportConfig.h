@@ -9,7 +9,7 @@
 
 class Database;
 
-struct ImportColumnSpec {
+struct ImportColumnRule {
     QString Caption;      // column caption, and the header looked for in a file
     double WidthDivisor;  // the column's width is the list's width divided by it
     int Alignment;        // 0 left, 2 centred
@@ -25,7 +25,7 @@ struct ImportColumnSpec {
 struct ImportKindConfig {
     int kind = -1;
     QString table;
-    QList<ImportColumnSpec> columns;
+    QList<ImportColumnRule> columns;
     QList<int> fieldTypes;
     QList<int> fieldSizes;
     bool isBoolean(int column) const { return fieldTypes.value(column) == 1; }
@@ -49,7 +49,7 @@ inline const QString kImportNotProvided =
 
 // The columns of a kind in the wording selected by schoolMode (captions already in that
 // wording); empty for a kind that cannot be imported.
-QList<ImportColumnSpec> ImportColumns(int kind, int schoolMode);
+QList<ImportColumnRule> ImportColumns(int kind, int schoolMode);
 
 // The configuration of a kind with the field types and sizes read from db's table.
 ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db);

@@ -259,14 +259,14 @@ ImportLoadResult LoadSourceDatabase(const ImportKindConfig& config, SourceDataba
     QList<QHash<qint64, QString>> lookups(config.columns.size());
     QList<int> fieldIndex(config.columns.size(), -1);
     for (int k = 0; k < config.columns.size(); ++k) {
-        const ImportColumnSpec& spec = config.columns.at(k);
-        fieldIndex[k] = table.column(spec.FieldName);
-        if (spec.LookupField.isEmpty()) continue;
+        const ImportColumnRule& rule = config.columns.at(k);
+        fieldIndex[k] = table.column(rule.FieldName);
+        if (rule.LookupField.isEmpty()) continue;
         SourceTable lookup;
         DbError ignored;
-        if (!source.readTable(spec.LookupTable, &lookup, &ignored)) continue;
-        const int key = lookup.column(spec.FieldName);
-        const int display = lookup.column(spec.LookupField);
+        if (!source.readTable(rule.LookupTable, &lookup, &ignored)) continue;
+        const int key = lookup.column(rule.FieldName);
+        const int display = lookup.column(rule.LookupField);
         if (key < 0 || display < 0) continue;
         for (const QVariantList& row : std::as_const(lookup.rows)) {
             const qint64 id = leadingNumber(valueText(row.at(key)));
@@ -277,16 +277,16 @@ ImportLoadResult LoadSourceDatabase(const ImportKindConfig& config, SourceDataba
         QStringList row;
         row.reserve(config.columns.size());
         for (int k = 0; k < config.columns.size(); ++k) {
-            const ImportColumnSpec& spec = config.columns.at(k);
+            const ImportColumnRule& rule = config.columns.at(k);
             if (fieldIndex.at(k) < 0) {
                 stopWithError(&result, kErrItemNotFound,
                               QStringLiteral("Элемент не найден в этой коллекции: \"%1\".")
-                                  .arg(spec.FieldName));
+                                  .arg(rule.FieldName));
                 return result;
             }
             const QVariant value = record.at(fieldIndex.at(k));
             QString text;
-            if (spec.LookupField.isEmpty()) {
+            if (rule.LookupField.isEmpty()) {
                 text = valueText(value);
             } else if (value.isValid() && !value.isNull()) {
                 const qint64 id = leadingNumber(valueText(value));

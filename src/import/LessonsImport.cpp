@@ -154,7 +154,7 @@ private:
     }
 
     bool specialities() {
-        specMap_ =
+        specialityMap_ =
             workingMap(QStringLiteral("SELECT IDO, SOKR, NAIM FROM SPOTD ORDER BY rowid"), 2);
         const Reader r(src_.table(QStringLiteral("SPOTD")));
         for (int i = 0; i < r.size(); ++i) {
@@ -162,8 +162,8 @@ private:
             if (isNull(sokr) || isNull(naim) || naim.toString().isEmpty())
                 return emptyName("SPOTD");
             const QString key = join({keyText(sokr), keyText(naim)});
-            auto it = specMap_.constFind(key);
-            if (it != specMap_.constEnd()) {
+            auto it = specialityMap_.constFind(key);
+            if (it != specialityMap_.constEnd()) {
                 if (!write(QStringLiteral("UPDATE SPOTD SET KOD = ? WHERE IDO = ?"), "SPOTD",
                            {{"KOD", r(i, "KOD")}}, {it.value()}))
                     return false;
@@ -171,9 +171,9 @@ private:
                 if (!write(QStringLiteral("INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES (?, ?, ?)"),
                            "SPOTD", {{"KOD", r(i, "KOD")}, {"SOKR", sokr}, {"NAIM", naim}}))
                     return false;
-                specMap_.insert(key, db_->lastInsertId());
+                specialityMap_.insert(key, db_->lastInsertId());
             }
-            srcSpec_.insert(num0(r(i, "IDO")), key);
+            srcSpeciality_.insert(num0(r(i, "IDO")), key);
         }
         return true;
     }
@@ -238,13 +238,13 @@ private:
         const Reader r(src_.table(QStringLiteral("SPGRUP")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant naim = r(i, "NAIM");
-            auto spec = srcSpec_.constFind(num0(r(i, "IDO")));
-            if (spec == srcSpec_.constEnd())
+            auto speciality = srcSpeciality_.constFind(num0(r(i, "IDO")));
+            if (speciality == srcSpeciality_.constEnd())
                 return fail(kErrConstraint,
                             QStringLiteral("Группа \"%1\" источника не связана со специальностью.")
                                 .arg(naim.toString()));
             if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPGRUP");
-            const qint64 ido = specMap_.value(spec.value(), 0);
+            const qint64 ido = specialityMap_.value(speciality.value(), 0);
             const QString key =
                 join({QString::number(ido), QString::number(num0(r(i, "KURS"))), keyText(naim)});
             const qint64 idp = workingTeacher(num0(r(i, "IDP")));
@@ -459,8 +459,8 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
-    QHash<QString, qint64> specMap_, teacherMap_, groupMap_, subjectMap_;
-    QHash<qint64, QString> srcSpec_, srcTeacher_;            // source id → natural key
+    QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
+    QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
 };
 

@@ -114,7 +114,7 @@ bool frmImport::Form_Load() {
 
     QVariantList captions{QStringLiteral("Сортировка")};
     QVariantList alignments{0};
-    for (const ImportColumnSpec& c : std::as_const(Config.columns)) {
+    for (const ImportColumnRule& c : std::as_const(Config.columns)) {
         captions << c.Caption;
         alignments << c.Alignment;
     }
@@ -135,7 +135,7 @@ bool frmImport::Form_Load() {
 void frmImport::fitColumns() {
     QVariantList divisors{0};
     QVariantList minimums{0};
-    for (const ImportColumnSpec& c : std::as_const(Config.columns)) {
+    for (const ImportColumnRule& c : std::as_const(Config.columns)) {
         divisors << c.WidthDivisor;
         minimums << 0;
     }

@@ -22,13 +22,13 @@ QString effectiveTitle(const QString& title) { return title.isEmpty() ? kProgram
 
 QWidget* promptParent() { return QApplication::activeWindow(); }
 
-struct ButtonSpec {
+struct ButtonKind {
     QMessageBox::StandardButton button;
     int code;
 };
 
 // The buttons of a style, in the order they are shown.
-std::vector<ButtonSpec> buttonsOf(int style) {
+std::vector<ButtonKind> buttonsOf(int style) {
     switch (style & 7) {
         case vbOKCancel:
             return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
@@ -160,7 +160,7 @@ PromptScript* PromptScript::current() { return g_current; }
 // ---- message box ----
 
 int MsgBox(const QString& text, int style, const QString& title) {
-    const std::vector<ButtonSpec> buttons = buttonsOf(style);
+    const std::vector<ButtonKind> buttons = buttonsOf(style);
     const size_t defaultIndex = defaultIndexOf(style, buttons.size());
 
     if (g_current) {
@@ -180,7 +180,7 @@ int MsgBox(const QString& text, int style, const QString& title) {
     // Our texts are plain; a "<" in a name must not switch the box to rich text.
     box.setTextFormat(Qt::PlainText);
     std::vector<QPushButton*> shown;
-    for (const ButtonSpec& b : buttons) shown.push_back(box.addButton(b.button));
+    for (const ButtonKind& b : buttons) shown.push_back(box.addButton(b.button));
     box.setDefaultButton(shown[defaultIndex]);
     box.exec();
 

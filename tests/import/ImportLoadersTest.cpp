@@ -248,7 +248,8 @@ TEST_F(LoaderTest, LegacyDocumentWithoutLibreOfficeSaysToSaveAsDocx) {
 }
 
 TEST_F(LoaderTest, CsvTypeReadsATxtFileAsCsv) {
-    const QString path = WriteTestFile(QStringLiteral("spec.txt"), "Код;Сокращение\n01;ИС\n");
+    const QString path =
+        WriteTestFile(QStringLiteral("specialities.txt"), "Код;Сокращение\n01;ИС\n");
     const ImportLoadResult r = LoadImportFile(config(1), kFileCsv, path, QString());
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows.at(0), (QStringList{"01", "", "ИС"}));
