@@ -67,7 +67,7 @@ int DatabaseFileProblemIcon(DbFileState state) {
 }
 
 DbFileState VerifyDatabaseFile(const QString& path, bool forWriting) {
-    const DbFileProbe probe = ProbeDatabaseFile(path, forWriting);
+    const DbFileProbe probe = ProbeDatabaseFile(path, forWriting, DbProbeDepth::Opening);
     if (!probe.ok())
         MsgBox(DatabaseFileProblemText(path, probe.state), DatabaseFileProblemIcon(probe.state));
     return probe.state;

@@ -28,6 +28,7 @@ bool CheckDatabaseFile(const QString& path, DbFileState* state = nullptr);
 QString DatabaseFileProblemText(const QString& path, DbFileState state);
 int DatabaseFileProblemIcon(DbFileState state);
 
-// Looks at the file (ProbeDatabaseFile) and reports what is wrong with it once.
+// Looks at the file about to be opened for work (ProbeDatabaseFile at the opening
+// depth) and reports what is wrong with it once.
 // Returns what it found.
 DbFileState VerifyDatabaseFile(const QString& path, bool forWriting = true);

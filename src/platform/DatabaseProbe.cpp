@@ -74,32 +74,103 @@ DbFileProbe fromResult(sqlite3* db, int rc) {
     }
 }
 
-// SQLite's quick integrity check on a read-only connection.
-DbFileProbe quickCheck(const QString& path) {
+bool isDamage(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+        case SQLITE_FORMAT:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+QString quoted(const QByteArray& name) {
+    return QLatin1Char('"') +
+           QString::fromUtf8(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// Runs sql to its end; the rows it gives are collected as text when rows is given.
+int runAll(sqlite3* db, const QString& sql, QStringList* rows = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            if (rows)
+                *rows << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+// Every page: SQLite's quick integrity check.
+DbFileProbe checkEveryPage(sqlite3* db) {
+    QStringList findings;
+    const int rc = runAll(db, QStringLiteral("PRAGMA quick_check"), &findings);
+    if (rc != SQLITE_OK) return fromResult(db, rc);
+    if (findings != QStringList{QStringLiteral("ok")})
+        return {DbFileState::Damaged, findings.mid(0, 3).join(QLatin1Char(' '))};
+    return {};
+}
+
+// The schema, and the way down from each table's and index's first page to its first
+// row: a page overwritten where a tree starts is found without reading the rest.
+DbFileProbe checkFirstPages(sqlite3* db) {
+    QList<QPair<QByteArray, QByteArray>> trees;  // (table, index or empty)
+    {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(
+            db,
+            "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') "
+            "AND rootpage > 0",
+            -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const auto text = [st](int i) {
+                    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+                };
+                if (text(0) == "table")
+                    trees.append({text(1), QByteArray()});
+                else
+                    trees.append({text(2), text(1)});
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) return fromResult(db, rc);
+    }
+    for (const auto& [table, index] : trees) {
+        const QString how = index.isEmpty() ? QStringLiteral(" NOT INDEXED")
+                                            : QStringLiteral(" INDEXED BY ") + quoted(index);
+        const int rc = runAll(db, QStringLiteral("SELECT 1 FROM ") + quoted(table) + how +
+                                      QStringLiteral(" LIMIT 1"));
+        // A tree the query cannot walk this way (a partial index, another program's
+        // kind of table) is left to the structure check; only damage counts here.
+        if (rc != SQLITE_OK && isDamage(rc)) return fromResult(db, rc);
+    }
+    return {};
+}
+
+// The pages at depth, on a read-only connection.
+DbFileProbe checkPages(const QString& path, bool everyPage) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    DbFileProbe result;
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 0);
         rc = sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, collateRu);
     }
-    sqlite3_stmt* st = nullptr;
-    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
-    if (rc == SQLITE_OK) {
-        QStringList findings;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            findings << QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-            if (findings != QStringList{QStringLiteral("ok")})
-                result = {DbFileState::Damaged, findings.mid(0, 3).join(QLatin1Char(' '))};
-        }
-    }
-    if (rc != SQLITE_OK) result = fromResult(db, rc);
-    sqlite3_finalize(st);
+    DbFileProbe result;
+    if (rc != SQLITE_OK)
+        result = fromResult(db, rc);
+    else
+        result = everyPage ? checkEveryPage(db) : checkFirstPages(db);
     sqlite3_close_v2(db);
     return result;
 }
@@ -122,7 +193,7 @@ bool rollBackHotJournal(const QString& path) {
 
 void SetWriteAccessCheck(WriteAccessCheck check) { g_writeAccess = check; }
 
-DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting) {
+DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth depth) {
     if (path.isEmpty()) return {DbFileState::Missing, {}};
     const QFileInfo info(path);
     if (!info.exists()) return {DbFileState::Missing, {}};
@@ -131,11 +202,13 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting) {
 
     DbFileProbe probe = readHeader(path);
     if (!probe.ok()) return probe;
-    probe = quickCheck(path);
+    // A journal beside the file means the run that wrote it last never closed it.
+    const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
+    const bool everyPage = depth == DbProbeDepth::Whole || journal;
+    probe = checkPages(path, everyPage);
     if ((probe.state == DbFileState::Damaged || probe.state == DbFileState::Unreadable) &&
-        forWriting && mayWrite(path) && mayWrite(info.absolutePath()) &&
-        QFileInfo::exists(path + QStringLiteral("-journal"))) {
-        if (rollBackHotJournal(path)) probe = quickCheck(path);
+        forWriting && mayWrite(path) && mayWrite(info.absolutePath()) && journal) {
+        if (rollBackHotJournal(path)) probe = checkPages(path, everyPage);
     }
     if (!probe.ok()) return probe;
 

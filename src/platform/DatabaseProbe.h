@@ -24,9 +24,22 @@ struct DbFileProbe {
     bool ok() const { return state == DbFileState::Sound; }
 };
 
-// Looks at the file at path: the header, then SQLite's quick integrity check on a
-// read-only connection, then (forWriting) the right to write the file and its folder.
-DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true);
+// How closely the pages are read.
+enum class DbProbeDepth {
+    // Every page (SQLite's quick integrity check): for a copy the program made or is
+    // about to take in place of the working file.
+    Whole,
+    // The file the program opens to work in. Every page only when the last run left its
+    // journal beside the file (it did not close the file: a crash, a kill, a power
+    // cut); after a clean close, the schema and the first page of every table and
+    // index, which takes milliseconds whatever the file's size.
+    Opening,
+};
+
+// Looks at the file at path: the header, then its pages (depth) on a read-only
+// connection, then (forWriting) the right to write the file and its folder.
+DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true,
+                              DbProbeDepth depth = DbProbeDepth::Whole);
 
 // Tests only: replaces the question "may this path be written?" (the system's access
 // check). nullptr goes back to the system's answer.

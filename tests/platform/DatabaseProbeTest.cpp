@@ -87,12 +87,15 @@ TEST(DatabaseProbe, EachKindOfUnusableFileIsToldApartAndLeftAsItWas) {
     };
     QDir().mkpath(TestFile(QStringLiteral("folder.db")));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QByteArray before = FileHash(c.path);
-        const DbFileProbe probe = ProbeDatabaseFile(c.path);
-        EXPECT_EQ(stateName(probe.state), stateName(c.expected)) << probe.detail.toStdString();
-        EXPECT_EQ(FileHash(c.path), before);
-        EXPECT_FALSE(QFileInfo::exists(c.path + QStringLiteral("-journal")));
+        for (const DbProbeDepth depth : {DbProbeDepth::Whole, DbProbeDepth::Opening}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (depth == DbProbeDepth::Whole ? ", every page" : ", opening"));
+            const QByteArray before = FileHash(c.path);
+            const DbFileProbe probe = ProbeDatabaseFile(c.path, true, depth);
+            EXPECT_EQ(stateName(probe.state), stateName(c.expected)) << probe.detail.toStdString();
+            EXPECT_EQ(FileHash(c.path), before);
+            EXPECT_FALSE(QFileInfo::exists(c.path + QStringLiteral("-journal")));
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("usb"))));
 }
@@ -134,6 +137,25 @@ TEST(DatabaseProbe, AJournalOfAnInterruptedWriteIsRolledBackNotCalledDamage) {
     }
     EXPECT_TRUE(ProbeDatabaseFile(path).ok());
     EXPECT_EQ(FileHash(path), before);
+}
+
+TEST(DatabaseProbe, EveryPageIsReadForACopyAndAfterARunThatNeverClosedTheFile) {
+    const QString sound = soundFile();
+    const QString damaged = MakeCopyWithDamagedLastPage(sound, QStringLiteral("deep.db"));
+    EXPECT_EQ(stateName(ProbeDatabaseFile(damaged, false).state), stateName(DbFileState::Damaged));
+
+    // A killed run leaves its journal beside the file, its header zeroed once the last
+    // write was done.
+    const QByteArray leftJournal(512, '\0');
+    WriteTestFile(damaged + QStringLiteral("-journal"), leftJournal);
+    EXPECT_EQ(stateName(ProbeDatabaseFile(damaged, true, DbProbeDepth::Opening).state),
+              stateName(DbFileState::Damaged));
+
+    // The same leftover beside a whole file is no damage, and the file is not touched.
+    const QByteArray before = FileHash(sound);
+    WriteTestFile(sound + QStringLiteral("-journal"), leftJournal);
+    EXPECT_TRUE(ProbeDatabaseFile(sound, true, DbProbeDepth::Opening).ok());
+    EXPECT_EQ(FileHash(sound), before);
 }
 
 namespace {

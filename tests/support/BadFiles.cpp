@@ -73,6 +73,13 @@ QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const
     return WriteTestFile(name, bytes);
 }
 
+QString MakeCopyWithDamagedLastPage(const QString& sound, const QString& name) {
+    QByteArray bytes = readAll(sound);
+    const int pageSize = (quint8(bytes.at(16)) << 8) | quint8(bytes.at(17));
+    bytes.replace(bytes.size() - pageSize, pageSize, randomBytes(pageSize, 13));
+    return WriteTestFile(name, bytes);
+}
+
 QString MakeForeignSqliteFile(const QString& name) {
     const QString path = TestFile(name);
     QFile::remove(path);

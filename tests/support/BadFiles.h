@@ -15,6 +15,9 @@ QString MakeTruncatedCopy(const QString& sound, const QString& name);
 // A copy of a sound database with the root page of one table overwritten by random
 // bytes.
 QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const QString& table);
+// A copy of a sound database with its last page (deep in a table or an index, where
+// only a reading of every page finds it) overwritten by random bytes.
+QString MakeCopyWithDamagedLastPage(const QString& sound, const QString& name);
 // A sound SQLite file that holds another program's tables.
 QString MakeForeignSqliteFile(const QString& name);
 
