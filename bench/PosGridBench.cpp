@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <functional>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -88,45 +89,47 @@ void buildGrid(benchmark::State& state, bool lessonView) {
 void BM_PosGridDayView(benchmark::State& state) { buildGrid(state, false); }
 void BM_PosGridLessonView(benchmark::State& state) { buildGrid(state, true); }
 
-// One hand-written aggregate query over the rows the grid reads: the group's absences
-// from the start of the study year to the month's end, summed per student and day (the
-// days before the month in one sum per student).
-void BM_PosGridAggregateQuery(benchmark::State& state) {
+// One query over the rows the grid reads, timed on its own; params is given the
+// chosen group.
+void runQuery(benchmark::State& state, const QString& sql,
+              const std::function<QVariantList(qint64 group)>& params) {
     std::unique_ptr<CollegeDatabase> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
     StatementMeter meter;
     for (auto _ : state) {
         meter.start();
-        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
-            QStringLiteral("SELECT POS.ID, CASE WHEN POS.dat < ? THEN '' ELSE POS.dat END AS d, "
-                           "sum(POS.uv), sum(POS.nuv) FROM POS INNER JOIN SPSTUD ON POS.ID = "
-                           "SPSTUD.ID WHERE SPSTUD.IDG = ? AND POS.dat >= ? AND POS.dat < ? "
-                           "GROUP BY POS.ID, d"),
-            {kMarch, choice.group, QDate(kMarch.year() - 1, 9, 1), kMarch.addMonths(1)});
+        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(sql, params(choice.group));
         meter.stop();
         benchmark::DoNotOptimize(rs);
     }
     meter.report(state);
 }
 
+// A hand-written aggregate: the group's absences from the start of the study year to
+// the month's end, summed per student and day (the days before the month in one sum
+// per student).
+void BM_PosGridAggregateQuery(benchmark::State& state) {
+    runQuery(
+        state,
+        QStringLiteral("SELECT POS.ID, CASE WHEN POS.dat < ? THEN '' ELSE POS.dat END AS d, "
+                       "sum(POS.uv), sum(POS.nuv) FROM POS INNER JOIN SPSTUD ON POS.ID = "
+                       "SPSTUD.ID WHERE SPSTUD.IDG = ? AND POS.dat >= ? AND POS.dat < ? "
+                       "GROUP BY POS.ID, d"),
+        [](qint64 group) {
+            return QVariantList{kMarch, group, QDate(kMarch.year() - 1, 9, 1), kMarch.addMonths(1)};
+        });
+}
+
 // The same for the month's rows alone.
 void BM_PosGridMonthQuery(benchmark::State& state) {
-    std::unique_ptr<CollegeDatabase> college;
-    MarchChoice choice;
-    if (!openCollege(state, college, choice)) return;
-    StatementMeter meter;
-    for (auto _ : state) {
-        meter.start();
-        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
-            QStringLiteral("SELECT POS.ID, POS.dat, sum(POS.uv), sum(POS.nuv) FROM POS "
-                           "INNER JOIN SPSTUD ON POS.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? "
-                           "AND POS.dat >= ? AND POS.dat < ? GROUP BY POS.ID, POS.dat"),
-            {choice.group, kMarch, kMarch.addMonths(1)});
-        meter.stop();
-        benchmark::DoNotOptimize(rs);
-    }
-    meter.report(state);
+    runQuery(state,
+             QStringLiteral("SELECT POS.ID, POS.dat, sum(POS.uv), sum(POS.nuv) FROM POS "
+                            "INNER JOIN SPSTUD ON POS.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? "
+                            "AND POS.dat >= ? AND POS.dat < ? GROUP BY POS.ID, POS.dat"),
+             [](qint64 group) {
+                 return QVariantList{group, kMarch, kMarch.addMonths(1)};
+             });
 }
 
 BENCHMARK(BM_PosGridDayView)->Apply(CollegeSizes);

@@ -9,23 +9,6 @@
 #include "directories/frmSPRAV.h"
 #include "platform/Shell.h"
 
-namespace {
-
-void bringToFront(frmSPRAV* w) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-        if (sub->isMinimized()) sub->showNormal();
-        sub->show();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-        sub->raise();
-        return;
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
-
-}  // namespace
-
 QList<frmSPRAV*> OpenSprWindows() {
     // A closed window waits for its deletion hidden; it is no longer open.
     QList<frmSPRAV*> windows;
@@ -53,15 +36,12 @@ frmSPRAV* LoadNewSpr(int kind) {
     frmSPRAV* found = nullptr;
     for (frmSPRAV* w : OpenSprWindows()) {
         if (w->windowTitle() != title) continue;
-        bringToFront(w);
+        BringToFront(w);
         if (!found) found = w;
     }
     if (found) return found;
 
     auto* w = new frmSPRAV;
-    if (Shell* shell = TheShell())
-        shell->showChild(w);
-    else
-        w->show();
+    ShowChildWindow(w);
     return w;
 }

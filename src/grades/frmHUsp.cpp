@@ -94,21 +94,9 @@ frmHUsp* ShowUspJournal() {
     if (!w) {
         w = new frmHUsp;
         w->setAttribute(Qt::WA_DeleteOnClose);
-        if (Shell* shell = TheShell())
-            shell->showChild(w);
-        else
-            w->show();
+        ShowChildWindow(w);
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-        if (sub->isMinimized()) sub->showNormal();
-        sub->show();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-        sub->raise();
-    } else {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
+    BringToFront(w);
     return w;
 }
 

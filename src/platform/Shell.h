@@ -32,3 +32,8 @@ Shell* TheShell();
 void SetShell(Shell* shell);
 // Writes panel 1 when a shell is installed.
 void ShowStatus(const QString& text);
+// Shows a new window as a child of the main window, or on its own without a shell.
+void ShowChildWindow(QWidget* w);
+// Brings an open window to the front: its frame restored, shown and made the active
+// child, or the window itself raised and activated when it has no frame.
+void BringToFront(QWidget* w);

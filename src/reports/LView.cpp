@@ -79,21 +79,11 @@ LView* FindRatingWindow() {
 
 LView* ShowRatingWindow() {
     if (LView* open = FindRatingWindow()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) {
-            if (sub->isMinimized()) sub->showNormal();
-            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            sub->raise();
-        } else {
-            open->raise();
-            open->activateWindow();
-        }
+        BringToFront(open);
         return open;
     }
     auto* w = new LView;
-    if (Shell* shell = TheShell())
-        shell->showChild(w);
-    else
-        w->show();
+    ShowChildWindow(w);
     return w;
 }
 

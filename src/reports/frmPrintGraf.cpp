@@ -76,16 +76,7 @@ frmPrintGraf* ShowPrintGraf() {
             }
         }
     }
-    if (QMdiSubWindow* sub = frameOf(w)) {
-        sub->show();
-        w->show();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-        sub->raise();
-    } else {
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
+    BringToFront(w);
     return w;
 }
 

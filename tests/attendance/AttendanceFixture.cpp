@@ -11,13 +11,17 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
-void Exec(const QString& sql, const QVariantList& params) {
-    ASSERT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
-qint64 Number(const QString& sql, const QVariantList& params) {
-    return gDatabase->scalar(sql, params).toLongLong();
+QString PosRowsOf(qint64 student, const QDate& day) {
+    QStringList out;
+    auto rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT coalesce(UR, '-'), IDD, coalesce(IDDG, '-'), uv, nuv FROM POS "
+                       "WHERE ID = ? AND dat = ? ORDER BY UR, IDD, IDDG"),
+        {student, day});
+    for (; rs && !rs->eof(); rs->moveNext())
+        out << QStringLiteral("%1/%2/%3:%4/%5")
+                   .arg(rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString(),
+                        rs->value(3).toString(), rs->value(4).toString());
+    return out.join(QLatin1Char(' '));
 }
 
 namespace {

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QMainWindow>
 #include <QVariantList>
 
 #include "platform/Shell.h"
+#include "support/DbFixture.h"
 
 class QMdiArea;
 class QMenu;
@@ -30,8 +32,8 @@ struct JournalKeys {
 
 // Fills the open database with the rows above.
 JournalKeys FillJournalDatabase();
-void Exec(const QString& sql, const QVariantList& params = {});
-qint64 Number(const QString& sql, const QVariantList& params = {});
+// A student's absence rows of a day as "lesson/subject/subgroup:uv/nuv", '-' for none.
+QString PosRowsOf(qint64 student, const QDate& day);
 
 // The main window stand-in: an MDI area, a status line and the Action menu with its
 // items, hidden as the main window leaves it.

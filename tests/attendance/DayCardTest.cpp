@@ -39,19 +39,6 @@ protected:
                             "(?, ?, NULL, 1, NULL, 0, 2)"),
              {keys_.borisova, kDay, keys_.borisova, kDay, keys_.borisova, kDay});
     }
-    static QString rows(qint64 id, const QDate& d) {
-        QStringList out;
-        auto rs = gDatabase->openRecordset(
-            QStringLiteral("SELECT coalesce(UR, '-'), IDD, coalesce(IDDG, '-'), uv, nuv FROM POS "
-                           "WHERE ID = ? AND dat = ? ORDER BY UR, IDD, IDDG"),
-            {id, d});
-        for (; rs && !rs->eof(); rs->moveNext())
-            out << QStringLiteral("%1/%2/%3:%4/%5")
-                       .arg(rs->value(0).toString(), rs->value(1).toString(),
-                            rs->value(2).toString(), rs->value(3).toString(),
-                            rs->value(4).toString());
-        return out.join(QLatin1Char(' '));
-    }
 };
 
 TEST_F(DayCardTest, FillShowsEachStoredRowUnderOneLessonAndSaveKeepsWhatItDidNotShow) {
@@ -74,7 +61,7 @@ TEST_F(DayCardTest, FillShowsEachStoredRowUnderOneLessonAndSaveKeepsWhatItDidNot
     QString error;
     ASSERT_TRUE(ApplyDayCardSave(*gDatabase, keys_.borisova, kDay, card.savePlan(), &error))
         << error.toStdString();
-    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/2:0/2"));
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/2:0/2"));
 }
 
 TEST_F(DayCardTest, TheHourCycle) {
@@ -153,7 +140,7 @@ TEST_F(DayCardTest, OtherHoursText) {
 }
 
 TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
-    const QString before = rows(keys_.borisova, kDay);
+    const QString before = PosRowsOf(keys_.borisova, kDay);
     // The second insert of the save fails.
     Exec(
         QStringLiteral("CREATE TRIGGER failing BEFORE INSERT ON POS WHEN NEW.IDD = 2 "
@@ -179,7 +166,7 @@ TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
     EXPECT_TRUE(script.records().at(0).text.contains(QStringLiteral("диск переполнен")));
     EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка сохранения пропусков."));
     EXPECT_TRUE(card.isVisible());
-    EXPECT_EQ(rows(keys_.borisova, kDay), before);
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), before);
 }
 
 TEST_F(DayCardTest, OneSubjectCardTakesOptionsAndOtherHours) {
@@ -200,7 +187,7 @@ TEST_F(DayCardTest, OneSubjectCardTakesOptionsAndOtherHours) {
     EXPECT_EQ(card.Text5[0]->text(), QStringLiteral("5"));
     card.Option1[10]->setChecked(true);
     card.Command1->click();
-    EXPECT_EQ(rows(keys_.volkov, kDay), QStringLiteral("-/1/-:2/5"));
+    EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("-/1/-:2/5"));
 }
 
 // ---- the absence over a period ----
@@ -240,7 +227,7 @@ TEST_F(PeriodTest, ATwoSubgroupSlotStopsAndARememberedChoiceResolvesLaterOnes) {
     EXPECT_EQ(s.lesson, 2);
     QString error;
     ASSERT_TRUE(ApplyPeriodOps(*gDatabase, keys_.borisova, s.ops, &error));
-    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0"));
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0"));
     s = p.choose(1, false, true, 2);
     ASSERT_FALSE(s.done);  // lesson 3 of the 16th
     EXPECT_EQ(s.candidates[1].caption, QStringLiteral("Алгебра (2 п/г)"));
@@ -248,9 +235,9 @@ TEST_F(PeriodTest, ATwoSubgroupSlotStopsAndARememberedChoiceResolvesLaterOnes) {
     s = p.choose(1, true, false, 2);  // remembered: algebra of subgroup 2, now unexcused
     EXPECT_TRUE(s.done);
     ASSERT_TRUE(ApplyPeriodOps(*gDatabase, keys_.borisova, s.ops, &error));
-    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:0/2"));
-    EXPECT_EQ(rows(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:0/2"));
-    EXPECT_EQ(rows(namesake_, kDay), QString());
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:0/2"));
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:0/2"));
+    EXPECT_EQ(PosRowsOf(namesake_, kDay), QString());
 }
 
 TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
@@ -276,7 +263,7 @@ TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
     EXPECT_EQ(caption, QStringLiteral("Борисова Вера Олеговна"));
     EXPECT_EQ(frame, QStringLiteral("Выберите подгруппу для 2 занятия 16.09.2024"));
     // A cancelled run writes nothing, not even the slots before its choice.
-    EXPECT_EQ(rows(keys_.borisova, kDay), QString());
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QString());
     EXPECT_EQ(card.HF1->item(1, 3)->text(), QString());
 }
 
@@ -296,7 +283,7 @@ TEST_F(PeriodTest, TheDialogRunsToTheEnd) {
         per->Ok->click();  // physics of subgroup 1
     });
     card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
-    EXPECT_EQ(rows(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/2/1:2/0"));
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/2/1:2/0"));
     EXPECT_EQ(card.HF1->item(3, 4)->text(), QStringLiteral("2"));
 }
 

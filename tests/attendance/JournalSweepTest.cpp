@@ -33,6 +33,7 @@
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
+#include "support/JournalSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,9 +57,7 @@ class JournalSweepTest : public AttendanceTest {
 protected:
     void SetUp() override {
         AttendanceTest::SetUp();
-        path_ = gDatabase->path();
-        CloseTestDatabase();
-        copyFile(path_, path_ + QStringLiteral(".base"));
+        path_ = KeepSweepBase();
     }
     void TearDown() override {
         script_.reset();
@@ -66,29 +65,15 @@ protected:
         AttendanceTest::TearDown();
     }
 
-    static void copyFile(const QString& from, const QString& to) {
-        QFile::remove(to);
-        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    void reopen(const QString& from) {
-        CloseTestDatabase();
-        copyFile(from, path_);
-        DbError err;
-        gDatabase = Database::open(path_, true, &err);
-        ASSERT_TRUE(gDatabase) << err.description.toStdString();
-    }
     void closeJournal() {
         for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) delete sub;
         ProcessEvents();
     }
 
-    // A fresh copy of the case's database, the journal open on the case's cell and the
-    // prompts scripted.
+    // The journal open on the case's cell and the prompts scripted.
     void fresh(const Case& c) {
         script_.reset();
         closeJournal();
-        reopen(path_ + QStringLiteral(".case"));
         gUseSchedule = c.schedule;
         SaveSetting(QStringLiteral("Settings"), QStringLiteral("keyCal"),
                     c.lessonView ? QStringLiteral("1") : QStringLiteral("0"));
@@ -117,52 +102,29 @@ protected:
     }
 
     void sweep(const Case& c, int maxRuns = 120) {
-        SCOPED_TRACE(c.name);
-        reopen(path_ + QStringLiteral(".base"));
-        c.prepare();
-        CloseTestDatabase();
-        copyFile(path_, path_ + QStringLiteral(".case"));
-        reopen(path_ + QStringLiteral(".case"));
-        caseDigest_ = DatabaseDigest(*gDatabase);
-        FaultSweep s;
-        s.setUp = [&] { fresh(c); };
-        s.run = [&] {
+        JournalCellSweep op;
+        op.name = c.name;
+        op.prepare = c.prepare;
+        op.open = [&] { fresh(c); };
+        op.act = [&] {
             c.act(w_);
             ProcessEvents();
         };
-        s.failureReported = [&] { return told(c); };
-        // The undisturbed run, the first, changes the database (and as the case expects);
-        // after a failing run that still stored the whole change the cell shows it, or
-        // the status line says what went wrong.
-        bool first = true;
-        QByteArray doneDigest;
-        PosCell doneCell;
-        QStringList shownWrong;
-        int run = 0;
-        s.tearDown = [&] {
-            ++run;
-            const QByteArray now = DatabaseDigest(*gDatabase);
-            const auto cell = cellAt(w_, c.row, c.col);
-            if (first) {
-                first = false;
-                EXPECT_NE(now, caseDigest_) << "nothing was stored";
-                if (c.check) c.check();
-                doneDigest = now;
-                doneCell = cell;
-            } else if (now == doneDigest && !(same(cell, doneCell)) &&
-                       !(shell_->statusText().startsWith(QStringLiteral("Ошибка")))) {
-                shownWrong
-                    << QStringLiteral("run %1: the cell does not show the stored change").arg(run);
-            }
+        op.told = [&] { return told(c); };
+        op.cell = [&] {
+            const PosCell cell = cellAt(w_, c.row, c.col);
+            return cell.text + QLatin1Char('|') + QString::number(int(cell.color));
+        };
+        op.statusSaysError = [&] {
+            return shell_->statusText().startsWith(QStringLiteral("Ошибка"));
+        };
+        op.check = c.check;
+        op.close = [&] {
             script_.reset();
             closeJournal();
         };
-        const SweepReport report = SweepStatementFaults(s, maxRuns);
-        EXPECT_GT(report.injected, 0);
-        EXPECT_TRUE(report.problems.isEmpty()) << c.name << ":\n"
-                                               << report.problems.join('\n').toStdString();
-        EXPECT_TRUE(shownWrong.isEmpty()) << c.name << ":\n" << shownWrong.join('\n').toStdString();
-        NoteSweep(QString::fromUtf8(c.name), report);
+        op.maxRuns = maxRuns;
+        SweepJournalCell(path_, op);
     }
 
     // The lessons of the 16th: algebra for the whole group at lesson 1, physics of
@@ -212,22 +174,8 @@ protected:
         return x.text == y.text && x.color == y.color;
     }
     // A student's rows of a day as "lesson/subject/subgroup:uv/nuv".
-    static QString rows(qint64 id, const QDate& d) {
-        QStringList out;
-        auto rs = gDatabase->openRecordset(
-            QStringLiteral("SELECT coalesce(UR, '-'), IDD, coalesce(IDDG, '-'), uv, nuv FROM POS "
-                           "WHERE ID = ? AND dat = ? ORDER BY UR, IDD, IDDG"),
-            {id, d});
-        for (; rs && !rs->eof(); rs->moveNext())
-            out << QStringLiteral("%1/%2/%3:%4/%5")
-                       .arg(rs->value(0).toString(), rs->value(1).toString(),
-                            rs->value(2).toString(), rs->value(3).toString(),
-                            rs->value(4).toString());
-        return out.join(QLatin1Char(' '));
-    }
 
     QString path_;
-    QByteArray caseDigest_;
     std::unique_ptr<PromptScript> script_;
     frmHPos* w_ = nullptr;
     PosCell shown_;
@@ -382,9 +330,9 @@ TEST_F(JournalSweepTest, TheAbsenceOverAPeriodWithSubgroupChoices) {
         .act = [](frmHPos* w) { key(w, Qt::Key_Space); },
         .check =
             [this] {
-                EXPECT_EQ(rows(keys_.borisova, kDay),
+                EXPECT_EQ(PosRowsOf(keys_.borisova, kDay),
                           QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/1/2:2/0"));
-                EXPECT_EQ(rows(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:2/0"));
+                EXPECT_EQ(PosRowsOf(keys_.borisova, kDay.addDays(1)), QStringLiteral("1/1/2:2/0"));
             }};
     sweep(c);
 }

@@ -8,21 +8,6 @@
 #include "directories/frmSPRAV.h"
 #include "support/TestSupport.h"
 
-qint64 Insert(const QString& sql, const QVariantList& params) {
-    EXPECT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-    return gDatabase->lastInsertId();
-}
-
-void Exec(const QString& sql, const QVariantList& params) {
-    EXPECT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
-qint64 Number(const QString& sql, const QVariantList& params) {
-    return ValKey(gDatabase->scalar(sql, params));
-}
-
 qint64 AddTeacher(const QString& name) {
     return Insert(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES (?)"), {name});
 }

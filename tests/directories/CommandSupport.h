@@ -9,15 +9,10 @@
 
 #include "directories/DirectoryFixture.h"
 #include "platform/Prompt.h"
+#include "support/DbFixture.h"
 
 class QTreeWidget;
 class frmSPRAV;
-
-// Runs an INSERT and returns the new row's key.
-qint64 Insert(const QString& sql, const QVariantList& params = {});
-void Exec(const QString& sql, const QVariantList& params = {});
-// The first value of a query as a number.
-qint64 Number(const QString& sql, const QVariantList& params = {});
 
 // A new teacher sorted first among the teachers, so that a teaching-load window opened
 // afterwards shows his loads.

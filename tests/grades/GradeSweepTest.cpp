@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
+#include "support/JournalSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -49,9 +50,7 @@ protected:
         b = AddStudent(group, "Борисов");
         v = AddStudent(group, "Васильев");
         AddLoad(group, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
-        path_ = gDatabase->path();
-        CloseTestDatabase();
-        copyFile(path_, path_ + QStringLiteral(".base"));
+        path_ = KeepSweepBase();
     }
     void TearDown() override {
         script_.reset();
@@ -59,24 +58,11 @@ protected:
         GradesTest::TearDown();
     }
 
-    static void copyFile(const QString& from, const QString& to) {
-        QFile::remove(to);
-        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    void reopen(const QString& from) {
-        CloseTestDatabase();
-        copyFile(from, path_);
-        DbError err;
-        gDatabase = Database::open(path_, true, &err);
-        ASSERT_TRUE(gDatabase) << err.description.toStdString();
-    }
-
+    // The journal on the case's cell and the prompts scripted.
     void fresh(const Case& c) {
         script_.reset();
         window_.reset();
         ProcessEvents();
-        reopen(path_ + QStringLiteral(".case"));
         SaveSetting("Settings", "rejim", c.monthView ? "0" : "1");
         SaveSetting("Settings", "god", c.monthView ? " 2022" : "2022 - 2023");
         SaveSetting("Settings", "mes", "9");
@@ -106,52 +92,23 @@ protected:
     }
 
     void sweep(const Case& c) {
-        SCOPED_TRACE(c.name);
-        reopen(path_ + QStringLiteral(".base"));
-        c.prepare();
-        CloseTestDatabase();
-        copyFile(path_, path_ + QStringLiteral(".case"));
-        reopen(path_ + QStringLiteral(".case"));
-        caseDigest_ = DatabaseDigest(*gDatabase);
-        FaultSweep s;
-        s.setUp = [&] { fresh(c); };
-        s.run = [&] {
+        JournalCellSweep op;
+        op.name = c.name;
+        op.prepare = c.prepare;
+        op.open = [&] { fresh(c); };
+        op.act = [&] {
             c.act(window_.get());
             ProcessEvents();
         };
-        s.failureReported = [&] { return told(c); };
-        // The undisturbed run, the first, changes the database (and as the case expects);
-        // after a failing run that still stored the whole change the cell shows it, or
-        // the status line says what went wrong.
-        bool first = true;
-        QByteArray doneDigest;
-        QString doneCell;
-        QStringList shownWrong;
-        int run = 0;
-        s.tearDown = [&] {
-            ++run;
-            const QByteArray now = DatabaseDigest(*gDatabase);
-            const auto cell = window_->gridModel()->text(c.row - 1, c.column);
-            if (first) {
-                first = false;
-                EXPECT_NE(now, caseDigest_) << "nothing was stored";
-                if (c.check) c.check();
-                doneDigest = now;
-                doneCell = cell;
-            } else if (now == doneDigest && !(cell == doneCell) &&
-                       !(shell.status.startsWith(QStringLiteral("Ошибка")))) {
-                shownWrong
-                    << QStringLiteral("run %1: the cell does not show the stored change").arg(run);
-            }
+        op.told = [&] { return told(c); };
+        op.cell = [&] { return window_->gridModel()->text(c.row - 1, c.column); };
+        op.statusSaysError = [&] { return shell.status.startsWith(QStringLiteral("Ошибка")); };
+        op.check = c.check;
+        op.close = [&] {
             script_.reset();
             window_.reset();
         };
-        const SweepReport report = SweepStatementFaults(s);
-        EXPECT_GT(report.injected, 0);
-        EXPECT_TRUE(report.problems.isEmpty()) << c.name << ":\n"
-                                               << report.problems.join('\n').toStdString();
-        EXPECT_TRUE(shownWrong.isEmpty()) << c.name << ":\n" << shownWrong.join('\n').toStdString();
-        NoteSweep(QString::fromUtf8(c.name), report);
+        SweepJournalCell(path_, op);
     }
 
     static std::function<void(frmHUsp*)> press(Qt::Key k) {
@@ -162,7 +119,6 @@ protected:
     std::unique_ptr<frmHUsp> window_;
     std::unique_ptr<PromptScript> script_;
     QString path_;
-    QByteArray caseDigest_;
     QString shown_;
     qint64 group = 0, math = 0, a = 0, b = 0, v = 0;
 };

@@ -14,21 +14,6 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
-qint64 Insert(const QString& sql, const QVariantList& params) {
-    EXPECT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-    return gDatabase->lastInsertId();
-}
-
-void Exec(const QString& sql, const QVariantList& params) {
-    EXPECT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
-qint64 Number(const QString& sql, const QVariantList& params) {
-    return ValKey(gDatabase->scalar(sql, params));
-}
-
 qint64 AddGroup(const QString& name) {
     return Insert(QStringLiteral("INSERT INTO SPGRUP (NAIM) VALUES (?)"), {name});
 }

@@ -13,10 +13,7 @@
 #include <memory>
 
 #include "platform/Shell.h"
-
-qint64 Insert(const QString& sql, const QVariantList& params = {});
-void Exec(const QString& sql, const QVariantList& params = {});
-qint64 Number(const QString& sql, const QVariantList& params = {});
+#include "support/DbFixture.h"
 
 qint64 AddGroup(const QString& name);
 qint64 AddSubject(const QString& name);

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -177,4 +179,27 @@ QStringList RowTexts(const QList<RatingRow>& rows) {
     QStringList texts;
     for (const RatingRow& row : rows) texts << RowText(row);
     return texts;
+}
+
+RatingMainWindowTest::RatingMainWindowTest() = default;
+RatingMainWindowTest::~RatingMainWindowTest() = default;
+
+void RatingMainWindowTest::SetUp() {
+    gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+    gAskWorkDate = false;
+    OpenRatingFixture();
+    gDbReady = true;
+    SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"), QStringLiteral("01.09.2023"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"), QStringLiteral("01.10.2023"));
+    main_ = std::make_unique<frmMain>();
+    main_->show();
+    gWorkDate = kFixtureWorkDate;
+}
+
+void RatingMainWindowTest::TearDown() {
+    if (main_) main_->close();
+    main_.reset();
+    CloseTestDatabase();
+    gDbReady = false;
+    ProcessEvents();
 }

@@ -29,31 +29,17 @@
 
 namespace {
 
-class RatingPrintTest : public testing::Test {
+class RatingPrintTest : public RatingMainWindowTest {
 protected:
     void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenRatingFixture();
-        gDbReady = true;
-        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"),
-                    QStringLiteral("01.09.2023"));
-        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"),
-                    QStringLiteral("01.10.2023"));
-        main_ = std::make_unique<frmMain>();
-        main_->show();
-        gWorkDate = kFixtureWorkDate;
+        RatingMainWindowTest::SetUp();
         main_->commandAction(QStringLiteral("mnuototd"))->trigger();
         ProcessEvents();
         rating_ = FindRatingWindow();
     }
     void TearDown() override {
         SetUserManualOpener(nullptr);
-        if (main_) main_->close();
-        main_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
-        ProcessEvents();
+        RatingMainWindowTest::TearDown();
     }
 
     // The print command with the rating window active.
@@ -68,7 +54,6 @@ protected:
     static QList<bool> marks(const frmPrintGraf* d) { return d->marks(); }
 
     PromptScript script_;
-    std::unique_ptr<frmMain> main_;
     LView* rating_ = nullptr;
 };
 

@@ -30,37 +30,13 @@
 
 namespace {
 
-class RatingWindowTest : public testing::Test {
+class RatingWindowTest : public RatingMainWindowTest {
 protected:
-    void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenRatingFixture();
-        gDbReady = true;
-        // The fixture's month, as a user left it stored.
-        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate1"),
-                    QStringLiteral("01.09.2023"));
-        SaveSetting(QStringLiteral("User"), QStringLiteral("LWdate2"),
-                    QStringLiteral("01.10.2023"));
-        main_ = std::make_unique<frmMain>();
-        main_->show();
-        gWorkDate = kFixtureWorkDate;
-    }
-    void TearDown() override {
-        if (main_) main_->close();
-        main_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
-        ProcessEvents();
-    }
-
     LView* open() {
         main_->commandAction(QStringLiteral("mnuototd"))->trigger();
         ProcessEvents();  // the area lays its new window out
         return FindRatingWindow();
     }
-
-    std::unique_ptr<frmMain> main_;
 };
 
 QStringList column(const QTreeWidget* list, int c) {

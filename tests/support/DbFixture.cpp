@@ -1,9 +1,12 @@
 #include "support/DbFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
+#include "db/DataAccess.h"
 #include "db/DatabaseFile.h"
 #include "db/SharedState.h"
 #include "support/TestSupport.h"
@@ -27,6 +30,21 @@ QString OpenEmptyDatabase(const QString& name) {
 void CloseTestDatabase() {
     gRaspRs.reset();
     gDatabase.reset();
+}
+
+qint64 Insert(const QString& sql, const QVariantList& params) {
+    EXPECT_TRUE(gDatabase->execute(sql, params))
+        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
+    return gDatabase->lastInsertId();
+}
+
+void Exec(const QString& sql, const QVariantList& params) {
+    EXPECT_TRUE(gDatabase->execute(sql, params))
+        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
+}
+
+qint64 Number(const QString& sql, const QVariantList& params) {
+    return ValKey(gDatabase->scalar(sql, params));
 }
 
 QByteArray FileHash(const QString& path) {
