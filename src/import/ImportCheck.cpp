@@ -33,13 +33,20 @@ class RowEngine {
 public:
     RowEngine(Database* db, const ImportKindConfig& config) : db_(db), config_(config) {
         fieldKinds_.reserve(config.columns.size());
+        db->clearError();
         for (int i = 0; i < config.columns.size(); ++i) {
             FieldInfo info;
             const bool known = db->fieldInfo(config.table, config.columns.at(i).FieldName, &info);
+            // A description that could not be read would reject every row.
+            if (!known && !db->lastError().ok()) {
+                fatal_ = db->lastError();
+                return;
+            }
             fieldKinds_ << (known ? info : FieldInfo{});
         }
-        loadUniqueSets();
-        if (config.kind == 8) loadHolidays();
+        // Unread, the stored rows would let a repeat of one of them in.
+        if (!loadUniqueSets()) return;
+        if (config.kind == 8 && !loadHolidays()) return;
         if (config.kind == 2) loadGroups();
     }
 
@@ -103,6 +110,7 @@ public:
             *values << stored;
         }
         if (config_.kind == 8 && !holidayGood(texts)) good = false;
+        if (failed()) return false;
         if (config_.kind == 2 && groups_.contains(groupKey(groupName, specialityKey))) good = false;
         if (good) {
             pendingGroup_ = groupKey(groupName, specialityKey);
@@ -168,7 +176,7 @@ private:
         return textKey(name) + QLatin1Char('|') + QString::number(speciality);
     }
 
-    void loadUniqueSets() {
+    bool loadUniqueSets() {
         uniqueSets_.resize(config_.columns.size());
         for (int i = 0; i < config_.columns.size(); ++i) {
             if (config_.columns.at(i).CheckLevel != 2 ||
@@ -177,7 +185,10 @@ private:
             std::unique_ptr<Recordset> rs = db_->openRecordset(
                 QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
                     .arg(quoteIdent(fieldKinds_.at(i).name), quoteIdent(config_.table)));
-            if (!rs) continue;
+            if (!rs) {
+                fatal_ = db_->lastError();
+                return false;
+            }
             for (; !rs->eof(); rs->moveNext()) {
                 QVariant stored;
                 DbError ignored;
@@ -187,22 +198,31 @@ private:
                     uniqueSets_[i].insert(uniqueKey(i, stored));
             }
         }
+        return true;
     }
 
-    void loadHolidays() {
+    bool loadHolidays() {
         std::unique_ptr<Recordset> rs =
             db_->openRecordset(QStringLiteral("SELECT DAY, MN FROM HOLI"));
-        if (!rs) return;
+        if (!rs) {
+            fatal_ = db_->lastError();
+            return false;
+        }
         for (; !rs->eof(); rs->moveNext())
             holidays_.insert(rs->value(0).toLongLong() * 100 + rs->value(1).toLongLong());
+        return true;
     }
 
-    void loadGroups() {
+    bool loadGroups() {
         std::unique_ptr<Recordset> rs =
             db_->openRecordset(QStringLiteral("SELECT NAIM, coalesce(IDO, 0) FROM SPGRUP"));
-        if (!rs) return;
+        if (!rs) {
+            fatal_ = db_->lastError();
+            return false;
+        }
         for (; !rs->eof(); rs->moveNext())
             groups_.insert(groupKey(rs->value(0).toString(), rs->value(1).toLongLong()));
+        return true;
     }
 
     bool holidayGood(const QStringList& texts) {
@@ -230,6 +250,7 @@ private:
         const QVariant v = db_->scalar(
             QStringLiteral("SELECT MN FROM MONTH WHERE NAIM = ? COLLATE RU ORDER BY rowid LIMIT 1"),
             {name});
+        if (!db_->lastError().ok()) fatal_ = db_->lastError();
         memo_.insert(key, v);
         *found = v.isValid();
         return v;
@@ -322,6 +343,7 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
     QStringList names;
     QVariantList values;
     for (int index : which) {
+        if (engine.failed()) break;
         bool good = engine.judge(rows.value(index), &names, &values);
         if (engine.failed()) break;
         if (good && !checkOnly) good = engine.store(names, values);

@@ -159,10 +159,19 @@ ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db) {
     config.kind = kind;
     config.table = ImportTableName(kind);
     config.columns = ImportColumns(kind, schoolMode);
+    bool exists = false;
+    if (db && !config.table.isEmpty()) {
+        db->clearError();
+        exists = db->tableExists(config.table);
+        config.readError = db->lastError();
+    }
     for (const ImportColumnRule& c : config.columns) {
         FieldInfo info;
-        const bool known = db && !config.table.isEmpty() && db->tableExists(config.table) &&
-                           db->fieldInfo(config.table, c.FieldName, &info);
+        bool known = false;
+        if (exists && config.readError.ok()) {
+            known = db->fieldInfo(config.table, c.FieldName, &info);
+            if (!known) config.readError = db->lastError();
+        }
         config.fieldTypes << (known ? info.type : 0);
         config.fieldSizes << (known ? info.size : 0);
     }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-class Database;
+#include "platform/Database.h"
 
 struct ImportColumnRule {
     QString Caption;      // column caption, and the header looked for in a file
@@ -28,6 +28,9 @@ struct ImportKindConfig {
     QList<ImportColumnRule> columns;
     QList<int> fieldTypes;
     QList<int> fieldSizes;
+    // Set when the target table's description could not be read (a failure of the
+    // database, not a missing table or field): the import must not go on without it.
+    DbError readError;
     bool isBoolean(int column) const { return fieldTypes.value(column) == 1; }
     bool isText(int column) const { return fieldTypes.value(column) == 10; }
     QStringList captions() const;
@@ -51,5 +54,6 @@ inline const QString kImportNotProvided =
 // wording); empty for a kind that cannot be imported.
 QList<ImportColumnRule> ImportColumns(int kind, int schoolMode);
 
-// The configuration of a kind with the field types and sizes read from db's table.
+// The configuration of a kind with the field types and sizes read from db's table
+// (readError tells when they could not be read).
 ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db);

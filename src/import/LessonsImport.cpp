@@ -109,10 +109,14 @@ private:
     // The value converted for a working field; false (with the error) when refused.
     bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
         FieldInfo info;
-        if (!db_->fieldInfo(QString::fromLatin1(table), QString::fromLatin1(field), &info))
+        db_->clearError();
+        if (!db_->fieldInfo(QString::fromLatin1(table), QString::fromLatin1(field), &info)) {
+            // The table's description could not be read, or it lacks the field.
+            if (!db_->lastError().ok()) return dbFail();
             return fail(
                 kErrUnknownField,
                 QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
+        }
         DbError e;
         if (!ConvertForField(in, info.kind, info.size, info.name, out, &e)) {
             error_ = e;
@@ -136,26 +140,28 @@ private:
         return true;
     }
 
-    // First working key of every natural key of a table.
-    QHash<QString, qint64> workingMap(const QString& sql, int keyColumns) {
-        QHash<QString, qint64> map;
+    // First working key of every natural key of a table. False when the table could
+    // not be read: every row of the source would otherwise count as new.
+    bool workingMap(const QString& sql, int keyColumns, QHash<QString, qint64>* map) {
+        map->clear();
         std::unique_ptr<Recordset> rs = db_->openRecordset(sql);
-        if (!rs) return map;
+        if (!rs) return dbFail();
         for (; !rs->eof(); rs->moveNext()) {
             QStringList parts;
             for (int i = 1; i <= keyColumns; ++i) parts << keyText(rs->value(i));
             const QString key = parts.join(QChar(0x1F));
-            if (!map.contains(key)) map.insert(key, rs->value(0).toLongLong());
+            if (!map->contains(key)) map->insert(key, rs->value(0).toLongLong());
         }
-        return map;
+        return true;
     }
     static QString join(std::initializer_list<QString> parts) {
         return QStringList(parts).join(QChar(0x1F));
     }
 
     bool specialities() {
-        specialityMap_ =
-            workingMap(QStringLiteral("SELECT IDO, SOKR, NAIM FROM SPOTD ORDER BY rowid"), 2);
+        if (!workingMap(QStringLiteral("SELECT IDO, SOKR, NAIM FROM SPOTD ORDER BY rowid"), 2,
+                        &specialityMap_))
+            return false;
         const Reader r(src_.table(QStringLiteral("SPOTD")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
@@ -179,7 +185,9 @@ private:
     }
 
     bool teachers() {
-        teacherMap_ = workingMap(QStringLiteral("SELECT IDP, FAMIO FROM SPPREP ORDER BY rowid"), 1);
+        if (!workingMap(QStringLiteral("SELECT IDP, FAMIO FROM SPPREP ORDER BY rowid"), 1,
+                        &teacherMap_))
+            return false;
         const Reader r(src_.table(QStringLiteral("SPPREP")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant famio = r(i, "FAMIO");
@@ -205,8 +213,9 @@ private:
     }
 
     bool lessonTypes() {
-        QHash<QString, qint64> map =
-            workingMap(QStringLiteral("SELECT IDZ, NAIM FROM SPTIPZ ORDER BY rowid"), 1);
+        QHash<QString, qint64> map;
+        if (!workingMap(QStringLiteral("SELECT IDZ, NAIM FROM SPTIPZ ORDER BY rowid"), 1, &map))
+            return false;
         const Reader r(src_.table(QStringLiteral("SPTIPZ")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant naim = r(i, "NAIM");
@@ -232,9 +241,10 @@ private:
     }
 
     bool groups() {
-        groupMap_ = workingMap(
-            QStringLiteral("SELECT IDG, coalesce(IDO, 0), KURS, NAIM FROM SPGRUP ORDER BY rowid"),
-            3);
+        if (!workingMap(QStringLiteral(
+                            "SELECT IDG, coalesce(IDO, 0), KURS, NAIM FROM SPGRUP ORDER BY rowid"),
+                        3, &groupMap_))
+            return false;
         const Reader r(src_.table(QStringLiteral("SPGRUP")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant naim = r(i, "NAIM");
@@ -271,7 +281,9 @@ private:
     }
 
     bool subjects() {
-        subjectMap_ = workingMap(QStringLiteral("SELECT IDD, NAIM FROM SPPRED ORDER BY rowid"), 1);
+        if (!workingMap(QStringLiteral("SELECT IDD, NAIM FROM SPPRED ORDER BY rowid"), 1,
+                        &subjectMap_))
+            return false;
         const Reader r(src_.table(QStringLiteral("SPPRED")));
         for (int i = 0; i < r.size(); ++i) {
             const QVariant naim = r(i, "NAIM");
@@ -307,10 +319,12 @@ private:
     }
 
     bool loads(const QDate& from, const QDate& to) {
-        QHash<QString, qint64> map = workingMap(
-            QStringLiteral(
-                "SELECT IDN, IDP, IDG, IDD, coalesce(IDGG, 0) FROM SPNAGR ORDER BY rowid"),
-            4);
+        QHash<QString, qint64> map;
+        if (!workingMap(
+                QStringLiteral(
+                    "SELECT IDN, IDP, IDG, IDD, coalesce(IDGG, 0) FROM SPNAGR ORDER BY rowid"),
+                4, &map))
+            return false;
         // Loads a lesson of the period refers to come in whatever their dates.
         QSet<qint64> needed;
         const Reader lessons(src_.table(QStringLiteral("UROKI")));
@@ -409,7 +423,9 @@ private:
                 QStringLiteral("SELECT DAT, UR, IDG, coalesce(IDGG, 0), IDD FROM UROKI "
                                "WHERE DAT >= ? AND DAT <= ?"),
                 {DateToStorage(from), DateToStorage(to) + QStringLiteral(" 99")});
-            for (; rs && !rs->eof(); rs->moveNext())
+            // Unread, every lesson of the period would be added a second time.
+            if (!rs) return dbFail();
+            for (; !rs->eof(); rs->moveNext())
                 present.insert(join(
                     {dateOf(rs->value(0)).toString(Qt::ISODate),
                      QString::number(num0(rs->value(1))), QString::number(num0(rs->value(2))),

@@ -109,6 +109,13 @@ bool frmImport::Form_Load() {
             break;
     }
     Config = MakeImportConfig(ImportKind, gSchoolMode, gDatabase.get());
+    if (!Config.readError.ok()) {
+        MsgBox(kUnexpectedError + QString::number(Config.readError.number) + QLatin1Char(' ') +
+                   Config.readError.description,
+               vbCritical);
+        ShowStatus(QStringLiteral("Импорт не был выполнен."));
+        return false;
+    }
     if (!chooseFile()) return false;
     ShowStatus(QStringLiteral("Идет предварительная загрузка данных."));
 
