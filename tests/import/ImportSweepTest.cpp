@@ -53,11 +53,6 @@ QStringList Stored(const QString& sql) {
     return out;
 }
 
-void Exec(const QString& sql) {
-    ASSERT_TRUE(gDatabase->execute(sql))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
 // A working database made once per test and copied afresh for every run.
 class SweepBase : public ::testing::Test {
 protected:
