@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdlib>
 #include <vector>
 
 int SourceTable::column(const QString& name) const {
@@ -40,10 +41,19 @@ DbError notDatabase(const QString& path) {
 
 DbError tooLarge(const QString& table) {
     return {kErrNotDatabase, QStringLiteral("Таблица \"%1\" слишком велика для импорта (не более "
-                                            "%2 строк и %3 полей).")
+                                            "%2 строк, %3 полей и %4 МБ текста).")
                                  .arg(table)
                                  .arg(kMaxSourceRows)
-                                 .arg(kMaxSourceColumns)};
+                                 .arg(kMaxSourceColumns)
+                                 .arg(kMaxSourceBytes / (1024 * 1024))};
+}
+
+DbError tooManyObjects(const QString& path) {
+    return {kErrNotDatabase,
+            QStringLiteral("База данных \"%1\" повреждена или содержит слишком много объектов "
+                           "(не более %2).")
+                .arg(path)
+                .arg(kMaxSourceObjects)};
 }
 
 DbError tableMissing(const QString& table) {
@@ -112,21 +122,55 @@ public:
         mdb_set_date_fmt(mdb_, "%Y-%m-%d %H:%M:%S");
         mdb_set_shortdate_fmt(mdb_, "%Y-%m-%d");
         mdb_set_boolean_fmt_numbers(mdb_);
-        if (mdb_read_catalog(mdb_, MDB_TABLE)) {
-            for (unsigned int i = 0; i < mdb_->num_catalog; ++i) {
-                auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
-                if (!entry || entry->object_type != MDB_TABLE) continue;
-                const QString name = QString::fromUtf8(entry->object_name);
-                // The engine's own tables (and the hidden ones behind attachment
-                // fields) are no data of the user's.
-                if (mdb_is_system_table(entry) ||
-                    name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
-                    (name.startsWith(QLatin1String("f_")) && name.endsWith(QLatin1String("_Data"))))
-                    continue;
-                names_ << name;
-                entries_ << entry;
-            }
+    }
+    // Lists the user's tables; false when the catalog holds more objects than a real
+    // file would.
+    bool readCatalog() {
+        // The catalog is the table MSysObjects on page 2. It is read here rather than
+        // by libmdb's own catalog reader, which also parses every object's property
+        // blob and loops without end on a blob whose record claims length 0: the
+        // properties are not needed to read rows.
+        MdbCatalogEntry catalog{};
+        catalog.mdb = mdb_;
+        catalog.object_type = MDB_TABLE;
+        catalog.table_pg = 2;
+        qstrncpy(catalog.object_name, "MSysObjects", sizeof catalog.object_name);
+        MdbTableDef* def = mdb_read_table(&catalog);
+        if (!def) return true;  // no catalog: no tables
+        struct Freer {
+            MdbTableDef* def;
+            ~Freer() { mdb_free_tabledef(def); }
+        } freer{def};
+        if (!mdb_read_columns(def)) return true;
+        std::vector<std::vector<char>> buffers(4, std::vector<char>(MDB_BIND_SIZE + 1, 0));
+        const char* names[] = {"Id", "Name", "Type", "Flags"};
+        for (int i = 0; i < 4; ++i)
+            if (mdb_bind_column_by_name(def, const_cast<char*>(names[i]), buffers[i].data(),
+                                        nullptr) < 1)
+                return true;
+        mdb_rewind_table(def);
+        int objects = 0;
+        while (mdb_fetch_row(def)) {
+            if (++objects > kMaxSourceObjects) return false;
+            const int type = std::atoi(buffers[2].data());
+            if ((type & 0x7F) != MDB_TABLE) continue;
+            auto entry = std::make_unique<MdbCatalogEntry>();
+            entry->mdb = mdb_;
+            qstrncpy(entry->object_name, buffers[1].data(), sizeof entry->object_name);
+            entry->object_type = MDB_TABLE;
+            entry->table_pg = std::strtoul(buffers[0].data(), nullptr, 10) & 0x00FFFFFF;
+            entry->flags = int(std::strtol(buffers[3].data(), nullptr, 10));
+            const QString name = QString::fromUtf8(entry->object_name);
+            // The engine's own tables (and the hidden ones behind attachment fields)
+            // are no data of the user's.
+            if (mdb_is_system_table(entry.get()) ||
+                name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) ||
+                (name.startsWith(QLatin1String("f_")) && name.endsWith(QLatin1String("_Data"))))
+                continue;
+            names_ << name;
+            entries_.push_back(std::move(entry));
         }
+        return true;
     }
     ~JetSource() override { mdb_close(mdb_); }
     Kind kind() const override { return Kind::Jet; }
@@ -141,7 +185,7 @@ public:
             *err = tableMissing(table);
             return false;
         }
-        MdbTableDef* def = mdb_read_table(entries_.at(index));
+        MdbTableDef* def = mdb_read_table(entries_.at(size_t(index)).get());
         if (!def) {
             *err = notDatabase(path_);
             return false;
@@ -170,17 +214,25 @@ public:
         }
         mdb_rewind_table(def);
         int rows = 0;
+        qint64 bytes = 0;
         while (mdb_fetch_row(def)) {
             if (++rows > kMaxSourceRows) {
                 *err = tooLarge(names_.at(index));
+                *out = SourceTable();
                 return false;
             }
             QVariantList row;
             row.reserve(int(n));
             for (unsigned int i = 0; i < n; ++i) {
                 const int len = qBound(0, lengths[i], MDB_BIND_SIZE);
+                bytes += len;
                 const QString text = QString::fromUtf8(buffers[i].data(), len);
                 row << typedValue(types[i], text, len);
+            }
+            if (bytes > kMaxSourceBytes) {
+                *err = tooLarge(names_.at(index));
+                *out = SourceTable();
+                return false;
             }
             out->rows << row;
         }
@@ -232,7 +284,7 @@ private:
     MdbHandle* mdb_;
     QByteArray buffer_;  // the file's bytes when it was opened from memory
     QStringList names_;
-    QList<MdbCatalogEntry*> entries_;
+    std::vector<std::unique_ptr<MdbCatalogEntry>> entries_;  // tables read keep pointers here
 };
 
 }  // namespace
@@ -258,6 +310,10 @@ std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbErro
         }
         auto source = std::make_unique<JetSource>(mdb, QByteArray());
         source->path_ = path;
+        if (!source->readCatalog()) {
+            *err = tooManyObjects(path);
+            return nullptr;
+        }
         return source;
     }
     *err = notDatabase(path);
@@ -277,5 +333,10 @@ std::unique_ptr<SourceDatabase> SourceDatabase::openJetBuffer(const QByteArray& 
         *err = notDatabase(QString());
         return nullptr;
     }
-    return std::make_unique<JetSource>(mdb, std::move(copy));
+    auto source = std::make_unique<JetSource>(mdb, std::move(copy));
+    if (!source->readCatalog()) {
+        *err = tooManyObjects(QString());
+        return nullptr;
+    }
+    return source;
 }

@@ -24,6 +24,8 @@ struct SourceTable {
 // Limits kept whatever a file claims.
 inline constexpr int kMaxSourceRows = 500000;
 inline constexpr int kMaxSourceColumns = 256;
+inline constexpr qint64 kMaxSourceBytes = 64LL * 1024 * 1024;  // text read from one table
+inline constexpr int kMaxSourceObjects = 20000;                // entries of a Jet file's catalog
 
 class SourceDatabase {
 public:
