@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
+#include "import/XlsWorkbook.h"
 #include "import/ZipPackage.h"
 
 namespace {
@@ -554,15 +556,47 @@ bool XlsDirectoryNamesFit(QIODevice* device) {
 }
 
 bool ReadXls(const QString& path, TableGrid* grid, ReadError* err) {
+    // FreeXL reads a compound file written here from the workbook stream once that
+    // stream has passed the checks (see XlsWorkbook.h), never the file as it came.
+    QByteArray stream;
     {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && !XlsDirectoryNamesFit(&file)) {
+        if (!file.open(QIODevice::ReadOnly)) {
             *err = formatError();
             return false;
         }
+        if (file.size() > 2 * kMaxEntryBytes) {
+            *err = tooLargeError();
+            return false;
+        }
+        if (!XlsDirectoryNamesFit(&file)) {
+            *err = formatError();
+            return false;
+        }
+        file.seek(0);
+        switch (ReadXlsWorkbookStream(file.readAll(), &stream)) {
+            case XlsStreamResult::Ok:
+                break;
+            case XlsStreamResult::TooLarge:
+                *err = tooLargeError();
+                return false;
+            case XlsStreamResult::Damaged:
+                *err = formatError();
+                return false;
+        }
     }
+    if (!XlsSharedStringsFit(stream)) {
+        *err = formatError();
+        return false;
+    }
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(XlsCompoundFile(stream)) < 0 || !copy.flush()) {
+        *err = {kReadErrOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(path)};
+        return false;
+    }
+    stream.clear();
     const void* handle = nullptr;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = QFile::encodeName(copy.fileName());
     if (freexl_open(native.constData(), &handle) != FREEXL_OK) {
         if (handle) freexl_close(handle);
         *err = formatError();

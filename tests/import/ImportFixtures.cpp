@@ -309,7 +309,7 @@ QByteArray MakeOdt(const Rows& table, bool withTable) {
 
 // A BIFF8 workbook of one sheet inside a compound file of 512-byte sectors: sector 0
 // holds the allocation table, sector 1 the directory, the rest the "Workbook" stream.
-QByteArray MakeXls(const Rows& rows) {
+QByteArray MakeXls(const Rows& rows, int sstSplit) {
     QStringList shared;
     for (const QStringList& row : rows)
         for (const QString& cell : row)
@@ -326,8 +326,29 @@ QByteArray MakeXls(const Rows& rows) {
         return record(0x00E0, d);
     };
     QByteArray sst = le32(quint32(shared.size())) + le32(quint32(shared.size()));
-    for (const QString& s : shared)
-        sst += le16(quint16(s.size())) + QByteArray(1, '\x01') + utf16(s);
+    QByteArray sstRecords;
+    for (const QString& s : shared) {
+        const QByteArray head = le16(quint16(s.size())) + QByteArray(1, '\x01');
+        const QByteArray chars = utf16(s);
+        const int inChars = sstSplit - int(sst.size() + head.size());
+        if (sstSplit > 0 && inChars >= 0 && inChars < chars.size()) {
+            // The record ends inside the characters: the CONTINUE record goes on with
+            // a flags byte of its own.
+            const int cut = inChars & ~1;
+            sstRecords += record(0x00FC, sst + head + chars.left(cut));
+            sst = QByteArray(1, '\x01') + chars.mid(cut);
+            sstSplit = -1;
+        } else if (sstSplit > 0 && inChars < 0 && sst.size() >= sstSplit) {
+            // The record ends between strings.
+            sstRecords += record(0x00FC, sst);
+            sst.clear();
+            sstSplit = -1;
+            sst += head + chars;
+        } else {
+            sst += head + chars;
+        }
+    }
+    sstRecords += record(sstSplit == -1 ? 0x003C : 0x00FC, sst);
     const QString sheetName = QStringLiteral("Лист1");
     QByteArray globals = bof(0x0005) + record(0x0042, le16(1200));
     for (int i = 0; i < 16; ++i) globals += xf(0);
@@ -336,7 +357,7 @@ QByteArray MakeXls(const Rows& rows) {
     globals += record(0x0085, le32(0) + QByteArray(1, '\0') + QByteArray(1, '\0') +
                                   QByteArray(1, char(sheetName.size())) + QByteArray(1, '\x01') +
                                   utf16(sheetName));
-    globals += record(0x00FC, sst) + record(0x000A, {});
+    globals += sstRecords + record(0x000A, {});
     QByteArray sheet = bof(0x0010);
     int lastCol = 0;
     for (const QStringList& row : rows) lastCol = qMax(lastCol, int(row.size()));

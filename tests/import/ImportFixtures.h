@@ -16,7 +16,9 @@ using Rows = QList<QStringList>;
 
 QByteArray MakeXlsx(const Rows& rows, const Rows& secondSheet = {}, int activeSheet = 0);
 QByteArray MakeOds(const Rows& rows, const Rows& secondSheet = {}, int activeSheet = 0);
-QByteArray MakeXls(const Rows& rows);
+// sstSplit > 0: the shared strings end their first record near that many bytes and
+// go on in a CONTINUE record (inside a string's characters where it falls there).
+QByteArray MakeXls(const Rows& rows, int sstSplit = 0);
 QByteArray MakeDocx(const Rows& table, bool withTable = true);
 QByteArray MakeOdt(const Rows& table, bool withTable = true);
 // A zip archive of the given parts (name, content).

@@ -14,6 +14,7 @@
 #include "import/SourceDatabase.h"
 #include "import/SpreadsheetReader.h"
 #include "import/WordTableReader.h"
+#include "import/XlsWorkbook.h"
 #include "platform/Prompt.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
@@ -327,4 +328,255 @@ TEST(SourceDatabaseReader, OpensProgramFilesReadOnlyAndRefusesOtherFiles) {
     const QString text = WriteTestFile(QStringLiteral("x.mdb"), "not a database at all");
     EXPECT_FALSE(SourceDatabase::open(text, &err));
     EXPECT_EQ(err.number, kErrNotDatabase);
+}
+
+namespace {
+
+QByteArray Le16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char(v >> 8)); }
+QByteArray Le32(quint32 v) { return Le16(quint16(v & 0xFFFF)) + Le16(quint16(v >> 16)); }
+QByteArray Rec(quint16 type, const QByteArray& data) {
+    return Le16(type) + Le16(quint16(data.size())) + data;
+}
+// A one-byte-per-character shared string.
+QByteArray Str(const QByteArray& chars) {
+    return Le16(quint16(chars.size())) + QByteArray(1, '\0') + chars;
+}
+QStringList GridTexts(const TableGrid& grid) {
+    QStringList texts;
+    for (const QList<GridCell>& row : grid.rows) {
+        QStringList cells;
+        for (const GridCell& c : row) cells << QString::number(c.column) + ':' + c.text;
+        texts << cells.join(QLatin1Char('|'));
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(XlsSharedStrings, EveryReadOfTheStringTableStaysInsideItsRecords) {
+    const QByteArray bof = Rec(0x0809, Le16(0x0600) + QByteArray(14, '\0'));
+    const QByteArray two = Le32(2) + Le32(2);
+    struct Case {
+        const char* what;
+        QByteArray stream;
+        bool fits;
+    } cases[] = {
+        {"one record", bof + Rec(0xFC, two + Str("ab") + Str("cd")), true},
+        {"characters going on in a CONTINUE after a flags byte",
+         bof + Rec(0xFC, two + Le16(4) + QByteArray(1, '\0') + "ab") +
+             Rec(0x3C, QByteArray(1, '\0') + "cd" + Str("ef")),
+         true},
+        {"two-byte characters going on in a CONTINUE",
+         bof + Rec(0xFC, two + Le16(2) + QByteArray(1, '\x01') + Le16('a')) +
+             Rec(0x3C, QByteArray(1, '\x01') + Le16('b') + Str("cd")),
+         true},
+        {"continued characters cut short",
+         bof + Rec(0xFC, two + Le16(4) + QByteArray(1, '\0') + "ab") +
+             Rec(0x3C, QByteArray(1, '\x01') + "c"),
+         false},
+        {"rich-text runs going on in the CONTINUE",
+         bof + Rec(0xFC, two + Le16(2) + QByteArray(1, '\x08') + Le16(2) + "ab" + Le32(0)) +
+             Rec(0x3C, Le32(0) + Str("cd")),
+         true},
+        {"rich-text runs claimed past the CONTINUE",
+         bof + Rec(0xFC, two + Le16(2) + QByteArray(1, '\x08') + Le16(0x3000) + "ab") +
+             Rec(0x3C, Str("cd")),
+         false},
+        {"extended data wrapping the position around",
+         bof +
+             Rec(0xFC, two + Le16(2) + QByteArray(1, '\x04') + Le32(0xFFFFFFF0) + "ab" + Str("cd")),
+         false},
+        {"extended data claimed past the last record",
+         bof + Rec(0xFC, two + Le16(2) + QByteArray(1, '\x04') + Le32(0x1000) + "ab"), true},
+        {"string header cut by the record's end", bof + Rec(0xFC, two + Str("ab") + Le16(2)),
+         false},
+        {"run count cut by the record's end",
+         bof + Rec(0xFC, two + Str("ab") + Le16(2) + QByteArray(1, '\x08')), false},
+        {"record running past the stream", bof + Rec(0xFC, two + Str("ab")).chopped(1), false},
+        {"record longer than the format allows",
+         bof + Rec(0xFC, two + Str("ab") + QByteArray(8300, '\0')), false},
+        {"more strings than FreeXL takes", bof + Rec(0xFC, Le32(1) + Le32(0x100001)), false},
+        {"CONTINUE of another record", bof + Rec(0xE0, Le16(1)) + Rec(0x3C, "\xFF\xFF\xFF"), true},
+        {"zeros after the last record", bof + Rec(0xFC, two + Str("ab")) + QByteArray(3, '\0'),
+         true},
+        {"a cut-off record header", bof + Rec(0xFC, two + Str("ab")) + "\x0A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(XlsSharedStringsFit(c.stream), c.fits);
+    }
+}
+
+TEST_F(LoaderTest, XlsStringsGoingOnInAContinueRecordAreRead) {
+    const Rows rows = FiveStudents(kGroup);
+    TableGrid whole;
+    ReadError err;
+    ASSERT_TRUE(ReadXls(WriteTestFile(QStringLiteral("whole.xls"), MakeXls(rows)), &whole, &err));
+    ASSERT_EQ(whole.rows.size(), rows.size());
+    EXPECT_EQ(whole.rows.at(1).at(0).text, rows.at(1).at(0));
+    for (int split = 8; split < 260; split += 9) {
+        SCOPED_TRACE(split);
+        TableGrid grid;
+        ASSERT_TRUE(
+            ReadXls(WriteTestFile(QStringLiteral("split.xls"), MakeXls(rows, split)), &grid, &err));
+        EXPECT_EQ(GridTexts(grid), GridTexts(whole));
+    }
+}
+
+TEST_F(LoaderTest, XlsWhoseStringTableOverrunsItsRecordsIsRefused) {
+    // The run count of the first shared string claims far more runs than the file holds,
+    // and the fuzzer's finding does the same past a CONTINUE record.
+    QByteArray crafted = MakeXls({{"Фамилия И.О."}, {"Иванов И.И."}}, 40);
+    const qsizetype sst = crafted.indexOf(QByteArray::fromHex("fc00"));
+    ASSERT_GT(sst, 0);
+    ASSERT_EQ(crafted.mid(sst + 4, 8), Le32(2) + Le32(2));
+    crafted[sst + 14] = '\x09';  // two-byte characters and rich-text runs
+    crafted.insert(sst + 15, Le16(0x7FFF));
+    crafted[sst + 2] = char(quint8(crafted[sst + 2]) + 2);
+    // The finding is cut short inside its workbook stream, which alone refuses it; with
+    // its stream made whole, the string table still does.
+    QFile finding(QStringLiteral(TESSORA_FUZZ_CORPUS "/xls/sst-skip-past-continue"));
+    ASSERT_TRUE(finding.open(QIODevice::ReadOnly));
+    const QByteArray cut = finding.readAll();
+    TableGrid grid;
+    ReadError err;
+    EXPECT_FALSE(ReadXls(finding.fileName(), &grid, &err));
+    EXPECT_EQ(err.description,
+              QStringLiteral("Файл поврежден или не является книгой электронной таблицы."));
+    const QByteArray whole = cut + QByteArray(8192 - cut.size(), '\0');
+    for (const QString& path : {WriteTestFile(QStringLiteral("runs.xls"), crafted),
+                                WriteTestFile(QStringLiteral("finding.xls"), whole)}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray stream;
+        ASSERT_EQ(ReadXlsWorkbookStream(file.readAll(), &stream), XlsStreamResult::Ok);
+        EXPECT_FALSE(XlsSharedStringsFit(stream));
+        EXPECT_FALSE(ReadXls(path, &grid, &err));
+        EXPECT_EQ(err.number, kReadErrFormat);
+        EXPECT_EQ(err.description,
+                  QStringLiteral("Файл поврежден или не является книгой электронной таблицы."));
+        const ImportLoadResult r = LoadImportFile(config(3), kFileSpreadsheet, path, QString());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_TRUE(r.message.endsWith(
+            QStringLiteral("Файл поврежден или не является книгой электронной таблицы.")))
+            << r.message.toStdString();
+    }
+}
+
+namespace {
+
+// A version 3 compound file keeping a small workbook stream in the mini stream, as
+// spreadsheet programs store short workbooks.
+QByteArray MiniStreamXls(const QByteArray& stream) {
+    auto put32 = [](QByteArray& b, int at, quint32 v) { b.replace(at, 4, Le32(v)); };
+    const int miniSectors = int((stream.size() + 63) / 64);
+    QByteArray mini = stream + QByteArray(miniSectors * 64 - stream.size(), '\0');
+    mini += QByteArray((512 - mini.size() % 512) % 512, '\0');
+    const int containerSectors = int(mini.size() / 512);
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    header.replace(0x18, 8, Le16(0x3E) + Le16(3) + Le16(0xFFFE) + Le16(9));
+    header.replace(0x20, 2, Le16(6));
+    put32(header, 0x2C, 1);     // one allocation-table sector: 0
+    put32(header, 0x30, 1);     // directory: sector 1
+    put32(header, 0x38, 4096);  // mini stream cut-off
+    put32(header, 0x3C, 2);     // mini allocation table: sector 2
+    put32(header, 0x40, 1);
+    put32(header, 0x44, 0xFFFFFFFE);
+    for (int i = 0; i < 109; ++i) put32(header, 0x4C + i * 4, i == 0 ? 0 : 0xFFFFFFFF);
+    QByteArray fat(512, '\xFF');
+    put32(fat, 0, 0xFFFFFFFD);
+    put32(fat, 4, 0xFFFFFFFE);
+    put32(fat, 8, 0xFFFFFFFE);
+    for (int i = 0; i < containerSectors; ++i)
+        put32(fat, (3 + i) * 4, i + 1 == containerSectors ? 0xFFFFFFFE : quint32(4 + i));
+    QByteArray miniFat(512, '\xFF');
+    for (int i = 0; i < miniSectors; ++i)
+        put32(miniFat, i * 4, i + 1 == miniSectors ? 0xFFFFFFFE : quint32(i + 1));
+    QByteArray dir(512, '\0');
+    auto entry = [&](int index, const QString& name, char type, quint32 start, quint32 size) {
+        const int at = index * 128;
+        for (int i = 0; i < name.size(); ++i)
+            dir.replace(at + i * 2, 2, Le16(name.at(i).unicode()));
+        dir.replace(at + 0x40, 2, Le16(quint16((name.size() + 1) * 2)));
+        dir[at + 0x42] = type;
+        put32(dir, at + 0x44, 0xFFFFFFFF);
+        put32(dir, at + 0x48, 0xFFFFFFFF);
+        put32(dir, at + 0x4C, index == 0 ? 1 : 0xFFFFFFFF);
+        put32(dir, at + 0x74, start);
+        put32(dir, at + 0x78, size);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 3, quint32(miniSectors * 64));
+    entry(1, QStringLiteral("Workbook"), 2, 0, quint32(stream.size()));
+    return header + fat + dir + miniFat + mini;
+}
+
+}  // namespace
+
+TEST_F(LoaderTest, XlsWorkbookStreamFromTheMiniStreamAndDamagedContainers) {
+    const Rows rows = FiveStudents(kGroup);
+    const QByteArray regular = MakeXls(rows);
+    QByteArray padded;
+    ASSERT_EQ(ReadXlsWorkbookStream(regular, &padded), XlsStreamResult::Ok);
+    // The records without the zeros the fixture pads its stream with.
+    qsizetype end = 0;
+    while (end + 4 <= padded.size() && (padded.at(end) || padded.at(end + 1)))
+        end += 4 + (quint8(padded.at(end + 2)) | quint8(padded.at(end + 3)) << 8);
+    const QByteArray records = padded.left(end);
+    ASSERT_LT(records.size(), 4096);
+    const QByteArray small = MiniStreamXls(records);
+    QByteArray stream;
+    ASSERT_EQ(ReadXlsWorkbookStream(small, &stream), XlsStreamResult::Ok);
+    EXPECT_EQ(stream, records);
+    TableGrid fromRegular, fromMini;
+    ReadError err;
+    ASSERT_TRUE(ReadXls(WriteTestFile(QStringLiteral("r.xls"), regular), &fromRegular, &err));
+    ASSERT_TRUE(ReadXls(WriteTestFile(QStringLiteral("m.xls"), small), &fromMini, &err));
+    EXPECT_EQ(GridTexts(fromMini), GridTexts(fromRegular));
+
+    // Damaged containers: no workbook stream, a chain leaving the table, a cut file.
+    QByteArray renamed = regular;
+    renamed.replace(renamed.indexOf(QByteArray("W\0o\0r\0k", 7)), 1, "X");
+    QByteArray outside = regular;
+    outside.replace(512 + 512 + 128 + 0x74, 4, Le32(5000));
+    for (const QByteArray& file : {renamed, outside, regular.left(1500), small.left(1800)}) {
+        EXPECT_EQ(ReadXlsWorkbookStream(file, &stream), XlsStreamResult::Damaged);
+        EXPECT_FALSE(ReadXls(WriteTestFile(QStringLiteral("d.xls"), file), &fromMini, &err));
+        EXPECT_EQ(err.description,
+                  QStringLiteral("Файл поврежден или не является книгой электронной таблицы."));
+    }
+}
+
+TEST_F(LoaderTest, JetFilesWithDamagedPropertiesOrPagesAreReadOrRefusedInBoundedTime) {
+    // Fuzz findings made from the shared Jet file. In the first, a property record of
+    // length 0 made libmdb's catalog reader loop for ever, growing to gigabytes; the
+    // catalog is now read without the properties, and the table still reads. In the
+    // second, the table's pages are damaged and the table is refused.
+    const QString corpus = QStringLiteral(TESSORA_FUZZ_CORPUS "/jet/");
+    struct Case {
+        const char* file;
+        int rows;  // -1: the table is refused
+    } cases[] = {{"catalog-property-loop", 6}, {"catalog-slow", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = corpus + QLatin1String(c.file);
+        DbError err;
+        auto source = SourceDatabase::open(path, &err);
+        ASSERT_TRUE(source) << err.description.toStdString();
+        ASSERT_EQ(source->tableNames(), QStringList{QStringLiteral("DateTest")});
+        SourceTable table;
+        EXPECT_EQ(source->readTable(QStringLiteral("DateTest"), &table, &err), c.rows >= 0);
+        if (c.rows >= 0) {
+            EXPECT_EQ(table.rows.size(), c.rows);
+        } else {
+            EXPECT_EQ(err.description,
+                      QStringLiteral("Не удается распознать формат базы данных \"%1\".").arg(path));
+        }
+        // The directory import finds none of its tables there and says so.
+        const ImportLoadResult r = LoadImportFile(config(2), kFileDatabase, path, QString());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_EQ(r.message,
+                  QStringLiteral("Необходимая таблица в базе данных Access не найдена."));
+    }
 }
