@@ -585,9 +585,15 @@ bool ReadXls(const QString& path, TableGrid* grid, ReadError* err) {
                 return false;
         }
     }
-    if (!XlsSharedStringsFit(stream)) {
-        *err = formatError();
-        return false;
+    switch (CheckXlsRecords(stream)) {
+        case XlsStreamResult::Ok:
+            break;
+        case XlsStreamResult::TooLarge:
+            *err = tooLargeError();
+            return false;
+        case XlsStreamResult::Damaged:
+            *err = formatError();
+            return false;
     }
     QTemporaryFile copy;
     if (!copy.open() || copy.write(XlsCompoundFile(stream)) < 0 || !copy.flush()) {

@@ -12,6 +12,9 @@ constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr quint32 kNoSector = 0xFFFFFFFF;
 constexpr quint32 kFatSector = 0xFFFFFFFD;
 constexpr int kMaxBiffRecord = 8224;  // the largest record a BIFF8 stream may hold
+// Cells of all sheets together, as FreeXL sets them aside (16 bytes each): far more
+// than any list a college keeps.
+constexpr qint64 kMaxXlsCells = 4000000;
 
 quint16 get16(const uchar* p) { return quint16(p[0] | p[1] << 8); }
 quint32 get32(const uchar* p) { return quint32(get16(p)) | quint32(get16(p + 2)) << 16; }
@@ -171,6 +174,47 @@ private:
     quint32 carrySkip_ = 0;      // bytes to skip at the start of the next record
 };
 
+// The cells FreeXL allocates for the sheets: for each, the rows and columns its
+// DIMENSION record claims or its cells reach (FreeXL multiplies them in 32 bits).
+class SheetArea {
+public:
+    bool claim(quint32 rows, quint32 columns) {
+        // BIFF8 sheets hold at most 65536 rows and 256 columns.
+        if (rows > 65536 || columns > 256) return false;
+        rows_ = qMax(rows_, rows);
+        columns_ = qMax(columns_, columns);
+        return true;
+    }
+    void nextSheet() {
+        total_ += qint64(rows_) * columns_;
+        rows_ = columns_ = 0;
+    }
+    qint64 total() const { return total_; }
+
+private:
+    quint32 rows_ = 0;
+    quint32 columns_ = 0;
+    qint64 total_ = 0;
+};
+
+bool isCellRecord(quint16 type) {
+    switch (type) {
+        case 0x0006:  // FORMULA
+        case 0x00BD:  // MULRK
+        case 0x00BE:  // MULBLANK
+        case 0x00D6:  // RSTRING
+        case 0x00FD:  // LABELSST
+        case 0x0201:  // BLANK
+        case 0x0203:  // NUMBER
+        case 0x0204:  // LABEL
+        case 0x0205:  // BOOLERR
+        case 0x027E:  // RK
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 XlsStreamResult ReadXlsWorkbookStream(const QByteArray& file, QByteArray* stream) {
@@ -235,27 +279,47 @@ XlsStreamResult ReadXlsWorkbookStream(const QByteArray& file, QByteArray* stream
     return XlsStreamResult::Ok;
 }
 
-bool XlsSharedStringsFit(const QByteArray& stream) {
+XlsStreamResult CheckXlsRecords(const QByteArray& stream) {
     const uchar* d = reinterpret_cast<const uchar*>(stream.constData());
     const qint64 n = stream.size();
     SharedStringWalk strings;
+    SheetArea area;
+    bool biff8 = true;
     quint16 previous = 0;
     qint64 pos = 0;
     for (; pos + 4 <= n;) {
         const quint16 type = get16(d + pos);
         const quint16 size = get16(d + pos + 2);
-        if (type == 0 && size == 0) return true;  // FreeXL reads this as the stream's end
-        if (size > kMaxBiffRecord || pos + 4 + size > n) return false;
+        if (type == 0 && size == 0) break;  // FreeXL reads this as the stream's end
+        if (size > kMaxBiffRecord || pos + 4 + size > n) return XlsStreamResult::Damaged;
+        const uchar* r = d + pos + 4;
         // The table is the SST record and the CONTINUE records right after it.
-        if ((type == 0x00FC || (type == 0x003C && previous == 0x00FC)) &&
-            !strings.record(d + pos + 4, size))
-            return false;
+        if ((type == 0x00FC || (type == 0x003C && previous == 0x00FC)) && !strings.record(r, size))
+            return XlsStreamResult::Damaged;
+        if (type == 0x0809) {  // BOF: a new sheet (the version is the workbook's)
+            if (size < 2) return XlsStreamResult::Damaged;
+            if (pos == 0) biff8 = get16(r) == 0x0600;
+            area.nextSheet();
+        } else if (type == 0x0200) {  // DIMENSION: one past the last row and column
+            if (size < (biff8 ? 12 : 8)) return XlsStreamResult::Damaged;
+            if (!area.claim(biff8 ? get32(r + 4) : get16(r + 2), get16(r + (biff8 ? 10 : 6))))
+                return XlsStreamResult::Damaged;
+        } else if (isCellRecord(type)) {
+            if (size < 6) return XlsStreamResult::Damaged;
+            // MULRK and MULBLANK end with their last column.
+            const quint16 lastColumn =
+                type == 0x00BD || type == 0x00BE ? get16(r + size - 2) : get16(r + 2);
+            if (!area.claim(quint32(get16(r)) + 1, quint32(qMax(get16(r + 2), lastColumn)) + 1))
+                return XlsStreamResult::Damaged;
+        }
         if (type != 0x003C) previous = type;
         pos += 4 + size;
     }
-    for (; pos < n; ++pos)
-        if (d[pos] != 0) return false;  // a cut-off record
-    return true;
+    if (pos + 4 > n)
+        for (; pos < n; ++pos)
+            if (d[pos] != 0) return XlsStreamResult::Damaged;  // a cut-off record
+    area.nextSheet();
+    return area.total() > kMaxXlsCells ? XlsStreamResult::TooLarge : XlsStreamResult::Ok;
 }
 
 QByteArray XlsCompoundFile(const QByteArray& stream) {

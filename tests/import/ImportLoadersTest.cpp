@@ -353,7 +353,7 @@ QStringList GridTexts(const TableGrid& grid) {
 
 }  // namespace
 
-TEST(XlsSharedStrings, EveryReadOfTheStringTableStaysInsideItsRecords) {
+TEST(XlsRecords, EveryReadOfTheStringTableStaysInsideItsRecords) {
     const QByteArray bof = Rec(0x0809, Le16(0x0600) + QByteArray(14, '\0'));
     const QByteArray two = Le32(2) + Le32(2);
     struct Case {
@@ -403,7 +403,8 @@ TEST(XlsSharedStrings, EveryReadOfTheStringTableStaysInsideItsRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(XlsSharedStringsFit(c.stream), c.fits);
+        EXPECT_EQ(CheckXlsRecords(c.stream),
+                  c.fits ? XlsStreamResult::Ok : XlsStreamResult::Damaged);
     }
 }
 
@@ -451,7 +452,7 @@ TEST_F(LoaderTest, XlsWhoseStringTableOverrunsItsRecordsIsRefused) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray stream;
         ASSERT_EQ(ReadXlsWorkbookStream(file.readAll(), &stream), XlsStreamResult::Ok);
-        EXPECT_FALSE(XlsSharedStringsFit(stream));
+        EXPECT_EQ(CheckXlsRecords(stream), XlsStreamResult::Damaged);
         EXPECT_FALSE(ReadXls(path, &grid, &err));
         EXPECT_EQ(err.number, kReadErrFormat);
         EXPECT_EQ(err.description,
@@ -579,4 +580,62 @@ TEST_F(LoaderTest, JetFilesWithDamagedPropertiesOrPagesAreReadOrRefusedInBounded
         EXPECT_EQ(r.message,
                   QStringLiteral("Необходимая таблица в базе данных Access не найдена."));
     }
+}
+
+TEST(XlsRecords, TheCellsASheetClaimsAreBounded) {
+    // FreeXL sets aside a cell for every row and column a sheet's DIMENSION record
+    // claims, or its cells reach when it has none: 65536 rows of 256 columns took
+    // it three seconds and a quarter of a gigabyte before it read a cell.
+    const QByteArray bof = Rec(0x0809, Le16(0x0600) + QByteArray(14, '\0'));
+    const QByteArray eof = Rec(0x000A, {});
+    auto dimension = [](quint32 rows, quint16 columns) {
+        return Rec(0x0200, Le32(0) + Le32(rows) + Le16(0) + Le16(columns) + Le16(0));
+    };
+    auto number = [](quint16 row, quint16 column) {
+        return Rec(0x0203, Le16(row) + Le16(column) + Le16(15) + QByteArray(8, '\0'));
+    };
+    const QByteArray globals = bof + eof;
+    struct Case {
+        const char* what;
+        QByteArray stream;
+        XlsStreamResult result;
+    } cases[] = {
+        {"a list", globals + bof + dimension(3000, 20) + number(2999, 19) + eof,
+         XlsStreamResult::Ok},
+        {"rows of a whole sheet", globals + bof + dimension(65536, 60) + eof, XlsStreamResult::Ok},
+        {"every cell of a sheet", globals + bof + dimension(65536, 256) + eof,
+         XlsStreamResult::TooLarge},
+        {"the cells of two sheets together",
+         globals + bof + dimension(60000, 40) + eof + bof + dimension(60000, 40) + eof,
+         XlsStreamResult::TooLarge},
+        {"cells reaching far without a DIMENSION", globals + bof + number(65535, 255) + eof,
+         XlsStreamResult::TooLarge},
+        {"a cell past the last column", globals + bof + number(1, 256) + eof,
+         XlsStreamResult::Damaged},
+        {"a MULRK ending past the last column",
+         globals + bof + Rec(0x00BD, Le16(1) + Le16(250) + QByteArray(6, '\0') + Le16(300)) + eof,
+         XlsStreamResult::Damaged},
+        {"more rows than a sheet holds", globals + bof + dimension(0x80000001, 2) + eof,
+         XlsStreamResult::Damaged},
+        {"a cell record too short for its place", globals + bof + Rec(0x0203, Le16(1)) + eof,
+         XlsStreamResult::Damaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckXlsRecords(c.stream), c.result);
+    }
+}
+
+TEST_F(LoaderTest, XlsClaimingTooManyCellsIsRefusedAsTooLarge) {
+    QByteArray file = MakeXls({{"Фамилия И.О."}, {"Иванов И.И."}});
+    const qsizetype dimension = file.indexOf(QByteArray::fromHex("00020e00"));
+    ASSERT_GT(dimension, 0);
+    file.replace(dimension + 8, 4, Le32(65536));
+    file.replace(dimension + 14, 2, Le16(256));
+    TableGrid grid;
+    ReadError err;
+    EXPECT_FALSE(ReadXls(WriteTestFile(QStringLiteral("wide.xls"), file), &grid, &err));
+    EXPECT_EQ(err.number, kReadErrTooLarge);
+    EXPECT_EQ(err.description, QStringLiteral("Файл слишком велик для импорта (не более 100000 "
+                                              "строк, частей файла не более 64 МБ)."));
 }
