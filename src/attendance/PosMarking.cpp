@@ -19,6 +19,15 @@ QString errorText(const DbError& e) {
 QString dayCondition() { return QStringLiteral("ID = ? AND dat >= ? AND dat < ?"); }
 QVariantList dayParams(qint64 studId, const QDate& date) { return {studId, date, date.addDays(1)}; }
 
+// The same rows, of one subject when subjectId is given; params receives the values.
+QString daySubjectCondition(qint64 studId, const QDate& date, qint64 subjectId,
+                            QVariantList* params) {
+    *params = dayParams(studId, date);
+    if (subjectId <= 0) return dayCondition();
+    *params << subjectId;
+    return dayCondition() + QStringLiteral(" AND IDD = ?");
+}
+
 MarkResult failed(const DbError& e) {
     return MarkResult{false, QStringLiteral("Ошибка: ") + errorText(e)};
 }
@@ -87,12 +96,8 @@ MarkResult StepPosCell(Database& db, qint64 studId, const QDate& date, int lesso
 
 MarkResult ChangePosType(Database& db, qint64 studId, const QDate& date, qint64 subjectId,
                          bool excused) {
-    QString where = dayCondition();
-    QVariantList params = dayParams(studId, date);
-    if (subjectId > 0) {
-        where += QStringLiteral(" AND IDD = ?");
-        params << subjectId;
-    }
+    QVariantList params;
+    const QString where = daySubjectCondition(studId, date, subjectId, &params);
     Transaction tx(&db);
     if (!tx.active()) return failed(db.lastError());
     const QVariant over =
@@ -115,12 +120,8 @@ MarkResult ChangePosType(Database& db, qint64 studId, const QDate& date, qint64 
 }
 
 MarkResult DeletePosDay(Database& db, qint64 studId, const QDate& date, qint64 subjectId) {
-    QString where = dayCondition();
-    QVariantList params = dayParams(studId, date);
-    if (subjectId > 0) {
-        where += QStringLiteral(" AND IDD = ?");
-        params << subjectId;
-    }
+    QVariantList params;
+    const QString where = daySubjectCondition(studId, date, subjectId, &params);
     Transaction tx(&db);
     if (!tx.active()) return failed(db.lastError());
     if (!db.execute(QStringLiteral("DELETE FROM POS WHERE ") + where, params))
