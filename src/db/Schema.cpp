@@ -228,6 +228,8 @@ const QList<SpeedIndexDef>& SpeedIndexes() {
         // A student's grades by student alone (deleting a student; his absences use the
         // index by student and date).
         {"USP", {"ixUspId", "+ID"}},
+        // The ratings count the grades of a period by mark and kind from the index alone.
+        {"USP", {"ixUspDatOc", "+DAT;+OC;+TEK;+it;+ID"}},
         // The teaching-load list by teacher, group or classroom, and its links.
         {"SPNAGR", {"ixSpnagrIdp", "+IDP"}},
         {"SPNAGR", {"ixSpnagrIdg", "+IDG"}},
