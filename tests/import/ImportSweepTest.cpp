@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -31,6 +30,7 @@
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/FaultSweep.h"
+#include "support/JournalSweep.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -68,23 +68,9 @@ protected:
         CloseTestDatabase();
     }
 
-    static void copyFile(const QString& from, const QString& to) {
-        QFile::remove(to);
-        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
     // Keeps what the test put in as the base of every run.
-    void keepBase() {
-        CloseTestDatabase();
-        copyFile(path_, path_ + QStringLiteral(".base"));
-    }
-    void reopenBase() {
-        CloseTestDatabase();
-        copyFile(path_ + QStringLiteral(".base"), path_);
-        DbError err;
-        gDatabase = Database::open(path_, true, &err);
-        ASSERT_TRUE(gDatabase) << err.description.toStdString();
-    }
+    void keepBase() { KeepSweepBase(); }
+    void reopenBase() { ReopenTestDatabase(path_, path_ + QStringLiteral(".base")); }
 
     QStringList messages() const {
         QStringList texts;
