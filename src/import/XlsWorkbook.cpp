@@ -286,6 +286,11 @@ XlsStreamResult CheckXlsRecords(const QByteArray& stream) {
     SheetArea area;
     bool biff8 = true;
     quint16 previous = 0;
+    // Substreams open (a chart's sits inside its worksheet's) and the DIMENSION records
+    // of the sheet itself: FreeXL sets a sheet's cells aside at each one and loses the
+    // ones set aside before, and a sheet has one.
+    int depth = 0;
+    int dimensions = 0;
     qint64 pos = 0;
     for (; pos + 4 <= n;) {
         const quint16 type = get16(d + pos);
@@ -300,8 +305,12 @@ XlsStreamResult CheckXlsRecords(const QByteArray& stream) {
             if (size < 2) return XlsStreamResult::Damaged;
             if (pos == 0) biff8 = get16(r) == 0x0600;
             area.nextSheet();
+            if (++depth == 1) dimensions = 0;
+        } else if (type == 0x000A) {  // EOF of a substream
+            if (depth > 0) --depth;
         } else if (type == 0x0200) {  // DIMENSION: one past the last row and column
             if (size < (biff8 ? 12 : 8)) return XlsStreamResult::Damaged;
+            if (depth <= 1 && ++dimensions > 1) return XlsStreamResult::Damaged;
             if (!area.claim(biff8 ? get32(r + 4) : get16(r + 2), get16(r + (biff8 ? 10 : 6))))
                 return XlsStreamResult::Damaged;
         } else if (isCellRecord(type)) {

@@ -619,6 +619,16 @@ TEST(XlsRecords, TheCellsASheetClaimsAreBounded) {
          XlsStreamResult::Damaged},
         {"a cell record too short for its place", globals + bof + Rec(0x0203, Le16(1)) + eof,
          XlsStreamResult::Damaged},
+        // A second claim would leave FreeXL's first set of cells lost; a chart inside the
+        // sheet claims its own.
+        {"two DIMENSION records in one sheet",
+         globals + bof + dimension(1, 2) + number(0, 0) + dimension(1, 2) + eof,
+         XlsStreamResult::Damaged},
+        {"a chart's DIMENSION inside a sheet",
+         globals + bof + dimension(3, 2) + bof + dimension(4, 1) + eof + number(2, 1) + eof,
+         XlsStreamResult::Ok},
+        {"one DIMENSION in each of two sheets",
+         globals + bof + dimension(3, 2) + eof + bof + dimension(3, 2) + eof, XlsStreamResult::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
