@@ -210,9 +210,9 @@ void BM_StudentCardOpenAndSave(benchmark::State& state) {
         });
         state.ResumeTiming();
         meter.start();
-        w->EditSprRow(w->Спр);
+        const CardResult result = w->EditSprRow(w->Спр);
         meter.stop();
-        if (!gDialogOk || script.pending() != 0 || script.records().size() != 1) {
+        if (!result.saved || script.pending() != 0 || script.records().size() != 1) {
             state.SkipWithError("card not saved");
             break;
         }

@@ -299,7 +299,7 @@ void CopyDatabaseToDiskCommand() {
     if (!gDatabase) return;
     frmDrive chooser;
     RunModal(&chooser);
-    if (!gDialogOk) return;
+    if (!chooser.confirmed()) return;
     const QString target = JoinPath(gChosenDrive, QFileInfo(gDatabase->path()).fileName());
     if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
     QString error;
@@ -317,7 +317,7 @@ void CopyDatabaseToDiskCommand() {
 void RestoreDatabaseFromDiskCommand() {
     frmDrive chooser;
     RunModal(&chooser);
-    if (!gDialogOk) return;
+    if (!chooser.confirmed()) return;
     const QString source = GetOpenFileName(
         QStringLiteral("Восстановить базу данных со съемного диска"), gChosenDrive, kFilter);
     if (source.isEmpty()) return;

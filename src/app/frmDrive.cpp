@@ -101,7 +101,7 @@ frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
         const int i = Drive1->findData(gChosenDrive);
         if (i >= 0) Drive1->setCurrentIndex(i);
     }
-    gDialogOk = false;
+    confirmed_ = false;
 }
 
 void frmDrive::OKButton_Click() {
@@ -113,12 +113,12 @@ void frmDrive::OKButton_Click() {
         return;
     }
     gChosenDrive = drive;
-    gDialogOk = true;
+    confirmed_ = true;
     accept();
 }
 
 void frmDrive::CancelButton_Click() {
-    gDialogOk = false;
+    confirmed_ = false;
     gChosenDrive.clear();
     reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The drive chooser "Выбор диска": the mounted volumes, removable media first. The
-// choice goes back in gChosenDrive (the volume's root folder) with gDialogOk True.
+// choice goes back in gChosenDrive (the volume's root folder); confirmed() tells that
+// there is one.
 
 #include <QDialog>
 #include <QList>
@@ -34,9 +35,13 @@ bool DriveExists(const QString& rootPath);
 class frmDrive : public QDialog {
     Q_OBJECT
 public:
-    // Load: the list of drives, the preset gChosenDrive selected when it exists;
-    // gDialogOk False.
+    // Load: the list of drives, the preset gChosenDrive selected when it exists; not
+    // confirmed.
     explicit frmDrive(QWidget* parent = nullptr);
+
+    // True once OK took an existing drive into gChosenDrive; false after Cancel and on
+    // the close box.
+    bool confirmed() const { return confirmed_; }
 
 private:
     void OKButton_Click();
@@ -46,4 +51,5 @@ private:
     QComboBox* Drive1 = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
+    bool confirmed_ = false;
 };

@@ -71,12 +71,13 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
 }
 
 void frmLoginMulti::prepareRetry() {
+    confirmed_ = false;
     txtPassword->setFocus();
     txtPassword->selectAll();
 }
 
 void frmLoginMulti::cmdOK_Click() {
-    gDialogOk = true;
+    confirmed_ = true;
     gLoginName = txtLogin->text();
     gLoginPassword = txtPassword->text();
     SaveSetting(kUser, kLoginKey, gLoginName);
@@ -84,17 +85,17 @@ void frmLoginMulti::cmdOK_Click() {
 }
 
 void frmLoginMulti::cmdCancel_Click() {
-    gDialogOk = false;
+    confirmed_ = false;
     reject();
 }
 
 bool SignInWithDialog() {
     frmLoginMulti dialog;
     for (;;) {
-        // Closing the dialog by its frame counts as Cancel here.
-        gDialogOk = false;
+        // Closing the dialog by its frame counts as Cancel here: a refused entry's OK
+        // is forgotten before the dialog is shown again.
         RunModal(&dialog);
-        if (!gDialogOk) return false;
+        if (!dialog.confirmed()) return false;
         if (Session::SignIn(gLoginName, gLoginPassword)) return true;
         MsgBox(QStringLiteral("Неверное имя пользователя или пароль, введите заново!"), vbCritical);
         dialog.prepareRetry();

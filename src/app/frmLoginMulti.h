@@ -1,6 +1,6 @@
 #pragma once
 // The sign-in dialog: a user name and a password, handed back through gLoginName and
-// gLoginPassword with gDialogOk True after OK. The dialog checks nothing itself;
+// gLoginPassword with confirmed() True after OK. The dialog checks nothing itself;
 // SignInWithDialog checks the entries against the users of the working database.
 
 #include <QDialog>
@@ -26,6 +26,10 @@ public:
     // for typing over.
     void prepareRetry();
 
+    // True after OK, false after Cancel; set only by those two, so the close box leaves
+    // it as it was. prepareRetry() clears it.
+    bool confirmed() const { return confirmed_; }
+
 private:
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -37,6 +41,7 @@ private:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdApply = nullptr;
+    bool confirmed_ = false;
 };
 
 // Asks for a name and password until they match a user of the working database

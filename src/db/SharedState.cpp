@@ -5,9 +5,6 @@ std::unique_ptr<Recordset> gRaspRs;
 QStringList gSprTitles;
 
 int gSprKind = 0;
-qint64 gSprRowId = 0;
-bool gSprCopyMode = false;
-bool gDialogOk = false;
 QString gSprGroupName;
 int gChangeCounter = 0;
 

@@ -18,12 +18,9 @@ extern std::unique_ptr<Recordset> gRaspRs;
 // Directory titles by kind 0..17, set by every CreateOrCheckDatabase call.
 extern QStringList gSprTitles;
 
-// Handed to the record card and back: directory kind, row key (0 = new), copy mode.
+// The directory kind the next directory window, directory import or lessons import
+// opens with: the menu commands and the directory window set it before they open one.
 extern int gSprKind;
-extern qint64 gSprRowId;
-extern bool gSprCopyMode;
-// OK flag of every modal dialog.
-extern bool gDialogOk;
 // The group the students window hands to the import dialog.
 extern QString gSprGroupName;
 // Saved and deleted directory rows; back to 0 above 30000.

@@ -80,7 +80,7 @@ void frmSPRAV::ПечатьСправочников() {
     chooser.univers(columns, QStringLiteral("SprPrint") + QString::number(WindowKind), 0, QString(),
                     0, false);
     RunModal(&chooser);
-    if (!gDialogOk) return;
+    if (!chooser.confirmed()) return;
 
     QTextDocument document;
     document.setHtml(DirectoryPrintHtml(data, gPrintColumnsMask));

@@ -21,9 +21,8 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
     ShowStatus(ApplySchoolTerms(
         QStringLiteral("Выберите учебные группы для копирования в них выбранной нагрузки.")));
     CopyChoiceLink = true;
-    PrepareGroupChoice(CopyChoiceOption, CopyChoiceCount, CopyChoiceIds, lblVib, 0, true,
-                       CopyChoiceLink, this);
-    if (!gDialogOk) {
+    if (!PrepareGroupChoice(CopyChoiceOption, CopyChoiceCount, CopyChoiceIds, lblVib, 0, true,
+                            CopyChoiceLink, this)) {
         ShowStatus(QStringLiteral("Готово"));
         list->setFocus();
         return;

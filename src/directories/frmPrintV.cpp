@@ -57,7 +57,7 @@ qint64 rowKey(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-void PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
+bool PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
                         bool subgroups, bool& link, QWidget* parent) {
     gChoiceOption = option;
     gChoiceCount = count;
@@ -69,13 +69,14 @@ void PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* la
     dialog.WithSubgroups = subgroups;
     dialog.ShowLinkOption = link;
     RunModal(&dialog);
-    if (!gDialogOk) return;
+    if (!dialog.confirmed()) return false;
 
     if (label) label->setText(gChoiceText);
     option = gChoiceOption;
     count = gChoiceCount;
     link = gChoiceLinkLoads;
     keys = gChoiceIds.mid(0, gChoiceCount);
+    return true;
 }
 
 frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
@@ -160,7 +161,7 @@ void frmPrintV::showEvent(QShowEvent* event) {
 }
 
 void frmPrintV::Form_Load() {
-    gDialogOk = false;
+    confirmed_ = false;
 
     const KindTexts& texts = kindTexts(ChoiceKind);
     setWindowTitle(ApplySchoolTerms(QString::fromUtf8(texts.caption)));
@@ -306,12 +307,12 @@ void frmPrintV::Command1_Click() {
             return;
         }
     }
-    gDialogOk = true;
+    confirmed_ = true;
     gChoiceLinkLoads = Check1->isChecked();
     accept();
 }
 
 void frmPrintV::CancelButton_Click() {
-    gDialogOk = false;
+    confirmed_ = false;
     reject();
 }

@@ -25,8 +25,9 @@ extern bool gChoiceLinkLoads;     // the box "Связать нагрузки" w
 // groups (kind 0, with a third list of subgroups when `subgroups`), teachers (1) or
 // classrooms (2), offering the box "Связать нагрузки" when `link` is true. After OK
 // the new choice is written back into option, count, keys and link, and label (when
-// given) shows gChoiceText; after Cancel nothing of the caller's changes.
-void PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
+// given) shows gChoiceText; after Cancel nothing of the caller's changes. Returns
+// whether the chooser ended with OK.
+bool PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
                         bool subgroups, bool& link, QWidget* parent = nullptr);
 
 class frmPrintV : public QDialog {
@@ -56,6 +57,9 @@ public:
     void Command1_Click();
     void Command2_Click(int index);
     void CancelButton_Click();
+    // True once OK has ended with a valid choice; false from Load on, after Cancel and
+    // on the close box.
+    bool confirmed() const { return confirmed_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,4 +67,5 @@ protected:
 private:
     void place(QWidget* w, int left, int top, int width, int height);
     bool loaded_ = false;
+    bool confirmed_ = false;
 };

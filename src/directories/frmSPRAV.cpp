@@ -773,51 +773,45 @@ QVariant frmSPRAV::define_subgrups(qint64 studentId) {
 
 // ---- the road to the record card ----
 
-void frmSPRAV::AddSprRow() {
-    if (WindowKind == kKindLessons) return;  // the card has no description for lessons
-    gSprRowId = 0;
-    gSprCopyMode = false;
-    OpenSprEditor(Спр);
+CardResult frmSPRAV::AddSprRow() {
+    if (WindowKind == kKindLessons) return {};  // the card has no description for lessons
+    return OpenSprEditor(Спр, 0, false);
 }
 
-void frmSPRAV::EditSprRow(QTreeWidget* list) {
-    if (!list || list->topLevelItemCount() == 0) return;
+CardResult frmSPRAV::EditSprRow(QTreeWidget* list) {
+    if (!list || list->topLevelItemCount() == 0) return {};
     const qint64 key = RowKey(SelectedRow(list), KeyColumn());
-    if (key < 1) return;
-    gSprRowId = key;
-    gSprCopyMode = false;
-    OpenSprEditor(list);
+    if (key < 1) return {};
+    return OpenSprEditor(list, key, false);
 }
 
-void frmSPRAV::CopySprRow(QTreeWidget* list) {
-    if (!list || list->topLevelItemCount() == 0) return;
+CardResult frmSPRAV::CopySprRow(QTreeWidget* list) {
+    if (!list || list->topLevelItemCount() == 0) return {};
     const qint64 key = RowKey(SelectedRow(list), KeyColumn());
-    if (key < 1) return;
-    gSprRowId = key;
-    gSprCopyMode = true;
-    OpenSprEditor(list);
+    if (key < 1) return {};
+    return OpenSprEditor(list, key, true);
 }
 
-void frmSPRAV::OpenSprEditor(QTreeWidget* list) {
-    gSprKind = WindowKind;
-    ShowRecordCard(this);
-    if (!gDialogOk) {
+CardResult frmSPRAV::OpenSprEditor(QTreeWidget* list, qint64 key, bool copy) {
+    const CardResult result = ShowRecordCard(CardRequest{WindowKind, key, copy}, this);
+    if (!result.saved) {
         if (list) list->setFocus();
-        return;
+        return result;
     }
-    AfterCardSaved(list);
+    AfterCardSaved(list, result.rowId);
+    return result;
 }
 
-void frmSPRAV::AfterCardSaved(QTreeWidget* list) {
+void frmSPRAV::AfterCardSaved(QTreeWidget* list, qint64 key) {
     // The filter goes to the saved row's teacher, group or student group first, so
     // that the list is built once, for the filter it ends with.
     if ((WindowKind == kKindNagr || WindowKind == kKindStudents) && Cm1[0]->count() > 0) {
         const QVariant value =
             WindowKind == kKindStudents
                 ? GetFieldValue(QStringLiteral("SELECT * FROM SPSTUD WHERE SPSTUD.ID = ?"),
-                                QStringLiteral("IDG"), {gSprRowId})
+                                QStringLiteral("IDG"), {key})
                 : GetFieldValue(QStringLiteral("SELECT * FROM SPNAGR WHERE SPNAGR.IDN = ?"),
-                                NagrFilterField(FilterType()), {gSprRowId});
+                                NagrFilterField(FilterType()), {key});
         const qint64 target = ValKey(value);
         if (target >= 1) {
             for (int i = 0; i < Cm1[0]->count(); ++i) {
@@ -828,7 +822,7 @@ void frmSPRAV::AfterCardSaved(QTreeWidget* list) {
         }
     }
     ref();
-    SelectRowByKey(list ? list : Спр, gSprRowId);
+    SelectRowByKey(list ? list : Спр, key);
 }
 
 bool frmSPRAV::SelectRowByKey(QTreeWidget* list, qint64 key) {

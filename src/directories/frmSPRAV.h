@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "directories/DirectoryKinds.h"
+#include "record_editor/RecordCard.h"
 
 class QAction;
 class QComboBox;
@@ -102,14 +103,17 @@ public:
     // The subgroup of a student; 0 when it is empty or the student is missing.
     static QVariant define_subgrups(qint64 studentId);
 
-    // The road to the record card.
-    void AddSprRow();
-    void EditSprRow(QTreeWidget* list);
-    void CopySprRow(QTreeWidget* list);
-    void OpenSprEditor(QTreeWidget* list);
-    // After the card saved the row gSprRowId: brings the filter to the saved row,
-    // rebuilds the list once and selects that row alone in `list`.
-    void AfterCardSaved(QTreeWidget* list);
+    // The road to the record card: a new row, the selected row of `list`, or a copy of
+    // it; each returns what the card did.
+    CardResult AddSprRow();
+    CardResult EditSprRow(QTreeWidget* list);
+    CardResult CopySprRow(QTreeWidget* list);
+    // Opens the card for the row `key` of this window's kind (0 for a new row); after a
+    // save the list is rebuilt on the saved row.
+    CardResult OpenSprEditor(QTreeWidget* list, qint64 key, bool copy);
+    // After the card saved the row `key`: brings the filter to the saved row, rebuilds
+    // the list once and selects that row alone in `list`.
+    void AfterCardSaved(QTreeWidget* list, qint64 key);
     // Makes the row with that key the only selected row of the list; false when the
     // list has no such row.
     bool SelectRowByKey(QTreeWidget* list, qint64 key);

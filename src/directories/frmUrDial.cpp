@@ -98,7 +98,7 @@ void frmUrDial::showEvent(QShowEvent* event) {
 }
 
 void frmUrDial::Form_Load() {
-    gDialogOk = false;
+    confirmed_ = false;
     if (gUrDialMode == 4) {
         setWindowTitle(QStringLiteral("Создание файла"));
         Frame1->setTitle(QStringLiteral("Заполнить справочники демо-данными:"));
@@ -174,12 +174,12 @@ void frmUrDial::OKButton_Click() {
     }
     SaveSetting(kUser, StorageKey(), mask);
     gPrintColumnsMask = mask;
-    gDialogOk = true;
+    confirmed_ = true;
     accept();
 }
 
 void frmUrDial::CancelButton_Click() {
-    gDialogOk = false;
+    confirmed_ = false;
     reject();
 }
 

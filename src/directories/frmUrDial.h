@@ -50,6 +50,9 @@ public:
     void Form_Resize();
     void OKButton_Click();
     void CancelButton_Click();
+    // True once OK has stored a valid choice in gPrintColumnsMask; false from Load on,
+    // after Cancel and on the close box.
+    bool confirmed() const { return confirmed_; }
     void Отметить_Click(int index);
     void cmdApply_Click();
 
@@ -59,4 +62,5 @@ protected:
 private:
     int px(int twips) const;
     bool loaded_ = false;
+    bool confirmed_ = false;
 };

@@ -97,7 +97,6 @@ int FrmAvtoR::yearPreset() const {
 }
 
 void FrmAvtoR::Form_Load() {
-    gDialogOk = false;
     FillList(Cm2, 6);
     if (gAutoCalcMonth >= 0 && gAutoCalcMonth < Cm2->count()) Cm2->setCurrentIndex(gAutoCalcMonth);
     FillList(Cm1, 1);
@@ -174,7 +173,6 @@ void FrmAvtoR::cmdOK_Click() {
         failed(error);
         return;
     }
-    gDialogOk = true;
     accept();
 }
 

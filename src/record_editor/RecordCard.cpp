@@ -1,13 +1,12 @@
 #include "record_editor/RecordCard.h"
 
-#include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "record_editor/frmSD1.h"
 
-bool ShowRecordCard(QWidget* parent) {
+CardResult ShowRecordCard(const CardRequest& request, QWidget* parent) {
     frmSD1 card(parent);
     // A card that cannot load is never shown; it has said why where it must.
-    if (!card.load()) return gDialogOk;
+    if (!card.load(request)) return card.cardResult();
     RunModal(&card);
-    return gDialogOk;
+    return card.cardResult();
 }

@@ -129,14 +129,14 @@ bool frmSD1::isCopy() const { return copy_; }
 bool frmSD1::isEdit() const { return !copy_ && rowId_ > 0; }
 qint64 frmSD1::rowId() const { return rowId_; }
 
-bool frmSD1::load() {
+bool frmSD1::load(const CardRequest& request) {
     CardLoading = true;
-    gDialogOk = false;
-    rowId_ = gSprRowId;
-    copy_ = gSprCopyMode;
+    result_ = CardResult{};
+    rowId_ = request.rowId;
+    copy_ = request.copy;
     CardModified = copy_ || rowId_ == 0;
     CardReadOnly = false;
-    CardKind = gSprKind;
+    CardKind = request.kind;
     def_ = FindCardKind(CardKind);
     // Kind 13 and the lessons list have nothing to show.
     if (!CardKindHasFields(CardKind) || !gDatabase) return false;
@@ -1055,14 +1055,9 @@ void frmSD1::InsertQuotes() {
         QuoteSelStart = start;
         QuoteSelLength = length;
     }
-    const bool cardOk = gDialogOk;
-    gDialogOk = false;
     frmSim picker(this);
     RunModal(&picker);
-    const bool chosen = gDialogOk;
-    // The flag is the card's own result again: a quote is no save.
-    gDialogOk = cardOk;
-    if (chosen) InsertTextAtCursor(gSimText);
+    if (picker.chosen()) InsertTextAtCursor(gSimText);
 }
 
 void frmSD1::InsertTextAtCursor(const QString& value) {
@@ -1192,8 +1187,7 @@ void frmSD1::writeRow(const QList<CardEntry>& entries) {
             return;
         }
     }
-    if (adding) gSprRowId = newKey;
-    gDialogOk = true;
+    result_ = CardResult{true, adding ? newKey : rowId_};
     BumpChangeCounter();
     CardModified = false;
     done(QDialog::Accepted);

@@ -4,8 +4,8 @@
 // input control per field of the kind's description (CardFields.h), fills them from
 // the row or with defaults, and Ok_Click checks and writes them back.
 //
-// The card is driven by gSprKind, gSprRowId and gSprCopyMode; its result is gDialogOk
-// and, after a save of a new row or a copy, the new key in gSprRowId.
+// The card opens the row of a CardRequest; its CardResult tells whether the save ran to
+// its end and, after a save of a new row or a copy, the new key.
 
 #include <QDialog>
 #include <QHash>
@@ -16,6 +16,7 @@
 
 #include "record_editor/CardFields.h"
 #include "record_editor/CardSave.h"
+#include "record_editor/RecordCard.h"
 
 class Database;
 class DateBox;
@@ -40,7 +41,9 @@ public:
     // Builds and fills the card. False when it must not be shown: the row is not
     // found (after its message), the kind has no fields, or the directory window a new
     // row takes its defaults from is not open.
-    bool load();
+    bool load(const CardRequest& request);
+    // What the card did: not saved until a save has run to its end.
+    CardResult cardResult() const { return result_; }
 
     // Card state.
     bool CardLoading = true;
@@ -131,6 +134,7 @@ private:
 
     const CardKindDef* def_ = nullptr;
     qint64 rowId_ = 0;  // the key handed in; 0 for a new row
+    CardResult result_;
     bool copy_ = false;
     QList<CardField> fields_;
     std::unique_ptr<Recordset> CardRecordset;

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "db/SharedState.h"
 #include "platform/Controls.h"
 
 QString gSimText;
@@ -15,7 +14,6 @@ frmSim::frmSim(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSim"));
     setWindowTitle(QStringLiteral("Вставка кавычек"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    gDialogOk = false;
     gSimText.clear();
 
     QuoteCaptions = {QStringLiteral("«"), QStringLiteral("»"), QStringLiteral("„"),
@@ -51,7 +49,7 @@ void frmSim::OKButton_Click() {
     if (row >= 0 && row < int(QuoteTexts.size()) && List1->currentItem()->isSelected()) {
         gSimText = QuoteTexts.at(row);
         gSimIndex = row;
-        gDialogOk = true;
+        chosen_ = true;
     }
     accept();
 }
@@ -59,6 +57,6 @@ void frmSim::OKButton_Click() {
 void frmSim::CancelButton_Click() { reject(); }
 
 void frmSim::reject() {
-    gDialogOk = false;
+    chosen_ = false;
     QDialog::reject();
 }

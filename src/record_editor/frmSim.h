@@ -1,6 +1,7 @@
 #pragma once
 // The quote picker: a small modal list of quotation marks. The mark chosen travels
-// back in gSimText (with gDialogOk), and its position is offered first next time.
+// back in gSimText (chosen() tells that one was), and its position is offered first
+// next time.
 
 #include <QDialog>
 #include <QStringList>
@@ -24,9 +25,13 @@ public:
     void OKButton_Click();
     void CancelButton_Click();
     void reject() override;
+    // True when OK took a mark; false after Cancel, after an OK without one, and on the
+    // close box.
+    bool chosen() const { return chosen_; }
 
 private:
     QListWidget* List1;
     QPushButton* OKButton;
     QPushButton* CancelButton;
+    bool chosen_ = false;
 };

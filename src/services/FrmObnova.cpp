@@ -97,11 +97,11 @@ void FrmObnova::Ok_Click() {
     Ok->setEnabled(false);
     Cancel->setEnabled(false);
     RunProgramUpdate();
-    gDialogOk = true;
+    confirmed_ = true;
     accept();
 }
 
 void FrmObnova::Cancel_Click() {
-    gDialogOk = false;
+    confirmed_ = false;
     reject();
 }

@@ -21,6 +21,9 @@ public:
     QPushButton* Ok = nullptr;
     QPushButton* Cancel = nullptr;
 
+    // True after "Обновить"; false otherwise (the caller then reports the cancel).
+    bool confirmed() const { return confirmed_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -28,4 +31,6 @@ private:
     void Form_Load();
     void Ok_Click();
     void Cancel_Click();
+
+    bool confirmed_ = false;
 };

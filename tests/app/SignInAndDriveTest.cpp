@@ -40,9 +40,9 @@ std::function<void(QDialog*)> signIn(const QString& name, const QString& passwor
 
 TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
     PromptScript script;
-    gDialogOk = false;
     {
         frmLoginMulti d;
+        EXPECT_FALSE(d.confirmed());
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Тессора"));
         EXPECT_EQ(d.findChild<QGroupBox*>(QStringLiteral("Frame1"))->title(),
                   QStringLiteral("Введите данные для входа"));
@@ -53,7 +53,7 @@ TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
         EXPECT_EQ(edit(&d, "txtPassword")->echoMode(), QLineEdit::Password);
         EXPECT_EQ(edit(&d, "txtLogin")->text(), QStringLiteral("Администратор"));
         signIn(QStringLiteral("Иванов"), QStringLiteral("  пароль "))(&d);
-        EXPECT_TRUE(gDialogOk);
+        EXPECT_TRUE(d.confirmed());
         EXPECT_EQ(gLoginName, QStringLiteral("Иванов"));
         EXPECT_EQ(gLoginPassword, QStringLiteral("  пароль "));
         EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -63,12 +63,17 @@ TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
     {
         frmLoginMulti d;
         EXPECT_EQ(edit(&d, "txtLogin")->text(), QStringLiteral("Иванов"));
-        // Closing by the frame leaves the flag as it was; Cancel clears it.
+        // Closing by the frame leaves the result as it was; Cancel clears it, and so
+        // does the retry after a refused entry.
+        signIn(QStringLiteral("Иванов"), QString())(&d);
         d.show();
         d.close();
-        EXPECT_TRUE(gDialogOk);
+        EXPECT_TRUE(d.confirmed());
         press(&d, "cmdCancel");
-        EXPECT_FALSE(gDialogOk);
+        EXPECT_FALSE(d.confirmed());
+        signIn(QStringLiteral("Иванов"), QString())(&d);
+        d.prepareRetry();
+        EXPECT_FALSE(d.confirmed());
     }
     // Nothing of the password is stored.
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Passw"), QStringLiteral("<none>")),
@@ -173,12 +178,11 @@ protected:
 };
 
 TEST_F(DriveTest, PresetDriveIsSelectedWhenItExists) {
-    gDialogOk = true;
     gChosenDrive = disk_;
     {
         frmDrive d;
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор диска"));
-        EXPECT_FALSE(gDialogOk);
+        EXPECT_FALSE(d.confirmed());
         EXPECT_EQ(selected(&d), disk_);
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("Drive1"))->count(), 3);
     }
@@ -202,7 +206,7 @@ TEST_F(DriveTest, OkTakesAnExistingDriveOnly) {
               QStringLiteral("Выбранный диск не существует, либо не готов носитель. Выберите "
                              "другой диск или нажмите Отмена."));
     EXPECT_EQ(script_.records()[1].icon, vbExclamation);
-    EXPECT_TRUE(gDialogOk);
+    EXPECT_TRUE(d.confirmed());
     EXPECT_EQ(gChosenDrive, disk_);
 }
 
@@ -211,7 +215,7 @@ TEST_F(DriveTest, CancelEmptiesTheChoice) {
     script_.drive([](QDialog* d) { press(d, "CancelButton"); });
     frmDrive d;
     RunModal(&d);
-    EXPECT_FALSE(gDialogOk);
+    EXPECT_FALSE(d.confirmed());
     EXPECT_EQ(gChosenDrive, QString());
 }
 

@@ -290,6 +290,7 @@ struct CardCall {
     int kind;
     qint64 rowId;
     bool copy;
+    bool saved;  // what the card reported as it closed
 };
 
 // Every card opened while the script runs is recorded and cancelled.
@@ -298,17 +299,22 @@ void recordCards(PromptScript& script, QList<CardCall>& calls, int count) {
         script.drive([&calls](QDialog* d) {
             auto* card = qobject_cast<frmSD1*>(d);
             ASSERT_TRUE(card);
-            calls << CardCall{card->CardKind, gSprRowId, gSprCopyMode};
+            const qsizetype at = calls.size();
+            calls << CardCall{card->CardKind, card->rowId(), card->isCopy(), true};
+            QObject::connect(card, &QDialog::finished, card,
+                             [&calls, at, card] { calls[at].saved = card->cardResult().saved; });
         });
 }
 
-// The next card is filled by `fill` and saved.
-void saveCard(PromptScript& script, std::function<void(frmSD1&)> fill) {
-    script.drive([fill](QDialog* d) {
+// The next card is filled by `fill` and saved; `result` receives what the card did.
+void saveCard(PromptScript& script, std::function<void(frmSD1&)> fill, CardResult& result) {
+    result = CardResult{};
+    script.drive([fill, &result](QDialog* d) {
         auto* card = qobject_cast<frmSD1*>(d);
         ASSERT_TRUE(card);
         fill(*card);
         card->Ok_Click();
+        result = card->cardResult();
     });
 }
 
@@ -356,7 +362,7 @@ TEST_F(DirectoryTest, KeysOpenTheCardForTheRightRow) {
         EXPECT_EQ(calls[0].rowId, s.rowId);
         EXPECT_EQ(calls[0].copy, s.copy);
         // Cancelled: the focus is back in the list and the selection unchanged.
-        EXPECT_FALSE(gDialogOk);
+        EXPECT_FALSE(calls[0].saved);
         EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(w->Спр));
         EXPECT_EQ(frmSPRAV::SelectedRow(w->Спр), w->Спр->topLevelItem(2));
     }
@@ -416,14 +422,17 @@ TEST_F(DirectoryTest, SavedRowIsSelectedAfterTheRebuild) {
     frmSPRAV* w = open(kKindTeachers);
     const int rows = w->Спр->topLevelItemCount();
     PromptScript script;
-    saveCard(script, [](frmSD1& card) { setText(card, "Text1(1)", QStringLiteral("Щукин Щ.Щ.")); });
+    CardResult result;
+    saveCard(
+        script, [](frmSD1& card) { setText(card, "Text1(1)", QStringLiteral("Щукин Щ.Щ.")); },
+        result);
     button(w, "keyAdd")->trigger();
-    ASSERT_TRUE(gDialogOk) << script.texts().join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(result.saved) << script.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(w->Спр->topLevelItemCount(), rows + 1);
     QTreeWidgetItem* row = frmSPRAV::SelectedRow(w->Спр);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->text(2), QStringLiteral("Щукин Щ.Щ."));
-    EXPECT_EQ(frmSPRAV::RowKey(row, w->KeyColumn()), gSprRowId);
+    EXPECT_EQ(frmSPRAV::RowKey(row, w->KeyColumn()), result.rowId);
     EXPECT_EQ(w->Спр->selectedItems().size(), 1);
 }
 
@@ -440,17 +449,18 @@ TEST_F(DirectoryTest, SavedLoadOfAnotherTeacherMovesTheFilter) {
             setText(card, "Text1(4)", QStringLiteral("44"));
         };
     };
+    CardResult result;
     {
         PromptScript script;
-        saveCard(script, newLoad(2));
+        saveCard(script, newLoad(2), result);
         QTest::keyClick(w->Спр, Qt::Key_Insert);
-        ASSERT_TRUE(gDialogOk) << script.texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(result.saved) << script.texts().join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_EQ(w->Cm1[0]->currentIndex(), 2);
     for (const QString& t : ColumnTexts(w->Спр, 1)) EXPECT_EQ(t, teacherB);
     QTreeWidgetItem* row = frmSPRAV::SelectedRow(w->Спр);
     ASSERT_TRUE(row);
-    EXPECT_EQ(frmSPRAV::RowKey(row, w->KeyColumn()), gSprRowId);
+    EXPECT_EQ(frmSPRAV::RowKey(row, w->KeyColumn()), result.rowId);
     EXPECT_EQ(row->text(5), QStringLiteral("44"));
     EXPECT_EQ(w->Спр->selectedItems().size(), 1);
 
@@ -458,16 +468,19 @@ TEST_F(DirectoryTest, SavedLoadOfAnotherTeacherMovesTheFilter) {
     insertRow(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Яшин Я.Я.')"));
     {
         PromptScript script;
-        saveCard(script, [&newLoad](frmSD1& card) {
-            auto* teachers = card.findChild<QComboBox*>(QStringLiteral("Cm1(0)"));
-            ASSERT_TRUE(teachers);
-            newLoad(teachers->findText(QStringLiteral("Яшин Я.Я.")))(card);
-        });
+        saveCard(
+            script,
+            [&newLoad](frmSD1& card) {
+                auto* teachers = card.findChild<QComboBox*>(QStringLiteral("Cm1(0)"));
+                ASSERT_TRUE(teachers);
+                newLoad(teachers->findText(QStringLiteral("Яшин Я.Я.")))(card);
+            },
+            result);
         button(w, "keyAdd")->trigger();
-        ASSERT_TRUE(gDialogOk) << script.texts().join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(result.saved) << script.texts().join(QStringLiteral(" | ")).toStdString();
     }
     EXPECT_EQ(w->Cm1[0]->currentIndex(), 2);
-    EXPECT_FALSE(RowKeys(w, w->Спр).contains(gSprRowId));
+    EXPECT_FALSE(RowKeys(w, w->Спр).contains(result.rowId));
 }
 
 TEST_F(DirectoryTest, SavedStudentOfAnotherGroupMovesTheFilter) {
@@ -476,10 +489,12 @@ TEST_F(DirectoryTest, SavedStudentOfAnotherGroupMovesTheFilter) {
     pickRow(w->Спр, 1);
     const qint64 student = frmSPRAV::RowKey(w->Спр->topLevelItem(1), w->KeyColumn());
     PromptScript script;
-    saveCard(script, [](frmSD1& card) { choose(card, "Cm1(4)", 4); });
+    CardResult result;
+    saveCard(
+        script, [](frmSD1& card) { choose(card, "Cm1(4)", 4); }, result);
     QTest::keyClick(w->Спр, Qt::Key_Return);
-    ASSERT_TRUE(gDialogOk) << script.texts().join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(gSprRowId, student);
+    ASSERT_TRUE(result.saved) << script.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(result.rowId, student);
     EXPECT_EQ(w->Cm1[0]->currentIndex(), 4);
     ASSERT_TRUE(frmSPRAV::SelectedRow(w->Спр));
     EXPECT_EQ(frmSPRAV::RowKey(frmSPRAV::SelectedRow(w->Спр), w->KeyColumn()), student);

@@ -104,8 +104,7 @@ TEST_F(NagrCommandsTest, ChooserReturnsTheCheckedRowsInListOrder) {
         EXPECT_TRUE(checkedKeys(d, 2).isEmpty());
         d->Command1->click();
     });
-    PrepareGroupChoice(option, count, keys, &label, 0, true, link);
-    EXPECT_TRUE(gDialogOk);
+    EXPECT_TRUE(PrepareGroupChoice(option, count, keys, &label, 0, true, link));
     EXPECT_EQ(option, 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(label.text(), QStringLiteral("Все"));
@@ -123,8 +122,7 @@ TEST_F(NagrCommandsTest, ChooserReturnsTheCheckedRowsInListOrder) {
     });
     script.answer(vbOK);
     link = true;
-    PrepareGroupChoice(option, count, keys, &label, 0, true, link);
-    EXPECT_FALSE(gDialogOk);
+    EXPECT_FALSE(PrepareGroupChoice(option, count, keys, &label, 0, true, link));
     ASSERT_EQ(MessageTexts(script).size(), 1);
     EXPECT_EQ(MessageTexts(script)[0],
               QStringLiteral("Ничего не выбрано! Отметьте галочками "

@@ -37,13 +37,15 @@ QList<bool> ticks(const frmUrDial* d) {
 }
 
 // Shows the chooser for these captions under `key`, lets `drive` work on it.
-void runChooser(const QStringList& captions, const QString& key,
+// Shows the chooser driven by `drive`; true when it ended confirmed.
+bool runChooser(const QStringList& captions, const QString& key,
                 const std::function<void(frmUrDial*)>& drive) {
     PromptScript* script = PromptScript::current();
     script->drive([drive](QDialog* dialog) { drive(qobject_cast<frmUrDial*>(dialog)); });
     frmUrDial chooser;
     chooser.univers(columnsOf(captions), key, 0, QString(), 0, false);
     RunModal(&chooser);
+    return chooser.confirmed();
 }
 
 }  // namespace
@@ -71,13 +73,12 @@ TEST(PrintColumnChooser, StartsFromTheStoredChoice) {
     const QString key = QStringLiteral("SprPrintTest");
     PromptScript script;
     // Nothing stored: every box ticked.
-    runChooser(four, key, [](frmUrDial* d) {
+    EXPECT_FALSE(runChooser(four, key, [](frmUrDial* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Печатная форма"));
         EXPECT_EQ(d->Frame1->title(), QStringLiteral("Выберите графы для печати"));
         EXPECT_EQ(ticks(d), (QList<bool>{true, true, true, true}));
         d->CancelButton->click();
-    });
-    EXPECT_FALSE(gDialogOk);
+    }));
     EXPECT_EQ(GetSetting(QStringLiteral("User"), key), QString());
 
     // Too short a mask counts as none; a longer one is read from its start.
@@ -87,13 +88,12 @@ TEST(PrintColumnChooser, StartsFromTheStoredChoice) {
         d->CancelButton->click();
     });
     SaveSetting(QStringLiteral("User"), key, QStringLiteral("10110"));
-    runChooser(four, key, [](frmUrDial* d) {
+    EXPECT_TRUE(runChooser(four, key, [](frmUrDial* d) {
         EXPECT_EQ(ticks(d), (QList<bool>{true, false, true, true}));
         // Untick "Группа" and confirm.
         d->Ch1[3]->setChecked(false);
         d->OKButton->click();
-    });
-    EXPECT_TRUE(gDialogOk);
+    }));
     EXPECT_EQ(gPrintColumnsMask, QStringLiteral("1010"));
     // Read back under the same key it was stored under.
     runChooser(four, key, [](frmUrDial* d) {
@@ -107,7 +107,7 @@ TEST(PrintColumnChooser, NoFormWithoutAColumnBesidesTheRowNumbers) {
     const QString key = QStringLiteral("SprPrintTest");
     SaveSetting(QStringLiteral("User"), key, QStringLiteral("111"));
     PromptScript script;
-    runChooser({"Фамилия", "Имя"}, key, [](frmUrDial* d) {
+    const bool confirmed = runChooser({"Фамилия", "Имя"}, key, [](frmUrDial* d) {
         d->Отметить[0]->click();  // "--" clears every box
         EXPECT_EQ(ticks(d), (QList<bool>{false, false, false}));
         d->OKButton->click();
@@ -127,7 +127,7 @@ TEST(PrintColumnChooser, NoFormWithoutAColumnBesidesTheRowNumbers) {
     EXPECT_EQ(r[1].icon, vbInformation);
     EXPECT_EQ(r[2].text, QStringLiteral("Выбрана только графа \"№ п/п\". Печатная форма "
                                         "справочника не создана."));
-    EXPECT_FALSE(gDialogOk);
+    EXPECT_FALSE(confirmed);
     // A refused choice is not kept.
     EXPECT_EQ(GetSetting(QStringLiteral("User"), key), QStringLiteral("111"));
 }

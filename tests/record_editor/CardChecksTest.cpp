@@ -308,7 +308,6 @@ TEST_F(CardTest, ChecksLetThroughWhatTheyMust) {
             p.fill(card);
             SaveByKeys(card);
         }));
-        EXPECT_TRUE(gDialogOk);
         EXPECT_EQ(MessageTexts(script).size(), copy ? 1 : 0)
             << MessageTexts(script).join("\n").toStdString();
     }

@@ -210,7 +210,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
 TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
     gSimIndex = 0;
     PromptScript script;
-    RunCard(6, 0, false, [&](frmSD1& card) {
+    const bool saved = RunCard(6, 0, false, [&](frmSD1& card) {
         auto* name = Child<QLineEdit>(card, "Text1(1)");
         TypeInto(card, "Text1(1)", "Предмет слово конец");
         name->setSelection(8, 5);
@@ -229,7 +229,7 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
         Trigger(card, "keySim");
         EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец"));
         EXPECT_EQ(name->cursorPosition(), 9);
-        EXPECT_FALSE(gDialogOk);  // the card itself has not been saved
+        EXPECT_FALSE(card.cardResult().saved);  // the card itself has not been saved
         EXPECT_EQ(gSimIndex, 1);
 
         // Second opening offers the last mark; Enter takes it, here at the end of the text.
@@ -250,7 +250,7 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
         EXPECT_EQ(gSimIndex, 1);
         card.reject();
     });
-    EXPECT_FALSE(gDialogOk);
+    EXPECT_FALSE(saved);
 
     // In a list the mark goes where its selection was before the picker opened.
     RunCard(11, 0, false, [](frmSD1& card) {

@@ -106,25 +106,26 @@ TEST_F(CardTest, FailedStoreKeepsTheCardOpenWithItsInput) {
                                           "BEGIN SELECT RAISE(ABORT, 'отказ'); END")));
     const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
     PromptScript script;
-    EXPECT_TRUE(RunCard(3, 0, false, [&](frmSD1& card) {
+    const CardResult result = OpenCard(3, 0, false, [&](frmSD1& card) {
         TypeInto(card, "Text1(1)", "Новиков Н.Н.");
         SaveByKeys(card);
         EXPECT_TRUE(card.isVisible());
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(1)")->text(), QStringLiteral("Новиков Н.Н."));
-        EXPECT_EQ(gSprRowId, 0);
-        EXPECT_FALSE(gDialogOk);
+        EXPECT_EQ(card.cardResult().rowId, 0);
+        EXPECT_FALSE(card.cardResult().saved);
         EXPECT_EQ(gChangeCounter, 0);
         // With the cause gone, the same card saves.
         ASSERT_TRUE(gDatabase->execute(QStringLiteral("DROP TRIGGER refuse_teacher")));
         SaveByKeys(card);
-    }));
+    });
+    EXPECT_TRUE(result.saved);
     ASSERT_EQ(MessageTexts(script).size(), 1);
     EXPECT_TRUE(MessageTexts(script).first().startsWith(QStringLiteral(
         "Возникла ошибка при сохранении данных. Проверьте, изменились ли данные в справочнике. "
         "Ошибка: ")));
     EXPECT_TRUE(MessageTexts(script).first().contains(QStringLiteral("отказ")));
     EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers + 1);
-    EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {gSprRowId}),
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {result.rowId}),
               QStringLiteral("Новиков Н.Н."));
     EXPECT_EQ(gChangeCounter, 1);
 }
@@ -286,15 +287,16 @@ TEST_F(CardTest, ModifiedMarkEscAndAnUnchangedOk) {
         EXPECT_FALSE(card.isVisible());
     }));
     // A new row starts without the mark; the first keystroke adds it once.
-    EXPECT_FALSE(RunCard(3, 0, false, [](frmSD1& card) {
+    const CardResult closed = OpenCard(3, 0, false, [](frmSD1& card) {
         EXPECT_TRUE(card.CardModified);
         TypeInto(card, "Text1(1)", "Аб");
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая *"));
         card.close();
-    }));
+    });
+    EXPECT_FALSE(closed.saved);
     EXPECT_EQ(MessageTexts(script), QStringList());
     EXPECT_EQ(gChangeCounter, 0);
-    EXPECT_EQ(gSprRowId, 0);
+    EXPECT_EQ(closed.rowId, 0);
 }
 
 TEST_F(CardTest, ChangeCounterWrapsAbove30000) {
@@ -315,9 +317,6 @@ namespace {
 
 TEST_F(CardTest, ShowRecordCardRunsTheCardModally) {
     PromptScript script;
-    gSprKind = 7;
-    gSprRowId = 0;
-    gSprCopyMode = false;
     script.drive([](QDialog* d) {
         auto* card = qobject_cast<frmSD1*>(d);
         ASSERT_TRUE(card);
@@ -325,16 +324,19 @@ TEST_F(CardTest, ShowRecordCardRunsTheCardModally) {
         QTest::keyClick(card->focusWidget(), Qt::Key_Enter,
                         Qt::ControlModifier | Qt::KeypadModifier);
     });
-    EXPECT_TRUE(ShowRecordCard());
+    const CardResult result = ShowRecordCard(CardRequest{7, 0, false});
+    EXPECT_TRUE(result.saved);
     ASSERT_EQ(script.records().size(), 1);
     EXPECT_EQ(script.records().first().dialogObjectName, QStringLiteral("frmSD1"));
     EXPECT_EQ(script.records().first().title, QStringLiteral("Кафедра: Новая"));
-    EXPECT_EQ(ReadBack(QStringLiteral("SELECT NAIM FROM SPKAF WHERE IDK=?"), {gSprRowId}),
+    EXPECT_GT(result.rowId, 0);
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT NAIM FROM SPKAF WHERE IDK=?"), {result.rowId}),
               QStringLiteral("Кафедра физики"));
 
     // A card that cannot load is not shown at all.
-    gSprRowId = 424242;
-    EXPECT_FALSE(ShowRecordCard());
+    const CardResult missing = ShowRecordCard(CardRequest{7, 424242, false});
+    EXPECT_FALSE(missing.saved);
+    EXPECT_EQ(missing.rowId, 0);
     EXPECT_EQ(script.records().size(), 2);
     EXPECT_EQ(script.records().last().kind, PromptKind::MessageBox);
 }

@@ -43,11 +43,14 @@ void SaveByKeys(frmSD1& card) {
     QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
 }
 
-void DriveCard(PromptScript& script, const std::function<void(frmSD1&)>& drive) {
-    script.drive([drive](QDialog* d) {
+// The next card is driven by `drive`; `result` (when given) receives what the card did.
+void DriveCard(PromptScript& script, const std::function<void(frmSD1&)>& drive,
+               CardResult* result = nullptr) {
+    script.drive([drive, result](QDialog* d) {
         auto* card = qobject_cast<frmSD1*>(d);
         ASSERT_TRUE(card) << d->metaObject()->className();
         drive(*card);
+        if (result) *result = card->cardResult();
     });
 }
 
@@ -56,17 +59,22 @@ TEST_F(CardRoadTest, InsertInTheTeachersWindowAddsAndSelectsTheNewTeacher) {
     ASSERT_TRUE(w);
     const int rows = w->Спр->topLevelItemCount();
     PromptScript script;
-    DriveCard(script, [](frmSD1& card) {
-        EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая"));
-        TypeInto(card, "Text1(1)", "Новикова Н.Н.");
-        SaveByKeys(card);
-    });
+    CardResult result;
+    DriveCard(
+        script,
+        [](frmSD1& card) {
+            EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая"));
+            TypeInto(card, "Text1(1)", "Новикова Н.Н.");
+            SaveByKeys(card);
+        },
+        &result);
     w->Спр->setFocus();
     QTest::keyClick(w->Спр, Qt::Key_Insert);
     ASSERT_EQ(script.records().size(), 1);
     EXPECT_EQ(script.records().first().dialogObjectName, QStringLiteral("frmSD1"));
     EXPECT_EQ(w->Спр->topLevelItemCount(), rows + 1);
-    const qint64 key = gSprRowId;
+    ASSERT_TRUE(result.saved);
+    const qint64 key = result.rowId;
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {key}),
               QStringLiteral("Новикова Н.Н."));
     EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{key});
@@ -80,24 +88,28 @@ TEST_F(CardRoadTest, AddingALoadForAnotherTeacherSwitchesTheFilterToHim) {
     const QVariant before = w->Cm1[0]->currentData();
     QVariant chosen;
     PromptScript script;
-    DriveCard(script, [&](frmSD1& card) {
-        auto* teacher = Child<QComboBox>(card, "Cm1(0)");
-        EXPECT_EQ(teacher->currentData(), before);  // the window's teacher is offered
-        ChooseIn(card, "Cm1(0)", teacher->currentIndex() == 2 ? 1 : 2);
-        chosen = teacher->currentData();
-        ChooseIn(card, "Cm1(1)", 0);
-        ChooseIn(card, "Cm1(3)", 0);
-        TypeInto(card, "Text1(4)", "24");
-        PromptScript::current()->answer(vbYes);  // should the same load exist already
-        SaveByKeys(card);
-    });
+    CardResult result;
+    DriveCard(
+        script,
+        [&](frmSD1& card) {
+            auto* teacher = Child<QComboBox>(card, "Cm1(0)");
+            EXPECT_EQ(teacher->currentData(), before);  // the window's teacher is offered
+            ChooseIn(card, "Cm1(0)", teacher->currentIndex() == 2 ? 1 : 2);
+            chosen = teacher->currentData();
+            ChooseIn(card, "Cm1(1)", 0);
+            ChooseIn(card, "Cm1(3)", 0);
+            TypeInto(card, "Text1(4)", "24");
+            PromptScript::current()->answer(vbYes);  // should the same load exist already
+            SaveByKeys(card);
+        },
+        &result);
     w->Toolbar1_ButtonClick(QStringLiteral("keyAdd"));
-    EXPECT_TRUE(gDialogOk);
+    EXPECT_TRUE(result.saved);
     ASSERT_NE(chosen, before);
     EXPECT_EQ(w->Cm1[0]->currentData(), chosen);
-    EXPECT_EQ(ReadBack(QStringLiteral("SELECT IDP FROM SPNAGR WHERE IDN=?"), {gSprRowId}),
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT IDP FROM SPNAGR WHERE IDN=?"), {result.rowId}),
               chosen.toString());
-    EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{gSprRowId});
+    EXPECT_EQ(SelectedKeys(w, w->Спр), QList<qint64>{result.rowId});
 }
 
 TEST_F(CardRoadTest, EscInTheCardLeavesTheDatabaseAndTheListAlone) {
@@ -113,14 +125,18 @@ TEST_F(CardRoadTest, EscInTheCardLeavesTheDatabaseAndTheListAlone) {
         ReadBack(QStringLiteral("SELECT FAMIO||coalesce(MEMO,'') FROM SPPREP WHERE IDP=?"), {key});
     const int counter = gChangeCounter;
     PromptScript script;
-    DriveCard(script, [](frmSD1& card) {
-        TypeInto(card, "Text1(2)", "не сохранять");
-        QTest::keyClick(card.focusWidget(), Qt::Key_Escape);
-    });
+    CardResult result{true, -1};
+    DriveCard(
+        script,
+        [](frmSD1& card) {
+            TypeInto(card, "Text1(2)", "не сохранять");
+            QTest::keyClick(card.focusWidget(), Qt::Key_Escape);
+        },
+        &result);
     w->Спр->setFocus();
     QTest::keyClick(w->Спр, Qt::Key_Return);
     ASSERT_EQ(script.records().size(), 1);
-    EXPECT_FALSE(gDialogOk);
+    EXPECT_FALSE(result.saved);
     EXPECT_EQ(gChangeCounter, counter);
     EXPECT_EQ(
         ReadBack(QStringLiteral("SELECT FAMIO||coalesce(MEMO,'') FROM SPPREP WHERE IDP=?"), {key}),

@@ -234,32 +234,36 @@ TEST_F(CardTest, EveryKindCreatesReadsBackAndEditsARow) {
         if (t.prepare) t.prepare();
         const QString read = QString::fromUtf8(t.read);
         QString expected;
+        qint64 key = 0;
         {
             PromptScript script;
-            EXPECT_TRUE(RunCard(t.kind, 0, false, [&](frmSD1& card) {
+            const CardResult added = OpenCard(t.kind, 0, false, [&](frmSD1& card) {
                 EXPECT_TRUE(card.windowTitle().endsWith(QStringLiteral(": Новая")))
                     << card.windowTitle().toStdString();
                 expected = t.fill(card);
                 SaveByKeys(card);
-            }));
+            });
+            EXPECT_TRUE(added.saved);
+            key = added.rowId;
             EXPECT_EQ(MessageTexts(script), QStringList());
         }
-        const qint64 key = gSprRowId;
         ASSERT_GT(key, 0);
         EXPECT_EQ(ReadBack(read, {key}), expected);
 
         const int before = gChangeCounter;
+        CardResult edited;
         {
             PromptScript script;
-            EXPECT_TRUE(RunCard(t.kind, key, false, [&](frmSD1& card) {
+            edited = OpenCard(t.kind, key, false, [&](frmSD1& card) {
                 EXPECT_FALSE(card.windowTitle().contains(QLatin1Char('*')));
                 expected = t.edit(card);
                 EXPECT_TRUE(card.windowTitle().endsWith(QStringLiteral(" *")));
                 SaveByButton(card);
-            }));
+            });
+            EXPECT_TRUE(edited.saved);
             EXPECT_EQ(MessageTexts(script), QStringList());
         }
-        EXPECT_EQ(gSprRowId, key);
+        EXPECT_EQ(edited.rowId, key);
         EXPECT_EQ(gChangeCounter, before + 1);
         EXPECT_EQ(ReadBack(read, {key}), expected);
     }
@@ -267,14 +271,15 @@ TEST_F(CardTest, EveryKindCreatesReadsBackAndEditsARow) {
 
 TEST_F(CardTest, UsersPasswordIsStoredAsAHashAndNeverShown) {
     PromptScript script;
-    ASSERT_TRUE(RunCard(11, 0, false, [](frmSD1& card) {
+    const CardResult added = OpenCard(11, 0, false, [](frmSD1& card) {
         TypeInto(card, "Text1(0)", "Сидоров");
         TypeInto(card, "Text1(2)", "Пароль-1");
         TypeInto(card, "Text1(3)", "Пароль-1");
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(2)")->echoMode(), QLineEdit::Password);
         SaveByKeys(card);
-    }));
-    const qint64 key = gSprRowId;
+    });
+    ASSERT_TRUE(added.saved);
+    const qint64 key = added.rowId;
     const QString stored = ReadBack(QStringLiteral("SELECT PSSW FROM USERS WHERE IDU=?"), {key});
     EXPECT_TRUE(IsPasswordHash(stored)) << stored.toStdString();
     EXPECT_TRUE(VerifyPassword(QStringLiteral("Пароль-1"), stored));
@@ -309,15 +314,16 @@ TEST_F(CardTest, CopyOpensATemplateAndSavesANewRow) {
     const qint64 source = firstKey(QStringLiteral("SELECT IDP FROM SPPREP ORDER BY IDP"));
     const QString name = ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {source});
     PromptScript script;
-    ASSERT_TRUE(RunCard(3, source, true, [&](frmSD1& card) {
+    const CardResult copied = OpenCard(3, source, true, [&](frmSD1& card) {
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая"));
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(1)")->text(), name);
         EXPECT_TRUE(card.CardModified);
         TypeInto(card, "Text1(1)", "Копиева К.К.");
         SaveByKeys(card);
-    }));
-    EXPECT_NE(gSprRowId, source);
-    EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {gSprRowId}),
+    });
+    ASSERT_TRUE(copied.saved);
+    EXPECT_NE(copied.rowId, source);
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {copied.rowId}),
               QStringLiteral("Копиева К.К."));
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {source}), name);
 
@@ -325,17 +331,19 @@ TEST_F(CardTest, CopyOpensATemplateAndSavesANewRow) {
     const qint64 load = firstKey(QStringLiteral("SELECT IDN FROM SPNAGR ORDER BY IDN"));
     gDatabase->execute(QStringLiteral("UPDATE SPNAGR SET IDNN=? WHERE IDN=?"), {load, load});
     const int loads = GetRecordCount(QStringLiteral("SELECT IDN FROM SPNAGR"));
-    ASSERT_TRUE(RunCard(0, load, true, [](frmSD1& card) {
+    const CardResult copiedLoad = OpenCard(0, load, true, [](frmSD1& card) {
         PromptScript::current()->answer(vbYes);  // the same load again
         SaveByKeys(card);
-    }));
+    });
+    ASSERT_TRUE(copiedLoad.saved);
+    EXPECT_NE(copiedLoad.rowId, load);
     EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT IDN FROM SPNAGR")), loads + 1);
     EXPECT_EQ(ValKey(gDatabase->scalar(QStringLiteral("SELECT IDNN FROM SPNAGR WHERE IDN=?"),
-                                       {gSprRowId})),
+                                       {copiedLoad.rowId})),
               0);
     EXPECT_EQ(
         ReadBack(QStringLiteral("SELECT IDP||IDG||IDD||CHSEM FROM SPNAGR WHERE IDN=?"),
-                 {gSprRowId}),
+                 {copiedLoad.rowId}),
         ReadBack(QStringLiteral("SELECT IDP||IDG||IDD||CHSEM FROM SPNAGR WHERE IDN=?"), {load}));
     EXPECT_EQ(MessageTexts(script).size(), 1);
 }
@@ -374,11 +382,10 @@ TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
             fresh(t);
             if (edit) {
                 PromptScript quiet;
-                RunCard(t.kind, 0, false, [&](frmSD1& card) {
-                    t.fill(card);
-                    SaveByKeys(card);
-                });
-                key = gSprRowId;
+                key = OpenCard(t.kind, 0, false, [&](frmSD1& card) {
+                          t.fill(card);
+                          SaveByKeys(card);
+                      }).rowId;
             }
             script = std::make_unique<PromptScript>();
         };

@@ -22,17 +22,20 @@
 // closes it if `drive` left it open, and returns the card's result. The card is driven
 // here rather than through the script, so that the messages before it (a missing row,
 // a locked row) take the installed script's answers in their order.
-inline bool RunCard(int kind, qint64 id, bool copy, const std::function<void(frmSD1&)>& drive) {
-    gSprKind = kind;
-    gSprRowId = id;
-    gSprCopyMode = copy;
+inline CardResult OpenCard(int kind, qint64 id, bool copy,
+                           const std::function<void(frmSD1&)>& drive) {
     frmSD1 card;
-    if (!card.load()) return gDialogOk;
+    if (!card.load(CardRequest{kind, id, copy})) return card.cardResult();
     card.setModal(true);
     card.show();
     if (drive) drive(card);
     if (card.isVisible()) card.reject();
-    return gDialogOk;
+    return card.cardResult();
+}
+
+// As OpenCard; true when the save ran to its end.
+inline bool RunCard(int kind, qint64 id, bool copy, const std::function<void(frmSD1&)>& drive) {
+    return OpenCard(kind, id, copy, drive).saved;
 }
 
 // A stand-in for an open directory window: its caption, its filter list and the

@@ -414,7 +414,6 @@ TEST(UpdateNews, CleanUpKeepsNewerEntriesAndLinkTexts) {
 TEST_F(ServicesTest, PageModeOpensTheBrowserAndOnlyCloses) {
     gObnovaPageMode = true;
     gObnovaUrl = QStringLiteral("https://127.0.0.1:1/remote");
-    gDialogOk = true;
     {
         FrmObnova w;
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Удаленный доступ"));
@@ -422,8 +421,9 @@ TEST_F(ServicesTest, PageModeOpensTheBrowserAndOnlyCloses) {
         ASSERT_EQ(urls_.opened.size(), 1);
         EXPECT_EQ(urls_.opened[0], QUrl(gObnovaUrl));
         EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(gObnovaUrl));
+        EXPECT_FALSE(w.confirmed());
         w.Cancel->click();
-        EXPECT_FALSE(gDialogOk);
+        EXPECT_FALSE(w.confirmed());
     }
     EXPECT_FALSE(gObnovaPageMode);
 

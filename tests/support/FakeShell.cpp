@@ -47,9 +47,6 @@ void ResetSharedState() {
     SetComboAutoComplete(true);
     SetWordingTables();
     gSprKind = 0;
-    gSprRowId = 0;
-    gSprCopyMode = false;
-    gDialogOk = false;
 }
 
 void SampleShellTest::SetUp() {
