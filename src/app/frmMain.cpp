@@ -33,6 +33,7 @@
 #include "app/frmOption.h"
 #include "attendance/frmHPos.h"
 #include "db/DataAccess.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
@@ -441,8 +442,7 @@ void frmMain::Load() {
     actions_.value(QStringLiteral("mnuSprUsers"))->setVisible(false);
     actions_.value(QStringLiteral("mnuSprBar7"))->setVisible(false);
 
-    // The options dialog loads hidden: its load fills the option variables.
-    options_ = new frmOption(this);
+    loadOptions();
     selector_.setDate(gWorkDate);
     if (gAskWorkDate) ShowOptions();
 
@@ -599,16 +599,15 @@ void frmMain::showWorkDate(const QDate& date) {
 }
 
 void frmMain::ShowOptions() {
-    // Shown, the dialog always holds what is stored now: the instance loaded at the
-    // start may predate a login entered through the update service's prompt, and its
-    // OK would write the old values back.
-    delete options_.data();
-    options_ = new frmOption(this);
-    frmOption* dialog = options_;
-    RunModal(dialog);
-    // OK and Cancel unload the dialog: the next showing reads the record afresh.
-    options_ = nullptr;
-    delete dialog;
+    // A dialog of its own each time: it loads what is stored now.
+    frmOption dialog(this);
+    RunModal(&dialog);
+}
+
+void frmMain::loadOptions() {
+    Options options = CurrentOptions();
+    LoadOptions(gDatabase.get(), options);
+    ApplyOptions(options, false);
 }
 
 // ---- the working database ----
@@ -643,9 +642,8 @@ void frmMain::DatabaseChanged() {
     } else {
         showWorkDate(QDate());
     }
-    // The options of the new database: its record loads into a fresh dialog.
-    delete options_.data();
-    options_ = new frmOption(this);
+    // The options of the new database.
+    loadOptions();
     selector_.setDate(gWorkDate);
     updateCaption();
     if (ready) readStudyPeriod();

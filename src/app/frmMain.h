@@ -23,7 +23,6 @@ class QToolBar;
 class ArchiveLetter;
 class frmCalend;
 class frmLogin;
-class frmOption;
 
 class frmMain : public QMainWindow, public Shell {
     Q_OBJECT
@@ -105,6 +104,8 @@ private:
     void settleWorkDate();
     void updateCaption();
     void readStudyPeriod();
+    // The options of the working database into the option variables (db/Options.h).
+    void loadOptions();
     void tileSubWindows(bool horizontal);
     void fillWindowList();
 
@@ -138,7 +139,6 @@ private:
 
     QPointer<frmLogin> login_;  // the set-password dialog, kept after Cancel
     QPointer<frmCalend> calendar_;
-    QPointer<frmOption> options_;  // loaded (hidden) until shown and closed
     ArchiveLetter* letter_ = nullptr;
     QList<QAction*> windowList_;  // the child windows listed in the Window menu
 };

@@ -19,6 +19,7 @@
 
 #include "app/frmMain.h"
 #include "db/DataAccess.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/Help.h"
@@ -28,11 +29,6 @@
 #include "services/SiteLogin.h"
 
 namespace {
-
-const QString kSettings = QStringLiteral("Settings");
-const QString kLoginKey = QStringLiteral("Логин");
-const QString kPasswordKey = QStringLiteral("Пароль");
-const QString kTimeoutKey = QStringLiteral("МПТаймаутСайт");
 
 QString arrayName(const char* name, int index) {
     return QString::fromUtf8(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
@@ -58,18 +54,6 @@ QDateEdit* makeDate(QWidget* parent, const QString& name, const QString& format)
     date->setDisplayFormat(format);
     date->setCalendarPopup(true);
     return date;
-}
-
-QString fieldText(const QVariant& v) { return v.isValid() ? v.toString() : QString(); }
-
-// An empty detail is stored as "нет", as the printed documents expect something there.
-QString storedText(const QString& text) { return text.isEmpty() ? QStringLiteral("нет") : text; }
-
-QString errorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
-
-// Val("0" & text), rounded to a whole number.
-qint64 hoursFromText(const QString& text) {
-    return std::llround(ValZero(QVariant(QStringLiteral("0") + text)));
 }
 
 }  // namespace
@@ -265,153 +249,64 @@ void frmOption::tbsOptions_Click() {
 }
 
 void frmOption::Form_Load() {
-    std::unique_ptr<Recordset> rs;
-    if (gDatabase) rs = gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
-    if (gDatabase && !rs) loadError_ = errorText(gDatabase->lastError());
-    // Without the record every read fails: the controls keep their first state and the
-    // option variables their values.
-    if (rs && !rs->eof()) {
-        const auto flag = [&rs](const char* field, QCheckBox* box, bool* target) {
-            const QVariant v = rs->value(QString::fromLatin1(field));
-            if (!v.isValid()) return;
-            if (box) box->setChecked(v.toBool());
-            if (target) *target = v.toBool();
-        };
-        const auto date = [&rs](const char* field, QDateEdit* edit) {
-            const QDate d = rs->value(QString::fromLatin1(field)).toDate();
-            if (d.isValid()) edit->setDate(d);
-        };
-        const auto text = [&rs](const char* field, QLineEdit* edit, QString* target) {
-            const QString t = fieldText(rs->value(QString::fromLatin1(field)));
-            edit->setText(t);
-            *target = t;
-        };
+    // Making the dialog loads the options: into the option variables and the controls.
+    Options o = CurrentOptions();
+    LoadOptions(gDatabase.get(), o, &loadError_);
+    ApplyOptions(o, false);
 
-        // The working date 1 January 2000 stands for "not set": today. So does none.
-        const QDate datr = rs->value(QStringLiteral("DATR")).toDate();
-        DT0->setDate(!datr.isValid() || datr == QDate(2000, 1, 1) ? QDate::currentDate() : datr);
-        flag("AvtSave", Ch1[1], &gAutoSave);
-        date("DATN", DT1[0]);
-        date("DATK", DT1[1]);
-        flag("Uroki", Ch1[0], &gUseSchedule);
-        text("NAIM", txtNaim, &gInstName);
-        text("ADR", txtAdres, &gInstAddress);
-        text("DIR_D", txtRuk1[0], &gHeadPosition);
-        text("DIR_FIO", txtRuk1[1], &gHeadName);
-        text("OTV_D", txtDol1[2], &gRespPosition);
-        text("OTV_FIO", txtDol1[3], &gRespName);
-        flag("DIR_P", RukCH[0], &gHeadSign);
-        flag("OTV_P", dolCH[1], &gRespSign);
-        flag("LockOR", Ch1[2], nullptr);
-        gAskWorkDate = Ch1[2]->isChecked();
-        gWorkDate = DT0->date();
-        Text12->setText(QString::number(ValKey(rs->value(QStringLiteral("MNJ")))));
-    }
-
-    const qint64 hours = hoursFromText(Text12->text());
-    if (hours < 1 || hours > 2) {
-        if (gHoursPerLesson < 1 || gHoursPerLesson > 2) gHoursPerLesson = 2;
-        Text12->setText(QString::number(gHoursPerLesson));
-    } else {
-        gHoursPerLesson = int(hours);
-    }
-
-    login->setText(GetSetting(kSettings, kLoginKey, QString()));
-    const QString stored = GetSetting(kSettings, kPasswordKey, QString());
-    pass->setText(stored.isEmpty() ? QString() : DecryptSitePassword(stored));
+    if (o.workDate.isValid()) DT0->setDate(o.workDate);
+    Ch1[2]->setChecked(o.askWorkDate);
+    if (o.periodStart.isValid()) DT1[0]->setDate(o.periodStart);
+    if (o.periodEnd.isValid()) DT1[1]->setDate(o.periodEnd);
+    Ch1[0]->setChecked(o.useSchedule);
+    Ch1[1]->setChecked(o.autoSave);
+    Text12->setText(QString::number(o.hoursPerLesson));
+    txtNaim->setText(o.instName);
+    txtAdres->setText(o.instAddress);
+    txtRuk1[0]->setText(o.headPosition);
+    txtRuk1[1]->setText(o.headName);
+    RukCH[0]->setChecked(o.headSign);
+    txtDol1[2]->setText(o.respPosition);
+    txtDol1[3]->setText(o.respName);
+    dolCH[1]->setChecked(o.respSign);
+    login->setText(o.siteLogin);
+    pass->setText(o.sitePassword);
     puttserv->setText(UpdateServiceAddress());
-    timeout->setText(GetSetting(kSettings, kTimeoutKey, QStringLiteral("150")));
+    timeout->setText(o.siteTimeout);
+}
+
+Options frmOption::shownOptions() const {
+    Options o;
+    o.workDate = DT0->date();
+    o.askWorkDate = Ch1[2]->isChecked();
+    o.periodStart = DT1[0]->date();
+    o.periodEnd = DT1[1]->date();
+    o.useSchedule = Ch1[0]->isChecked();
+    o.autoSave = Ch1[1]->isChecked();
+    // Val("0" & text), rounded to a whole number; only 1 and 2 are taken.
+    o.hoursPerLesson = int(std::llround(ValZero(QVariant(QStringLiteral("0") + Text12->text()))));
+    o.instName = txtNaim->text();
+    o.instAddress = txtAdres->text();
+    o.headPosition = txtRuk1[0]->text();
+    o.headName = txtRuk1[1]->text();
+    o.headSign = RukCH[0]->isChecked();
+    o.respPosition = txtDol1[2]->text();
+    o.respName = txtDol1[3]->text();
+    o.respSign = dolCH[1]->isChecked();
+    o.siteLogin = login->text();
+    o.sitePassword = pass->text();
+    o.siteTimeout = timeout->text();
+    return o;
 }
 
 bool frmOption::cmdOK_Click() {
-    const auto fail = [](const QString& reason) {
+    const Options o = shownOptions();
+    QString reason;
+    if (!SaveOptions(gDatabase.get(), o, loadError_, &reason)) {
         MsgBox(QStringLiteral("Не удалось сохранить параметры. ") + reason, vbExclamation);
         return false;
-    };
-
-    const QString password = pass->text();
-    const QString encrypted = password.isEmpty() ? QString() : EncryptSitePassword(password);
-    // An empty result for a password would silently drop the account.
-    if (!password.isEmpty() && encrypted.isEmpty())
-        return fail(QStringLiteral("Не удалось зашифровать пароль для входа на сайт."));
-
-    const qint64 hours = hoursFromText(Text12->text());
-    const bool hoursValid = hours == 1 || hours == 2;
-
-    // The record is written whole or not at all; the option variables and settings
-    // change only once it is stored.
-    if (!gDatabase) return fail(QStringLiteral("Нет открытой базы данных."));
-    if (!loadError_.isEmpty()) return fail(loadError_);
-    {
-        Transaction tx(gDatabase.get());
-        if (!tx.active()) {
-            return fail(errorText(gDatabase->lastError()));
-        }
-        std::unique_ptr<Recordset> rs = gDatabase->openTable(QStringLiteral("RASP"));
-        if (!rs) {
-            return fail(errorText(gDatabase->lastError()));
-        }
-        const QList<std::pair<const char*, QVariant>> values = {
-            {"AvtSave", Ch1[1]->isChecked()},
-            {"LockOR", Ch1[2]->isChecked()},
-            {"Uroki", Ch1[0]->isChecked()},
-            {"DIR_D", storedText(txtRuk1[0]->text())},
-            {"DIR_FIO", storedText(txtRuk1[1]->text())},
-            {"DIR_P", RukCH[0]->isChecked()},
-            {"OTV_D", storedText(txtDol1[2]->text())},
-            {"OTV_FIO", storedText(txtDol1[3]->text())},
-            {"OTV_P", dolCH[1]->isChecked()},
-            {"ADR", storedText(txtAdres->text())},
-            {"NAIM", storedText(txtNaim->text())},
-            {"DATR", DT0->date()},
-            {"DATN", DT1[0]->date()},
-            {"DATK", DT1[1]->date()},
-        };
-        if (rs->eof()) return fail(QStringLiteral("В базе данных нет записи параметров."));
-        bool ok = rs->edit();
-        for (const auto& [field, value] : values) {
-            if (!ok) break;
-            ok = rs->setValue(QString::fromLatin1(field), value);
-        }
-        if (ok && hoursValid) ok = rs->setValue(QStringLiteral("MNJ"), hours);
-        if (ok) ok = rs->update();
-        if (!ok) {
-            const DbError e = rs->error();
-            rs->cancelUpdate();
-            return fail(errorText(e));
-        }
-        // The settings go with the record: a store that cannot be written keeps the
-        // record as it was, and the dialog stays open.
-        const QList<QPair<QString, QString>> before = {
-            {kLoginKey, GetSetting(kSettings, kLoginKey)},
-            {kPasswordKey, GetSetting(kSettings, kPasswordKey)},
-            {kTimeoutKey, GetSetting(kSettings, kTimeoutKey, QStringLiteral("150"))},
-        };
-        if (!SaveSettings(kSettings, {{kLoginKey, login->text()},
-                                      {kPasswordKey, encrypted},
-                                      {kTimeoutKey, timeout->text()}}))
-            return fail(SettingsWriteFailureText());
-        if (!tx.commit()) {
-            SaveSettings(kSettings, before);
-            return fail(errorText(gDatabase->lastError()));
-        }
     }
-
-    gAutoSave = Ch1[1]->isChecked();
-    gUseSchedule = Ch1[0]->isChecked();
-    gAskWorkDate = Ch1[2]->isChecked();
-    gInstName = txtNaim->text();
-    gInstAddress = txtAdres->text();
-    gHeadPosition = txtRuk1[0]->text();
-    gHeadName = txtRuk1[1]->text();
-    gHeadSign = RukCH[0]->isChecked();
-    gRespPosition = txtDol1[2]->text();
-    gRespName = txtDol1[3]->text();
-    gRespSign = dolCH[1]->isChecked();
-    gPeriodStart = DT1[0]->date();
-    gPeriodEnd = DT1[1]->date();
-    if (hoursValid) gHoursPerLesson = int(hours);
-    gWorkDate = DT0->date();
+    ApplyOptions(o, true);
 
     // Readers of the settings record see what was just stored.
     if (gRaspRs) gRaspRs->requery();

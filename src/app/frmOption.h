@@ -1,9 +1,9 @@
 #pragma once
-// The options dialog "Параметры": the institution's settings record RASP and the
-// account on the maker's site. Making the dialog loads it: the record goes into the
-// controls and into the option variables (gWorkDate, gUseSchedule, gAutoSave,
-// gAskWorkDate, gHoursPerLesson, the institution's details), whether or not the dialog
-// is shown afterwards. OK stores everything in one go; Cancel stores nothing.
+// The options dialog "Параметры": a window over the options of db/Options.h (the
+// institution's settings record RASP and the account on the maker's site). Making the
+// dialog loads them: into the controls and into the option variables (gWorkDate,
+// gUseSchedule, gAutoSave, gAskWorkDate, gHoursPerLesson, the institution's details).
+// OK stores everything in one go; Cancel stores nothing.
 
 #include <QDialog>
 #include <QString>
@@ -15,6 +15,7 @@ class QPushButton;
 class QTabBar;
 class QToolButton;
 class QWidget;
+struct Options;
 
 class frmOption : public QDialog {
     Q_OBJECT
@@ -35,6 +36,8 @@ private:
     void buildInstitutionPage(QWidget* page);
     void buildNetworkPage(QWidget* page);
     void Form_Load();
+    // The options as the controls hold them.
+    Options shownOptions() const;
     void tbsOptions_Click();
     void selectTab(const QString& key);
 

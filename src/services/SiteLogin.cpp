@@ -1,12 +1,11 @@
 #include "services/SiteLogin.h"
 
+#include "db/Options.h"
 #include "platform/AppInfo.h"
 #include "platform/Prompt.h"
-#include "platform/Settings.h"
 #include "platform/SitePassword.h"
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 std::function<void()> g_accountEditor;
 }  // namespace
 
@@ -30,8 +29,9 @@ QString SiteLoginQuestion() {
 
 int AskSiteLogin(QString& login, QString& password) {
     const auto read = [&] {
-        login = GetSetting(kSettings, QStringLiteral("Логин"), QString());
-        password = GetSetting(kSettings, QStringLiteral("Пароль"), QString());
+        const StoredSiteAccount account = ReadSiteAccount();
+        login = account.login;
+        password = account.password;
     };
     read();
     if (!login.isEmpty() && !password.isEmpty()) return 0;

@@ -4,10 +4,10 @@
 #include <QString>
 #include <functional>
 
-// Reads "Логин" and "Пароль" (the stored, still encrypted value) into login and
-// password. When both are set, returns 0 and asks nothing. Otherwise asks whether to
-// enter them: No returns vbNo; Yes opens the account editor (the options dialog on its
-// network page), then reads both settings again and returns 0.
+// Reads the site account (ReadSiteAccount: "Логин" and "Пароль", the stored, still
+// encrypted value) into login and password. When both are set, returns 0 and asks
+// nothing. Otherwise asks whether to enter them: No returns vbNo; Yes opens the account editor (the
+// options dialog on its network page), then reads both settings again and returns 0.
 int AskSiteLogin(QString& login, QString& password);
 // The question AskSiteLogin asks.
 QString SiteLoginQuestion();

@@ -1,0 +1,201 @@
+#include "db/Options.h"
+
+#include <memory>
+#include <utility>
+
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Settings.h"
+#include "platform/SitePassword.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+const QString kLoginKey = QStringLiteral("Логин");
+const QString kPasswordKey = QStringLiteral("Пароль");
+const QString kTimeoutKey = QStringLiteral("МПТаймаутСайт");
+const QString kDefaultTimeout = QStringLiteral("150");
+
+QString errorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
+
+QString fieldText(const QVariant& v) { return v.isValid() ? v.toString() : QString(); }
+
+// An empty detail is stored as "нет", as the printed documents expect something there.
+QString storedText(const QString& text) { return text.isEmpty() ? QStringLiteral("нет") : text; }
+
+bool usableHours(qint64 hours) { return hours == 1 || hours == 2; }
+
+void readRecord(const Recordset& rs, Options& o) {
+    const auto flag = [&rs](const char* field, bool& target) {
+        const QVariant v = rs.value(QString::fromLatin1(field));
+        if (v.isValid()) target = v.toBool();
+    };
+    const auto date = [&rs](const char* field, QDate& target) {
+        const QDate d = rs.value(QString::fromLatin1(field)).toDate();
+        if (d.isValid()) target = d;
+    };
+    const auto text = [&rs](const char* field, QString& target) {
+        target = fieldText(rs.value(QString::fromLatin1(field)));
+    };
+
+    // The working date 1 January 2000 stands for "not set": today. So does none.
+    const QDate datr = rs.value(QStringLiteral("DATR")).toDate();
+    o.workDate = !datr.isValid() || datr == QDate(2000, 1, 1) ? QDate::currentDate() : datr;
+    flag("AvtSave", o.autoSave);
+    date("DATN", o.periodStart);
+    date("DATK", o.periodEnd);
+    flag("Uroki", o.useSchedule);
+    text("NAIM", o.instName);
+    text("ADR", o.instAddress);
+    text("DIR_D", o.headPosition);
+    text("DIR_FIO", o.headName);
+    text("OTV_D", o.respPosition);
+    text("OTV_FIO", o.respName);
+    flag("DIR_P", o.headSign);
+    flag("OTV_P", o.respSign);
+    // Asking for the working date is off unless the record says so.
+    const QVariant ask = rs.value(QStringLiteral("LockOR"));
+    o.askWorkDate = ask.isValid() && ask.toBool();
+    const qint64 hours = ValKey(rs.value(QStringLiteral("MNJ")));
+    o.hoursPerLesson = usableHours(hours) ? int(hours) : 0;
+}
+
+}  // namespace
+
+StoredSiteAccount ReadSiteAccount() {
+    return {GetSetting(kSettings, kLoginKey, QString()),
+            GetSetting(kSettings, kPasswordKey, QString())};
+}
+
+bool LoadOptions(Database* db, Options& options, QString* error) {
+    const int hoursBefore = options.hoursPerLesson;
+    bool readable = true;
+    std::unique_ptr<Recordset> rs;
+    if (db) rs = db->openRecordset(QStringLiteral("select rasp.* from rasp;"));
+    if (db && !rs) {
+        readable = false;
+        if (error) *error = errorText(db->lastError());
+    }
+    // Without the record the values stay what they were; only the hours are checked.
+    if (rs && !rs->eof())
+        readRecord(*rs, options);
+    else
+        options.hoursPerLesson = 0;
+    if (!usableHours(options.hoursPerLesson))
+        options.hoursPerLesson = usableHours(hoursBefore) ? hoursBefore : 2;
+
+    const StoredSiteAccount account = ReadSiteAccount();
+    options.siteLogin = account.login;
+    options.sitePassword =
+        account.password.isEmpty() ? QString() : DecryptSitePassword(account.password);
+    options.siteTimeout = GetSetting(kSettings, kTimeoutKey, kDefaultTimeout);
+    return readable;
+}
+
+Options CurrentOptions() {
+    Options o;
+    o.workDate = gWorkDate;
+    o.askWorkDate = gAskWorkDate;
+    o.periodStart = gPeriodStart;
+    o.periodEnd = gPeriodEnd;
+    o.useSchedule = gUseSchedule;
+    o.autoSave = gAutoSave;
+    o.hoursPerLesson = gHoursPerLesson;
+    o.instName = gInstName;
+    o.instAddress = gInstAddress;
+    o.headPosition = gHeadPosition;
+    o.headName = gHeadName;
+    o.headSign = gHeadSign;
+    o.respPosition = gRespPosition;
+    o.respName = gRespName;
+    o.respSign = gRespSign;
+    return o;
+}
+
+void ApplyOptions(const Options& o, bool withPeriod) {
+    gWorkDate = o.workDate;
+    gAskWorkDate = o.askWorkDate;
+    if (withPeriod) {
+        gPeriodStart = o.periodStart;
+        gPeriodEnd = o.periodEnd;
+    }
+    gUseSchedule = o.useSchedule;
+    gAutoSave = o.autoSave;
+    if (usableHours(o.hoursPerLesson)) gHoursPerLesson = o.hoursPerLesson;
+    gInstName = o.instName;
+    gInstAddress = o.instAddress;
+    gHeadPosition = o.headPosition;
+    gHeadName = o.headName;
+    gHeadSign = o.headSign;
+    gRespPosition = o.respPosition;
+    gRespName = o.respName;
+    gRespSign = o.respSign;
+}
+
+bool SaveOptions(Database* db, const Options& o, const QString& loadError, QString* reason) {
+    const auto fail = [reason](const QString& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+
+    const QString encrypted =
+        o.sitePassword.isEmpty() ? QString() : EncryptSitePassword(o.sitePassword);
+    // An empty result for a password would silently drop the account.
+    if (!o.sitePassword.isEmpty() && encrypted.isEmpty())
+        return fail(QStringLiteral("Не удалось зашифровать пароль для входа на сайт."));
+
+    // The record is written whole or not at all; the settings change only with it.
+    if (!db) return fail(QStringLiteral("Нет открытой базы данных."));
+    if (!loadError.isEmpty()) return fail(loadError);
+    Transaction tx(db);
+    if (!tx.active()) return fail(errorText(db->lastError()));
+    std::unique_ptr<Recordset> rs = db->openTable(QStringLiteral("RASP"));
+    if (!rs) return fail(errorText(db->lastError()));
+    const QList<std::pair<const char*, QVariant>> values = {
+        {"AvtSave", o.autoSave},
+        {"LockOR", o.askWorkDate},
+        {"Uroki", o.useSchedule},
+        {"DIR_D", storedText(o.headPosition)},
+        {"DIR_FIO", storedText(o.headName)},
+        {"DIR_P", o.headSign},
+        {"OTV_D", storedText(o.respPosition)},
+        {"OTV_FIO", storedText(o.respName)},
+        {"OTV_P", o.respSign},
+        {"ADR", storedText(o.instAddress)},
+        {"NAIM", storedText(o.instName)},
+        {"DATR", o.workDate},
+        {"DATN", o.periodStart},
+        {"DATK", o.periodEnd},
+    };
+    if (rs->eof()) return fail(QStringLiteral("В базе данных нет записи параметров."));
+    bool ok = rs->edit();
+    for (const auto& [field, value] : values) {
+        if (!ok) break;
+        ok = rs->setValue(QString::fromLatin1(field), value);
+    }
+    if (ok && usableHours(o.hoursPerLesson))
+        ok = rs->setValue(QStringLiteral("MNJ"), o.hoursPerLesson);
+    if (ok) ok = rs->update();
+    if (!ok) {
+        const DbError e = rs->error();
+        rs->cancelUpdate();
+        return fail(errorText(e));
+    }
+    // The settings go with the record: a store that cannot be written keeps the record
+    // as it was.
+    const QList<QPair<QString, QString>> before = {
+        {kLoginKey, GetSetting(kSettings, kLoginKey)},
+        {kPasswordKey, GetSetting(kSettings, kPasswordKey)},
+        {kTimeoutKey, GetSetting(kSettings, kTimeoutKey, kDefaultTimeout)},
+    };
+    if (!SaveSettings(
+            kSettings,
+            {{kLoginKey, o.siteLogin}, {kPasswordKey, encrypted}, {kTimeoutKey, o.siteTimeout}}))
+        return fail(SettingsWriteFailureText());
+    if (!tx.commit()) {
+        SaveSettings(kSettings, before);
+        return fail(errorText(db->lastError()));
+    }
+    return true;
+}

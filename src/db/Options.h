@@ -1,0 +1,63 @@
+#pragma once
+// The program's options: the institution's settings record RASP of the working database
+// and the account on the maker's site kept in the settings file. They are read and
+// stored here, without a window; the options dialog shows and edits them, the main
+// window reads them at start and whenever the working database changes, and the option
+// variables of SharedState.h hold the values in effect.
+
+#include <QDate>
+#include <QString>
+
+class Database;
+
+struct Options {
+    // ---- the settings record ----
+    QDate workDate;            // DATR; today when the record holds none or 1 January 2000
+    bool askWorkDate = false;  // LockOR: ask for the working date at start
+    QDate periodStart;         // DATN
+    QDate periodEnd;           // DATK
+    bool useSchedule = false;  // Uroki
+    bool autoSave = false;     // AvtSave: grades are saved as they are typed
+    int hoursPerLesson = 2;    // MNJ; only 1 and 2 are stored
+    QString instName;          // NAIM
+    QString instAddress;       // ADR
+    QString headPosition;      // DIR_D
+    QString headName;          // DIR_FIO
+    bool headSign = false;     // DIR_P: print "УТВЕРЖДАЮ"
+    QString respPosition;      // OTV_D
+    QString respName;          // OTV_FIO
+    bool respSign = false;     // OTV_P: print the responsible person's signature
+    // ---- the settings file ----
+    QString siteLogin;     // "Settings"/"Логин"
+    QString sitePassword;  // "Settings"/"Пароль", stored encrypted; here in the clear
+    QString siteTimeout;   // "Settings"/"МПТаймаутСайт" as typed; "150" when never set
+};
+
+// The site account as the settings file keeps it: the password still encrypted.
+struct StoredSiteAccount {
+    QString login;
+    QString password;
+};
+StoredSiteAccount ReadSiteAccount();
+
+// Reads the options into `options`. Without the settings record (no database, no
+// row) the record's values keep what `options` held; the site account is read all the
+// same. Stored hours other than 1 and 2 keep `options`' hours when those are 1 or 2,
+// else give 2. Returns false, with the reason in `error`, when the record cannot be read
+// at all: the stored options must then not be written over.
+bool LoadOptions(Database* db, Options& options, QString* error = nullptr);
+
+// The option variables as they are now.
+Options CurrentOptions();
+// Sets the option variables. The study period is read by the main window on its own,
+// so it is set only with `withPeriod`; hours other than 1 and 2 leave gHoursPerLesson.
+void ApplyOptions(const Options& options, bool withPeriod);
+
+// Stores the options: the settings record whole, in one transaction, with the site
+// account written to the settings file before it commits (and put back when the commit
+// fails), so both are stored or neither is. Empty texts are stored as "нет"; hours other
+// than 1 and 2 are not stored. On failure returns false with the reason, the text that
+// follows "Не удалось сохранить параметры. ". `loadError` is what LoadOptions said when
+// the options being saved were read: a record that could not be read is not written
+// over, and that is the reason.
+bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason);

@@ -1,0 +1,200 @@
+// The program's options read and stored without a window: the settings record RASP and
+// the site account in the settings file.
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "db/Options.h"
+#include "db/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Settings.h"
+#include "platform/SitePassword.h"
+#include "support/DbFixture.h"
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+QVariant rasp(const char* field) {
+    return gDatabase->scalar(QStringLiteral("SELECT ") + QString::fromLatin1(field) +
+                             QStringLiteral(" FROM RASP ORDER BY rowid"));
+}
+
+class OptionsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetSitePasswordIterations(1000);
+        OpenEmptyDatabase();
+        ASSERT_TRUE(gDatabase);
+        if (gDatabase->scalar(QStringLiteral("SELECT count(*) FROM RASP")).toInt() == 0) {
+            ASSERT_TRUE(gDatabase->execute(QStringLiteral("INSERT INTO RASP (MNJ) VALUES (2)")));
+        }
+    }
+    void TearDown() override {
+        SetSitePasswordIterations(kDefaultSitePasswordIterations);
+        CloseTestDatabase();
+    }
+};
+
+Options sampleOptions() {
+    Options o;
+    o.workDate = QDate(2025, 2, 10);
+    o.askWorkDate = true;
+    o.periodStart = QDate(2024, 9, 2);
+    o.periodEnd = QDate(2025, 6, 28);
+    o.useSchedule = true;
+    o.autoSave = true;
+    o.hoursPerLesson = 1;
+    o.instName = QStringLiteral("Колледж связи");
+    o.instAddress = QStringLiteral("ул. Ленина, 1");
+    o.headPosition = QStringLiteral("Директор");
+    o.headName = QStringLiteral("И.И. Иванов");
+    o.headSign = true;
+    o.respPosition = QStringLiteral("Завуч");
+    o.respName = QStringLiteral("П.П. Петров");
+    o.respSign = true;
+    o.siteLogin = QStringLiteral("college");
+    o.sitePassword = QStringLiteral("s3cret пароль");
+    o.siteTimeout = QStringLiteral("30");
+    return o;
+}
+
+TEST_F(OptionsStore, SavedOptionsLoadBackAsTheyWere) {
+    const Options saved = sampleOptions();
+    QString reason;
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), saved, QString(), &reason)) << reason.toStdString();
+    // The password is never stored in the clear.
+    EXPECT_EQ(ReadSiteAccount().login, QStringLiteral("college"));
+    EXPECT_NE(ReadSiteAccount().password, saved.sitePassword);
+    EXPECT_EQ(DecryptSitePassword(ReadSiteAccount().password), saved.sitePassword);
+
+    Options loaded;
+    ASSERT_TRUE(LoadOptions(gDatabase.get(), loaded));
+    EXPECT_EQ(loaded.workDate, saved.workDate);
+    EXPECT_EQ(loaded.askWorkDate, saved.askWorkDate);
+    EXPECT_EQ(loaded.periodStart, saved.periodStart);
+    EXPECT_EQ(loaded.periodEnd, saved.periodEnd);
+    EXPECT_EQ(loaded.useSchedule, saved.useSchedule);
+    EXPECT_EQ(loaded.autoSave, saved.autoSave);
+    EXPECT_EQ(loaded.hoursPerLesson, 1);
+    EXPECT_EQ(loaded.instName, saved.instName);
+    EXPECT_EQ(loaded.instAddress, saved.instAddress);
+    EXPECT_EQ(loaded.headPosition, saved.headPosition);
+    EXPECT_EQ(loaded.headName, saved.headName);
+    EXPECT_EQ(loaded.headSign, saved.headSign);
+    EXPECT_EQ(loaded.respPosition, saved.respPosition);
+    EXPECT_EQ(loaded.respName, saved.respName);
+    EXPECT_EQ(loaded.respSign, saved.respSign);
+    EXPECT_EQ(loaded.siteLogin, saved.siteLogin);
+    EXPECT_EQ(loaded.sitePassword, saved.sitePassword);
+    EXPECT_EQ(loaded.siteTimeout, saved.siteTimeout);
+}
+
+TEST_F(OptionsStore, EmptyTextsAreStoredAsNetAndUnusableHoursAreNotStored) {
+    Options o = sampleOptions();
+    o.instAddress.clear();
+    o.respName.clear();
+    o.sitePassword.clear();
+    o.hoursPerLesson = 3;
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET MNJ = 2")));
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), o, QString(), nullptr));
+    EXPECT_EQ(rasp("ADR").toString(), QStringLiteral("нет"));
+    EXPECT_EQ(rasp("OTV_FIO").toString(), QStringLiteral("нет"));
+    EXPECT_EQ(rasp("NAIM").toString(), o.instName);
+    EXPECT_EQ(rasp("MNJ").toInt(), 2);
+    EXPECT_EQ(GetSetting(kSettings, QStringLiteral("Пароль"), QStringLiteral("<none>")), QString());
+}
+
+TEST_F(OptionsStore, DefaultsWhereTheRecordAndTheSettingsHoldNothing) {
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?, MNJ = 0, NAIM = NULL"),
+                                   {QDate(2000, 1, 1)}));
+    struct Case {
+        int before;  // the hours held before the load
+        int loaded;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{7, 2}, Case{0, 2}}) {
+        Options o;
+        o.hoursPerLesson = c.before;
+        ASSERT_TRUE(LoadOptions(gDatabase.get(), o));
+        EXPECT_EQ(o.hoursPerLesson, c.loaded) << c.before;
+        // 1 January 2000 stands for "not set": today.
+        EXPECT_EQ(o.workDate, QDate::currentDate());
+        EXPECT_EQ(o.instName, QString());
+        EXPECT_EQ(o.siteLogin, QString());
+        EXPECT_EQ(o.sitePassword, QString());
+        EXPECT_EQ(o.siteTimeout, QStringLiteral("150"));
+    }
+}
+
+TEST_F(OptionsStore, WithoutTheRecordTheValuesStayAndNothingIsStored) {
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM RASP")));
+    SaveSetting(kSettings, QStringLiteral("Логин"), QStringLiteral("kept"));
+    Options o = sampleOptions();
+    o.hoursPerLesson = 5;
+    ASSERT_TRUE(LoadOptions(gDatabase.get(), o));
+    EXPECT_EQ(o.instName, QStringLiteral("Колледж связи"));
+    EXPECT_EQ(o.workDate, QDate(2025, 2, 10));
+    EXPECT_TRUE(o.askWorkDate);
+    EXPECT_EQ(o.hoursPerLesson, 2);
+    EXPECT_EQ(o.siteLogin, QStringLiteral("kept"));  // the settings file is read all the same
+
+    QString reason;
+    o.siteLogin = QStringLiteral("changed");
+    EXPECT_FALSE(SaveOptions(gDatabase.get(), o, QString(), &reason));
+    EXPECT_EQ(reason, QStringLiteral("В базе данных нет записи параметров."));
+    EXPECT_EQ(ReadSiteAccount().login, QStringLiteral("kept"));
+
+    EXPECT_FALSE(SaveOptions(nullptr, o, QString(), &reason));
+    EXPECT_EQ(reason, QStringLiteral("Нет открытой базы данных."));
+    Options none = sampleOptions();
+    EXPECT_TRUE(LoadOptions(nullptr, none));
+    EXPECT_EQ(none.instName, QStringLiteral("Колледж связи"));
+}
+
+TEST_F(OptionsStore, ARecordThatCouldNotBeReadIsNotWrittenOver) {
+    QString reason;
+    EXPECT_FALSE(
+        SaveOptions(gDatabase.get(), sampleOptions(), QStringLiteral("Ошибка: чтение"), &reason));
+    EXPECT_EQ(reason, QStringLiteral("Ошибка: чтение"));
+    EXPECT_NE(rasp("NAIM").toString(), QStringLiteral("Колледж связи"));
+    EXPECT_EQ(ReadSiteAccount().login, QString());
+}
+
+TEST_F(OptionsStore, ARefusedStoreChangesNeitherTheRecordNorTheSettings) {
+    SaveSetting(kSettings, QStringLiteral("Логин"), QStringLiteral("before"));
+    ASSERT_TRUE(
+        gDatabase->execute(QStringLiteral("CREATE TRIGGER no_rasp BEFORE UPDATE ON RASP BEGIN "
+                                          "SELECT RAISE(ABORT, 'диск переполнен'); END")));
+    const QString name = rasp("NAIM").toString();
+    QString reason;
+    EXPECT_FALSE(SaveOptions(gDatabase.get(), sampleOptions(), QString(), &reason));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Ошибка: "))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("диск переполнен"))) << reason.toStdString();
+    EXPECT_EQ(rasp("NAIM").toString(), name);
+    EXPECT_EQ(ReadSiteAccount().login, QStringLiteral("before"));
+}
+
+TEST_F(OptionsStore, TheOptionVariablesTakeWhatWasLoaded) {
+    gHoursPerLesson = 2;
+    gPeriodStart = QDate(2020, 9, 1);
+    Options o = sampleOptions();
+    ApplyOptions(o, false);
+    EXPECT_EQ(gWorkDate, o.workDate);
+    EXPECT_TRUE(gAskWorkDate);
+    EXPECT_EQ(gHoursPerLesson, 1);
+    EXPECT_EQ(gInstName, o.instName);
+    EXPECT_EQ(gRespName, o.respName);
+    EXPECT_TRUE(gHeadSign);
+    EXPECT_EQ(gPeriodStart, QDate(2020, 9, 1));  // the main window reads the period itself
+    o.hoursPerLesson = 0;
+    ApplyOptions(o, true);
+    EXPECT_EQ(gHoursPerLesson, 1);
+    EXPECT_EQ(gPeriodStart, o.periodStart);
+    EXPECT_EQ(gPeriodEnd, o.periodEnd);
+    const Options back = CurrentOptions();
+    EXPECT_EQ(back.workDate, o.workDate);
+    EXPECT_EQ(back.instAddress, o.instAddress);
+    EXPECT_EQ(back.hoursPerLesson, 1);
+}
+
+}  // namespace
