@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -219,14 +218,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 
 Form1* ShowLessonsImport() {
     if (g_window && !g_window->isHidden()) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(g_window->parentWidget())) {
-            if (sub->isMinimized()) sub->showNormal();
-            if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-            sub->raise();
-        } else {
-            g_window->raise();
-            g_window->activateWindow();
-        }
+        BringToFront(g_window);
         return g_window;
     }
     gSprKind = 18;
@@ -236,9 +228,6 @@ Form1* ShowLessonsImport() {
         return nullptr;
     }
     g_window = w;
-    if (Shell* shell = TheShell())
-        shell->showChild(w);
-    else
-        w->show();
+    ShowChildWindow(w);
     return w;
 }
