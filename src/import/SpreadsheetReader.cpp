@@ -124,6 +124,20 @@ NumKind builtinKind(int id) {
     return NumKind::Number;
 }
 
+// The end of a part's read: whole, or cut short by the package's size limit, or
+// stopped on malformed XML.
+bool partReadWhole(const ZipPackage& zip, const QXmlStreamReader& xml, ReadError* err) {
+    if (zip.overLimit()) {
+        *err = tooLargeError();
+        return false;
+    }
+    if (xml.hasError()) {
+        *err = formatError();
+        return false;
+    }
+    return true;
+}
+
 struct XlsxStyles {
     QList<NumKind> cellKinds;  // by cell style index
 };
@@ -169,15 +183,7 @@ bool readSharedStrings(ZipPackage& zip, QStringList* strings, ReadError* err) {
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
             *strings << ElementText(xml, {QStringLiteral("rPh")});
     }
-    if (zip.overLimit()) {
-        *err = tooLargeError();
-        return false;
-    }
-    if (xml.hasError()) {
-        *err = formatError();
-        return false;
-    }
-    return true;
+    return partReadWhole(zip, xml, err);
 }
 
 // The path of the active sheet's part, or of the first sheet.
@@ -314,15 +320,7 @@ bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
             }
         }
     }
-    if (zip.overLimit()) {
-        *err = tooLargeError();
-        return false;
-    }
-    if (xml.hasError()) {
-        *err = formatError();
-        return false;
-    }
-    return true;
+    return partReadWhole(zip, xml, err);
 }
 
 // ---------------------------------------------------------------- .ods
@@ -511,15 +509,7 @@ bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err) {
             }
         }
     }
-    if (zip.overLimit()) {
-        *err = tooLargeError();
-        return false;
-    }
-    if (xml.hasError()) {
-        *err = formatError();
-        return false;
-    }
-    return true;
+    return partReadWhole(zip, xml, err);
 }
 
 // ---------------------------------------------------------------- .xls

@@ -18,34 +18,10 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-class LessonsShell : public QMainWindow, public Shell {
-public:
-    LessonsShell() : area_(new QMdiArea(this)) { setCentralWidget(area_); }
-    void setStatusText(const QString& text) override { status = text; }
-    QString statusText() const override { return status; }
-    int workMonth() const override { return 3; }
-    int workYear() const override { return 2026; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override {
-        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
-        w->show();
-    }
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-    QString status;
-
-private:
-    QMdiArea* area_;
-};
-
-void exec(const QString& sql) {
-    ASSERT_TRUE(gDatabase->execute(sql))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
 
 // A schedule program's database: two specialities, teachers, groups, subjects, loads
 // 10, 11, 12 linked to 10 and a load 20 of a subgroup, and lessons of February 2026.
@@ -54,27 +30,27 @@ QString MakeSource(const QStringList& extra = {}) {
     const QString work = gDatabase ? gDatabase->path() : QString();
     static int made = 0;
     const QString path = OpenEmptyDatabase(QStringLiteral("schedule%1.mdb").arg(++made));
-    exec(QStringLiteral(
+    Exec(QStringLiteral(
         "INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES "
         "(5, '09.02.07', 'ИСП', 'Информационные системы'), (6, '38.02.01', 'Э', 'Экономика')"));
-    exec(
+    Exec(
         QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO, TABNOM) VALUES (3, 'Петров П.П.', '17'), "
                        "(4, 'Сидорова С.С.', '18')"));
-    exec(QStringLiteral("INSERT INTO SPTIPZ (IDZ, NAIM) VALUES (1, 'Лекция')"));
-    exec(QStringLiteral(
+    Exec(QStringLiteral("INSERT INTO SPTIPZ (IDZ, NAIM) VALUES (1, 'Лекция')"));
+    Exec(QStringLiteral(
         "INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM, IDP) VALUES (7, 5, 1, 'ИСП-11', 3), "
         "(8, 6, 2, 'Э-21', NULL)"));
-    exec(
+    Exec(
         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (2, 'ОП.01', 'Математика'), "
                        "(9, 'ОП.02', 'Физика')"));
-    exec(QStringLiteral(
+    Exec(QStringLiteral(
         "INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, IDNN) VALUES "
         "(10, 3, 7, 2, NULL, 72, '2025-09-01', '2026-06-30', 10), "
         "(11, 3, 8, 2, NULL, 36, '2025-09-01', '2026-06-30', 10), "
         "(12, 4, 7, 9, NULL, 36, '2025-09-01', '2026-06-30', 10), "
         "(20, 4, 8, 9, 1, 18, '2026-02-01', '2026-02-28', NULL), "
         "(30, 4, 8, 2, 2, 10, '2024-09-01', '2024-12-31', NULL)"));
-    exec(
+    Exec(
         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
                        "('2026-02-03', 1, 3, 7, NULL, 2, 10, 0), "
                        "('2026-02-02', 2, 3, 8, NULL, 2, 11, NULL), "
@@ -83,7 +59,7 @@ QString MakeSource(const QStringList& extra = {}) {
                        "('2026-02-06', 2, 4, 8, 2, 2, 30, 0), "
                        "('2026-02-06', 3, 4, 8, NULL, 9, 99, 0), "
                        "('2026-03-02', 1, 3, 7, NULL, 2, 10, 0)"));
-    for (const QString& sql : extra) exec(sql);
+    for (const QString& sql : extra) Exec(sql);
     CloseTestDatabase();
     if (!work.isEmpty()) {
         DbError err;
@@ -172,7 +148,7 @@ TEST_F(LessonsTest, ListShowsThePeriodsLessonsWithoutAProject) {
 
 TEST_F(LessonsTest, MergeAddsDirectoriesLoadsWithLinksAndLessons) {
     // A speciality already here under the same short name and name, in other letters.
-    exec(QStringLiteral(
+    Exec(QStringLiteral(
         "INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('старый', 'исп', 'ИНФОРМАЦИОННЫЕ СИСТЕМЫ')"));
     const LessonsMergeResult r = merge(source_);
     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
@@ -204,12 +180,12 @@ TEST_F(LessonsTest, MergeAddsDirectoriesLoadsWithLinksAndLessons) {
 }
 
 TEST_F(LessonsTest, EmptySubgroupMatchesZeroAndLinksFollowTheHead) {
-    exec(QStringLiteral(
+    Exec(QStringLiteral(
         "INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('', 'ИСП', 'Информационные системы')"));
-    exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
-    exec(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (1, 1, 'ИСП-11')"));
-    exec(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES ('Математика')"));
-    exec(QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, CHSEM) VALUES (1, 1, 1, 0, 1)"));
+    Exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (1, 1, 'ИСП-11')"));
+    Exec(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES ('Математика')"));
+    Exec(QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, CHSEM) VALUES (1, 1, 1, 0, 1)"));
     // Every load linked to 11: the head is ordered second, so load 10 keeps no link.
     const QString path =
         MakeSource({QStringLiteral("UPDATE SPNAGR SET IDNN = 11 WHERE IDN IN (10, 11, 12)")});
@@ -221,7 +197,7 @@ TEST_F(LessonsTest, EmptySubgroupMatchesZeroAndLinksFollowTheHead) {
 }
 
 TEST_F(LessonsTest, FailuresLeaveEveryTableAsItWas) {
-    exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Старый С.С.')"));
+    Exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Старый С.С.')"));
     // A group without a speciality ends the import.
     const QString orphan = MakeSource(
         {QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (40, 77, 1, 'Сирота')")});
@@ -237,7 +213,7 @@ TEST_F(LessonsTest, FailuresLeaveEveryTableAsItWas) {
                     .arg(i)
                     .arg(QString(150, QChar(u'Ж')));
     const QString big = MakeSource(many);
-    exec(QStringLiteral("PRAGMA max_page_count = %1")
+    Exec(QStringLiteral("PRAGMA max_page_count = %1")
              .arg(gDatabase->scalar(QStringLiteral("PRAGMA page_count")).toInt()));
     const LessonsMergeResult full = merge(big);
     EXPECT_FALSE(full.ok);
@@ -254,7 +230,7 @@ class LessonsWindowTest : public LessonsTest {
 protected:
     void SetUp() override {
         LessonsTest::SetUp();
-        shell_ = new LessonsShell;
+        shell_ = new FakeShell(3, 2026);
         SetShell(shell_);
     }
     void TearDown() override {
@@ -268,7 +244,7 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
         return out;
     }
-    LessonsShell* shell_ = nullptr;
+    FakeShell* shell_ = nullptr;
 };
 
 }  // namespace
@@ -282,17 +258,17 @@ TEST_F(LessonsWindowTest, OpensWithThePreviousMonthListsAndWarnsOfLongPeriods) {
               QStringLiteral("Базы данных Microsoft Access (*.mdb)"));
     EXPECT_EQ(w.Dat1->date(), QDate(2026, 2, 1));
     EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 28));
-    EXPECT_EQ(shell_->status, QStringLiteral("Готово."));
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Готово."));
     EXPECT_EQ(column(w.Спр, 1),
               (QStringList{"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026", "06.02.2026"}));
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFile")), source_);
 
     w.Dat2->setDate(QDate(2026, 3, 5));
-    EXPECT_EQ(shell_->status, QStringLiteral("Период не должен быть больше 31 дня."));
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Период не должен быть больше 31 дня."));
     EXPECT_EQ(w.Спр->topLevelItemCount(), 6);
     w.Dat1->setDate(QDate(2026, 2, 1));
     w.Dat2->setDate(QDate(2026, 3, 4));  // 31 days' difference passes
-    EXPECT_EQ(shell_->status, QStringLiteral("Готово."));
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Готово."));
 
     // Dates sort as dates, numbers as numbers.
     w.Спр_ColumnClick(2);
@@ -308,7 +284,7 @@ TEST_F(LessonsWindowTest, FileChoiceFailures) {
         script.cancel();
         Form1 w;
         EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
-        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+        EXPECT_EQ(shell_->statusText(), QStringLiteral("Файл не был открыт."));
     }
     {
         PromptScript script;
@@ -344,7 +320,8 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     ProcessEvents();
     EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
     EXPECT_EQ(script.records().last().icon, vbInformation);
-    EXPECT_EQ(shell_->status, QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
+    EXPECT_EQ(shell_->statusText(),
+              QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
 }

@@ -24,32 +24,10 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-class StatusShell : public QMainWindow, public Shell {
-public:
-    StatusShell() : area_(new QMdiArea(this)) {
-        setCentralWidget(area_);
-        resize(1000, 700);
-    }
-    void setStatusText(const QString& text) override { status = text; }
-    QString statusText() const override { return status; }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override {
-        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
-        w->show();
-    }
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString&) override { return false; }
-    QString status;
-
-private:
-    QMdiArea* area_;
-};
 
 class ImportDialogTest : public ::testing::Test {
 protected:
@@ -57,7 +35,7 @@ protected:
         OpenEmptyDatabase();
         ASSERT_TRUE(gDatabase);
         gSchoolMode = 0;
-        shell_ = new StatusShell;
+        shell_ = new FakeShell(9, 2022);
         SetShell(shell_);
     }
     void TearDown() override {
@@ -78,7 +56,7 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
         return out;
     }
-    StatusShell* shell_ = nullptr;
+    FakeShell* shell_ = nullptr;
 };
 
 const QByteArray kTeachersCsv =
@@ -105,7 +83,7 @@ TEST_F(ImportDialogTest, TimetableProjectsAndUsersAreRefused) {
         ASSERT_EQ(script.records().size(), 1);
         EXPECT_EQ(script.records().at(0).text, c.text);
         EXPECT_EQ(script.records().at(0).icon, vbExclamation);
-        EXPECT_EQ(shell_->status, QStringLiteral("Импорт не был выполнен."));
+        EXPECT_EQ(shell_->statusText(), QStringLiteral("Импорт не был выполнен."));
     }
 }
 
@@ -125,14 +103,14 @@ TEST_F(ImportDialogTest, CancelledOrEmptyFileChoiceNeverShowsTheDialog) {
                   QStringLiteral("Таблица Microsoft Excel (*.xls *.xlsx *.ods);;Текстовые файлы "
                                  "(*.txt);;CSV-файлы (*.csv);;Документ Microsoft Word (*.doc "
                                  "*.docx *.odt);;Базы данных Microsoft Access (*.mdb)"));
-        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+        EXPECT_EQ(shell_->statusText(), QStringLiteral("Файл не был открыт."));
     }
     {
         PromptScript script;
         script.answerFileOfType(QStringLiteral("   "), 1);
         RunImportDialog(nullptr);
         EXPECT_EQ(script.texts().value(1), QStringLiteral("Не было выбрано имя файла."));
-        EXPECT_EQ(shell_->status, QStringLiteral("Файл не был открыт."));
+        EXPECT_EQ(shell_->statusText(), QStringLiteral("Файл не был открыт."));
     }
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFltr")),
               QStringLiteral("4"));
@@ -147,13 +125,13 @@ TEST_F(ImportDialogTest, LoadCheckAndImportATeachersFile) {
     script.drive([&](QDialog* d) {
         auto* dialog = static_cast<frmImport*>(d);
         loadedLabel = dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text();
-        loadedStatus = shell_->status;
+        loadedStatus = shell_->statusText();
         QTreeWidget* list = dialog->Спр;
         for (int c = 0; c < list->columnCount(); ++c) headers << list->headerItem()->text(c);
         EXPECT_EQ(list->columnWidth(0), 0);
         QTest::mouseClick(dialog->CheckIt, Qt::LeftButton);
         checkedLabel = dialog->Label1[0]->text();
-        checkedStatus = shell_->status;
+        checkedStatus = shell_->statusText();
         names = column(list, 2);
         QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
@@ -168,7 +146,7 @@ TEST_F(ImportDialogTest, LoadCheckAndImportATeachersFile) {
     EXPECT_EQ(names, (QStringList{"Петров П.П.", "Алексеев А.А."}));
     EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 2."));
     EXPECT_EQ(script.records().last().icon, vbInformation);
-    EXPECT_EQ(shell_->status, QStringLiteral("Импорт завершен."));
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Импорт завершен."));
     EXPECT_EQ(teachers(), (QStringList{"Петров П.П.", "Алексеев А.А."}));
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFile")), path);
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("frmImpFltr")),
