@@ -656,36 +656,30 @@ std::unique_ptr<Database> Database::create(const QString& path, DbError* err) {
     return db;
 }
 
-std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, DbError* err) {
+std::unique_ptr<Database> Database::openExisting(const QString& path, int flags, DbError* err) {
     if (!QFile::exists(path)) {
         if (err) *err = {kErrCannotOpen, QStringLiteral("Не удается найти файл \"%1\".").arg(path)};
         return nullptr;
     }
     std::unique_ptr<Database> db(new Database);
     db->path_ = path;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = errorFromSqlite(db->db_, rc);
         return nullptr;
     }
-    if (!db->configure(exclusive, err)) return nullptr;
+    return db;
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, DbError* err) {
+    std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READWRITE, err);
+    if (!db || !db->configure(exclusive, err)) return nullptr;
     return db;
 }
 
 std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* err) {
-    if (!QFile::exists(path)) {
-        if (err) *err = {kErrCannotOpen, QStringLiteral("Не удается найти файл \"%1\".").arg(path)};
-        return nullptr;
-    }
-    std::unique_ptr<Database> db(new Database);
-    db->path_ = path;
-    const int rc =
-        sqlite3_open_v2(path.toUtf8().constData(), &db->db_, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        if (err) *err = errorFromSqlite(db->db_, rc);
-        return nullptr;
-    }
+    std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READONLY, err);
+    if (!db) return nullptr;
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     if (!db->configure(false, err, true)) return nullptr;

@@ -167,6 +167,8 @@ private:
     class Statement;
 
     Database() = default;
+    // An existing file opened with the engine's flags, not yet configured.
+    static std::unique_ptr<Database> openExisting(const QString& path, int flags, DbError* err);
     // readOnly: a connection opened for reading only on purpose (a source to import from).
     bool configure(bool exclusive, DbError* err, bool readOnly = false);
     void setError(DbErrorNumber number, const QString& description);
