@@ -2,16 +2,46 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 #include "platform/Folders.h"
 
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+int answerInTerminal(const CommandLineAnswer& answer) {
+    std::fputs(answer.output.toLocal8Bit().constData(), answer.exitCode == 0 ? stdout : stderr);
+    return answer.exitCode;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    // Help and the version are answered before Qt looks for a display, so they work
+    // from any terminal.
+    if (const QStringList arguments = argumentsOf(argc, argv); AsksHelpOrVersion(arguments)) {
+        const CommandLineAnswer answer = ReadCommandLine(arguments);
+        if (!answer.run) return answerInTerminal(answer);
+    }
+
     // Students' records, the settings with the site password, logs, archives and printed
     // documents: nothing the program writes is for other users of the computer.
     MakeNewFilesPrivate();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tessora"));
+    // The desktop entry the window belongs to (the dock and the task bar find its icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.tessora.Tessora"));
+
+    // Whatever QApplication left of the arguments is ours; nothing opens on a wrong one.
+    if (const CommandLineAnswer answer = ReadCommandLine(app.arguments().mid(1)); !answer.run)
+        return answerInTerminal(answer);
 
     // Qt's own texts (standard buttons, context menus) in Russian.
     QTranslator qtTexts;

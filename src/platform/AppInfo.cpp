@@ -1,33 +1,38 @@
 #include "platform/AppInfo.h"
 
-#include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
-QString VersionText() {
-    return QStringLiteral("Версия ") + QString::number(kAppMajor) + QLatin1Char('.') +
-           QString::number(kAppMinor) + QLatin1Char('.') + QString::number(kAppRevision);
+QString VersionNumberText() {
+    return QString::number(kAppMajor) + QLatin1Char('.') + QString::number(kAppMinor) +
+           QLatin1Char('.') + QString::number(kAppRevision);
+}
+
+QString VersionText() { return QStringLiteral("Версия ") + VersionNumberText(); }
+
+QImage ProgramIconImage(int size) {
+    // The same drawing as resources/desktop/tessora.svg, on a 256-unit square: a blue
+    // rounded square with a white "Т" of two bars, legible down to 16 pixels.
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x4e, 0x8c));
+    p.drawRoundedRect(QRectF(0, 0, 256, 256), 46, 46);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(52, 52, 152, 40));
+    p.drawRect(QRectF(108, 52, 40, 152));
+    p.end();
+    return image;
 }
 
 QIcon ProgramIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(31, 78, 140));
-        p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.18, size * 0.18);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(int(size * 0.72));
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("Т"));
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const int size : kProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
     return icon;
 }
 
