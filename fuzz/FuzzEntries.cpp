@@ -9,54 +9,125 @@
 #include "import/SpreadsheetReader.h"
 #include "import/WordTableReader.h"
 
-void FuzzSpreadsheetZip(const QByteArray& data) {
-    TableGrid grid;
-    ReadError err;
+namespace {
+
+// Control characters as "<0a>", so that an outcome is one printable text.
+QString visible(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString refusal(int number, const QString& description) {
+    return QStringLiteral("отказ ") + QString::number(number) + QLatin1Char(' ') + description;
+}
+
+QString gridText(const TableGrid& grid) {
+    QStringList rows;
+    for (const QList<GridCell>& row : grid.rows) {
+        QStringList cells;
+        for (const GridCell& c : row)
+            cells << QString::number(c.column) + QLatin1Char('=') +
+                         visible(c.unreadable ? QLatin1Char('!') + c.errorText : c.text);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows.join(QStringLiteral(" / "));
+}
+
+QString outcome(const char* reader, bool read, const TableGrid& grid, const ReadError& err) {
+    return QString::fromLatin1(reader) + QStringLiteral(": ") +
+           (read && !err.failed() ? gridText(grid) : refusal(err.number, err.description));
+}
+
+QString wordOutcome(const char* reader, WordTableOutcome r, const TableGrid& grid,
+                    const ReadError& err) {
+    if (r == WordTableOutcome::NoTable)
+        return QString::fromLatin1(reader) + QStringLiteral(": нет таблицы");
+    return outcome(reader, r == WordTableOutcome::Read, grid, err);
+}
+
+}  // namespace
+
+QString FuzzSpreadsheetZip(const QByteArray& data) {
+    TableGrid xlsx;
+    ReadError xlsxErr;
     QBuffer a;
     a.setData(data);
     a.open(QIODevice::ReadOnly);
-    ReadXlsx(&a, &grid, &err);
+    const bool xlsxRead = ReadXlsx(&a, &xlsx, &xlsxErr);
+    TableGrid ods;
+    ReadError odsErr;
     QBuffer b;
     b.setData(data);
     b.open(QIODevice::ReadOnly);
-    ReadOds(&b, &grid, &err);
+    const bool odsRead = ReadOds(&b, &ods, &odsErr);
+    return outcome("xlsx", xlsxRead, xlsx, xlsxErr) + QLatin1Char('\n') +
+           outcome("ods", odsRead, ods, odsErr);
 }
 
-void FuzzXls(const QByteArray& data) {
+QString FuzzXls(const QByteArray& data) {
     QTemporaryFile file;
-    if (!file.open()) return;
+    if (!file.open()) return QStringLiteral("xls: нет временного файла");
     file.write(data);
     file.flush();
     TableGrid grid;
     ReadError err;
-    ReadXls(file.fileName(), &grid, &err);
+    const bool read = ReadXls(file.fileName(), &grid, &err);
+    return outcome("xls", read, grid, err);
 }
 
-void FuzzWordTable(const QByteArray& data) {
-    TableGrid grid;
-    ReadError err;
+QString FuzzWordTable(const QByteArray& data) {
+    TableGrid docx;
+    ReadError docxErr;
     QBuffer a;
     a.setData(data);
     a.open(QIODevice::ReadOnly);
-    ReadDocxTable(&a, &grid, &err);
+    const WordTableOutcome docxRead = ReadDocxTable(&a, &docx, &docxErr);
+    TableGrid odt;
+    ReadError odtErr;
     QBuffer b;
     b.setData(data);
     b.open(QIODevice::ReadOnly);
-    ReadOdtTable(&b, &grid, &err);
+    const WordTableOutcome odtRead = ReadOdtTable(&b, &odt, &odtErr);
+    return wordOutcome("docx", docxRead, docx, docxErr) + QLatin1Char('\n') +
+           wordOutcome("odt", odtRead, odt, odtErr);
 }
 
-void FuzzJet(const QByteArray& data) {
+QString FuzzJet(const QByteArray& data) {
     DbError err;
     auto source = SourceDatabase::openJetBuffer(data, &err);
-    if (!source) return;
+    if (!source) return QStringLiteral("jet: ") + refusal(err.number, err.description);
+    QStringList out;
     for (const QString& table : source->tableNames()) {
         SourceTable rows;
-        source->readTable(table, &rows, &err);
+        DbError tableErr;
+        if (!source->readTable(table, &rows, &tableErr)) {
+            out << table + QStringLiteral(": ") + refusal(tableErr.number, tableErr.description);
+            continue;
+        }
+        QStringList lines;
+        for (const QVariantList& row : rows.rows) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << visible(v.toString());
+            lines << cells.join(QLatin1Char('|'));
+        }
+        out << table + QStringLiteral(" (") + rows.columns.join(QLatin1Char(',')) +
+                   QStringLiteral("): ") + lines.join(QStringLiteral(" / "));
     }
+    return QStringLiteral("jet: ") + out.join(QLatin1Char('\n'));
 }
 
-void FuzzCsv(const QByteArray& data) {
-    QStringList words;
-    for (const QString& line : SplitImportLines(DecodeImportText(data)))
+QString FuzzCsv(const QByteArray& data) {
+    QStringList out;
+    for (const QString& line : SplitImportLines(DecodeImportText(data))) {
+        QStringList words;
         Translation_line_in_words(line, &words);
+        out << visible(words.join(QLatin1Char('|')));
+    }
+    return QStringLiteral("csv: ") + out.join(QStringLiteral(" / "));
 }

@@ -246,10 +246,11 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
             const QDate day = QDate::fromString(rs->value(1).toString(), Qt::ISODate);
             int c = day.isValid() ? lastColOfDay[day.day()] : 0;
             if (f.lessonView && c > 0) {
-                // The absence's lesson among the columns of its own day; without one, the
-                // day's last lesson column.
+                // The absence's lesson among the columns of its own day, searched back from
+                // the day's last one (of two columns with its number, two subgroups, the
+                // later takes it); without one, the day's last lesson column.
                 const int lesson = int(ValKey(rs->value(2)));
-                for (int j = firstColOfDay[day.day()]; j <= lastColOfDay[day.day()]; ++j) {
+                for (int j = lastColOfDay[day.day()]; j >= firstColOfDay[day.day()]; --j) {
                     if (colLesson[j] == lesson) {
                         c = j;
                         break;

@@ -202,22 +202,29 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
         readFailed();
         return card;
     }
-    std::unique_ptr<Recordset> rs =
-        db.openRecordset(QStringLiteral("SELECT rowid, UR, IDD, IDDG, uv, nuv FROM POS WHERE ") +
-                             dayCondition() + QStringLiteral(" ORDER BY rowid"),
-                         dayParams(studId, date));
+    std::unique_ptr<Recordset> rs = db.openRecordset(
+        QStringLiteral("SELECT POS.rowid, POS.UR, POS.IDD, POS.IDDG, POS.uv, POS.nuv, SPPRED.NAIM "
+                       "FROM POS LEFT JOIN SPPRED ON POS.IDD = SPPRED.IDD WHERE POS.ID = ? AND "
+                       "POS.dat >= ? AND POS.dat < ? ORDER BY POS.rowid"),
+        dayParams(studId, date));
     if (!rs) readFailed();
+    // Rows that fit no lesson of the day (a whole-day row without a lesson number, a
+    // lesson no longer in the timetable): a line of their own per lesson number,
+    // subject and subgroup, after the day's lessons, so that the card shows and counts
+    // every absence of the day it replaces.
+    QList<CardLesson> unmatched;
     for (; rs && !rs->eof(); rs->moveNext()) {
-        if (!rs->value(1).isValid() || rs->value(1).isNull()) continue;  // a whole-day row
-        const int lesson = int(ValKey(rs->value(1)));
+        const bool numbered = rs->value(1).isValid() && !rs->value(1).isNull();
+        const int lesson = numbered ? int(ValKey(rs->value(1))) : 0;
         const qint64 subject = ValKey(rs->value(2));
+        const bool subgroupNull = !rs->value(3).isValid() || rs->value(3).isNull();
         const int subgroup = int(ValKey(rs->value(3)));
         // A row of one subgroup goes to that subgroup's lesson; a row of the whole group
         // to the lesson of the student's own subgroup, else the first lesson at that
         // number and subject: never to two lessons.
         int target = -1;
         int first = -1;
-        for (int i = 0; i < card.lessons.size(); ++i) {
+        for (int i = 0; numbered && i < card.lessons.size(); ++i) {
             const CardLesson& l = card.lessons[i];
             if (l.lesson != lesson || l.subjectId != subject) continue;
             if (first < 0) first = i;
@@ -228,13 +235,31 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
             }
         }
         if (target < 0 && subgroup == 0) target = first;
-        if (target < 0) continue;
-        CardLesson& l = card.lessons[target];
-        l.rowIds << ValKey(rs->value(0));
-        l.uv += int(ValKey(rs->value(4)));
-        l.nuv += int(ValKey(rs->value(5)));
-        card.lessonTaken[lesson] = true;
+        CardLesson* l = target >= 0 ? &card.lessons[target] : nullptr;
+        for (int i = 0; !l && i < unmatched.size(); ++i) {
+            CardLesson& u = unmatched[i];
+            if (u.lesson == lesson && u.subjectId == subject && u.subgroup == subgroup &&
+                u.subgroupNull == subgroupNull)
+                l = &u;
+        }
+        if (!l) {
+            CardLesson u;
+            u.lesson = lesson;
+            u.subjectId = subject;
+            u.subjectName = rs->value(6).toString();
+            u.subgroup = subgroup;
+            u.subgroupNull = subgroupNull;
+            unmatched << u;
+            l = &unmatched.last();
+        }
+        l->rowIds << ValKey(rs->value(0));
+        l->uv += int(ValKey(rs->value(4)));
+        l->nuv += int(ValKey(rs->value(5)));
+        if (lesson > 0) card.lessonTaken[lesson] = true;
     }
+    std::stable_sort(unmatched.begin(), unmatched.end(),
+                     [](const CardLesson& x, const CardLesson& y) { return x.lesson < y.lesson; });
+    card.lessons << unmatched;
     return card;
 }
 
@@ -244,7 +269,9 @@ bool DayCard::press(int row, int kind, int hoursPerLesson) {
     CardLesson& l = lessons[row];
     int& pressed = kind == 0 ? l.nuv : l.uv;
     int& other = kind == 0 ? l.uv : l.nuv;
-    if (l.nuv == 0 && l.uv == 0) {
+    // A line without a lesson number shares its number with no lesson.
+    const bool numbered = l.lesson > 0;
+    if (numbered && l.nuv == 0 && l.uv == 0) {
         if (lessonTaken.value(l.lesson)) return false;
         lessonTaken[l.lesson] = true;
     }
@@ -260,7 +287,7 @@ bool DayCard::press(int row, int kind, int hoursPerLesson) {
     } else {
         --pressed;
     }
-    if (l.nuv == 0 && l.uv == 0) lessonTaken[l.lesson] = false;
+    if (numbered && l.nuv == 0 && l.uv == 0) lessonTaken[l.lesson] = false;
     return true;
 }
 
@@ -268,16 +295,19 @@ void DayCard::clear(int row, int kind) {
     if (row < 0 || row >= lessons.size() || kind < 0 || kind > 1) return;
     CardLesson& l = lessons[row];
     (kind == 0 ? l.nuv : l.uv) = 0;
-    if (l.nuv == 0 && l.uv == 0) lessonTaken[l.lesson] = false;
+    if (l.lesson > 0 && l.nuv == 0 && l.uv == 0) lessonTaken[l.lesson] = false;
 }
 
-void DayCard::setType(int row, bool excused) {
+bool DayCard::setType(int row, bool excused) {
     if (oneSubject) {
         const int sum = cardUv + cardNuv;
+        if (sum > kMaxCardHours) return false;
         cardUv = excused ? sum : 0;
         cardNuv = excused ? 0 : sum;
-        return;
+        return true;
     }
+    for (int i = 0; i < lessons.size(); ++i)
+        if ((row < 0 || i == row) && lessons[i].uv + lessons[i].nuv > kMaxCardHours) return false;
     for (int i = 0; i < lessons.size(); ++i) {
         if (row >= 0 && i != row) continue;
         CardLesson& l = lessons[i];
@@ -285,6 +315,7 @@ void DayCard::setType(int row, bool excused) {
         l.uv = excused ? sum : 0;
         l.nuv = excused ? 0 : sum;
     }
+    return true;
 }
 
 int DayCard::totalNuv() const {
@@ -309,7 +340,8 @@ DayCard::SavePlan DayCard::savePlan() const {
     for (const CardLesson& l : lessons) {
         plan.deleteRowIds << l.rowIds;
         if (l.nuv >= 1 || l.uv >= 1)
-            plan.inserts << Row{l.lesson, l.subjectId, l.subgroup, l.nuv, l.uv};
+            plan.inserts << Row{l.lesson, l.subjectId, l.subgroupNull ? -1 : l.subgroup, l.nuv,
+                                l.uv};
     }
     return plan;
 }
@@ -317,7 +349,7 @@ DayCard::SavePlan DayCard::savePlan() const {
 bool ApplyDayCardSave(Database& db, qint64 studId, const QDate& date, const DayCard::SavePlan& plan,
                       QString* error) {
     for (const DayCard::Row& r : plan.inserts) {
-        if (r.nuv < 0 || r.nuv > 255 || r.uv < 0 || r.uv > 255) {
+        if (r.nuv < 0 || r.nuv > kMaxCardHours || r.uv < 0 || r.uv > kMaxCardHours) {
             *error = QString::number(kErrNumericOverflow) +
                      QStringLiteral(" Количество часов должно быть от 0 до 255.");
             return false;
@@ -371,10 +403,10 @@ OtherHours CheckOtherHours(const QString& text) {
             "точка и другие знаки и буквы недопустимы.");
         r.text = r.value == 0 ? QString() : QString::number(r.value);
     }
-    if (r.value > 255) {
-        r.message = QStringLiteral("Введите целое положительное число не больше 255.");
-        r.value = 255;
-        r.text = QStringLiteral("255");
+    if (r.value > kMaxCardHours) {
+        r.message = kHoursOver255;
+        r.value = kMaxCardHours;
+        r.text = QString::number(kMaxCardHours);
     }
     return r;
 }

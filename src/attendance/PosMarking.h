@@ -35,12 +35,20 @@ MarkResult DeletePosDay(Database& db, qint64 studId, const QDate& date, qint64 s
 
 // ---- the student day card ----
 
+// The hour fields hold 0 .. 255; the card's refusal of more.
+constexpr int kMaxCardHours = 255;
+inline const QString kHoursOver255 =
+    QStringLiteral("Введите целое положительное число не больше 255.");
+
+// A lesson of the day, or a line of stored rows that fit no lesson (lessonId 0): a
+// whole-day row has lesson number 0.
 struct CardLesson {
     qint64 lessonId = 0;
     int lesson = 0;  // number in the day
     qint64 subjectId = 0;
     QString subjectName;
     int subgroup = 0;
+    bool subgroupNull = false;  // a stored line whose rows have no subgroup
     int nuv = 0;
     int uv = 0;
     QList<qint64> rowIds;  // the stored rows shown in this lesson (rowids of POS)
@@ -62,7 +70,9 @@ public:
     QString groupText;    // "П-11, 2"
     QString subjectName;  // one-subject mode
 
-    QList<CardLesson> lessons;  // all-subjects mode, by lesson number
+    // All-subjects mode: the day's lessons by lesson number, then the lines of the
+    // stored rows that fit none of them.
+    QList<CardLesson> lessons;
     QMap<int, bool> lessonTaken;
     int cardUv = 0;  // one-subject mode
     int cardNuv = 0;
@@ -79,8 +89,9 @@ public:
     // Delete on an hour cell.
     void clear(int row, int kind);
     // The toolbar's type change: one lesson row, or every row (row -1, the totals row);
-    // in one-subject mode the card's two counts.
-    void setType(int row, bool excused);
+    // in one-subject mode the card's two counts. A change that would put more than 255
+    // hours into one field is refused: false, and nothing changes.
+    bool setType(int row, bool excused);
     int totalNuv() const;
     int totalUv() const;
 

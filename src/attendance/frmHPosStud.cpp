@@ -188,7 +188,9 @@ void frmHPosStud::showGrid() {
     for (int c = 0; c < 5; ++c) HF1->setItem(0, c, new QTableWidgetItem(headers[c]));
     for (int i = 0; i < n; ++i) {
         const CardLesson& l = card_.lessons[i];
-        HF1->setItem(i + 1, 0, new QTableWidgetItem(QString::number(l.lesson)));
+        // A whole-day line has no lesson number.
+        HF1->setItem(i + 1, 0,
+                     new QTableWidgetItem(l.lesson > 0 ? QString::number(l.lesson) : QString()));
         HF1->setItem(i + 1, 1, new QTableWidgetItem(l.subjectName));
         HF1->setItem(i + 1, 2, new QTableWidgetItem(QString::number(l.subgroup)));
         auto* nuv = new QTableWidgetItem(hoursText(l.nuv));
@@ -252,15 +254,17 @@ void frmHPosStud::updateTypeButtons() {
 }
 
 void frmHPosStud::SetPosStudType(bool excused) {
+    const int row = OneSubject ? -1 : HF1->currentRow() - 1;
+    if (!OneSubject && row < 0) return;
+    if (!card_.setType(row >= card_.lessons.size() ? -1 : row, excused)) {
+        MsgBox(kHoursOver255, vbInformation);
+        return;
+    }
     if (OneSubject) {
-        card_.setType(-1, excused);
         ПоставитьТочкиЧасы(card_.cardNuv, false);
         ПоставитьТочкиЧасы(card_.cardUv, true);
         return;
     }
-    const int row = HF1->currentRow() - 1;
-    if (row < 0) return;
-    card_.setType(row >= card_.lessons.size() ? -1 : row, excused);
     for (int i = 0; i < card_.lessons.size(); ++i) {
         HF1->item(i + 1, 3)->setText(hoursText(card_.lessons[i].nuv));
         HF1->item(i + 1, 4)->setText(hoursText(card_.lessons[i].uv));

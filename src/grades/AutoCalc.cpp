@@ -16,14 +16,71 @@ QDate firstOfMonth(const QDate& d) { return QDate(d.year(), d.month(), 1); }
 const QString kGroupStudents =
     QStringLiteral("USP.ID IN (SELECT SPSTUD.ID FROM SPSTUD WHERE SPSTUD.IDG = ?)");
 
-// The replaced grades' condition and parameters.
-QString replacedWhere(const AutoCalcRequest& r, QVariantList& params) {
+// The lesson grades of the range, by student and date, and the grades the run writes
+// from them: one read.
+bool calculate(Database& db, const AutoCalcRequest& r, QList<CalculatedGrade>* grades) {
+    std::unique_ptr<Recordset> rs = db.openRecordset(
+        QStringLiteral("SELECT USP.ID, USP.DAT, USP.OC FROM USP WHERE USP.IDD = ? AND USP.it = 0 "
+                       "AND USP.TEK <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND ") +
+            kGroupStudents + QStringLiteral(" ORDER BY USP.ID, USP.DAT"),
+        {r.subjectId, r.from, r.to.addDays(1), r.groupId});
+    if (!rs) return false;
+    QList<LessonGrade> lessons;
+    for (; !rs->eof(); rs->moveNext()) {
+        const QVariant dat = rs->value(1);
+        QDate day = dat.toDate();
+        if (!day.isValid()) day = QDate::fromString(dat.toString().left(10), Qt::ISODate);
+        lessons << LessonGrade{ValKey(rs->value(0)), day, int(ValKey(rs->value(2)))};
+    }
+    *grades = CalcAutoGrades(lessons, r.writesMonthly(), r.writesFinal(), r.finalDate);
+    return true;
+}
+
+// The stored grades a run replaces, as chunks of one statement each: a monthly grade
+// where the run writes one for the same student and month; with FinalOnly, the final
+// grades of from .. to of a student who gets a new one. The whole period changes a
+// student's final grade in place instead and replaces none.
+struct Replaced {
+    QString where;  // after "... FROM USP WHERE "
+    QVariantList params;
+};
+
+QList<Replaced> replacedChunks(const AutoCalcRequest& r, const QList<CalculatedGrade>& grades) {
     const bool finals = r.choice == AutoCalcChoice::FinalOnly;
-    params << r.subjectId << (finals ? r.from : firstOfMonth(r.from)) << r.to.addDays(1)
-           << r.groupId;
-    return QStringLiteral("USP.IDD = ? AND USP.DAT >= ? AND USP.DAT < ? AND ") +
-           (finals ? QStringLiteral("USP.it <> 0") : QStringLiteral("USP.it = 0")) +
-           QStringLiteral(" AND USP.TEK = 0 AND ") + kGroupStudents;
+    QList<Replaced> out;
+    Replaced chunk;
+    int rows = 0;
+    auto flush = [&] {
+        if (rows == 0) return;
+        chunk.where = QStringLiteral("USP.IDD = ? AND USP.TEK = 0 AND ") +
+                      (finals ? QStringLiteral("USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND "
+                                               "USP.ID IN (")
+                              : QStringLiteral("USP.it = 0 AND (USP.ID, substr(USP.DAT, 1, 7)) "
+                                               "IN (VALUES ")) +
+                      chunk.where + QLatin1Char(')');
+        out << chunk;
+        chunk = Replaced();
+        rows = 0;
+    };
+    for (const CalculatedGrade& g : grades) {
+        if (g.final != finals) continue;
+        if (rows == 0) {
+            chunk.params << r.subjectId;
+            if (finals) chunk.params << r.from << r.to.addDays(1);
+        } else {
+            chunk.where += QLatin1Char(',');
+        }
+        if (finals) {
+            chunk.where += QLatin1Char('?');
+            chunk.params << g.student;
+        } else {
+            chunk.where += QStringLiteral("(?, ?)");
+            chunk.params << g.student << g.date.toString(QStringLiteral("yyyy-MM"));
+        }
+        if (++rows == kInsertChunk) flush();
+    }
+    flush();
+    return out;
 }
 
 }  // namespace
@@ -69,11 +126,16 @@ QList<CalculatedGrade> CalcAutoGrades(const QList<LessonGrade>& lessons, bool mo
 }
 
 int CountReplacedGrades(Database& db, const AutoCalcRequest& r) {
-    QVariantList params;
-    const QString where = replacedWhere(r, params);
-    const QVariant n = db.scalar(QStringLiteral("SELECT count(*) FROM USP WHERE ") + where, params);
-    if (!db.lastError().ok()) return -1;
-    return int(ValKey(n));
+    QList<CalculatedGrade> grades;
+    if (!calculate(db, r, &grades)) return -1;
+    int count = 0;
+    for (const Replaced& chunk : replacedChunks(r, grades)) {
+        const QVariant n = db.scalar(
+            QStringLiteral("SELECT count(*) FROM USP WHERE ") + chunk.where, chunk.params);
+        if (!db.lastError().ok()) return -1;
+        count += int(ValKey(n));
+    }
+    return count;
 }
 
 bool WriteAutoGrades(Database& db, const AutoCalcRequest& r, bool replace, AutoCalcResult* result,
@@ -89,28 +151,15 @@ bool WriteAutoGrades(Database& db, const AutoCalcRequest& r, bool replace, AutoC
     Transaction tx(&db);
     if (!tx.active()) return fail();
 
-    // Every lesson grade of the range, by student and date: one read.
-    std::unique_ptr<Recordset> rs = db.openRecordset(
-        QStringLiteral("SELECT USP.ID, USP.DAT, USP.OC FROM USP WHERE USP.IDD = ? AND USP.it = 0 "
-                       "AND USP.TEK <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND ") +
-            kGroupStudents + QStringLiteral(" ORDER BY USP.ID, USP.DAT"),
-        {r.subjectId, r.from, r.to.addDays(1), r.groupId});
-    if (!rs) return fail();
-    QList<LessonGrade> lessons;
-    for (; !rs->eof(); rs->moveNext()) {
-        const QVariant dat = rs->value(1);
-        QDate day = dat.toDate();
-        if (!day.isValid()) day = QDate::fromString(dat.toString().left(10), Qt::ISODate);
-        lessons << LessonGrade{ValKey(rs->value(0)), day, int(ValKey(rs->value(2)))};
-    }
-    const QList<CalculatedGrade> grades =
-        CalcAutoGrades(lessons, r.writesMonthly(), r.writesFinal(), r.finalDate);
+    QList<CalculatedGrade> grades;
+    if (!calculate(db, r, &grades)) return fail();
 
     if (replace) {
-        QVariantList params;
-        const QString where = replacedWhere(r, params);
-        if (!db.execute(QStringLiteral("DELETE FROM USP WHERE ") + where, params)) return fail();
-        done.deleted = db.rowsAffected();
+        for (const Replaced& chunk : replacedChunks(r, grades)) {
+            if (!db.execute(QStringLiteral("DELETE FROM USP WHERE ") + chunk.where, chunk.params))
+                return fail();
+            done.deleted += db.rowsAffected();
+        }
     }
 
     // Stored final grades of the range are changed in place: the first of each student.

@@ -55,9 +55,10 @@ struct AutoCalcRequest {
 };
 
 // The stored grades the calculation would replace, of every student of the group
-// (expelled ones included): final grades of from .. to for FinalOnly, otherwise the
-// monthly grades from the 1st of from's month to `to`. One statement; -1 when it could
-// not be read.
+// (expelled ones included): a monthly grade only where the run writes a new one for the
+// same student and month, and with FinalOnly a final grade of from .. to only where the
+// run writes the student's new one. Every other stored grade stays. -1 when it could not
+// be read.
 int CountReplacedGrades(Database& db, const AutoCalcRequest& r);
 
 struct AutoCalcResult {
@@ -67,8 +68,8 @@ struct AutoCalcResult {
 };
 
 // Reads the lesson grades of the group's students in the subject and range, deletes
-// the replaced grades when `replace` is set, adds the monthly grades, and adds the final
-// grades or changes the first stored final grade of from .. to in place. One
-// transaction: false with the reason in *error leaves USP as it was.
+// the grades they replace (as counted above) when `replace` is set, adds the monthly
+// grades, and adds the final grades or changes the first stored final grade of from .. to
+// in place. One transaction: false with the reason in *error leaves USP as it was.
 bool WriteAutoGrades(Database& db, const AutoCalcRequest& r, bool replace, AutoCalcResult* result,
                      QString* error);

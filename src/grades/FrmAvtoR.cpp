@@ -157,7 +157,7 @@ void FrmAvtoR::cmdOK_Click() {
                    QStringLiteral("\nОценки не изменены."),
                vbOKOnly | vbCritical);
     };
-    // Without the count the stored grades would stay beside the new ones, unasked.
+    // Only the grades the run replaces are asked about; "Нет" is the default answer.
     const int stored = CountReplacedGrades(*gDatabase, r);
     if (stored < 0) {
         failed(gDatabase->lastError().description);
@@ -165,7 +165,7 @@ void FrmAvtoR::cmdOK_Click() {
     }
     bool replace = false;
     if (stored > 0) {
-        if (MsgBox(kReplaceQuestion, vbYesNo | vbQuestion | vbDefaultButton1) != vbYes) return;
+        if (MsgBox(kReplaceQuestion, vbYesNo | vbQuestion | vbDefaultButton2) != vbYes) return;
         replace = true;
     }
     QString error;

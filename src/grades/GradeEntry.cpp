@@ -76,19 +76,20 @@ bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeT
         if (!db.execute(QStringLiteral("DELETE FROM USP WHERE ") + where, params)) return fail();
         changed = db.rowsAffected() > 0;
     } else {
-        const QVariant first = db.scalar(QStringLiteral("SELECT rowid FROM USP WHERE ") + where +
-                                             QStringLiteral(" ORDER BY rowid LIMIT 1"),
+        // Of repeated rows the one the grid shows, the last stored, is changed.
+        const QVariant shown = db.scalar(QStringLiteral("SELECT rowid FROM USP WHERE ") + where +
+                                             QStringLiteral(" ORDER BY rowid DESC LIMIT 1"),
                                          params);
         if (!db.lastError().ok()) return fail();
         bool ok = false;
-        if (first.isValid()) {
+        if (shown.isValid()) {
             QVariantList set{code, isFinalFlag(t.kind), isLessonFlag(t.kind)};
             QString sql = QStringLiteral("UPDATE USP SET OC = ?, it = ?, TEK = ?");
             if (t.redateOnChange) {
                 sql += QStringLiteral(", DAT = ?");
                 set << t.newDate;
             }
-            set << first;
+            set << shown;
             ok = db.execute(sql + QStringLiteral(" WHERE rowid = ?"), set);
         } else {
             ok = db.execute(
@@ -108,7 +109,7 @@ int ReadUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTa
     QVariantList params;
     const QString where = lookup(studentId, subjectId, t, params);
     const QVariant v = db.scalar(QStringLiteral("SELECT OC FROM USP WHERE ") + where +
-                                     QStringLiteral(" ORDER BY rowid LIMIT 1"),
+                                     QStringLiteral(" ORDER BY rowid DESC LIMIT 1"),
                                  params);
     if (!v.isValid()) return -1;
     return int(ValKey(v));

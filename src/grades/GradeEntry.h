@@ -36,11 +36,12 @@ GradeTarget ResolveGradeTarget(const UspFilters& f, const QList<UspColumn>& colu
                                int gridColumn);
 
 // Writes the code for the cell: -1 deletes every matching row; another code changes
-// the first matching row (re-dating a final grade) or adds one. One transaction;
+// the last stored matching row, the one the grid shows (re-dating a final grade), or
+// adds one. One transaction;
 // false with the reason in *error when nothing was stored.
 bool SaveUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t, int code,
                   QString* error);
 
-// The code the database holds for the cell: the first matching row's grade, -1 when
+// The code the database holds for the cell: the last stored matching row's grade, -1 when
 // there is none (or it cannot be read).
 int ReadUspGrade(Database& db, qint64 studentId, qint64 subjectId, const GradeTarget& t);

@@ -4,6 +4,8 @@
 
 #include <Qt>
 
+class QKeyEvent;
+
 enum class GradeKeyAction { None, Enter, Stats, Rebuild };
 
 struct GradeKeyCommand {
@@ -19,4 +21,13 @@ inline constexpr int kGradePass = 1;
 // mark; the key of the Latin P, which carries the letter З in the Russian layout,
 // enters "Зачет" unless Ctrl is held (either layout's key code is accepted); the
 // arrows recompute the figures; F5 rebuilds. 1 enters nothing.
-GradeKeyCommand GradeKeyFor(int key, Qt::KeyboardModifiers modifiers);
+//
+// A digit is known by its physical key, whatever the layout and the shift state: the
+// keyboard's native key code (X11 and Wayland: evdev + 8) of the main row's digit keys,
+// and of the keypad's while its digits are on (its keysym is a keypad digit, or Num
+// Lock is on and Shift has turned the key into its other keysym). Shift+5 thus enters
+// a 5 though it arrives as "%" (or as another symbol on another layout). Without
+// native values (a synthesized event) the key code alone decides.
+GradeKeyCommand GradeKeyFor(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0,
+                            quint32 nativeVirtualKey = 0, quint32 nativeModifiers = 0);
+GradeKeyCommand GradeKeyFor(const QKeyEvent& event);

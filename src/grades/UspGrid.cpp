@@ -263,9 +263,8 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     ++g.statements;
     if (!grades) g.error = db.lastError().description;
 
-    // Where rows repeat one cell, the first stored one shows: it is the one an entry
-    // changes.
-    QSet<qint64> filled;
+    // Where rows repeat one cell, a later row overwrites an earlier one: the last stored
+    // shows, and it is the one an entry changes.
     const int finalColumn = columnCount - 1;
     for (; grades && !grades->eof(); grades->moveNext()) {
         const auto row = rowOf.constFind(ValKey(grades->value(0)));
@@ -282,9 +281,6 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
             if (column >= finalColumn) column = -1;
         }
         if (column < 2 || column >= columnCount) continue;
-        const qint64 cell = qint64(*row) * 1000 + column;
-        if (filled.contains(cell)) continue;
-        filled.insert(cell);
         g.rows[*row][column] = UspGradeText(int(ValKey(grades->value(1))));
     }
     return finished(std::move(g));

@@ -609,8 +609,8 @@ void frmHUsp::DeleteGradeCommand() {
     ВписатьОценку(kGradeClear);
 }
 
-void frmHUsp::HF1_KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    const GradeKeyCommand cmd = GradeKeyFor(key, modifiers);
+void frmHUsp::HF1_KeyDown(const QKeyEvent& key) {
+    const GradeKeyCommand cmd = GradeKeyFor(key);
     switch (cmd.action) {
         case GradeKeyAction::Enter:
             ВписатьОценку(cmd.code);
@@ -694,7 +694,7 @@ bool frmHUsp::eventFilter(QObject* watched, QEvent* event) {
     };
     if (watched == HF1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const GradeKeyCommand cmd = GradeKeyFor(key->key(), key->modifiers());
+        const GradeKeyCommand cmd = GradeKeyFor(*key);
         if (cmd.action == GradeKeyAction::Stats) {
             // The grid moves first, so the figures are those of the row arrived at.
             forward(HF1, event);
@@ -702,7 +702,7 @@ bool frmHUsp::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (cmd.action != GradeKeyAction::None) {
-            HF1_KeyDown(key->key(), key->modifiers());
+            HF1_KeyDown(*key);
             return true;
         }
         return false;

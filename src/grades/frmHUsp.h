@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -122,7 +123,7 @@ private:
     void refillSubjectsAndBuild();
     void fillSubjects();
     void selectMonthFromSettings();
-    void HF1_KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void HF1_KeyDown(const QKeyEvent& key);
     void HF1_RightClick(const QPoint& viewportPos, QWidget* viewport);
     void Toolbar1_ButtonClick(const QString& key);
     void moveDown(int gridRow, int gridColumn);

@@ -142,9 +142,13 @@ protected:
                 texts << r.text;
         return texts;
     }
-    bool saidOnce(const QString& part) const {
+    // One failure message, beginning with one of `starts`.
+    bool saidOnce(const QStringList& starts) const {
         const QStringList texts = failureTexts();
-        return texts.size() == 1 && texts.first().contains(part);
+        if (texts.size() != 1) return false;
+        for (const QString& start : starts)
+            if (texts.first().startsWith(start)) return true;
+        return false;
     }
 
     void sweep(const char* name, const std::function<void()>& prepare,
@@ -186,7 +190,10 @@ protected:
 bool FileSweepTest::newFileLeftOnPurpose() const {
     if (!gDatabase || QFileInfo(gDatabase->path()).fileName() != QLatin1String("tess0.mdb"))
         return false;
-    return saidOnce(QString()) ||
+    return saidOnce(
+               {QStringLiteral("Произошла непредвиденная ошибка при добавлении строк в таблицу "),
+                QStringLiteral("Произошла непредвиденная ошибка при заполнении справочника "
+                               "месяцев. Вы можете заполнить таблицу MONTH вручную. ")}) ||
            gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).isNull();
 }
 
@@ -221,9 +228,16 @@ void FileSweepTest::saveAs(bool over) {
         },
         [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
         QStringLiteral("База данных сохранена как"), 10,
-        // The copy is made and checked; only its opening failed, and the message says so.
-        // The working database stays as it was.
-        [&] { return saidOnce(QString()) && gDatabase && absolute(gDatabase->path()) == work_; });
+        // The copy is made and checked; only its opening failed, and the message says so:
+        // the copy could not be opened, or its check found it unfit. The working
+        // database stays as it was.
+        [&] {
+            return saidOnce({QStringLiteral("Не удалось открыть базу данных ") + target +
+                                 QStringLiteral(". Ошибка: "),
+                             QStringLiteral("Обнаружены ошибки в структуре файла базы данных! "),
+                             QStringLiteral("Не удалось обновить структуру таблицы ")}) &&
+                   gDatabase && absolute(gDatabase->path()) == work_;
+        });
 }
 
 TEST_F(FileSweepTest, SaveAsANewName) { saveAs(false); }

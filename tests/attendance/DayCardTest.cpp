@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 
 #include "AttendanceFixture.h"
@@ -41,27 +42,85 @@ protected:
     }
 };
 
-TEST_F(DayCardTest, FillShowsEachStoredRowUnderOneLessonAndSaveKeepsWhatItDidNotShow) {
+TEST_F(DayCardTest, FillShowsEachStoredRowOnceAndSaveReplacesWhatItShowed) {
     const quint64 before = gDatabase->statementCount();
     DayCard card = DayCard::Load(*gDatabase, false, keys_.borisova, kDay, 0);
     EXPECT_EQ(gDatabase->statementCount() - before, 3u);
     EXPECT_EQ(card.studentName, QStringLiteral("Борисова Вера Олеговна"));
     EXPECT_EQ(card.groupText, QStringLiteral("П-11, 2"));
-    ASSERT_EQ(card.lessons.size(), 3);
+    ASSERT_EQ(card.lessons.size(), 4);
     EXPECT_EQ(card.lessons[0].uv, 1);
     EXPECT_EQ(card.lessons[1].nuv + card.lessons[1].uv, 0);  // subgroup 1: not hers
     EXPECT_EQ(card.lessons[2].nuv, 2);                       // her subgroup's physics
+    // The whole-day algebra row: a line of its own, without a lesson number.
+    EXPECT_EQ(card.lessons[3].lesson, 0);
+    EXPECT_EQ(card.lessons[3].subjectName, QStringLiteral("Алгебра"));
+    EXPECT_EQ(card.lessons[3].nuv, 2);
     EXPECT_TRUE(card.lessonTaken.value(2));
     // The twin lesson at number 2 cannot be marked while hers holds hours.
     EXPECT_FALSE(card.press(1, 0, 2));
     EXPECT_TRUE(card.press(0, 0, 2));  // algebra: 1 excused, so 1 unexcused joins it
     EXPECT_EQ(card.lessons[0].nuv, 1);
-    EXPECT_EQ(card.totalNuv(), 3);
+    EXPECT_EQ(card.totalNuv(), 5);
     EXPECT_EQ(card.totalUv(), 1);
     QString error;
     ASSERT_TRUE(ApplyDayCardSave(*gDatabase, keys_.borisova, kDay, card.savePlan(), &error))
         << error.toStdString();
     EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/2:0/2"));
+}
+
+// A one-subject card stores its subject's day without a lesson number; the card of all
+// lessons then shows that row on a line of its own, counts it, and its save keeps it
+// beside the lesson marked next to it, neither hidden nor doubled.
+TEST_F(DayCardTest, AWholeDayRowShowsOnTheCardOfEveryLesson) {
+    PromptScript script;
+    {
+        frmHPosStud one;
+        one.OneSubject = true;
+        one.StudId = keys_.volkov;
+        one.PosDate = kDay;
+        one.PredId = 1;
+        one.show();
+        ProcessEvents();
+        one.Option1[11]->click();  // 2 lessons excused: 4 hours
+        QTest::mouseClick(one.Command1, Qt::LeftButton);
+    }
+    ASSERT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("-/1/-:4/0"));
+
+    frmHPosStud card;
+    card.StudId = keys_.volkov;
+    card.PosDate = kDay;
+    card.show();
+    ProcessEvents();
+    ASSERT_EQ(card.HF1->rowCount(), 6);  // header, three lessons, the whole day, totals
+    EXPECT_EQ(card.HF1->item(4, 0)->text(), QString());
+    EXPECT_EQ(card.HF1->item(4, 1)->text(), QStringLiteral("Алгебра"));
+    EXPECT_EQ(card.HF1->item(4, 3)->text(), QString());
+    EXPECT_EQ(card.HF1->item(4, 4)->text(), QStringLiteral("4"));
+    EXPECT_EQ(card.HF1->item(5, 4)->text(), QStringLiteral("4"));
+    // Lesson 1 is marked with the keyboard: 2 unexcused hours, 6 in all.
+    card.HF1->setFocus();
+    card.HF1->setCurrentCell(1, 3);
+    QTest::keyClick(card.HF1, Qt::Key_Space);
+    EXPECT_EQ(card.HF1->item(1, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(card.HF1->item(5, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(card.HF1->item(5, 4)->text(), QStringLiteral("4"));
+    QTest::mouseClick(card.Command1, Qt::LeftButton);
+    EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("-/1/-:4/0 1/1/0:0/2"));
+    EXPECT_TRUE(script.records().isEmpty());
+
+    // Emptied on the card, the whole-day row goes with the save.
+    frmHPosStud again;
+    again.StudId = keys_.volkov;
+    again.PosDate = kDay;
+    again.show();
+    ProcessEvents();
+    again.HF1->setFocus();
+    again.HF1->setCurrentCell(4, 4);
+    QTest::keyClick(again.HF1, Qt::Key_Delete);
+    EXPECT_EQ(again.HF1->item(5, 4)->text(), QString());
+    QTest::mouseClick(again.Command1, Qt::LeftButton);
+    EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("1/1/0:0/2"));
 }
 
 TEST_F(DayCardTest, TheHourCycle) {
@@ -91,9 +150,9 @@ TEST_F(DayCardTest, TheHourCycle) {
 
 TEST_F(DayCardTest, TypeChangeFromTheTotalsRowAndTheOptionFrames) {
     DayCard card = DayCard::Load(*gDatabase, false, keys_.borisova, kDay, 0);
-    card.setType(-1, true);
+    EXPECT_TRUE(card.setType(-1, true));  // the whole-day row's 2 hours too
     EXPECT_EQ(card.totalNuv(), 0);
-    EXPECT_EQ(card.totalUv(), 3);
+    EXPECT_EQ(card.totalUv(), 5);
     DayCard one = DayCard::Load(*gDatabase, true, keys_.borisova, kDay, 1);
     EXPECT_EQ(one.cardNuv, 2);
     EXPECT_EQ(one.cardUv, 1);
@@ -152,10 +211,11 @@ TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
     ProcessEvents();
     EXPECT_EQ(shell_->statusText(), QStringLiteral("Установите нужное количество пропусков."));
     EXPECT_EQ(card.Text2->text(), QStringLiteral("Борисова Вера Олеговна"));
-    EXPECT_EQ(card.HF1->rowCount(), 5);
+    EXPECT_EQ(card.HF1->rowCount(), 6);
     EXPECT_EQ(card.HF1->item(3, 3)->text(), QStringLiteral("2"));
-    EXPECT_EQ(card.HF1->item(4, 3)->text(), QStringLiteral("2"));  // totals
-    EXPECT_EQ(card.HF1->item(4, 4)->text(), QStringLiteral("1"));
+    EXPECT_EQ(card.HF1->item(4, 3)->text(), QStringLiteral("2"));  // the whole-day row
+    EXPECT_EQ(card.HF1->item(5, 3)->text(), QStringLiteral("4"));  // totals
+    EXPECT_EQ(card.HF1->item(5, 4)->text(), QStringLiteral("1"));
     PromptScript script;
     card.Command1->click();
     ProcessEvents();
@@ -188,6 +248,48 @@ TEST_F(DayCardTest, OneSubjectCardTakesOptionsAndOtherHours) {
     card.Option1[10]->setChecked(true);
     card.Command1->click();
     EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("-/1/-:2/5"));
+}
+
+// Moving 255 unexcused and 10 excused hours into one kind would make 265: refused with
+// the message, and the card and the stored row stay as they were.
+TEST_F(DayCardTest, ATypeChangePastTheHourFieldIsRefused) {
+    Exec(QStringLiteral("INSERT INTO POS (ID, dat, UR, IDD, IDDG, uv, nuv) VALUES "
+                        "(?, ?, NULL, 1, NULL, 10, 255)"),
+         {keys_.volkov, kDay});
+    frmHPosStud card;
+    card.OneSubject = true;
+    card.StudId = keys_.volkov;
+    card.PosDate = kDay;
+    card.PredId = 1;
+    card.show();
+    ProcessEvents();
+    EXPECT_EQ(card.Text5[0]->text(), QStringLiteral("255"));
+    EXPECT_EQ(card.Text5[1]->text(), QStringLiteral("10"));
+    PromptScript script;
+    for (const char* key : {"uv", "nuv"}) {
+        QAction* action = card.Toolbar1->findChild<QAction*>(QString::fromLatin1(key));
+        QTest::mouseClick(card.Toolbar1->widgetForAction(action), Qt::LeftButton);
+        EXPECT_EQ(card.Text5[0]->text(), QStringLiteral("255")) << key;
+        EXPECT_EQ(card.Text5[1]->text(), QStringLiteral("10")) << key;
+        EXPECT_TRUE(card.Option1[4]->isChecked()) << key;
+        EXPECT_TRUE(card.Option1[14]->isChecked()) << key;
+    }
+    ASSERT_EQ(script.records().size(), 2);
+    for (const auto& r : script.records()) {
+        EXPECT_EQ(r.text, QStringLiteral("Введите целое положительное число не больше 255."));
+        EXPECT_EQ(r.icon, int(vbInformation));
+    }
+    QTest::mouseClick(card.Command1, Qt::LeftButton);
+    EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("-/1/-:10/255"));
+
+    // The same on a lesson line of the card of every lesson.
+    DayCard lines = DayCard::Load(*gDatabase, false, keys_.volkov, kDay, 0);
+    ASSERT_EQ(lines.lessons.size(), 4);
+    EXPECT_FALSE(lines.setType(-1, true));
+    EXPECT_FALSE(lines.setType(3, false));
+    EXPECT_TRUE(lines.setType(0, true));
+    EXPECT_EQ(lines.lessons[3].uv, 10);
+    EXPECT_EQ(lines.lessons[3].nuv, 255);
 }
 
 // ---- the absence over a period ----

@@ -202,7 +202,16 @@ TEST_F(JournalSweepTest, TheHourStepOnTheGrid) {
                                      "1, ?, 3, 1), (?, 0, 1, ?, 3, 1)"),
                       {keys_.antonov, QDate(2024, 9, 2), keys_.antonov, QDate(2024, 9, 2)});
              },
-         .act = [](frmHPos* w) { key(w, Qt::Key_Return); }},
+         .act = [](frmHPos* w) { key(w, Qt::Key_Return); },
+         // The oldest of the three rows stays, one unexcused hour less.
+         .check =
+             [this] {
+                 EXPECT_EQ(PosRowsOf(keys_.antonov, QDate(2024, 9, 2)),
+                           QStringLiteral("3/1/-:0/1"));
+                 EXPECT_EQ(shell_->statusText(),
+                           QStringLiteral("Количество неуважительных пропусков: 1"));
+                 EXPECT_EQ(cellAt(w_, 2, 4).text, QStringLiteral("1"));
+             }},
         {.name = "hour step: the last hour goes",
          .schedule = true,
          .lessonView = true,

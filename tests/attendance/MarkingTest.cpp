@@ -11,11 +11,13 @@
 
 #include "AttendanceFixture.h"
 #include "attendance/FrozenGrid.h"
+#include "attendance/PosMarking.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -100,6 +102,17 @@ TEST_F(MarkingTest, LockedAndOutsideCellsRefuse) {
     gUseSchedule = true;
     frmHPos* w = open(false);
     ASSERT_EQ(w->grid().cell(3, 3).text, QStringLiteral("X"));
+    const auto allRows = [] {
+        return QString::number(Number(QStringLiteral("SELECT count(*) FROM POS"))) +
+               QStringLiteral(" ") +
+               gDatabase
+                   ->scalar(QStringLiteral("SELECT group_concat(ID || '/' || dat || '/' || "
+                                           "coalesce(UR, '-') || '/' || IDD || ':' || uv || "
+                                           "'/' || nuv, ' ') FROM (SELECT * FROM POS ORDER BY "
+                                           "rowid)"))
+                   .toString();
+    };
+    const QString before = allRows();
     PromptScript script;
     press(w, 3, 3, Qt::Key_Space);
     ASSERT_EQ(script.records().size(), 1);
@@ -107,9 +120,18 @@ TEST_F(MarkingTest, LockedAndOutsideCellsRefuse) {
               QStringLiteral("Данные в этой ячейке невозможно изменить."));
     EXPECT_EQ(script.records().at(0).icon, vbExclamation);
     EXPECT_EQ(shell_->statusText(), QStringLiteral("Данные в этой ячейке невозможно изменить."));
-    // Keys outside the data area do nothing; Den with all subjects asks for a subject.
-    press(w, 2, 2, Qt::Key_Delete);
-    press(w, 2, 1, Qt::Key_Space);
+    EXPECT_EQ(allRows(), before);
+    // Keys outside the data area change nothing and say nothing: the header rows, the
+    // first three columns, the two total rows and the three total columns. Антонов
+    // (row 2) has absences in September and before it.
+    const int k = w->grid().colCount;
+    const std::pair<int, int> outside[] = {{0, 5}, {1, 5}, {2, 0},     {2, 1},     {2, 2},
+                                           {5, 5}, {6, 5}, {2, k + 3}, {2, k + 4}, {2, k + 5}};
+    for (const auto& [row, col] : outside)
+        for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Space, Qt::Key_Return}) {
+            press(w, row, col, key);
+            EXPECT_EQ(allRows(), before) << row << "," << col << " " << key;
+        }
     EXPECT_EQ(script.records().size(), 1);
     w->List1->setCurrentRow(0);
     ProcessEvents();
@@ -118,6 +140,76 @@ TEST_F(MarkingTest, LockedAndOutsideCellsRefuse) {
     EXPECT_EQ(script.records().at(1).text,
               QStringLiteral("Для установки пропуска выберите дисциплину из списка."));
     EXPECT_EQ(script.records().at(1).icon, vbInformation);
+    EXPECT_EQ(allRows(), before);
+}
+
+// One step of a lesson's hours, from the rows stored for it: each step's status text
+// and the rows that remain (uv/nuv, oldest first).
+TEST_F(MarkingTest, TheHourStepOfOneLesson) {
+    const QDate d(2024, 9, 16);
+    struct Step {
+        const char* status;
+        const char* rows;
+    };
+    struct Case {
+        const char* name;
+        int h;
+        QList<std::pair<int, int>> stored;  // uv, nuv
+        QList<Step> steps;
+    } cases[] = {
+        {"empty, H = 2",
+         2,
+         {},
+         {{"Количество неуважительных пропусков: 2", "0/2"},
+          {"Количество неуважительных пропусков: 1", "0/1"},
+          {"Количество пропусков: 0", ""},
+          {"Количество неуважительных пропусков: 2", "0/2"}}},
+        {"empty, H = 1",
+         1,
+         {},
+         {{"Количество неуважительных пропусков: 1", "0/1"}, {"Количество пропусков: 0", ""}}},
+        {"excused",
+         2,
+         {{2, 0}},
+         {{"Количество уважительных пропусков: 1", "1/0"}, {"Количество пропусков: 0", ""}}},
+        {"mixed: unexcused hours go first",
+         2,
+         {{1, 2}},
+         {{"Количество неуважительных пропусков: 1", "1/1"},
+          {"Количество неуважительных пропусков: 0", "1/0"},
+          {"Количество пропусков: 0", ""}}},
+        {"three rows: the oldest stays and steps",
+         2,
+         {{0, 2}, {2, 0}, {1, 1}},
+         {{"Количество неуважительных пропусков: 1", "0/1"}}},
+        {"a row without hours takes H", 2, {{0, 0}}, {{"", "0/2"}}},
+        {"a row without hours, H = 1", 1, {{0, 0}}, {{"", "0/1"}}},
+    };
+    const auto lessonRows = [&] {
+        QStringList out;
+        auto rs = gDatabase->openRecordset(
+            QStringLiteral("SELECT uv, nuv FROM POS WHERE ID = ? AND dat = ? AND UR = 4 AND "
+                           "IDD = 1 ORDER BY rowid"),
+            {keys_.volkov, d});
+        for (; rs && !rs->eof(); rs->moveNext())
+            out << rs->value(0).toString() + QLatin1Char('/') + rs->value(1).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("DELETE FROM POS WHERE ID = ? AND dat = ?"), {keys_.volkov, d});
+        for (const auto& [uv, nuv] : c.stored)
+            Exec(QStringLiteral(
+                     "INSERT INTO POS (ID, dat, UR, IDD, uv, nuv) VALUES (?, ?, 4, 1, ?, ?)"),
+                 {keys_.volkov, d, uv, nuv});
+        for (int i = 0; i < c.steps.size(); ++i) {
+            const MarkResult r = StepPosCell(*gDatabase, keys_.volkov, d, 4, 1, c.h);
+            EXPECT_TRUE(r.ok) << c.name << " #" << i;
+            EXPECT_EQ(r.status, QString::fromUtf8(c.steps[i].status)) << c.name << " #" << i;
+            EXPECT_EQ(lessonRows(), QString::fromUtf8(c.steps[i].rows)) << c.name << " #" << i;
+        }
+    }
+    // Other lessons, subjects and students keep their rows.
+    EXPECT_EQ(rows(keys_.volkov, QDate(2024, 9, 2)), QStringLiteral("1/1:0/2"));
 }
 
 TEST_F(MarkingTest, WithTheOptionOffTheCardOpensForTheSubject) {

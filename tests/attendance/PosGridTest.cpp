@@ -159,6 +159,21 @@ TEST_F(PosGridTest, LessonViewPlacesAbsencesByLessonNumber) {
     EXPECT_EQ(texts(g, 5, 6, 3), (QStringList{"6", "6", "4"}));
 }
 
+// Two lessons at one number on one day (two subgroups): the search goes back from the
+// day's last column, so the later of the two takes the absence.
+TEST_F(PosGridTest, OfTwoColumnsOfOneLessonTheLaterTakesTheAbsence) {
+    gUseSchedule = true;
+    Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, 1, 1, 2, 1)"),
+         {QDate(2024, 9, 2)});
+    const PosGrid g = build(filter(9, 1, true));
+    ASSERT_EQ(g.colCount, 4);
+    EXPECT_EQ(texts(g, 0, 3, 4), (QStringList{"2", "2", "2", "5"}));
+    EXPECT_EQ(texts(g, 1, 3, 4), (QStringList{"1", "1", "3", "2"}));
+    EXPECT_EQ(texts(g, 4, 3, 4), (QStringList{"", "2", "", ""}));    // Волков, lesson 1
+    EXPECT_EQ(texts(g, 2, 3, 4), (QStringList{"", "", "2", "2"}));   // Антонов, lesson 3
+    EXPECT_EQ(texts(g, 5, 3, 4), (QStringList{"", "2", "2", "2"}));  // the column totals
+}
+
 TEST_F(PosGridTest, LessonViewWithoutASubjectHasNoColumns) {
     gUseSchedule = true;
     const PosGrid g = build(filter(9, 0, true));

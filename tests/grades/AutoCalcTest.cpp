@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "db/SharedState.h"
@@ -208,7 +209,7 @@ TEST_F(AutoCalcDialog, NoKeepsTheDialogOpenAndCancelKeepsTheGrid) {
     EXPECT_EQ(script.records()[1].text, kQuestion);
     EXPECT_EQ(script.records()[1].buttons, int(vbYesNo));
     EXPECT_EQ(script.records()[1].icon, int(vbQuestion));
-    EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton1));
+    EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
     EXPECT_EQ(wholeTable(), before);
     EXPECT_TRUE(gCancelFlag);
     EXPECT_EQ(journal->buildCount(), builds);
@@ -227,27 +228,90 @@ TEST_F(AutoCalcDialog, NoKeepsTheDialogOpenAndCancelKeepsTheGrid) {
     EXPECT_TRUE(script.records().isEmpty());
 }
 
-TEST_F(AutoCalcDialog, FromTheFifteenthNoMonthGetsTwoMonthlyGrades) {
-    AddGrade(a, math, 2, QDate(2022, 9, 1), false, false);
-    presets(8, "2022");
-    PromptScript script;
-    script
-        .drive([&](QDialog* dlg) {
-            FrmAvtoR* f = dialogOf(dlg);
-            f->Op1[2]->click();
-            f->DTPicker1[0]->setDate(QDate(2022, 9, 15));
-            f->DTPicker1[1]->setDate(QDate(2022, 10, 15));
-            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
-        })
-        .answer(vbYes);
-    FrmAvtoR dialog;
-    EXPECT_EQ(RunModal(&dialog), QDialog::Accepted);
-    ASSERT_EQ(script.records().size(), 2);
-    EXPECT_EQ(script.records()[1].text, kQuestion);
-    // September counts the 20th only for c; a's September lessons lie before the 15th.
-    EXPECT_EQ(calculated(a), (QStringList{"5 0 0 2022-10-01"}));
-    EXPECT_EQ(calculated(b), (QStringList{"4 0 0 2022-10-01"}));
-    EXPECT_EQ(calculated(c), (QStringList{"5 0 0 2022-09-01"}));
+// A run replaces a stored monthly grade only where it writes a new one for the same
+// student and month; every other stays, whatever the range's bounds.
+TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
+    struct Case {
+        const char* name;
+        int choice;      // Op1 index
+        QDate from, to;  // the date pickers when choice is 2
+        int month;       // the preset month (0 = January)
+        std::function<void()> stored;
+        QStringList a, b, c, d;
+    };
+    const Case cases[] = {
+        // The preset dates 01.09–01.10 take in the 1st of October: only b has a lesson
+        // grade that day, so only b's October grade is replaced.
+        {"the preset period",
+         2,
+         {},
+         {},
+         8,
+         [this] {
+             AddGrade(b, math, 5, QDate(2022, 10, 1), false, true);
+             for (qint64 s : {a, b, c, d}) AddGrade(s, math, 3, QDate(2022, 10, 1), false, false);
+         },
+         {"3 0 0 2022-10-01", "4 0 0 2022-09-01"},
+         {"5 0 0 2022-10-01"},
+         {"3 0 0 2022-10-01", "5 0 0 2022-09-01"},
+         {"3 0 0 2022-10-01"}},
+        // From the 15th: a has no lesson grade of September after the 14th and keeps
+        // its September grade; c's is replaced, not doubled.
+        {"from the fifteenth",
+         2,
+         {2022, 9, 15},
+         {2022, 10, 15},
+         8,
+         [this] {
+             AddGrade(a, math, 2, QDate(2022, 9, 1), false, false);
+             AddGrade(c, math, 2, QDate(2022, 9, 1), false, false);
+         },
+         {"2 0 0 2022-09-01", "5 0 0 2022-10-01"},
+         {"4 0 0 2022-10-01"},
+         {"5 0 0 2022-09-01"},
+         {}},
+        // The current month: d's hand-entered grade stays, he has no lesson grade.
+        {"the current month",
+         1,
+         {},
+         {},
+         9,
+         [this] {
+             AddGrade(a, math, 2, QDate(2022, 10, 1), false, false);
+             AddGrade(d, math, 4, QDate(2022, 10, 1), false, false);
+         },
+         {"5 0 0 2022-10-01"},
+         {"4 0 0 2022-10-01"},
+         {},
+         {"4 0 0 2022-10-01"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Exec("DELETE FROM USP WHERE TEK = 0");
+        k.stored();
+        presets(k.month, "2022");
+        PromptScript script;
+        script
+            .drive([&](QDialog* dlg) {
+                FrmAvtoR* f = dialogOf(dlg);
+                f->Op1[k.choice]->click();
+                if (k.from.isValid()) {
+                    f->DTPicker1[0]->setDate(k.from);
+                    f->DTPicker1[1]->setDate(k.to);
+                }
+                QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            })
+            .answer(vbYes);
+        FrmAvtoR dialog;
+        EXPECT_EQ(RunModal(&dialog), QDialog::Accepted);
+        ASSERT_EQ(script.records().size(), 2);
+        EXPECT_EQ(script.records()[1].text, kQuestion);
+        EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
+        EXPECT_EQ(calculated(a), k.a);
+        EXPECT_EQ(calculated(b), k.b);
+        EXPECT_EQ(calculated(c), k.c);
+        EXPECT_EQ(calculated(d), k.d);
+    }
 }
 
 TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
@@ -299,8 +363,10 @@ TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
     EXPECT_EQ(script.records()[2].text, "Необходимо обязательно выбрать дисциплину.");
     EXPECT_EQ(UspRowCount(), 14);
 
-    // Final grades only: the stored ones are asked about, replaced, and no monthly ones.
+    // Final grades only: the stored ones are asked about, replaced, and no monthly ones;
+    // d, whose lesson grades are passes only, gets no new one and keeps his.
     AddGrade(a, math, 2, QDate(2022, 12, 20), true, false);
+    AddGrade(d, math, 3, QDate(2023, 6, 30), true, false);
     presets(9, "2022");
     script.clear();
     script
@@ -314,7 +380,7 @@ TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
     EXPECT_EQ(script.texts().value(1), kQuestion);
     EXPECT_EQ(calculated(a), QStringList{"4 1 0 2023-06-30"});
     EXPECT_EQ(calculated(b), QStringList{"3 1 0 2023-06-30"});
-    EXPECT_TRUE(calculated(d).isEmpty());
+    EXPECT_EQ(calculated(d), QStringList{"3 1 0 2023-06-30"});
 }
 
 TEST_F(AutoCalcDialog, TheWriterRunsAFixedNumberOfStatements) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include "db/SharedState.h"
 #include "grades/GradeEntry.h"
 #include "grades/GradeKeys.h"
@@ -28,7 +30,6 @@ TEST(GradeKeys, EachKeyDoesWhatTheTableSays) {
         {Qt::Key_2, Qt::NoModifier, GradeKeyAction::Enter, 2},
         {Qt::Key_3, Qt::KeypadModifier, GradeKeyAction::Enter, 3},
         {Qt::Key_4, Qt::NoModifier, GradeKeyAction::Enter, 4},
-        {Qt::Key_5, Qt::ShiftModifier, GradeKeyAction::Enter, 5},
         {Qt::Key_P, Qt::NoModifier, GradeKeyAction::Enter, 1},
         {0x0417, Qt::NoModifier, GradeKeyAction::Enter, 1},  // З in the Russian layout
         {0x0437, Qt::ShiftModifier, GradeKeyAction::Enter, 1},
@@ -46,6 +47,55 @@ TEST(GradeKeys, EachKeyDoesWhatTheTableSays) {
         const GradeKeyCommand got = GradeKeyFor(c.key, c.mods);
         EXPECT_EQ(int(got.action), int(c.action)) << std::hex << c.key;
         EXPECT_EQ(got.code, c.code) << std::hex << c.key;
+    }
+}
+
+// Key events as an X11 keyboard sends them: the digit is that of the physical key,
+// whatever the layout, the shift state and the symbol it types.
+TEST(GradeKeys, DigitsAreKnownByThePhysicalKey) {
+    constexpr quint32 shift = 0x1, numLock = 0x10;
+    const Qt::KeyboardModifiers pad = Qt::KeypadModifier;
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 scan, keysym, native;
+        GradeKeyAction action;
+        int code;
+    } cases[] = {
+        {"5", Qt::Key_5, Qt::NoModifier, 14, 0x35, 0, GradeKeyAction::Enter, 5},
+        {"Shift+5, US: %", Qt::Key_Percent, Qt::ShiftModifier, 14, 0x25, shift,
+         GradeKeyAction::Enter, 5},
+        {"Shift+5, RU: %", Qt::Key_Percent, Qt::ShiftModifier, 14, 0x25, shift | numLock,
+         GradeKeyAction::Enter, 5},
+        {"Shift+2, RU: \"", Qt::Key_QuoteDbl, Qt::ShiftModifier, 11, 0x22, shift,
+         GradeKeyAction::Enter, 2},
+        {"Shift+3, RU: №", 0x2116, Qt::ShiftModifier, 12, 0x6b0, shift, GradeKeyAction::Enter, 3},
+        {"Shift+4, RU: ;", Qt::Key_Semicolon, Qt::ShiftModifier, 13, 0x3b, shift,
+         GradeKeyAction::Enter, 4},
+        {"Shift+0, US: )", Qt::Key_ParenRight, Qt::ShiftModifier, 19, 0x29, shift,
+         GradeKeyAction::Enter, -1},
+        {"Shift+1, US: !", Qt::Key_Exclam, Qt::ShiftModifier, 10, 0x21, shift, GradeKeyAction::None,
+         0},
+        {"Shift+6, RU: :", Qt::Key_Colon, Qt::ShiftModifier, 15, 0x3a, shift, GradeKeyAction::None,
+         0},
+        {"keypad 2", Qt::Key_2, pad, 88, 0xffb2, numLock, GradeKeyAction::Enter, 2},
+        {"keypad 3", Qt::Key_3, pad, 89, 0xffb3, numLock, GradeKeyAction::Enter, 3},
+        {"keypad 4", Qt::Key_4, pad, 83, 0xffb4, numLock, GradeKeyAction::Enter, 4},
+        {"keypad 5", Qt::Key_5, pad, 84, 0xffb5, numLock, GradeKeyAction::Enter, 5},
+        {"keypad 0", Qt::Key_0, pad, 90, 0xffb0, numLock, GradeKeyAction::Enter, -1},
+        {"Shift+keypad 5, Num Lock on", Qt::Key_Clear, pad | Qt::ShiftModifier, 84, 0xff9d,
+         shift | numLock, GradeKeyAction::Enter, 5},
+        {"keypad 2, Num Lock off: Down", Qt::Key_Down, pad, 88, 0xff99, 0, GradeKeyAction::Stats,
+         0},
+        {"З, RU", 0x0417, Qt::NoModifier, 33, 0x6da, 0, GradeKeyAction::Enter, 1},
+        {"Ctrl+З, RU", 0x0417, Qt::ControlModifier, 33, 0x6da, 0x4, GradeKeyAction::None, 0},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.scan, c.keysym, c.native);
+        const GradeKeyCommand got = GradeKeyFor(e);
+        EXPECT_EQ(int(got.action), int(c.action)) << c.what;
+        EXPECT_EQ(got.code, c.code) << c.what;
     }
 }
 
@@ -170,7 +220,7 @@ TEST_F(GradeSave, AddChangeAndClear) {
     EXPECT_EQ(gChangeCounter, 3);
 }
 
-TEST_F(GradeSave, RepeatedRowsChangeTheFirstAndClearAll) {
+TEST_F(GradeSave, RepeatedRowsChangeTheOneThatShowsAndClearAll) {
     AddGrade(student, subject, 5, QDate(2022, 10, 3), false, true);
     Exec(
         "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, 3, '2022-10-03 10:30:00', 0, "
@@ -178,9 +228,11 @@ TEST_F(GradeSave, RepeatedRowsChangeTheFirstAndClearAll) {
         {student, subject});
     AddGrade(student, subject, 2, QDate(2022, 10, 3), false, false);  // a monthly grade stays
     const GradeTarget t = lesson(QDate(2022, 10, 3));
+    EXPECT_EQ(ReadUspGrade(*gDatabase, student, subject, t), 3);
     save(t, 4);
     EXPECT_EQ(GradeRows(student),
-              (QStringList{"4 0 1 2022-10-03", "3 0 1 2022-10-03", "2 0 0 2022-10-03"}));
+              (QStringList{"5 0 1 2022-10-03", "4 0 1 2022-10-03", "2 0 0 2022-10-03"}));
+    EXPECT_EQ(ReadUspGrade(*gDatabase, student, subject, t), 4);
     save(t, -1);
     EXPECT_EQ(GradeRows(student), QStringList{"2 0 0 2022-10-03"});
 }

@@ -6,6 +6,7 @@
 #include "grades/GradesFixture.h"
 #include "grades/UspGrid.h"
 #include "platform/Database.h"
+#include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -203,15 +204,26 @@ TEST_F(UspGridBuild, AStudyYearTouching2030ShowsItsGrades) {
     EXPECT_EQ(BuildUspGrid(*gDatabase, m).rows.at(1).at(15 + 1), "3");
 }
 
-TEST_F(UspGridBuild, TheFirstStoredOfRepeatedRowsShowsAndStatementsStayFew) {
+TEST_F(UspGridBuild, TheLaterOfRepeatedRowsShowsAndStatementsStayFew) {
     AddLoad(group, subject, QDate(2022, 9, 1), QDate(2023, 6, 30));
     AddGrade(a, subject, 5, QDate(2022, 10, 3), false, true);
     AddGrade(a, subject, 2, QDate(2022, 10, 3), false, true);
+    // Two monthly grades of October and two final grades of the period.
+    AddGrade(a, subject, 3, QDate(2022, 10, 1), false, false);
+    AddGrade(a, subject, 4, QDate(2022, 10, 20), false, false);
+    AddGrade(a, subject, 5, QDate(2023, 6, 30), true, false);
+    AddGrade(a, subject, 2, QDate(2023, 6, 1), true, false);
     const quint64 before = gDatabase->statementCount();
     const UspGridData m = BuildUspGrid(*gDatabase, filters(monthFilters(2022, 10)));
-    EXPECT_EQ(m.rows.at(0).at(4), "5");
+    EXPECT_EQ(m.rows.at(0).at(4), "2");
     EXPECT_EQ(m.statements, 3);
     EXPECT_EQ(gDatabase->statementCount() - before, 3u);
+    UspFilters y = filters(yearFilters(2022, 2023));
+    y.periodStart = gPeriodStart;
+    y.periodEnd = gPeriodEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, y);
+    EXPECT_EQ(g.rows.at(0).at(3), "4");
+    EXPECT_EQ(g.rows.at(0).at(12), "2");
 }
 
 TEST_F(UspGridBuild, SubgroupAndNoSubject) {
@@ -229,6 +241,42 @@ TEST_F(UspGridBuild, SubgroupAndNoSubject) {
     EXPECT_EQ(BuildUspGrid(*gDatabase, f).rows.size(), 3);
     f.subjectId = 0;
     EXPECT_EQ(BuildUspGrid(*gDatabase, f).columnCount(), 0);
+}
+
+// A new user's database: every final grade of the sample shows under "Итог" of its
+// group's and subject's study year.
+TEST(UspGridOfTheSample, ItsFinalGradesShowUnderTheFinalColumn) {
+    OpenSampleDatabase();
+    ASSERT_TRUE(gDatabase);
+    std::unique_ptr<Recordset> period = gDatabase->openRecordset("SELECT DATN, DATK FROM RASP");
+    ASSERT_TRUE(period && !period->eof());
+    UspFilters f = yearFilters(2022, 2023);
+    const auto day = [](const QVariant& v) {
+        const QDate d = v.toDate();
+        return d.isValid() ? d : QDate::fromString(v.toString().left(10), Qt::ISODate);
+    };
+    f.periodStart = day(period->value(0));
+    f.periodEnd = day(period->value(1));
+    ASSERT_EQ(f.periodEnd, QDate(2023, 6, 30));
+    f.useSchedule = true;
+    const int stored = int(Number(
+        "SELECT count(*) FROM USP INNER JOIN SPSTUD ON USP.ID = SPSTUD.ID WHERE USP.it <> 0 AND "
+        "USP.TEK = 0 AND coalesce(SPSTUD.prikazOtch, '') = ''"));
+    EXPECT_GT(stored, 100);
+    int shown = 0;
+    std::unique_ptr<Recordset> pairs = gDatabase->openRecordset(
+        "SELECT DISTINCT SPSTUD.IDG, USP.IDD FROM USP INNER JOIN SPSTUD ON USP.ID = SPSTUD.ID "
+        "WHERE USP.it <> 0");
+    for (; pairs && !pairs->eof(); pairs->moveNext()) {
+        f.groupId = pairs->value(0).toLongLong();
+        f.subjectId = pairs->value(1).toLongLong();
+        const UspGridData g = BuildUspGrid(*gDatabase, f);
+        ASSERT_EQ(g.headers.last(), "Итог");
+        for (const QStringList& row : g.rows)
+            if (!row.last().isEmpty()) ++shown;
+    }
+    EXPECT_EQ(shown, stored);
+    CloseTestDatabase();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -208,6 +210,38 @@ TEST_F(UspWindow, KeysEnterAndClearLessonGrades) {
     EXPECT_EQ(cell(3, 5), "Зачет");
 }
 
+// Shift with a digit, as a real keyboard sends it (the symbol of the layout, the native
+// code of the digit key), enters the digit's grade; the cursor moves down each time.
+TEST_F(UspWindow, ShiftWithADigitEntersItsGrade) {
+    frmHUsp* w = openMonthView();
+    w->setCurrentCell(1, 4);
+    w->HF1->setFocus();
+    struct Press {
+        int key;
+        Qt::KeyboardModifiers mods;
+        quint32 scan, keysym, native;
+        const char* text;
+    } presses[] = {
+        {Qt::Key_Percent, Qt::ShiftModifier, 14, 0x25, 0x1, "%"},  // US
+        {0x2116, Qt::ShiftModifier, 12, 0x6b0, 0x11, "№"},         // RU, Num Lock on
+        {Qt::Key_Left, Qt::ShiftModifier | Qt::KeypadModifier, 83, 0xff96, 0x11, ""},  // keypad 4
+    };
+    for (const Press& p : presses) {
+        const QString text = QString::fromUtf8(p.text);
+        QKeyEvent down(QEvent::KeyPress, p.key, p.mods, p.scan, p.keysym, p.native, text);
+        QKeyEvent up(QEvent::KeyRelease, p.key, p.mods, p.scan, p.keysym, p.native, text);
+        QApplication::sendEvent(w->HF1, &down);
+        QApplication::sendEvent(w->HF1, &up);
+    }
+    EXPECT_EQ(cell(1, 4), "5");
+    EXPECT_EQ(cell(2, 4), "3");
+    EXPECT_EQ(cell(3, 4), "4");
+    EXPECT_EQ(GradeRows(a), QStringList{"5 0 1 2022-10-03"});
+    EXPECT_EQ(GradeRows(b), QStringList{"3 0 1 2022-10-03"});
+    EXPECT_EQ(GradeRows(c), QStringList{"4 0 1 2022-10-03"});
+    EXPECT_EQ(w->currentGridRow(), 1);
+}
+
 TEST_F(UspWindow, RefusalsWriteNothing) {
     frmHUsp* w = openMonthView();
     // A day after the load of Физика has ended is locked.
@@ -281,10 +315,12 @@ TEST_F(UspWindow, RepeatedRowsAndTheDeleteCommand) {
     AddGrade(b, math, 5, QDate(2022, 10, 3), false, true);
     AddGrade(b, math, 2, QDate(2022, 10, 3), false, true);
     frmHUsp* w = openMonthView();
-    EXPECT_EQ(cell(2, 4), "5");
+    EXPECT_EQ(cell(2, 4), "2");  // the later row shows
     w->setCurrentCell(2, 4);
     key(Qt::Key_4);
-    EXPECT_EQ(GradeRows(b), (QStringList{"4 0 1 2022-10-03", "2 0 1 2022-10-03"}));
+    EXPECT_EQ(GradeRows(b), (QStringList{"5 0 1 2022-10-03", "4 0 1 2022-10-03"}));
+    key(Qt::Key_F5);
+    EXPECT_EQ(cell(2, 4), "4");
     w->setCurrentCell(2, 4);
     gCancelFlag = false;
     w->DeleteGradeCommand();
