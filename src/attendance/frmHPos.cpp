@@ -304,9 +304,12 @@ void frmHPos::CmPg_Click() {
     const qint64 group = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
     const QString refusal = filterRefusal();
     if (!refusal.isEmpty()) {
-        // Nothing of the filters before stays in view: the build of an empty subject
-        // list empties the grid and says why.
-        FillPosGrid();
+        // Nothing of the filters before stays in view: no subjects and no grid.
+        rebuildPending_ = false;
+        PosGrid empty;
+        empty.refused = true;
+        model_->setGrid(std::move(empty));
+        ColCount = 0;
         ShowStatus(refusal);
         return;
     }
