@@ -316,6 +316,8 @@ bool frmOption::cmdOK_Click() {
         if (gRaspRs && !gRaspRs->eof()) stored = gRaspRs->value(QStringLiteral("DATR")).toDate();
         main->showWorkDate(stored);
     }
+    // The open journals and the rating show what the options decide.
+    NotifyOptionsSaved();
     QDialog::accept();
     return true;
 }

@@ -25,6 +25,7 @@
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
 #include "db/ListFill.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -123,6 +124,16 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
     HF1->installEventFilter(this);
     HF1->viewport()->installEventFilter(this);
     for (QTableView* v : HF1->overlays()) v->viewport()->installEventFilter(this);
+    // A cell the user leaves, by keys or by the mouse, is the remembered one: the next
+    // press on the cell reached only selects it.
+    connect(HF1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (movingByCode_ || !previous.isValid()) return;
+                LastCellRow = previous.row();
+                LastCellCol = previous.column();
+            });
+
+    OnOptionsSaved(this, [this] { rebuildIfStale(); });
 
     connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
     connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
@@ -226,18 +237,20 @@ frmHPos::Seen frmHPos::seenNow() {
 }
 
 void frmHPos::Form_Activate() {
-    // The grid stays as built unless a write or an option may have changed what it
-    // shows; the options also decide the subject list, so that is filled again.
-    if (!rebuildPending_ && (!built_ || !(lastBuilt_ == seenNow()))) {
-        if (built_ &&
-            (lastBuilt_.useSchedule != gUseSchedule || lastBuilt_.periodStart != gPeriodStart ||
-             lastBuilt_.periodEnd != gPeriodEnd))
-            CmPg_Click();
-        else
-            requestRebuild();
-    }
+    rebuildIfStale();
     showActionItems(true);
     HF1->setFocus();
+}
+
+void frmHPos::rebuildIfStale() {
+    // The grid stays as built unless a write or an option may have changed what it
+    // shows; the options also decide the subject list, so that is filled again.
+    if (rebuildPending_ || (built_ && lastBuilt_ == seenNow())) return;
+    if (built_ && (lastBuilt_.useSchedule != gUseSchedule ||
+                   lastBuilt_.periodStart != gPeriodStart || lastBuilt_.periodEnd != gPeriodEnd))
+        CmPg_Click();
+    else
+        requestRebuild();
 }
 
 void frmHPos::Form_Deactivate() { showActionItems(false); }
@@ -279,11 +292,6 @@ void frmHPos::Cm2_Click() {
     if (!loaded_) return;
     selectQuietly(CmPg, 0);
     if (Cm2->currentIndex() < 0) return;
-    const QString refusal = filterRefusal();
-    if (!refusal.isEmpty()) {
-        ShowStatus(refusal);
-        return;
-    }
     CmPg_Click();
 }
 
@@ -296,6 +304,12 @@ void frmHPos::CmPg_Click() {
     const qint64 group = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
     const QString refusal = filterRefusal();
     if (!refusal.isEmpty()) {
+        // Nothing of the filters before stays in view: no subjects and no grid.
+        rebuildPending_ = false;
+        PosGrid empty;
+        empty.refused = true;
+        model_->setGrid(std::move(empty));
+        ColCount = 0;
         ShowStatus(refusal);
         return;
     }
@@ -443,7 +457,13 @@ void frmHPos::FillPosGrid() {
     Form_Resize();
     for (const QString& t : texts) ShowStatus(t);
     // The build leaves the month total of the bottom row current.
-    if (grid().rows > 0) HF1->setCurrentIndex(model_->index(grid().rows - 1, ColCount + 3));
+    if (grid().rows > 0) setCurrentByCode(grid().rows - 1, ColCount + 3);
+}
+
+void frmHPos::setCurrentByCode(int row, int col) {
+    movingByCode_ = true;
+    HF1->setCurrentIndex(model_->index(row, col));
+    movingByCode_ = false;
 }
 
 void frmHPos::RefreshPosGrid() {
@@ -454,7 +474,7 @@ void frmHPos::RefreshPosGrid() {
     int c = before.isValid() ? before.column() : -1;
     if (r < 0 || r >= grid().rows) r = after.row();
     if (c < 0 || c >= grid().cols) c = after.column();
-    if (r >= 0 && c >= 0) HF1->setCurrentIndex(model_->index(r, c));
+    if (r >= 0 && c >= 0) setCurrentByCode(r, c);
     HF1->setFocus();
 }
 
@@ -551,26 +571,27 @@ bool frmHPos::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// A left press makes the cell under it current; a press on the cell that was already
-// current acts on it.
+// A left press makes the cell under it current. A press acts only on the cell that was
+// current already and reached before: the first press on a cell reached by the mouse or
+// by keys only selects it, and a press beside the cells or on another cell (a right one
+// does not move the current cell) changes nothing.
 void frmHPos::gridMousePress(QObject* viewport, QMouseEvent* event) {
     QTableView* view = HF1;
     for (QTableView* v : HF1->overlays())
         if (viewport == v->viewport()) view = v;
     HF1->setFocus();
     const QModelIndex before = HF1->currentIndex();
-    LastCellRow = before.isValid() ? before.row() : 0;
-    LastCellCol = before.isValid() ? before.column() : 0;
-    if (event->button() == Qt::LeftButton) {
-        const QModelIndex at = view->indexAt(event->position().toPoint());
-        if (at.isValid()) HF1->setCurrentIndex(model_->index(at.row(), at.column()));
-    }
-    const QModelIndex cur = HF1->currentIndex();
-    if (cur.isValid() && cur.row() == LastCellRow && cur.column() == LastCellCol) {
+    const QModelIndex at = view->indexAt(event->position().toPoint());
+    const bool acts = at.isValid() && before.isValid() && at.row() == before.row() &&
+                      at.column() == before.column() && before.row() == LastCellRow &&
+                      before.column() == LastCellCol;
+    if (event->button() == Qt::LeftButton && at.isValid())
+        HF1->setCurrentIndex(model_->index(at.row(), at.column()));
+    if (acts) {
         if (chosenSubject() <= 0)
             MsgBox(kChooseSubject, vbInformation);
         else if (event->button() == Qt::RightButton)
-            ИзменитьТипПропусков(grid().cell(cur.row(), cur.column()).color != PosColor::Blue);
+            ИзменитьТипПропусков(grid().cell(at.row(), at.column()).color != PosColor::Blue);
         else
             PosClick();
     }
@@ -659,7 +680,7 @@ void frmHPos::PosClick() {
 }
 
 void frmHPos::restoreCell(int row, int col) {
-    if (row < grid().rows && col < grid().cols) HF1->setCurrentIndex(model_->index(row, col));
+    if (row < grid().rows && col < grid().cols) setCurrentByCode(row, col);
     HF1->setFocus();
 }
 

@@ -86,6 +86,8 @@ private:
     void Form_Load();
     void Form_Activate();
     void Form_Deactivate();
+    // Builds again when a write or an option changed what the grid shows.
+    void rebuildIfStale();
     void Form_Resize();
     void onSubWindowActivated(QMdiSubWindow* window);
 
@@ -109,8 +111,11 @@ private:
     void gridMousePress(QObject* viewport, QMouseEvent* event);
     void updateTypeButtons();
     void restoreCell(int row, int col);
+    // Moves the current cell for a rebuild: no cell is left by the user.
+    void setCurrentByCode(int row, int col);
     int LastCellRow = 0;
     int LastCellCol = 0;
+    bool movingByCode_ = false;
 
     struct Seen {
         int changes = -1;

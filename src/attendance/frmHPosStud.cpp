@@ -82,6 +82,8 @@ frmHPosStud::frmHPosStud(QWidget* parent) : QDialog(parent) {
     HF1->setObjectName(QStringLiteral("HF1"));
     HF1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     HF1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The arrows move between the cells; Tab goes on to the card's other controls.
+    HF1->setTabKeyNavigation(false);
     HF1->horizontalHeader()->hide();
     HF1->verticalHeader()->hide();
     HF1->setMinimumSize(TwipsToPixels(3855, this), TwipsToPixels(3135, this));

@@ -1,5 +1,8 @@
 #include "db/Options.h"
 
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <memory>
 #include <utility>
 
@@ -198,4 +201,28 @@ bool SaveOptions(Database* db, const Options& o, const QString& loadError, QStri
         return fail(errorText(db->lastError()));
     }
     return true;
+}
+
+namespace {
+struct OptionsFollower {
+    QPointer<QObject> owner;
+    std::function<void()> call;
+};
+QList<OptionsFollower>& optionsFollowers() {
+    static QList<OptionsFollower> followers;
+    return followers;
+}
+}  // namespace
+
+void OnOptionsSaved(QObject* owner, std::function<void()> call) {
+    if (owner && call) optionsFollowers().append({owner, std::move(call)});
+}
+
+void NotifyOptionsSaved() {
+    QList<OptionsFollower>& followers = optionsFollowers();
+    followers.removeIf([](const OptionsFollower& f) { return f.owner.isNull(); });
+    // A call may open or close windows: run a copy, each only while its owner lives.
+    const QList<OptionsFollower> now = followers;
+    for (const OptionsFollower& f : now)
+        if (f.owner) f.call();
 }

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -61,3 +62,9 @@ void ApplyOptions(const Options& options, bool withPeriod);
 // the options being saved were read: a record that could not be read is not written
 // over, and that is the reason.
 bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason);
+
+class QObject;
+// Windows that show what the options decide follow a save: after the options were
+// stored and applied, NotifyOptionsSaved runs each call whose owner still lives.
+void OnOptionsSaved(QObject* owner, std::function<void()> call);
+void NotifyOptionsSaved();

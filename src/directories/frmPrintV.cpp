@@ -122,10 +122,13 @@ frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
         Command2[i]->setProperty(kIndexProperty, i);
         Command2[i]->setToolTip(QString::fromUtf8(tips[i]));
         Command2[i]->setAutoDefault(false);
+        EnterPressesFocusedButton(Command2[i]);
         connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
     }
     CancelButton->setAutoDefault(false);
     cmdApply->setAutoDefault(false);
+    EnterPressesFocusedButton(CancelButton);
+    EnterPressesFocusedButton(cmdApply);
     WireHelp(this, cmdApply);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });

@@ -45,6 +45,7 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
         Отметить[i]->setProperty(kIndexProperty, i);
         Отметить[i]->setToolTip(QStringLiteral("Отметить все"));
         Отметить[i]->setAutoDefault(false);
+        EnterPressesFocusedButton(Отметить[i]);
         connect(Отметить[i], &QPushButton::clicked, this, [this, i] { Отметить_Click(i); });
     }
     const DialogButtons row =

@@ -25,6 +25,7 @@
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
 #include "db/ListFill.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "grades/FrmAvtoR.h"
 #include "grades/GradeEntry.h"
@@ -82,6 +83,17 @@ const ToolButton kToolButtons[] = {
 const char* const kFigureCaptions[7] = {"Оценка 5 -", "Оценка 4 -", "Оценка 3 -", "Оценка 2 -",
                                         "Зачет -",    "Всего -",    "Ср. балл -"};
 
+// The year text names years the journal keeps (1950 … 2100, both years of the
+// two-year form); any other text is refused before anything is read.
+bool yearRefused(const QString& text, int viewMode) {
+    int y1 = 0;
+    int y2 = 0;
+    if (!ParseUspYearText(text, viewMode, &y1, &y2)) return true;
+    return y1 < 1950 || y1 > 2100 || y2 < 1950 || y2 > 2100;
+}
+
+const QString kBadYear = QStringLiteral("Ошибка: неверный год.");
+
 }  // namespace
 
 frmHUsp* FindUspJournal() {
@@ -107,6 +119,7 @@ frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent) {
     g_journal = this;
     buildControls();
     Form_Load();
+    OnOptionsSaved(this, [this] { optionsSaved(); });
 }
 
 frmHUsp::~frmHUsp() {
@@ -287,6 +300,21 @@ void frmHUsp::Form_Activate() {
     HF1->setFocus();
 }
 
+void frmHUsp::optionsSaved() {
+    if (unloaded_) return;
+    // The options decide the subjects, the locked cells and the study year's columns;
+    // the subject shown stays chosen while the new list has it.
+    if (Option1[1]->isChecked()) applyView(1);
+    const qint64 subject = currentFilters().subjectId;
+    fillSubjects();
+    for (int row = 0; row < List1->count(); ++row) {
+        if (List1->item(row)->data(Qt::UserRole).toLongLong() != subject) continue;
+        const QSignalBlocker b(List1);
+        List1->setCurrentRow(row);
+    }
+    FillUspGrid();
+}
+
 void frmHUsp::Form_Deactivate() { showActionMenu(false); }
 
 void frmHUsp::showActionMenu(bool active) {
@@ -464,6 +492,7 @@ void frmHUsp::fillSubjects() {
     GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
     if (Cm2->currentIndex() < 0 || !gDatabase) return;
     MonthNo = Cm1->currentIndex() + 1;
+    if (yearRefused(Text1->text(), ViewMode)) return;
     UspFilters f = currentFilters();
     const UspRange period = UspShownRange(f);
     if (!period.isValid()) return;
@@ -509,10 +538,13 @@ UspFilters frmHUsp::currentFilters() const {
 void frmHUsp::FillUspGrid() {
     if (ViewMode == 0) MonthNo = Cm1->currentIndex() + 1;
     ShowStatus(QString());
-    if (Cm2->currentIndex() < 0 || List1->count() == 0 || !gDatabase) {
+    const bool badYear = yearRefused(Text1->text(), ViewMode);
+    if (Cm2->currentIndex() < 0 || List1->count() == 0 || !gDatabase || badYear) {
         grid_ = UspGridData{};
         model_->clearGrid();
         lastStatements_ = 0;
+        CalcUspStats();
+        if (badYear) ShowStatus(kBadYear);
         return;
     }
     if (List1->currentRow() < 0) {
@@ -525,6 +557,8 @@ void frmHUsp::FillUspGrid() {
     ++builds_;
     model_->setGrid(grid_.headers, grid_.rows);
     applyColumnWidths(false);
+    // The figures under the grid always describe the grid shown.
+    CalcUspStats();
     if (!grid_.error.isEmpty()) ShowStatus(QStringLiteral("Ошибка чтения оценок: ") + grid_.error);
 }
 

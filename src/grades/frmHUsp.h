@@ -121,6 +121,8 @@ private:
     void setYearText(const QString& text);
     // Fills the subject list for the filters and builds the grid.
     void refillSubjectsAndBuild();
+    // After the options were saved: the subjects and the grid of the filters shown.
+    void optionsSaved();
     void fillSubjects();
     void selectMonthFromSettings();
     void HF1_KeyDown(const QKeyEvent& key);

@@ -209,8 +209,10 @@ void Form1::keyPressEvent(QKeyEvent* event) {
         CancelButton_Click();
         return;
     }
+    // Enter outside the buttons presses the default one (a focused button takes its
+    // own Enter).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OKButton_Click();
+        OKButton->click();
         return;
     }
     QWidget::keyPressEvent(event);

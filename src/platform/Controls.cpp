@@ -53,6 +53,25 @@ private:
     bool checkOnLeave_;
 };
 
+// Enter on a focused button presses it, as Space does, whichever button is the
+// window's default: the key never travels on to the window.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button) return false;
+        if (button->isEnabled()) button->click();
+        return true;
+    }
+};
+
 }  // namespace
 
 QString ControlTag(const QObject* control) {
@@ -183,7 +202,12 @@ QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QStrin
         b->setDefault(true);
     else
         b->setAutoDefault(false);
+    EnterPressesFocusedButton(b);
     return b;
+}
+
+void EnterPressesFocusedButton(QPushButton* button) {
+    if (button) button->installEventFilter(new EnterPressesButton(button));
 }
 
 DialogButtons MakeOkCancelHelp(QWidget* parent, const QString& okText, const QString& okName,

@@ -85,10 +85,13 @@ void ShowHelpManual();
 QString CleanImportText(QString& text, int cut = 0);
 
 class QPushButton;
-// A dialog's button: the default one answers Enter; the others are not auto-default,
-// so Enter in a field never presses them.
+// A dialog's button: the default one answers Enter in the dialog's fields; the others
+// are not auto-default, so Enter in a field never presses them. Enter (or Space) on a
+// focused button presses that button.
 QPushButton* MakeDialogButton(QWidget* parent, const QString& text, const QString& objectName,
                               bool isDefault);
+// Makes Enter on the focused button press it (MakeDialogButton does this for its own).
+void EnterPressesFocusedButton(QPushButton* button);
 
 class QHBoxLayout;
 // The OK (default), "Отмена" and "Помощь" buttons of a dialog, named as the dialog names

@@ -201,6 +201,7 @@ bool frmSD1::load(const CardRequest& request) {
     for (QPushButton* b : {Ok, Cancel, Комманда2}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        EnterPressesFocusedButton(b);
     }
     connect(Ok, &QPushButton::clicked, this, &frmSD1::Ok_Click);
     connect(Cancel, &QPushButton::clicked, this, &frmSD1::reject);

@@ -24,8 +24,8 @@ frmSim::frmSim(QWidget* parent) : QDialog(parent) {
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItems(QuoteCaptions);
     OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton =
+        MakeDialogButton(this, QStringLiteral("Отмена"), QStringLiteral("CancelButton"), false);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(OKButton);

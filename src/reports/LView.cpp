@@ -9,6 +9,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/ListView.h"
@@ -99,6 +101,7 @@ LView::LView(QWidget* parent) : QWidget(parent) {
     resize(sizeHint());
     Form_Resize();
     Form_Load();
+    OnOptionsSaved(this, [this] { BuildSpecialityRating(); });
 }
 
 LView::~LView() = default;
@@ -282,6 +285,7 @@ void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool speci
 
 void LView::BuildSpecialityRating() {
     if (!gDatabase) return;
+    builtAtChange_ = gChangeCounter;
     quiet_ = true;
     setUpColumns(Lv1, SpecialityColumnCaptions());
     RatingPeriodStart = DTPicker1[0]->date();
@@ -498,6 +502,35 @@ void LView::resizeEvent(QResizeEvent* event) {
 void LView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Form_Resize();
+    if (activationHooked_) return;
+    activationHooked_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        if (QMdiArea* area = sub->mdiArea())
+            connect(area, &QMdiArea::subWindowActivated, this, &LView::onSubWindowActivated);
+}
+
+void LView::onSubWindowActivated(QMdiSubWindow* window) {
+    if (window && window == parentWidget()) onActivated();
+}
+
+bool LView::event(QEvent* event) {
+    // A window of its own is activated as a whole.
+    if (event->type() == QEvent::WindowActivate && isWindow()) onActivated();
+    return QWidget::event(event);
+}
+
+void LView::onActivated() {
+    if (builtAtChange_ != gChangeCounter) BuildSpecialityRating();
+}
+
+void LView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (event->key() == Qt::Key_F5 && held == Qt::NoModifier) {
+        BuildSpecialityRating();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool LView::eventFilter(QObject* watched, QEvent* event) {

@@ -13,7 +13,9 @@
 
 class QChartView;
 class QDateEdit;
+class QKeyEvent;
 class QLineEdit;
+class QMdiSubWindow;
 class QRadioButton;
 class QToolBar;
 class QTreeWidget;
@@ -91,6 +93,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
@@ -102,9 +106,14 @@ private:
     void chart(QChartView* view, QTreeWidget* list, int& column);
     void onPickerEdited();
     void setChartSize(int chart, int width, int height);
+    // Activation: the ratings again when a write was counted since the last build.
+    void onActivated();
+    void onSubWindowActivated(QMdiSubWindow* window);
 
-    bool quiet_ = false;     // code is changing the lists: no row-click handling
-    bool pressing_ = false;  // a mouse button is down over Lv1
+    bool quiet_ = false;      // code is changing the lists: no row-click handling
+    bool pressing_ = false;   // a mouse button is down over Lv1
+    int builtAtChange_ = -1;  // the change counter of the last speciality build
+    bool activationHooked_ = false;
     int chart1Width_ = 2055;
     int chart1Height_ = 1815;
     int chart2Width_ = 1215;

@@ -7,6 +7,7 @@
 
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
+#include "platform/Controls.h"
 #include "platform/Units.h"
 #include "services/ProgramUpdate.h"
 
@@ -50,6 +51,8 @@ FrmObnova::FrmObnova(QWidget* parent) : QDialog(parent) {
     Cancel = new QPushButton(QStringLiteral("Закрыть"), this);
     Cancel->setObjectName(QStringLiteral("Cancel"));
     Cancel->setAutoDefault(false);
+    EnterPressesFocusedButton(Ok);
+    EnterPressesFocusedButton(Cancel);
     connect(Ok, &QPushButton::clicked, this, &FrmObnova::Ok_Click);
     connect(Cancel, &QPushButton::clicked, this, &FrmObnova::Cancel_Click);
     resize(TwipsToPixels(8000, parent), TwipsToPixels(6000, parent));

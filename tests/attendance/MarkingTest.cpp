@@ -247,7 +247,9 @@ TEST_F(MarkingTest, TheMouseActsOnTheSecondPressAndSetsTheTypeButtons) {
     EXPECT_EQ(rows(keys_.antonov, QDate(2024, 9, 5)), QStringLiteral("1/2:2/0"));
     EXPECT_TRUE(w->Toolbar1->findChild<QAction*>(QStringLiteral("nuv"))->isEnabled());
     EXPECT_FALSE(w->Toolbar1->findChild<QAction*>(QStringLiteral("uv"))->isEnabled());
-    QTest::mouseClick(vp, Qt::RightButton, {}, cell.center());
+    // The right press lands on the current cell where the grid now shows it.
+    const QRect current = w->HF1->visualRect(w->HF1->currentIndex());
+    QTest::mouseClick(vp, Qt::RightButton, {}, current.center());
     ProcessEvents();
     EXPECT_EQ(rows(keys_.antonov, QDate(2024, 9, 5)), QStringLiteral("1/2:0/2"));
     EXPECT_TRUE(w->Toolbar1->findChild<QAction*>(QStringLiteral("uv"))->isEnabled());

@@ -1,0 +1,147 @@
+// What the attendance journal shows follows the user: a press acts only on a cell
+// reached before, a refused year leaves nothing of the last journal in view, and saved
+// options rebuild the open journal.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "AttendanceFixture.h"
+#include "app/frmOption.h"
+#include "attendance/FrozenGrid.h"
+#include "attendance/frmHPos.h"
+#include "db/SharedState.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class JournalFollowsTest : public AttendanceTest {
+protected:
+    frmHPos* open(bool lessonView) {
+        SaveSetting(QStringLiteral("Settings"), QStringLiteral("keyCal"),
+                    lessonView ? QStringLiteral("1") : QStringLiteral("0"));
+        frmHPos* w = ShowPosJournal();
+        w->parentWidget()->resize(1200, 600);
+        ProcessEvents();
+        return w;
+    }
+    // A student's absences of a day as "subject/lesson:uv/nuv".
+    static QString rows(qint64 id, const QDate& d) {
+        QStringList out;
+        auto rs = gDatabase->openRecordset(
+            QStringLiteral("SELECT IDD, coalesce(UR, '-'), uv, nuv FROM POS WHERE ID = ? AND "
+                           "dat = ? ORDER BY IDD, UR"),
+            {id, d});
+        for (; rs && !rs->eof(); rs->moveNext())
+            out << QStringLiteral("%1/%2:%3/%4")
+                       .arg(rs->value(0).toString(), rs->value(1).toString(),
+                            rs->value(2).toString(), rs->value(3).toString());
+        return out.join(QLatin1Char(' '));
+    }
+    static void click(frmHPos* w, Qt::MouseButton button, const QPoint& at) {
+        QTest::mouseClick(w->HF1->viewport(), button, {}, at);
+        ProcessEvents();
+    }
+    static QPoint cellAt(frmHPos* w, int row, int col) {
+        return w->HF1->visualRect(w->HF1->model()->index(row, col)).center();
+    }
+    static QString cellText(frmHPos* w, int row, int col) {
+        return w->HF1->model()->index(row, col).data().toString();
+    }
+};
+
+const QDate kFifth(2024, 9, 5);
+
+TEST_F(JournalFollowsTest, APressActsOnlyOnTheCellThatWasCurrentAlready) {
+    gUseSchedule = true;
+    frmHPos* w = open(true);
+    // Lesson view of algebra: column 5 is the lesson of 5 September; rows 2, 3 and 4
+    // are Антонов (2 excused hours there), Борисова and Волков.
+    click(w, Qt::LeftButton, cellAt(w, 2, 5));
+    EXPECT_EQ(rows(keys_.antonov, kFifth), QStringLiteral("1/2:2/0"));
+
+    // Reached by a key, the cell below takes its first press as a choice only.
+    QTest::keyClick(w->HF1, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->HF1->currentIndex().row(), 3);
+    click(w, Qt::LeftButton, cellAt(w, 3, 5));
+    EXPECT_EQ(rows(keys_.borisova, kFifth), QString());
+    click(w, Qt::LeftButton, cellAt(w, 3, 5));
+    EXPECT_EQ(rows(keys_.borisova, kFifth), QStringLiteral("1/2:0/2"));
+
+    // A press below the rows lands on no cell.
+    const QRect last = w->HF1->visualRect(w->HF1->model()->index(6, 5));
+    const QPoint below(last.center().x(), last.bottom() + 20);
+    ASSERT_LT(below.y(), w->HF1->viewport()->height());
+    ASSERT_FALSE(w->HF1->indexAt(below).isValid());
+    click(w, Qt::LeftButton, below);
+    EXPECT_EQ(rows(keys_.borisova, kFifth), QStringLiteral("1/2:0/2"));
+
+    // A right press on another cell changes neither that cell nor the current one.
+    click(w, Qt::RightButton, cellAt(w, 2, 5));
+    EXPECT_EQ(rows(keys_.antonov, kFifth), QStringLiteral("1/2:2/0"));
+    EXPECT_EQ(rows(keys_.borisova, kFifth), QStringLiteral("1/2:0/2"));
+    EXPECT_EQ(w->HF1->currentIndex().row(), 3);
+    // On the current cell it turns the absence excused.
+    click(w, Qt::RightButton, cellAt(w, 3, 5));
+    EXPECT_EQ(rows(keys_.borisova, kFifth), QStringLiteral("1/2:2/0"));
+}
+
+TEST_F(JournalFollowsTest, ARefusedYearEmptiesTheSubjectsAndTheGrid) {
+    frmHPos* w = open(false);
+    ASSERT_EQ(w->List1->count(), 2);
+    ASSERT_GT(w->HF1->model()->rowCount(), 0);
+    w->Text1->setFocus();
+    QTest::keyClick(w->Text1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w->Text1, QStringLiteral("20"));
+    ProcessEvents();
+    EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка: неверный год."));
+    EXPECT_EQ(w->List1->count(), 0);
+    EXPECT_EQ(w->HF1->model()->rowCount(), 0);
+
+    QTest::keyClicks(w->Text1, QStringLiteral("24"));
+    ProcessEvents();
+    EXPECT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->HF1->model()->rowCount(), 7);
+    EXPECT_EQ(cellText(w, 2, 2 + 2), QStringLiteral("2"));  // Антонов, 2 September
+}
+
+TEST_F(JournalFollowsTest, SavedOptionsRebuildTheOpenJournal) {
+    if (gDatabase->scalar(QStringLiteral("SELECT count(*) FROM RASP")).toInt() == 0)
+        Exec(QStringLiteral("INSERT INTO RASP (MNJ) VALUES (2)"));
+    Exec(
+        QStringLiteral("UPDATE RASP SET DATR = '2024-09-16', DATN = '2024-09-01', "
+                       "DATK = '2025-06-30', MNJ = 2, Uroki = -1"));
+    gUseSchedule = true;
+    frmHPos* w = open(false);
+    // Algebra by day: with the schedule, the 15th has no lesson; the load runs from
+    // the 10th to the 20th.
+    ASSERT_EQ(w->List1->currentItem()->text(), QStringLiteral("Алгебра"));
+    EXPECT_EQ(cellText(w, 2, 2 + 15), QStringLiteral("X"));
+    const int builds = w->buildCount();
+
+    frmOption options;
+    options.show();
+    ProcessEvents();
+    auto* schedule = options.findChild<QCheckBox*>(QStringLiteral("Ch1(0)"));
+    ASSERT_TRUE(schedule);
+    ASSERT_TRUE(schedule->isChecked());
+    schedule->setChecked(false);
+    {
+        PromptScript script;
+        QTest::mouseClick(options.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        ProcessEvents();
+        EXPECT_TRUE(script.records().isEmpty());
+    }
+    EXPECT_FALSE(gUseSchedule);
+    EXPECT_GT(w->buildCount(), builds);
+    EXPECT_EQ(cellText(w, 2, 2 + 15), QString());
+    EXPECT_EQ(cellText(w, 2, 2 + 3), QStringLiteral("X"));
+}
+
+}  // namespace
