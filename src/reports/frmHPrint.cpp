@@ -18,6 +18,7 @@
 #include "db/ListFill.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/Database.h"
 #include "platform/DateBox.h"
 #include "platform/Numbers.h"
 #include "platform/Prompt.h"
@@ -58,8 +59,12 @@ std::optional<int> chosenData(const QComboBox* list) {
 }  // namespace
 
 frmHPrint* FindDocumentsDialog() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* w = qobject_cast<frmHPrint*>(top); w && !w->isUnloaded()) return w;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* w = qobject_cast<frmHPrint*>(top);
+        if (!w || w->isUnloaded()) continue;
+        if (w->ofCurrentDatabase()) return w;
+        w->Unload();
+    }
     return nullptr;
 }
 
@@ -196,7 +201,13 @@ frmHPrint::frmHPrint(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint());
 }
 
+bool frmHPrint::ofCurrentDatabase() const {
+    return database_ == gDatabase.get() && (!gDatabase || databasePath_ == gDatabase->path());
+}
+
 void frmHPrint::Form_Load() {
+    database_ = gDatabase.get();
+    databasePath_ = gDatabase ? gDatabase->path() : QString();
     FillList(Cm2, 1);
     FillList(Cm1, 6);
     {

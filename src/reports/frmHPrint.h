@@ -11,6 +11,7 @@
 #include "reports/DocumentChoice.h"
 #include "reports/Documents.h"
 
+class Database;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -57,6 +58,8 @@ public:
     // Closes the dialog: its choices are gone, the next opening restores the stored ones.
     void Unload();
     bool isUnloaded() const { return unloaded_; }
+    // Whether its lists were filled from the database open now.
+    bool ofCurrentDatabase() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -70,6 +73,8 @@ private:
     void UD1_Change();
     void storeSettings();
 
+    const Database* database_ = nullptr;  // the database its lists come from
+    QString databasePath_;
     bool placed_ = false;
     bool unloaded_ = false;
 };
@@ -77,7 +82,8 @@ private:
 // Shows the documents dialog: the loaded one (perhaps hidden) as it was, or a new one;
 // then ticks the box of the opener's document, besides those already ticked.
 frmHPrint* ShowDocumentsDialog(std::optional<DocumentBox> preset = std::nullopt);
-// The loaded dialog, shown or hidden; nullptr when none is loaded.
+// The loaded dialog, shown or hidden; nullptr when none is loaded. A dialog hidden
+// while another database was opened is closed: its lists belong to the old one.
 frmHPrint* FindDocumentsDialog();
 
 // Produces the documents asked for, in order. The report cards first go through the

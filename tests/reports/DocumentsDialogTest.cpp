@@ -492,3 +492,23 @@ TEST_F(DocumentsDialogTest, CancelThenReopeningRestoresTheLastPrintsChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentsDialogTest, ADialogHiddenBeforeAnotherDatabaseOpenedStartsAnew) {
+    QPointer<frmHPrint> w = open("mnuotpos");
+    key(w->Cm2, Qt::Key_Escape);
+    ASSERT_FALSE(w->isVisible());
+    // Another file, whose groups the hidden dialog does not list.
+    OpenSampleDatabase(QStringLiteral("other.mdb"));
+    Exec(QStringLiteral("DELETE FROM SPGRUP"));
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (40, 'ТМ-31')"));
+    QPointer<frmHPrint> again = open("keyRep");
+    ProcessEvents();
+    EXPECT_FALSE(w);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(itemTexts(again->Cm2), QStringList{"ТМ-31"});
+    EXPECT_TRUE(ticked(again).isEmpty());
+}
+
+}  // namespace
