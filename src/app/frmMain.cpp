@@ -37,6 +37,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
+#include "directories/frmSPRAV.h"
 #include "grades/GradeState.h"
 #include "grades/frmHUsp.h"
 #include "import/Form1.h"
@@ -48,7 +49,9 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
+#include "reports/JournalPrint.h"
 #include "reports/LView.h"
+#include "reports/frmHPrint.h"
 #include "reports/frmPrintGraf.h"
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
@@ -309,8 +312,26 @@ void frmMain::wireCommands() {
 
     // Reports.
     setCommand(QStringLiteral("mnuototd"), [] { ShowRatingWindow(); });
-    // Printing is offered by the active child window that has a print of its own.
+    // The documents dialog, with the item's document ticked.
+    const QList<std::pair<const char*, DocumentBox>> documents = {
+        {"mnuotpos", DocumentBox::Ch1},  {"mnuVedMess", DocumentBox::Ck1},
+        {"mnuotusp", DocumentBox::Ch2},  {"mnuotchProgul", DocumentBox::Check1},
+        {"mnuTab", DocumentBox::Ch6},    {"mnuotitog", DocumentBox::Ch3},
+        {"mnuotsvod", DocumentBox::Ch4},
+    };
+    for (const auto& [name, box] : documents)
+        setCommand(QString::fromLatin1(name), [box = box] { ShowDocumentsDialog(box); });
+    setCommand(QStringLiteral("keyRep"), [] { ShowDocumentsDialog(); });
+    // Printing: the documents dialog with no child window, otherwise the active child
+    // window's print of its own.
+    setPrintCommand(QString(), [](QWidget*) { ShowDocumentsDialog(); });
+    setPrintCommand(QStringLiteral("frmHPos"),
+                    [](QWidget* w) { PrintPosJournal(static_cast<frmHPos*>(w)->printFilter()); });
+    setPrintCommand(QStringLiteral("frmHUsp"),
+                    [](QWidget* w) { PrintUspJournal(static_cast<frmHUsp*>(w)->printFilters()); });
     setPrintCommand(QStringLiteral("LView"), [](QWidget*) { ShowPrintGraf(); });
+    setPrintCommand(QStringLiteral("frmSPRAV"),
+                    [](QWidget* w) { static_cast<frmSPRAV*>(w)->ПечатьСправочников(); });
     setCommand(QStringLiteral("mnuprint"), [this] { mnuprint_Click(); });
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshAvailability(); });
 
@@ -349,20 +370,19 @@ QWidget* frmMain::activeChild() const {
     return sub && !sub->isHidden() ? sub->widget() : nullptr;
 }
 
+// A child window without a print of its own has no print command; no child window
+// is a case of its own (the empty class name).
 bool frmMain::canPrint() const {
-    if (printCommands_.contains(QString())) return true;
     const QWidget* child = activeChild();
-    return child && printCommands_.contains(QString::fromLatin1(child->metaObject()->className()));
+    return printCommands_.contains(child ? QString::fromLatin1(child->metaObject()->className())
+                                         : QString());
 }
 
 void frmMain::mnuprint_Click() {
     QWidget* child = activeChild();
     const QString windowClass =
         child ? QString::fromLatin1(child->metaObject()->className()) : QString();
-    if (const auto handler = printCommands_.value(windowClass))
-        handler(child);
-    else if (const auto general = printCommands_.value(QString()))
-        general(child);
+    if (const auto handler = printCommands_.value(windowClass)) handler(child);
 }
 
 bool frmMain::commandAvailable(const QString& name) const {

@@ -56,8 +56,8 @@ public:
     // stay disabled, so nothing offered is a dead end.
     void setCommand(const QString& name, std::function<void()> handler);
     // The print command for an active child window of a class (its metaObject's class
-    // name); the empty class name is the print command with no such window. The print
-    // command is offered only while one of them applies.
+    // name); the empty class name is the print command with no child window active.
+    // The print command is offered only while one of them applies.
     void setPrintCommand(const QString& windowClass, std::function<void(QWidget*)> handler);
     // The menu item, separator, menu or toolbar button of that name; nullptr if none.
     QAction* commandAction(const QString& name) const;

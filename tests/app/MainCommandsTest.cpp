@@ -234,13 +234,21 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 }
 
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
-    for (const char* later :
-         {"mnuprint", "mnuotpos", "mnuVedMess", "mnuotusp", "mnuotchProgul", "mnuTab", "mnuotitog",
-          "mnuotsvod", "mnuAnyDesk", "mnuAA", "mnuSpravUD", "mnuTPemail", "Print", "keyRep"}) {
+    for (const char* later : {"mnuAnyDesk", "mnuAA", "mnuSpravUD", "mnuTPemail"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }
-    for (const char* ready : {"mnuFileCr",
+    for (const char* ready : {"mnuprint",
+                              "Print",
+                              "mnuotpos",
+                              "mnuVedMess",
+                              "mnuotusp",
+                              "mnuotchProgul",
+                              "mnuTab",
+                              "mnuotitog",
+                              "mnuotsvod",
+                              "keyRep",
+                              "mnuFileCr",
                               "mnuImpUr",
                               "mnuObnovlenie",
                               "mnuHelpManual",

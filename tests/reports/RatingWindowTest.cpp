@@ -304,7 +304,7 @@ TEST_F(RatingWindowTest, ChartsGrowUnderTheMouseAndShrinkOverTheLists) {
 
 TEST_F(RatingWindowTest, ThePrintCommandOpensTheChoiceWhileTheRatingIsActive) {
     QAction* print = main_->commandAction(QStringLiteral("mnuprint"));
-    EXPECT_FALSE(print->isEnabled());
+    EXPECT_TRUE(print->isEnabled());  // the documents dialog, with no child window
     LView* w = open();
     EXPECT_TRUE(print->isEnabled());
     EXPECT_TRUE(main_->commandAction(QStringLiteral("Print"))->isEnabled());
