@@ -725,6 +725,8 @@ std::atomic<quint64> g_totalStatements{0};
 
 quint64 Database::totalStatementCount() { return g_totalStatements.load(); }
 
+void Database::countProbeStatement() { ++g_totalStatements; }
+
 void Database::countStatement() {
     ++statementCount_;
     ++g_totalStatements;

@@ -155,6 +155,9 @@ public:
     quint64 statementCount() const { return statementCount_; }
     // Statements run on every connection of the process (a check opens one of its own).
     static quint64 totalStatementCount();
+    // Counts a statement prepared on a connection of the file check, which works on the
+    // bare SQLite handle.
+    static void countProbeStatement();
 
     // Field descriptions per table, cached; dropped when the structure changes.
     const QList<FieldInfo>& cachedFields(const QString& table);

@@ -97,6 +97,7 @@ QString quoted(const QByteArray& name) {
 int runAll(sqlite3* db, const QString& sql, QStringList* rows = nullptr) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    Database::countProbeStatement();
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             if (rows)
@@ -129,6 +130,7 @@ DbFileProbe checkFirstPages(sqlite3* db) {
             "SELECT type, name, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') "
             "AND rootpage > 0",
             -1, &st, nullptr);
+        Database::countProbeStatement();
         if (rc == SQLITE_OK) {
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                 const auto text = [st](int i) {
@@ -184,6 +186,7 @@ bool rollBackHotJournal(const QString& path) {
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, 0);
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        Database::countProbeStatement();
     }
     sqlite3_close_v2(db);
     return rc == SQLITE_OK;

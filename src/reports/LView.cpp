@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QCalendarWidget>
 #include <QChart>
@@ -16,7 +17,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QStackedBarSeries>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -358,8 +358,9 @@ void LView::chart(QChartView* view, QTreeWidget* list, int& column) {
     }
     if (n == 0) return;
 
-    // Every row is a series of its own, standing alone in its own category.
-    auto* series = new QStackedBarSeries;
+    // One series with a bar per row: the chart's size follows the rows, not their square.
+    auto* series = new QBarSeries;
+    auto* set = new QBarSet(QString());
     QStringList names;
     double low = 0;
     double high = 0;
@@ -372,10 +373,9 @@ void LView::chart(QChartView* view, QTreeWidget* list, int& column) {
         // Categories must differ; two rows of one name still get a bar each.
         while (names.contains(name)) name += QChar(0x200B);
         names << name;
-        auto* set = new QBarSet(item->text(1));
-        for (int j = 0; j < n; ++j) *set << (j == i ? value : 0.0);
-        series->append(set);
+        *set << value;
     }
+    series->append(set);
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis;
     axisX->append(names);

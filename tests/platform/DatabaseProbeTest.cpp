@@ -211,3 +211,15 @@ TEST(DatabaseProbe, ReadOnlyFileOrFolderIsRefusedForWriting) {
     }
     ::chmod(QFile::encodeName(shared).constData(), 0755);
 }
+
+TEST(DatabaseProbe, ItsStatementsCountWithTheProgramsOwn) {
+    const QString path = soundFile();
+    // The schema read, then one walk for the table T and one for its index.
+    const quint64 before = Database::totalStatementCount();
+    EXPECT_EQ(ProbeDatabaseFile(path, false, DbProbeDepth::Opening).state, DbFileState::Sound);
+    EXPECT_GE(Database::totalStatementCount() - before, 3u);
+    // The read of every page is a statement too.
+    const quint64 shallow = Database::totalStatementCount();
+    EXPECT_EQ(ProbeDatabaseFile(path, false, DbProbeDepth::Whole).state, DbFileState::Sound);
+    EXPECT_GE(Database::totalStatementCount() - shallow, 1u);
+}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -13,7 +15,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
-#include <QStackedBarSeries>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -45,16 +46,23 @@ QStringList column(const QTreeWidget* list, int c) {
     return texts;
 }
 
-// The bar sets of a chart: "label=v1,v2,..." each.
+// The bars of a chart, "category=value" each: one series of one bar set, a bar per row.
 QStringList bars(const QChartView* view) {
     QStringList out;
     const QList<QAbstractSeries*> all = view->chart()->series();
     if (all.isEmpty()) return out;
-    for (const QBarSet* set : qobject_cast<QStackedBarSeries*>(all.first())->barSets()) {
-        QStringList values;
-        for (int i = 0; i < set->count(); ++i) values << QString::number(set->at(i));
-        out << set->label() + QLatin1Char('=') + values.join(QLatin1Char(','));
-    }
+    EXPECT_EQ(all.size(), 1);
+    const auto* series = qobject_cast<QBarSeries*>(all.first());
+    EXPECT_NE(series, nullptr);
+    if (!series) return out;
+    EXPECT_EQ(series->count(), 1);
+    const QBarSet* set = series->barSets().value(0);
+    const auto axes = view->chart()->axes(Qt::Horizontal);
+    const auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.first());
+    if (!set || !axis) return out;
+    EXPECT_EQ(set->count(), axis->count());
+    for (int i = 0; i < set->count(); ++i)
+        out << axis->at(i).remove(QChar(0x200B)) + QLatin1Char('=') + QString::number(set->at(i));
     return out;
 }
 
@@ -103,9 +111,8 @@ TEST_F(RatingWindowTest, TheMenuCommandOpensOneWindowWithBothRatings) {
     EXPECT_EQ(column(w->LV2, 1), (QStringList{"П-11", "П-21"}));
     EXPECT_EQ(column(w->LV2, 0), (QStringList{"1", "2"}));
     EXPECT_EQ(w->MSChart2->chart()->title(), QStringLiteral("Место по уч. заведению"));
-    EXPECT_EQ(bars(w->MSChart2),
-              (QStringList{"Программирование=1,0,0", "Экономика=0,2,0", "Право=0,0,3"}));
-    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2,0", "П-21=0,1"}));
+    EXPECT_EQ(bars(w->MSChart2), (QStringList{"Программирование=1", "Экономика=2", "Право=3"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2", "П-21=1"}));
     EXPECT_FALSE(w->MSChart2->chart()->legend()->isVisible());
     // One reading serves both lists: a fixed handful of statements.
     EXPECT_LE(w->LastBuildStatements, 7u);
@@ -145,7 +152,7 @@ TEST_F(RatingWindowTest, AClickOnASpecialityListsAndChartsItsGroups) {
     w->Lv1->setFocus();
     QTest::keyClick(w->Lv1, Qt::Key_Home);
     EXPECT_EQ(column(w->LV2, 1), (QStringList{"П-11", "П-21"}));
-    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2,0", "П-21=0,1"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=2", "П-21=1"}));
 
     // A click in the group list only selects.
     const quint64 before = gDatabase->statementCount();
@@ -159,8 +166,7 @@ TEST_F(RatingWindowTest, HeaderClicksSortInTurnAndChartTheColumn) {
     clickHeader(w->Lv1, 8);
     EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Экономика", "Право", "Программирование"}));
     EXPECT_EQ(w->MSChart2->chart()->title(), QStringLiteral("% повышенных оценок"));
-    EXPECT_EQ(bars(w->MSChart2),
-              (QStringList{"Экономика=0,0,0", "Право=0,0,0", "Программирование=0,0,78"}));
+    EXPECT_EQ(bars(w->MSChart2), (QStringList{"Экономика=0", "Право=0", "Программирование=78"}));
     clickHeader(w->Lv1, 8);
     EXPECT_EQ(column(w->Lv1, 1), (QStringList{"Программирование", "Экономика", "Право"}));
 
@@ -260,12 +266,12 @@ TEST_F(RatingWindowTest, ChartValuesRoundHalvesToEven) {
     second->setData(8, Qt::UserRole, 84.5);
     int c = 8;
     w->grafik2(c);
-    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86,0", "П-21=0,84"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86", "П-21=84"}));
     // A cell that holds no number charts as 0, whatever the row before held.
     second->setData(8, Qt::UserRole, QVariant());
     second->setText(8, QStringLiteral("нет"));
     w->grafik2(c);
-    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86,0", "П-21=0,0"}));
+    EXPECT_EQ(bars(w->MSChart1), (QStringList{"П-11=86", "П-21=0"}));
     // Column 1 means the final place, written back.
     c = 1;
     w->grafik2(c);
