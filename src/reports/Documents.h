@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 enum class DocumentKind {
@@ -15,23 +14,23 @@ enum class DocumentKind {
     UspMonth,      // "Ведомость успеваемости за месяц"
     UspBySubject,  // "Ведомость успеваемости по предметам"
     ReportCards,   // "Табель успеваемости за месяц"
-    Truancy,       // "Отчет по прогулам по преподавателям/группам"
-    FinalReport,   // "Итоговый отчет"
-    Summary,       // "Сводный отчет"
+    Truancy,  // "Отчет по прогулам по преподавателям/группам"
+    FinalReport,  // "Итоговый отчет"
+    Summary,      // "Сводный отчет"
 };
 
 // A request is a value built afresh for every Print: nothing carries over from an
 // earlier one.
 struct DocumentRequest {
     DocumentKind kind = DocumentKind::PosMonth;
-    int groupId = -1;          // SPGRUP.IDG; the summary report ignores it
-    int month = -1;            // 0 January .. 11 December
-    int year = 0;              // the calendar year of that month
-    int subjectId = -1;        // SPPRED.IDD, -1 for every subject
-    QDate periodStart;         // the final report's period (the study period)
+    int groupId = -1;    // SPGRUP.IDG; the summary report ignores it
+    int month = -1;      // 0 January .. 11 December
+    int year = 0;        // the calendar year of that month
+    int subjectId = -1;  // SPPRED.IDD, -1 for every subject
+    QDate periodStart;   // the final report's period (the study period)
     QDate periodEnd;
-    bool finalGrades = false;  // UspBySubject: the final grades instead of the month's
-    QList<int> studentIds;     // ReportCards: the students chosen, in list order
+    bool finalGrades = false;    // UspBySubject: the final grades instead of the month's
+    QList<int> studentIds;       // ReportCards: the students chosen, in list order
     bool withoutGrades = false;  // ReportCards: "Печать без оценок"
 };
 
