@@ -820,6 +820,18 @@ DocumentBuild BuildDocument(Database& db, const DocumentRequest& q) {
         }
         doc.periodText = DocumentMonthText(q.month, q.year);
     }
+    const bool overPeriod = q.kind == DocumentKind::FinalReport ||
+                            q.kind == DocumentKind::Summary ||
+                            (q.kind == DocumentKind::UspBySubject && q.finalGrades);
+    if (overPeriod) {
+        QDate first;
+        QDate last;
+        requestPeriod(q, &first, &last);
+        if (!first.isValid() || !last.isValid() || first > last) {
+            build.refusal = QStringLiteral("Не задан учебный период.");
+            return build;
+        }
+    }
     Reader r(db);
     if (q.kind != DocumentKind::Summary) {
         if (q.groupId <= 0) {
@@ -864,10 +876,7 @@ DocumentBuild BuildDocument(Database& db, const DocumentRequest& q) {
     QStringList common;
     if (!doc.groupName.isEmpty()) common << terms(QStringLiteral("Группа: ")) + doc.groupName;
     if (!doc.periodText.isEmpty())
-        common << (doc.kind == DocumentKind::FinalReport || doc.kind == DocumentKind::Summary ||
-                           (doc.kind == DocumentKind::UspBySubject && q.finalGrades)
-                       ? QStringLiteral("Период: ")
-                       : QStringLiteral("Месяц: ")) +
+        common << (overPeriod ? QStringLiteral("Период: ") : QStringLiteral("Месяц: ")) +
                       doc.periodText;
     for (DocumentPage& page : doc.pages) page.heading = common + page.heading;
     return build;

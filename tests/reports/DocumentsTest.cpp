@@ -348,6 +348,9 @@ TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
     DocumentRequest badYear = request(DocumentKind::PosMonth);
     badYear.year = 2200;
     DocumentRequest noCards = request(DocumentKind::ReportCards);
+    DocumentRequest noPeriod = request(DocumentKind::Summary);
+    noPeriod.periodEnd = QDate(2023, 1, 1);  // before its start, and none in the options
+    gPeriodStart = gPeriodEnd = QDate();
     const QList<Case> cases = {
         {noGroup, "Не выбрана группа."},
         {goneGroup, "Группа не найдена."},
@@ -355,6 +358,7 @@ TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
         {badYear, "Ошибка: неверный год."},
         {request(DocumentKind::UspMonth, -1), "Не выбран предмет."},
         {noCards, "Не выбраны студенты."},
+        {noPeriod, "Не задан учебный период."},
     };
     for (const Case& c : cases) {
         const DocumentBuild b = BuildDocument(*gDatabase, c.q);
