@@ -11,7 +11,7 @@ say() { echo "install: $*"; fail=1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install: cmake --install failed"; exit 1; }
 
-for f in bin/tessora \
+for f in bin/tessora bin/tessora-xlsx \
     "share/tessora/Руководство пользователя.pdf" share/tessora/tessora.conf \
     share/applications/ru.tessora.Tessora.desktop \
     share/metainfo/ru.tessora.Tessora.metainfo.xml \

@@ -298,6 +298,7 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& f) {
     g.cell(totalRow, k + 4).text = sumText(startTotal + monthTotal);
     g.cell(totalRow, k + 5) = {sumText(unexcusedTotal), PosColor::Red};
     g.cell(unexcusedRow, k + 3) = {sumText(monthUnexcusedTotal), PosColor::Red};
+    g.monthUnexcused = monthUnexcused;
 
     if (!readError.isEmpty()) {
         PosGrid failed;

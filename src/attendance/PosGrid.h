@@ -55,6 +55,8 @@ struct PosGrid {
     QVector<QDate> colDates;
     QVector<int> colLessons;
     QStringList statusTexts;  // in the order they were written; the last one stays
+    // Per student (0 .. students() - 1): the unexcused part of the month's hours.
+    QVector<qint64> monthUnexcused;
 
     const PosCell& cell(int r, int c) const { return cells[r * cols + c]; }
     PosCell& cell(int r, int c) { return cells[r * cols + c]; }

@@ -246,13 +246,15 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     if (!range.isValid() || g.rows.isEmpty()) return finished(std::move(g));
 
     // Grades: lesson grades of the month, or the monthly and final grades of the period.
+    // Read student by student (CROSS JOIN keeps SPSTUD outside): the subject's grades of
+    // the whole college are never scanned.
     params.clear();
     QString sql = QStringLiteral(
                       "SELECT USP.ID, USP.OC, (USP.it <> 0) AS FIN, "
                       "CAST(strftime('%Y', USP.DAT) AS INTEGER) AS Y, "
                       "CAST(strftime('%m', USP.DAT) AS INTEGER) AS M, "
                       "CAST(strftime('%d', USP.DAT) AS INTEGER) AS D "
-                      "FROM USP INNER JOIN SPSTUD ON USP.ID = SPSTUD.ID "
+                      "FROM SPSTUD CROSS JOIN USP ON USP.ID = SPSTUD.ID "
                       "WHERE USP.IDD = ? AND USP.DAT >= ? AND USP.DAT < ? AND ") +
                   (f.viewMode == 0 ? QStringLiteral("USP.it = 0 AND USP.TEK <> 0 AND ")
                                    : QStringLiteral("USP.TEK = 0 AND "));

@@ -755,6 +755,7 @@ sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& pa
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 0; i < n && i < params.size(); ++i) bindValue(st, i + 1, params.at(i));
     for (int i = int(params.size()); i < n; ++i) sqlite3_bind_null(st, i + 1);
+    if (statementLog_) statementLog_->append({sql, params});
     countStatement();
     return st;
 }

@@ -159,6 +159,14 @@ public:
     // bare SQLite handle.
     static void countProbeStatement();
 
+    // Tests and benchmarks see every statement this connection runs (its text and
+    // parameters) while a log is set; nullptr stops the logging.
+    struct LoggedStatement {
+        QString sql;
+        QVariantList params;
+    };
+    void setStatementLog(QList<LoggedStatement>* log) { statementLog_ = log; }
+
     // Field descriptions per table, cached; dropped when the structure changes.
     const QList<FieldInfo>& cachedFields(const QString& table);
     void invalidateStructure();
@@ -190,6 +198,7 @@ private:
     int rowsAffected_ = 0;
     int txDepth_ = 0;
     quint64 statementCount_ = 0;
+    QList<LoggedStatement>* statementLog_ = nullptr;
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, QList<FieldInfo>> fieldCache_;
 };

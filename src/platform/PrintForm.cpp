@@ -1,9 +1,11 @@
 #include "platform/PrintForm.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QToolBar>
 
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -11,6 +13,11 @@
 
 void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent,
                      bool landscape) {
+    OutputPrintForm(document, title, parent, landscape, PrintFormAction{});
+}
+
+void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent, bool landscape,
+                     const PrintFormAction& extra) {
     const QPageLayout::Orientation orientation =
         landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     const int answer = MsgBox(QStringLiteral("Открыть печатную форму для просмотра и печати? "
@@ -22,6 +29,14 @@ void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* par
         QPrintPreviewDialog preview(&printer, parent);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&document](QPrinter* p) { document.print(p); });
+        if (extra.run) {
+            if (QToolBar* bar = preview.findChild<QToolBar*>()) {
+                bar->addSeparator();
+                QAction* action = bar->addAction(extra.text);
+                action->setObjectName(QStringLiteral("keyExtra"));
+                QObject::connect(action, &QAction::triggered, &preview, extra.run);
+            }
+        }
         RunModal(&preview);
         return;
     }

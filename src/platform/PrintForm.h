@@ -3,6 +3,7 @@
 // (from which it prints) and a PDF file in the "Документы" folder.
 
 #include <QString>
+#include <functional>
 
 class QTextDocument;
 class QWidget;
@@ -13,3 +14,12 @@ class QWidget;
 // pages.
 void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent,
                      bool landscape = false);
+
+// One more command of a form's preview, on the preview's toolbar (a form that can
+// also be saved in another format).
+struct PrintFormAction {
+    QString text;
+    std::function<void()> run;
+};
+void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent, bool landscape,
+                     const PrintFormAction& extra);

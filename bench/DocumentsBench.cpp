@@ -1,0 +1,97 @@
+// The documents of one group and month (March of the last study year) and the summary
+// report of the whole college for a study year, on the college-size database: the
+// time and the statements of one build, without the preview.
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <memory>
+
+#include "BenchSupport.h"
+#include "CollegeDb.h"
+#include "db/DataAccess.h"
+#include "db/SharedState.h"
+#include "reports/DocumentBuilders.h"
+
+namespace {
+
+const QDate kMarch(2023, 3, 1);
+
+// The group with the most lessons in March, its most taught subject then, and its
+// students.
+DocumentRequest marchRequest(DocumentKind kind) {
+    DocumentRequest q;
+    q.kind = kind;
+    q.month = 2;
+    q.year = kMarch.year();
+    q.groupId = int(ValKey(gDatabase->scalar(
+        QStringLiteral("SELECT IDG FROM UROKI WHERE DAT >= ? AND DAT < ? GROUP BY IDG "
+                       "ORDER BY count(*) DESC, IDG LIMIT 1"),
+        {kMarch, kMarch.addMonths(1)})));
+    q.subjectId = int(ValKey(gDatabase->scalar(
+        QStringLiteral("SELECT IDD FROM UROKI WHERE IDG = ? AND DAT >= ? AND DAT < ? "
+                       "GROUP BY IDD ORDER BY count(*) DESC, IDD LIMIT 1"),
+        {q.groupId, kMarch, kMarch.addMonths(1)})));
+    if (kind == DocumentKind::PosMonth) q.subjectId = -1;
+    q.periodStart = QDate(2022, 9, 1);
+    q.periodEnd = QDate(2023, 6, 30);
+    if (kind == DocumentKind::ReportCards) {
+        auto rs = gDatabase->openRecordset(
+            QStringLiteral("SELECT ID FROM SPSTUD WHERE IDG = ? ORDER BY ID"), {q.groupId});
+        for (; rs && !rs->eof(); rs->moveNext()) q.studentIds << int(ValKey(rs->value(0)));
+    }
+    return q;
+}
+
+void buildDocument(benchmark::State& state, DocumentKind kind) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    gUseSchedule = true;
+    gHoursPerLesson = 2;
+    gPeriodStart = QDate(2022, 9, 1);
+    gPeriodEnd = QDate(2023, 6, 30);
+    const DocumentRequest q = marchRequest(kind);
+    StatementMeter meter;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        meter.start();
+        const DocumentBuild b = BuildDocument(*gDatabase, q);
+        meter.stop();
+        if (!b.ok()) return state.SkipWithError("the document was not built");
+        rows = 0;
+        for (const DocumentPage& page : b.document.pages) rows += page.table.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    meter.report(state);
+    state.counters["rows"] = double(rows);
+}
+
+void BM_DocumentPosMonth(benchmark::State& state) { buildDocument(state, DocumentKind::PosMonth); }
+BENCHMARK(BM_DocumentPosMonth)->Apply(CollegeSizes);
+
+void BM_DocumentUspMonth(benchmark::State& state) { buildDocument(state, DocumentKind::UspMonth); }
+BENCHMARK(BM_DocumentUspMonth)->Apply(CollegeSizes);
+
+void BM_DocumentUspBySubject(benchmark::State& state) {
+    buildDocument(state, DocumentKind::UspBySubject);
+}
+BENCHMARK(BM_DocumentUspBySubject)->Apply(CollegeSizes);
+
+void BM_DocumentReportCards(benchmark::State& state) {
+    buildDocument(state, DocumentKind::ReportCards);
+}
+BENCHMARK(BM_DocumentReportCards)->Apply(CollegeSizes);
+
+void BM_DocumentTruancy(benchmark::State& state) { buildDocument(state, DocumentKind::Truancy); }
+BENCHMARK(BM_DocumentTruancy)->Apply(CollegeSizes);
+
+void BM_DocumentFinalReport(benchmark::State& state) {
+    buildDocument(state, DocumentKind::FinalReport);
+}
+BENCHMARK(BM_DocumentFinalReport)->Apply(CollegeSizes);
+
+void BM_DocumentSummaryStudyYear(benchmark::State& state) {
+    buildDocument(state, DocumentKind::Summary);
+}
+BENCHMARK(BM_DocumentSummaryStudyYear)->Apply(CollegeSizes);
+
+}  // namespace

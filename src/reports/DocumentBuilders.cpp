@@ -1,0 +1,883 @@
+#include "reports/DocumentBuilders.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+#include "attendance/PosGrid.h"
+#include "db/DataAccess.h"
+#include "db/JournalRules.h"
+#include "db/SchoolTerms.h"
+#include "db/SharedState.h"
+#include "grades/UspGrid.h"
+#include "grades/UspStats.h"
+#include "reports/RatingEngine.h"
+
+namespace {
+
+const QString kStudying = QStringLiteral("(SPSTUD.prikazOtch IS NULL OR SPSTUD.prikazOtch = '')");
+const QString kNameCaption = QStringLiteral("ФИО студента");
+const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+
+DocumentCell textCell(const QString& text) { return {text, DocumentCellKind::Text}; }
+
+// A figure as every document shows it: digits with a decimal comma are a number,
+// anything else ("X", "Зачет", empty) stays text.
+DocumentCell figureCell(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(,\\d+)?$"));
+    return {text,
+            number.match(text).hasMatch() ? DocumentCellKind::Number : DocumentCellKind::Text};
+}
+
+// Hours as the journals show them: empty for none.
+DocumentCell hoursCell(qint64 hours) {
+    return figureCell(hours == 0 ? QString() : QString::number(hours));
+}
+
+// A share or a quotient with one decimal, halves to even, with the decimal comma.
+QString oneDecimalText(double value) {
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    return russian.toString(RoundShare(value), 'g', 15);
+}
+
+QString shareText(qint64 part, qint64 whole) {
+    return oneDecimalText(whole > 0 ? double(part) / double(whole) * 100.0 : 0.0);
+}
+
+QString terms(const QString& text) { return ApplySchoolTerms(text, 1); }
+
+QString monthName(int month) {
+    static const QStringList names = {"Январь",   "Февраль", "Март",   "Апрель",
+                                      "Май",      "Июнь",    "Июль",   "Август",
+                                      "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    if (month >= 0 && month < gMonthNames.size()) return gMonthNames.at(month);
+    return names.value(month);
+}
+
+QString studentName(const QVariant& fam, const QVariant& im, const QVariant& otch) {
+    return QStringList{fam.toString().trimmed(), im.toString().trimmed(), otch.toString().trimmed()}
+        .join(QLatin1Char(' '))
+        .simplified();
+}
+
+QDate dateOf(const QVariant& v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
+
+QString keyList(int count) {
+    QStringList marks;
+    for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+// Reads through one connection and keeps the first failure; after it nothing more is
+// read.
+class Reader {
+public:
+    explicit Reader(Database& db) : db_(db) {}
+
+    std::unique_ptr<Recordset> open(const QString& sql, const QVariantList& params = {}) {
+        if (!error_.ok()) return nullptr;
+        std::unique_ptr<Recordset> rs = db_.openRecordset(sql, params);
+        if (!rs) fail(db_.lastError());
+        return rs;
+    }
+    // After a shared rule that read with one statement.
+    void checkLast() {
+        if (error_.ok() && !db_.lastError().ok()) fail(db_.lastError());
+    }
+    void fail(const DbError& e) {
+        if (!error_.ok()) return;
+        error_ = e;
+        if (error_.ok()) error_ = {3000, QStringLiteral("Ошибка чтения данных")};
+    }
+    bool ok() const { return error_.ok(); }
+    const DbError& error() const { return error_; }
+    Database& db() { return db_; }
+
+private:
+    Database& db_;
+    DbError error_;
+};
+
+struct Student {
+    qint64 id = 0;
+    QString name;
+};
+
+// The group's not-expelled students in the journals' order.
+QList<Student> readStudents(Reader& r, qint64 groupId) {
+    QList<Student> list;
+    auto rs = r.open(QStringLiteral("SELECT SPSTUD.ID, SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH FROM "
+                                    "SPSTUD WHERE SPSTUD.IDG = ? AND ") +
+                         kStudying +
+                         QStringLiteral(" ORDER BY SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH, SPSTUD.ID"),
+                     {groupId});
+    for (; rs && !rs->eof(); rs->moveNext())
+        list.append({ValKey(rs->value(0)), studentName(rs->value(1), rs->value(2), rs->value(3))});
+    return list;
+}
+
+// The group's name; empty (and a refusal by the caller) when there is no such group.
+bool readGroup(Reader& r, qint64 groupId, QString* name) {
+    auto rs = r.open(QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDG = ?"), {groupId});
+    if (!rs || rs->eof()) return false;
+    *name = rs->value(0).toString().trimmed();
+    return true;
+}
+
+QString subjectName(Reader& r, qint64 subjectId) {
+    auto rs = r.open(QStringLiteral("SELECT NAIM FROM SPPRED WHERE IDD = ?"), {subjectId});
+    return rs && !rs->eof() ? rs->value(0).toString().trimmed() : QString();
+}
+
+QDate monthFirst(const DocumentRequest& q) { return QDate(q.year, q.month + 1, 1); }
+QDate monthLast(const DocumentRequest& q) {
+    const QDate first = monthFirst(q);
+    return first.addDays(first.daysInMonth() - 1);
+}
+
+// The study period of the request, else the one in the options.
+void requestPeriod(const DocumentRequest& q, QDate* first, QDate* last) {
+    if (q.periodStart.isValid() && q.periodEnd.isValid() && q.periodStart <= q.periodEnd) {
+        *first = q.periodStart;
+        *last = q.periodEnd;
+    } else {
+        *first = gPeriodStart;
+        *last = gPeriodEnd;
+    }
+}
+
+QString periodText(const QDate& first, const QDate& last) {
+    return first.toString(kDateFormat) + QStringLiteral(" - ") + last.toString(kDateFormat);
+}
+
+// Marks 2 .. 5 of a set of grade codes: count, sum and twos.
+struct Marks {
+    qint64 count = 0;
+    qint64 sum = 0;
+    qint64 twos = 0;
+    qint64 threes = 0;
+    void add(int code) {
+        if (code < 2 || code > 5) return;
+        ++count;
+        sum += code;
+        if (code == 2) ++twos;
+        if (code == 3) ++threes;
+    }
+    QString average() const { return count > 0 ? UspAverageText(sum, count) : QString(); }
+};
+
+// The subjects of a group in a period: the journals' list, and any subject that has
+// grades or absences of the group there (a subgroup's subject, a subject whose load
+// ended), ordered by name.
+QList<SubjectEntry> mergeSubjects(QList<SubjectEntry> listed, const QMap<qint64, QString>& more) {
+    QSet<qint64> seen;
+    for (const SubjectEntry& s : listed) seen.insert(s.id);
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        if (!seen.contains(it.key())) listed.append({it.key(), it.value()});
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const SubjectEntry& a, const SubjectEntry& b) {
+                         return CompareRussian(a.name, b.name) < 0;
+                     });
+    return listed;
+}
+
+// ---- 1. the monthly attendance statement ----
+
+void buildPosMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
+    PosGridFilter f;
+    f.monthIndex = q.month;
+    f.yearText = QString::number(q.year);
+    f.groupChosen = true;
+    f.groupId = q.groupId;
+    f.subjectId = q.subjectId > 0 ? q.subjectId : 0;
+    f.useSchedule = gUseSchedule;
+    f.hoursPerLesson = JournalHoursPerLesson();
+    const QString subject =
+        q.subjectId > 0 ? subjectName(r, q.subjectId) : QStringLiteral("Все предметы");
+    if (!r.ok()) return;
+    const PosGrid g = BuildPosGrid(r.db(), f);
+    if (g.refused) {
+        if (!g.studIds.isEmpty() || g.status().startsWith(QStringLiteral("Ошибка чтения")))
+            r.fail({3000, g.status()});
+        else
+            *refusal = g.status();
+        return;
+    }
+    const int k = g.colCount;
+    DocumentPage page;
+    page.heading << QStringLiteral("Предмет: ") + subject;
+    page.table.captions << QStringLiteral("№") << terms(kNameCaption);
+    for (int c = 3; c < k + 3; ++c) page.table.captions << g.cell(0, c).text;
+    page.table.captions << QStringLiteral("Всего, час.") << QStringLiteral("Уважит., час.")
+                        << QStringLiteral("Неуважит., час.");
+    qint64 allExcused = 0;
+    for (int i = 0; i < g.students(); ++i) {
+        const int row = i + 2;
+        QList<DocumentCell> cells{figureCell(QString::number(i + 1)),
+                                  textCell(g.cell(row, 1).text.simplified())};
+        for (int c = 3; c < k + 3; ++c) cells << figureCell(g.cell(row, c).text);
+        const qint64 total = qint64(ValZero(g.cell(row, k + 3).text));
+        const qint64 unexcused = g.monthUnexcused.value(i);
+        allExcused += total - unexcused;
+        cells << hoursCell(total) << hoursCell(total - unexcused) << hoursCell(unexcused);
+        page.table.rows << cells;
+    }
+    const int total = g.rows - 2;
+    const int unexcused = g.rows - 1;
+    QList<DocumentCell> totals{textCell(QString()), textCell(g.cell(total, 1).text)};
+    QList<DocumentCell> unexcusedRow{textCell(QString()), textCell(g.cell(unexcused, 1).text)};
+    for (int c = 3; c < k + 3; ++c) {
+        totals << figureCell(g.cell(total, c).text);
+        unexcusedRow << figureCell(g.cell(unexcused, c).text);
+    }
+    const qint64 monthTotal = qint64(ValZero(g.cell(total, k + 3).text));
+    const qint64 monthUnexcused = qint64(ValZero(g.cell(unexcused, k + 3).text));
+    totals << hoursCell(monthTotal) << hoursCell(allExcused) << hoursCell(monthUnexcused);
+    unexcusedRow << hoursCell(monthUnexcused) << textCell(QString()) << hoursCell(monthUnexcused);
+    page.table.rows << totals << unexcusedRow;
+    page.table.totalRows = 2;
+    doc.landscape = true;
+    doc.pages << page;
+}
+
+// ---- 2. the monthly grades statement of one subject ----
+
+UspFilters uspMonthFilters(const DocumentRequest& q) {
+    UspFilters f;
+    f.viewMode = 0;
+    f.month = q.month + 1;
+    f.year1 = f.year2 = q.year;
+    f.groupId = q.groupId;
+    f.subjectId = q.subjectId;
+    f.useSchedule = gUseSchedule;
+    f.periodStart = gPeriodStart;
+    f.periodEnd = gPeriodEnd;
+    return f;
+}
+
+void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
+    if (q.subjectId <= 0) {
+        *refusal = QStringLiteral("Не выбран предмет.");
+        return;
+    }
+    const QString subject = subjectName(r, q.subjectId);
+    if (!r.ok()) return;
+    const UspGridData g = BuildUspGrid(r.db(), uspMonthFilters(q));
+    if (!g.error.isEmpty()) {
+        r.fail({3000, g.error});
+        return;
+    }
+    // The monthly grades, the first stored one of a student as the journal shows it.
+    QHash<qint64, QString> monthly;
+    {
+        auto rs = r.open(QStringLiteral("SELECT USP.ID, USP.OC FROM SPSTUD CROSS JOIN USP ON "
+                                        "USP.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? AND ") +
+                             kStudying +
+                             QStringLiteral(" AND USP.IDD = ? AND USP.TEK = 0 AND USP.it = 0 "
+                                            "AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
+                         {q.groupId, q.subjectId, monthFirst(q), monthLast(q).addDays(1)});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 id = ValKey(rs->value(0));
+            if (!monthly.contains(id)) monthly.insert(id, UspGradeText(int(ValKey(rs->value(1)))));
+        }
+        if (!r.ok()) return;
+    }
+    // The lesson days: the open days, and any other day that holds a grade.
+    QList<int> shown;
+    for (int c = 0; c < g.columns.size(); ++c) {
+        bool show = !g.columns.at(c).locked;
+        for (int i = 0; !show && i < g.rows.size(); ++i)
+            show = g.rows.at(i).value(c + 2) != kLockedCellText;
+        if (show) shown << c;
+    }
+    DocumentPage page;
+    page.heading << QStringLiteral("Предмет: ") + subject;
+    page.table.captions << QStringLiteral("№") << terms(kNameCaption);
+    for (int c : shown)
+        page.table.captions << g.columns.at(c).first.toString(QStringLiteral("dd.MM"));
+    page.table.captions << QStringLiteral("Оценка за месяц") << QStringLiteral("Средний балл");
+    for (int i = 0; i < g.rows.size(); ++i) {
+        const QStringList& row = g.rows.at(i);
+        QList<DocumentCell> cells{figureCell(row.at(0)), textCell(row.at(1))};
+        for (int c : shown) cells << figureCell(row.value(c + 2));
+        const UspStatsFigures figures = CalcUspStats(g.headers, g.rows, i).student;
+        cells << figureCell(monthly.value(g.studentIds.at(i)))
+              << figureCell(figures.total > 0 ? figures.average : QString());
+        page.table.rows << cells;
+    }
+    const UspStatsFigures group = CalcUspStats(g.headers, g.rows, -1).group;
+    QList<DocumentCell> totals{textCell(QString()),
+                               textCell(QStringLiteral("Средний балл группы"))};
+    for (int i = 0; i < shown.size() + 1; ++i) totals << textCell(QString());
+    totals << figureCell(group.total > 0 ? group.average : QString());
+    page.table.rows << totals;
+    page.table.totalRows = 1;
+    doc.landscape = true;
+    doc.pages << page;
+}
+
+// ---- 3. the grades statement by subjects ----
+
+void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
+    QDate first = monthFirst(q);
+    QDate last = monthLast(q);
+    if (q.finalGrades) {
+        requestPeriod(q, &first, &last);
+        doc.periodText = periodText(first, last);
+    }
+    const QList<Student> students = readStudents(r, q.groupId);
+    QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
+    r.checkLast();
+    QMap<qint64, QString> graded;
+    QHash<qint64, QHash<qint64, int>> grade;  // student → subject → code
+    {
+        auto rs = r.open(
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
+                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
+                           "WHERE SPSTUD.IDG = ? AND ") +
+                kStudying +
+                (q.finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
+                               : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
+                QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
+            {q.groupId, first, last.addDays(1)});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 student = ValKey(rs->value(0));
+            const qint64 subject = ValKey(rs->value(1));
+            graded.insert(subject, rs->value(3).toString().trimmed());
+            QHash<qint64, int>& own = grade[student];
+            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+        }
+    }
+    if (!r.ok()) return;
+    const QList<SubjectEntry> subjects = mergeSubjects(listed, graded);
+
+    DocumentPage page;
+    page.heading << (q.finalGrades ? QStringLiteral("Итоговые оценки")
+                                   : QStringLiteral("Оценки за месяц"));
+    page.table.captions << QStringLiteral("№") << terms(kNameCaption);
+    for (const SubjectEntry& s : subjects) page.table.captions << s.name;
+    page.table.captions << QStringLiteral("Средний балл") << QStringLiteral("Неудовл. оценок");
+    QList<Marks> perSubject(subjects.size());
+    Marks all;
+    for (int i = 0; i < students.size(); ++i) {
+        const Student& st = students.at(i);
+        QList<DocumentCell> cells{figureCell(QString::number(i + 1)), textCell(st.name)};
+        Marks own;
+        const QHash<qint64, int> codes = grade.value(st.id);
+        for (int s = 0; s < subjects.size(); ++s) {
+            const auto it = codes.constFind(subjects.at(s).id);
+            if (it == codes.cend()) {
+                cells << textCell(QString());
+                continue;
+            }
+            cells << figureCell(UspGradeText(*it));
+            own.add(*it);
+            perSubject[s].add(*it);
+            all.add(*it);
+        }
+        cells << figureCell(own.average()) << figureCell(QString::number(own.twos));
+        page.table.rows << cells;
+    }
+    QList<DocumentCell> totals{textCell(QString()),
+                               textCell(QStringLiteral("Средний балл группы"))};
+    for (const Marks& m : perSubject) totals << figureCell(m.average());
+    totals << figureCell(all.average()) << figureCell(QString::number(all.twos));
+    page.table.rows << totals;
+    page.table.totalRows = 1;
+    doc.landscape = subjects.size() > 6;
+    doc.pages << page;
+}
+
+// ---- 4. the report cards ----
+
+void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
+    if (q.studentIds.isEmpty()) {
+        *refusal = QStringLiteral("Не выбраны студенты.");
+        return;
+    }
+    QVariantList params{q.groupId};
+    for (int id : q.studentIds) params << id;
+    const QString chosen = QStringLiteral(" AND SPSTUD.ID IN (") +
+                           keyList(int(q.studentIds.size())) + QLatin1Char(')');
+    QHash<qint64, QString> names;
+    {
+        auto rs = r.open(QStringLiteral("SELECT SPSTUD.ID, SPSTUD.FAM, SPSTUD.IM, SPSTUD.OTCH FROM "
+                                        "SPSTUD WHERE SPSTUD.IDG = ?") +
+                             chosen,
+                         params);
+        for (; rs && !rs->eof(); rs->moveNext())
+            names.insert(ValKey(rs->value(0)),
+                         studentName(rs->value(1), rs->value(2), rs->value(3)));
+    }
+    const QDate first = monthFirst(q);
+    const QDate next = monthLast(q).addDays(1);
+    QList<SubjectEntry> listed =
+        SubjectsOfPeriod(r.db(), q.groupId, 0, first, next.addDays(-1), gUseSchedule);
+    r.checkLast();
+    QMap<qint64, QString> more;
+    QHash<qint64, QHash<qint64, int>> grade;
+    {
+        auto rs = r.open(
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
+                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
+                           "WHERE SPSTUD.IDG = ?") +
+                chosen +
+                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ? "
+                               "ORDER BY USP.rowid"),
+            params + QVariantList{first, next});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 subject = ValKey(rs->value(1));
+            more.insert(subject, rs->value(3).toString().trimmed());
+            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
+            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+        }
+    }
+    struct Hours {
+        qint64 excused = 0;
+        qint64 unexcused = 0;
+    };
+    QHash<qint64, QHash<qint64, Hours>> hours;
+    {
+        auto rs = r.open(
+            QStringLiteral("SELECT POS.ID, POS.IDD, sum(POS.uv), sum(POS.nuv), SPPRED.NAIM FROM "
+                           "SPSTUD CROSS JOIN POS ON POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON "
+                           "SPPRED.IDD = POS.IDD WHERE SPSTUD.IDG = ?") +
+                chosen +
+                QStringLiteral(" AND POS.dat >= ? AND POS.dat < ? GROUP BY POS.ID, POS.IDD"),
+            params + QVariantList{first, next});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 subject = ValKey(rs->value(1));
+            if (subject > 0) more.insert(subject, rs->value(4).toString().trimmed());
+            Hours& h = hours[ValKey(rs->value(0))][subject];
+            h.excused += ValKey(rs->value(2));
+            h.unexcused += ValKey(rs->value(3));
+        }
+    }
+    if (!r.ok()) return;
+    const QList<SubjectEntry> subjects = mergeSubjects(listed, more);
+    const QString sign = QStringLiteral(
+        "Классный руководитель ____________________     "
+        "Подпись родителей ____________________");
+    for (int id : q.studentIds) {
+        const auto name = names.constFind(id);
+        if (name == names.cend()) continue;  // no longer in the group
+        DocumentPage page;
+        page.heading << terms(QStringLiteral("Студент: ")) + *name;
+        page.table.captions << QStringLiteral("Предмет") << QStringLiteral("Оценка за месяц")
+                            << QStringLiteral("Пропущено, час.")
+                            << QStringLiteral("По уважительной причине")
+                            << QStringLiteral("По неуважительной причине");
+        const QHash<qint64, int> codes = grade.value(id);
+        const QHash<qint64, Hours> own = hours.value(id);
+        Hours total;
+        for (const SubjectEntry& s : subjects) {
+            const Hours h = own.value(s.id);
+            total.excused += h.excused;
+            total.unexcused += h.unexcused;
+            const QString mark = q.withoutGrades || !codes.contains(s.id)
+                                     ? QString()
+                                     : UspGradeText(codes.value(s.id));
+            page.table.rows << QList<DocumentCell>{textCell(s.name), figureCell(mark),
+                                                   hoursCell(h.excused + h.unexcused),
+                                                   hoursCell(h.excused), hoursCell(h.unexcused)};
+        }
+        // Absences without a subject count in the totals.
+        const Hours none = own.value(0);
+        total.excused += none.excused;
+        total.unexcused += none.unexcused;
+        page.table.rows << QList<DocumentCell>{
+            textCell(QStringLiteral("Итого")), textCell(QString()),
+            hoursCell(total.excused + total.unexcused), hoursCell(total.excused),
+            hoursCell(total.unexcused)};
+        page.table.totalRows = 1;
+        page.footer << terms(sign);
+        doc.pages << page;
+    }
+    if (doc.pages.isEmpty()) *refusal = QStringLiteral("Не выбраны студенты.");
+}
+
+// ---- 5. unexcused absences by teachers ----
+
+void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
+    const QDate first = monthFirst(q);
+    const QDate next = monthLast(q).addDays(1);
+    struct Load {
+        qint64 subject = 0;
+        int subgroup = 0;
+        QDate start;
+        QDate end;
+        QString teacher;
+    };
+    // Per subject and day: the unexcused hours of the group's students.
+    struct Absence {
+        qint64 subject = 0;
+        QString subjectName;
+        QDate day;
+        qint64 hours = 0;
+    };
+    QList<Absence> absences;
+    {
+        auto rs = r.open(QStringLiteral("SELECT POS.IDD, substr(POS.dat, 1, 10) AS d, "
+                                        "sum(POS.nuv), SPPRED.NAIM FROM SPSTUD CROSS JOIN POS ON "
+                                        "POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
+                                        "POS.IDD WHERE SPSTUD.IDG = ? AND ") +
+                             kStudying +
+                             QStringLiteral(" AND POS.dat >= ? AND POS.dat < ? AND POS.nuv > 0 "
+                                            "GROUP BY POS.IDD, d"),
+                         {q.groupId, first, next});
+        for (; rs && !rs->eof(); rs->moveNext())
+            absences.append({ValKey(rs->value(0)), rs->value(3).toString().trimmed(),
+                             QDate::fromString(rs->value(1).toString(), Qt::ISODate),
+                             ValKey(rs->value(2))});
+    }
+    QList<Load> loads;
+    {
+        auto rs = r.open(
+            QStringLiteral("SELECT SPNAGR.IDD, SPNAGR.IDGG, SPNAGR.DATNN, SPNAGR.DATKK, "
+                           "SPPREP.FAMIO FROM SPNAGR LEFT JOIN SPPREP ON SPPREP.IDP = SPNAGR.IDP "
+                           "WHERE SPNAGR.IDG = ? ORDER BY coalesce(SPNAGR.IDGG, 0), SPNAGR.IDN"),
+            {q.groupId});
+        for (; rs && !rs->eof(); rs->moveNext())
+            loads.append({ValKey(rs->value(0)), int(ValKey(rs->value(1))), dateOf(rs->value(2)),
+                          dateOf(rs->value(3)), rs->value(4).toString().trimmed()});
+    }
+    if (!r.ok()) return;
+    // The teacher of an absence: the first load row of its subject that covers the day
+    // (whole-group rows first), else the first row of the subject at all.
+    const QString nobody = terms(QStringLiteral("Преподаватель не указан"));
+    auto teacherOf = [&](const Absence& a) {
+        const Load* any = nullptr;
+        for (const Load& l : loads) {
+            if (l.subject != a.subject) continue;
+            if (!any) any = &l;
+            const bool started = !l.start.isValid() || l.start <= a.day;
+            const bool notEnded = l.end.isValid() && l.end >= a.day;
+            if (started && notEnded) return l.teacher.isEmpty() ? nobody : l.teacher;
+        }
+        return any && !any->teacher.isEmpty() ? any->teacher : nobody;
+    };
+    // teacher → subject → hours, in name order.
+    QMap<QString, QMap<QString, qint64>> byTeacher;
+    const QString noSubject = QStringLiteral("Предмет не указан");
+    for (const Absence& a : absences)
+        byTeacher[teacherOf(a)][a.subjectName.isEmpty() ? noSubject : a.subjectName] += a.hours;
+    QStringList teachers = byTeacher.keys();
+    std::stable_sort(teachers.begin(), teachers.end(),
+                     [](const QString& a, const QString& b) { return CompareRussian(a, b) < 0; });
+
+    DocumentPage page;
+    page.table.captions << terms(QStringLiteral("Преподаватель")) << QStringLiteral("Предмет")
+                        << terms(QStringLiteral("Группа"))
+                        << QStringLiteral("Неуважительные пропуски, час.");
+    qint64 all = 0;
+    for (const QString& teacher : teachers) {
+        const QMap<QString, qint64>& subjects = byTeacher[teacher];
+        QStringList names = subjects.keys();
+        std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            return CompareRussian(a, b) < 0;
+        });
+        qint64 own = 0;
+        for (const QString& s : names) {
+            own += subjects.value(s);
+            page.table.rows << QList<DocumentCell>{textCell(teacher), textCell(s),
+                                                   textCell(doc.groupName),
+                                                   hoursCell(subjects.value(s))};
+        }
+        if (names.size() > 1)
+            page.table.rows << QList<DocumentCell>{textCell(QStringLiteral("Итого: ") + teacher),
+                                                   textCell(QString()), textCell(QString()),
+                                                   hoursCell(own)};
+        all += own;
+    }
+    page.table.rows << QList<DocumentCell>{textCell(terms(QStringLiteral("Итого по группе"))),
+                                           textCell(QString()), textCell(doc.groupName),
+                                           figureCell(QString::number(all))};
+    page.table.totalRows = 1;
+    doc.pages << page;
+}
+
+// ---- 6. the final report of a group over the study period ----
+
+void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
+    QDate first;
+    QDate last;
+    requestPeriod(q, &first, &last);
+    doc.periodText = periodText(first, last);
+    const QList<Student> students = readStudents(r, q.groupId);
+    QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
+    r.checkLast();
+    QMap<qint64, QString> graded;
+    QHash<qint64, QHash<qint64, int>> grade;
+    {
+        auto rs = r.open(
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
+                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
+                           "WHERE SPSTUD.IDG = ? AND ") +
+                kStudying +
+                QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? "
+                               "ORDER BY USP.rowid"),
+            {q.groupId, first, last.addDays(1)});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 subject = ValKey(rs->value(1));
+            graded.insert(subject, rs->value(3).toString().trimmed());
+            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
+            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+        }
+    }
+    QHash<qint64, QPair<qint64, qint64>> hours;  // excused, unexcused
+    {
+        auto rs = r.open(QStringLiteral("SELECT POS.ID, sum(POS.uv), sum(POS.nuv) FROM SPSTUD "
+                                        "CROSS JOIN POS ON POS.ID = SPSTUD.ID WHERE SPSTUD.IDG = "
+                                        "? AND ") +
+                             kStudying +
+                             QStringLiteral(" AND POS.dat >= ? AND POS.dat < ? GROUP BY POS.ID"),
+                         {q.groupId, first, last.addDays(1)});
+        for (; rs && !rs->eof(); rs->moveNext())
+            hours.insert(ValKey(rs->value(0)), {ValKey(rs->value(1)), ValKey(rs->value(2))});
+    }
+    if (!r.ok()) return;
+    const QList<SubjectEntry> subjects = mergeSubjects(listed, graded);
+
+    DocumentPage page;
+    page.table.captions << QStringLiteral("№") << terms(kNameCaption)
+                        << QStringLiteral("Пропущено, час.") << QStringLiteral("Уважит., час.")
+                        << QStringLiteral("Неуважит., час.");
+    for (const SubjectEntry& s : subjects) page.table.captions << s.name;
+    page.table.captions << QStringLiteral("Средний балл");
+    qint64 excused = 0;
+    qint64 unexcused = 0;
+    qint64 good = 0;     // no 2 and no 3, as the rating counts
+    qint64 failing = 0;  // at least one 2
+    QList<Marks> perSubject(subjects.size());
+    Marks all;
+    for (int i = 0; i < students.size(); ++i) {
+        const Student& st = students.at(i);
+        const QPair<qint64, qint64> h = hours.value(st.id);
+        excused += h.first;
+        unexcused += h.second;
+        QList<DocumentCell> cells{figureCell(QString::number(i + 1)), textCell(st.name),
+                                  hoursCell(h.first + h.second), hoursCell(h.first),
+                                  hoursCell(h.second)};
+        Marks own;
+        const QHash<qint64, int> codes = grade.value(st.id);
+        for (int s = 0; s < subjects.size(); ++s) {
+            const auto it = codes.constFind(subjects.at(s).id);
+            if (it == codes.cend()) {
+                cells << textCell(QString());
+                continue;
+            }
+            cells << figureCell(UspGradeText(*it));
+            own.add(*it);
+            perSubject[s].add(*it);
+            all.add(*it);
+        }
+        cells << figureCell(own.average());
+        if (own.twos == 0 && own.threes == 0) ++good;
+        if (own.twos > 0) ++failing;
+        page.table.rows << cells;
+    }
+    QList<DocumentCell> totals{textCell(QString()), textCell(QStringLiteral("Итого")),
+                               hoursCell(excused + unexcused), hoursCell(excused),
+                               hoursCell(unexcused)};
+    for (const Marks& m : perSubject) totals << figureCell(m.average());
+    totals << figureCell(all.average());
+    page.table.rows << totals;
+    page.table.totalRows = 1;
+    const qint64 n = students.size();
+    page.footer << terms(QStringLiteral("Студентов: ")) + QString::number(n)
+                << QStringLiteral("Успеваемость: ") + shareText(n - failing, n) +
+                       QStringLiteral(" %")
+                << QStringLiteral("Качество: ") + shareText(good, n) + QStringLiteral(" %");
+    doc.landscape = true;
+    doc.pages << page;
+}
+
+// ---- 7. the summary report of the whole college ----
+
+void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
+    QDate first;
+    QDate last;
+    requestPeriod(q, &first, &last);
+    doc.periodText = periodText(first, last);
+    RatingQuery query;
+    query.periodStart = first;
+    query.periodEnd = last.addDays(1);
+    query.gradeKind = RatingGradeKind::Month;
+    const RatingData data = RatingData::load(r.db(), query);
+    if (!data.ok()) {
+        r.fail(r.db().lastError());
+        return;
+    }
+    struct Sums {
+        qint64 groups = 0;
+        qint64 students = 0;
+        qint64 hours = 0;
+        qint64 grades[4] = {};
+        qint64 good = 0;
+        qint64 failing = 0;
+        void add(const RatingRow& g) {
+            ++groups;
+            students += qint64(g.value(2));
+            hours += qint64(g.value(18));
+            for (int k = 0; k < 4; ++k) grades[k] += qint64(g.value(4 + k));
+            good += qint64(g.value(10));
+            failing += qint64(g.value(15));
+        }
+        QList<DocumentCell> cells(const QString& name) const {
+            const qint64 count = grades[0] + grades[1] + grades[2] + grades[3];
+            const qint64 sum = 5 * grades[0] + 4 * grades[1] + 3 * grades[2] + 2 * grades[3];
+            return {textCell(name),
+                    figureCell(QString::number(students)),
+                    figureCell(QString::number(hours)),
+                    figureCell(students > 0 ? oneDecimalText(double(hours) / double(students))
+                                            : QStringLiteral("0")),
+                    figureCell(count > 0 ? UspAverageText(sum, count) : QString()),
+                    figureCell(shareText(students - failing, students)),
+                    figureCell(shareText(good, students))};
+        }
+    };
+    DocumentPage page;
+    page.table.captions << terms(QStringLiteral("Специальность, группа"))
+                        << terms(QStringLiteral("Студентов")) << QStringLiteral("Пропущено, час.")
+                        << terms(QStringLiteral("Пропущено на студента, час."))
+                        << QStringLiteral("Средний балл") << QStringLiteral("Успеваемость, %")
+                        << QStringLiteral("Качество, %");
+    Sums college;
+    for (const RatingRow& speciality : data.specialityRows()) {
+        const QList<RatingRow> groups = data.groupRows(speciality.key);
+        if (groups.isEmpty()) continue;
+        Sums own;
+        for (const RatingRow& g : groups) own.add(g);
+        page.table.headingRows << int(page.table.rows.size());
+        page.table.rows << own.cells(speciality.name.trimmed());
+        for (const RatingRow& g : groups) {
+            Sums one;
+            one.add(g);
+            page.table.rows << one.cells(QStringLiteral("    ") + g.name.trimmed());
+            college.add(g);
+        }
+    }
+    page.table.rows << college.cells(QStringLiteral("Итого по учебному заведению"));
+    page.table.totalRows = 1;
+    page.footer << terms(QStringLiteral("Групп: ")) + QString::number(college.groups);
+    doc.pages << page;
+}
+
+QString titleOf(DocumentKind kind) {
+    switch (kind) {
+        case DocumentKind::PosMonth:
+            return QStringLiteral("Ведомость посещаемости за месяц");
+        case DocumentKind::UspMonth:
+            return QStringLiteral("Ведомость успеваемости за месяц");
+        case DocumentKind::UspBySubject:
+            return QStringLiteral("Ведомость успеваемости по предметам");
+        case DocumentKind::ReportCards:
+            return QStringLiteral("Табель успеваемости за месяц");
+        case DocumentKind::Truancy:
+            return QStringLiteral("Отчет по прогулам по преподавателям/группам");
+        case DocumentKind::FinalReport:
+            return QStringLiteral("Итоговый отчет");
+        case DocumentKind::Summary:
+            return QStringLiteral("Сводный отчет");
+    }
+    return QString();
+}
+
+bool needsMonth(DocumentKind kind) {
+    return kind != DocumentKind::FinalReport && kind != DocumentKind::Summary;
+}
+
+}  // namespace
+
+QString DocumentMonthText(int month, int year) {
+    return monthName(month) + QLatin1Char(' ') + QString::number(year);
+}
+
+QString Document::madeText() const {
+    return QStringLiteral("Дата составления: ") + made.toString(kDateFormat);
+}
+
+DocumentBuild BuildDocument(Database& db, const DocumentRequest& q) {
+    DocumentBuild build;
+    Document& doc = build.document;
+    doc.kind = q.kind;
+    doc.title = terms(titleOf(q.kind));
+    doc.institution = gInstName.trimmed();
+    doc.made = QDate::currentDate();
+
+    if (needsMonth(q.kind) && !(q.kind == DocumentKind::UspBySubject && q.finalGrades)) {
+        if (q.month < 0 || q.month > 11) {
+            build.refusal = QStringLiteral("Не выбран месяц.");
+            return build;
+        }
+        if (q.year < 1 || q.year > 9999) {
+            build.refusal = QStringLiteral("Неверный год.");
+            return build;
+        }
+        doc.periodText = DocumentMonthText(q.month, q.year);
+    }
+    const bool overPeriod = q.kind == DocumentKind::FinalReport ||
+                            q.kind == DocumentKind::Summary ||
+                            (q.kind == DocumentKind::UspBySubject && q.finalGrades);
+    if (overPeriod) {
+        QDate first;
+        QDate last;
+        requestPeriod(q, &first, &last);
+        if (!first.isValid() || !last.isValid() || first > last) {
+            build.refusal = QStringLiteral("Не задан учебный период.");
+            return build;
+        }
+    }
+    Reader r(db);
+    if (q.kind != DocumentKind::Summary) {
+        if (q.groupId <= 0) {
+            build.refusal = terms(QStringLiteral("Не выбрана группа."));
+            return build;
+        }
+        if (!readGroup(r, q.groupId, &doc.groupName)) {
+            if (r.ok()) build.refusal = terms(QStringLiteral("Группа не найдена."));
+            build.error = r.error();
+            return build;
+        }
+    }
+    switch (q.kind) {
+        case DocumentKind::PosMonth:
+            buildPosMonth(r, q, doc, &build.refusal);
+            break;
+        case DocumentKind::UspMonth:
+            buildUspMonth(r, q, doc, &build.refusal);
+            break;
+        case DocumentKind::UspBySubject:
+            buildUspBySubject(r, q, doc);
+            break;
+        case DocumentKind::ReportCards:
+            buildReportCards(r, q, doc, &build.refusal);
+            break;
+        case DocumentKind::Truancy:
+            buildTruancy(r, q, doc);
+            break;
+        case DocumentKind::FinalReport:
+            buildFinalReport(r, q, doc);
+            break;
+        case DocumentKind::Summary:
+            buildSummary(r, q, doc);
+            break;
+    }
+    build.error = r.error();
+    if (!build.ok()) {
+        doc.pages.clear();
+        return build;
+    }
+    // Every page names its group and month (or period) under the title.
+    QStringList common;
+    if (!doc.groupName.isEmpty()) common << terms(QStringLiteral("Группа: ")) + doc.groupName;
+    if (!doc.periodText.isEmpty())
+        common << (overPeriod ? QStringLiteral("Период: ") : QStringLiteral("Месяц: ")) +
+                      doc.periodText;
+    for (DocumentPage& page : doc.pages) page.heading = common + page.heading;
+    return build;
+}

@@ -1,0 +1,616 @@
+// The documents of the journals: figures counted by hand on a small college, the
+// same figures as the journals' own grids, the printed and saved copies, refusals and
+// failures.
+#include <gtest/gtest.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+
+#include "attendance/PosGrid.h"
+#include "db/SharedState.h"
+#include "grades/UspGrid.h"
+#include "import/SpreadsheetReader.h"
+#include "platform/Database.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "reports/DocumentBuilders.h"
+#include "reports/DocumentFixture.h"
+#include "reports/DocumentRender.h"
+#include "reports/DocumentXlsx.h"
+#include "reports/Documents.h"
+#include "support/DbFixture.h"
+#include "support/FakeShell.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class DocumentsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OpenDocumentFixture();
+        ASSERT_TRUE(gDatabase);
+    }
+    void TearDown() override {
+        gSchoolMode = 0;
+        CloseTestDatabase();
+    }
+
+    static DocumentRequest request(DocumentKind kind, int subject = -1) {
+        DocumentRequest q;
+        q.kind = kind;
+        q.groupId = kFixtureGroup;
+        q.month = 8;  // September
+        q.year = 2023;
+        q.subjectId = subject;
+        q.periodStart = kStudyStart;
+        q.periodEnd = kStudyEnd;
+        return q;
+    }
+    static Document build(const DocumentRequest& q) {
+        const DocumentBuild b = BuildDocument(*gDatabase, q);
+        EXPECT_TRUE(b.ok()) << b.refusal.toStdString() << b.error.description.toStdString();
+        return b.document;
+    }
+};
+
+QStringList cells(const QList<DocumentCell>& row) {
+    QStringList texts;
+    for (const DocumentCell& c : row) texts << c.text;
+    return texts;
+}
+
+QStringList rowOf(const DocumentTable& t, int r) { return cells(t.rows.value(r)); }
+
+// The days of September as the attendance statement shows them: X on a day without a
+// lesson, the hours on the others.
+QStringList september(const QMap<int, QString>& hours, const QList<int>& open) {
+    QStringList days;
+    for (int d = 1; d <= 30; ++d) days << (open.contains(d) ? hours.value(d) : QStringLiteral("X"));
+    return days;
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The words of the printed line that holds `name`, from the name on.
+QStringList printedRow(const QString& text, const QString& name) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int at = int(line.indexOf(name));
+        if (at >= 0) return line.mid(at + name.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return {QStringLiteral("<no line with ") + name + QLatin1Char('>')};
+}
+
+QStringList nonEmpty(QStringList texts) {
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The raw XML of a workbook's first sheet.
+QString sheetXml(const QString& path) {
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip)) return QString();
+    if (!zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml"))) return QString();
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+// ---- the figures ----
+
+TEST_F(DocumentsTest, AttendanceStatementOfEverySubject) {
+    const Document doc = build(request(DocumentKind::PosMonth));
+    EXPECT_EQ(doc.title, QStringLiteral("Ведомость посещаемости за месяц"));
+    EXPECT_EQ(doc.groupName, QStringLiteral("П-11"));
+    EXPECT_EQ(doc.periodText, QStringLiteral("Сентябрь 2023"));
+    ASSERT_EQ(doc.pages.size(), 1);
+    const DocumentPage& page = doc.pages.first();
+    EXPECT_EQ(page.heading,
+              (QStringList{"Группа: П-11", "Месяц: Сентябрь 2023", "Предмет: Все предметы"}));
+    const DocumentTable& t = page.table;
+    ASSERT_EQ(t.captions.size(), 35);
+    EXPECT_EQ(t.captions.mid(32), (QStringList{"Всего, час.", "Уважит., час.", "Неуважит., час."}));
+    const QList<int> open{4, 5, 6, 11, 12};
+    // The expelled student is not listed; a student without a patronymic has no blank.
+    ASSERT_EQ(t.rows.size(), 5);
+    QList<int> everyDay;
+    for (int d = 1; d <= 30; ++d) everyDay << d;
+    const QList<QStringList> expected = {
+        QStringList{"1", "Аксенов Иван Петрович"} + september({{4, "2"}, {11, "2"}}, open) +
+            QStringList{"4", "2", "2"},
+        QStringList{"2", "Белова Анна"} + september({{5, "2"}, {6, "2"}}, open) +
+            QStringList{"4", "", "4"},
+        QStringList{"3", "Вершинин Олег Ильич"} + september({{12, "4"}}, open) +
+            QStringList{"4", "2", "2"},
+        QStringList{"", "Итого за день, час."} +
+            september({{4, "2"}, {5, "2"}, {6, "2"}, {11, "2"}, {12, "4"}}, everyDay) +
+            QStringList{"12", "4", "8"},
+    };
+    for (int r = 0; r < expected.size(); ++r) EXPECT_EQ(rowOf(t, r), expected[r]) << r;
+    EXPECT_EQ(rowOf(t, 4).mid(32), (QStringList{"8", "", "8"}));
+    EXPECT_EQ(t.totalRows, 2);
+    EXPECT_EQ(t.rows[0][5].kind, DocumentCellKind::Number);
+    EXPECT_EQ(t.rows[0][2].kind, DocumentCellKind::Text);  // "X"
+}
+
+TEST_F(DocumentsTest, AttendanceAndGradesStatementsAgreeWithTheJournals) {
+    for (int subject : {-1, kMaths, kPhysics}) {
+        SCOPED_TRACE(subject);
+        const Document doc = build(request(DocumentKind::PosMonth, subject));
+        PosGridFilter f;
+        f.monthIndex = 8;
+        f.yearText = QStringLiteral("2023");
+        f.groupChosen = true;
+        f.groupId = kFixtureGroup;
+        f.subjectId = subject > 0 ? subject : 0;
+        f.useSchedule = true;
+        const PosGrid g = BuildPosGrid(*gDatabase, f);
+        ASSERT_FALSE(g.refused);
+        const DocumentTable& t = doc.pages.first().table;
+        ASSERT_EQ(t.rows.size(), g.rows - 2);
+        for (int r = 2; r < g.rows; ++r)
+            for (int c = 3; c < g.cols - 3; ++c)
+                EXPECT_EQ(t.rows[r - 2][c - 1].text, g.cell(r, c).text) << r << ' ' << c;
+        for (int r = 2; r < g.rows - 1; ++r)  // the month's hours
+            EXPECT_EQ(t.rows[r - 2][g.cols - 4].text, g.cell(r, g.cols - 3).text) << r;
+    }
+    for (int subject : {kMaths, kPhysics}) {
+        SCOPED_TRACE(subject);
+        const Document doc = build(request(DocumentKind::UspMonth, subject));
+        UspFilters f;
+        f.month = 9;
+        f.year1 = f.year2 = 2023;
+        f.groupId = kFixtureGroup;
+        f.subjectId = subject;
+        f.useSchedule = true;
+        f.periodStart = kStudyStart;
+        f.periodEnd = kStudyEnd;
+        const UspGridData g = BuildUspGrid(*gDatabase, f);
+        const DocumentTable& t = doc.pages.first().table;
+        ASSERT_EQ(t.rows.size(), g.rows.size() + 1);
+        // Every lesson day of the journal is a column of the statement, with the same
+        // cells.
+        int shown = 0;
+        for (int c = 0; c < g.columns.size(); ++c) {
+            const int at = int(t.captions.indexOf(g.columns[c].first.toString("dd.MM")));
+            if (g.columns[c].locked && at < 0) continue;
+            ASSERT_GE(at, 0) << c;
+            ++shown;
+            for (int r = 0; r < g.rows.size(); ++r)
+                EXPECT_EQ(t.rows[r][at].text, g.rows[r][c + 2]) << r << ' ' << c;
+        }
+        EXPECT_EQ(shown, t.captions.size() - 4);
+    }
+}
+
+TEST_F(DocumentsTest, GradesStatementOfTheMonth) {
+    const Document doc = build(request(DocumentKind::UspMonth, kMaths));
+    const DocumentPage& page = doc.pages.first();
+    EXPECT_EQ(page.heading.last(), QStringLiteral("Предмет: Математика"));
+    const DocumentTable& t = page.table;
+    // The lesson days, and the 7th: no lesson, but a grade.
+    EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "04.09", "06.09", "07.09", "11.09",
+                                       "Оценка за месяц", "Средний балл"}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(rowOf(t, 0),
+              (QStringList{"1", "Аксенов Иван Петрович", "5", "4", "X", "", "5", "4,5"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"2", "Белова Анна", "3", "", "X", "2", "3", "2,5"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"3", "Вершинин Олег Ильич", "", "5", "4", "", "4", "4,5"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"", "Средний балл группы", "", "", "", "", "", "3,83"}));
+    EXPECT_EQ(t.rows[0][7].kind, DocumentCellKind::Number);
+}
+
+TEST_F(DocumentsTest, GradesStatementBySubjects) {
+    struct Case {
+        bool finalGrades;
+        QString heading;
+        QList<QStringList> rows;
+    };
+    const QList<Case> cases = {
+        {false,
+         "Месяц: Сентябрь 2023",
+         {{"1", "Аксенов Иван Петрович", "5", "4", "4,5", "0"},
+          {"2", "Белова Анна", "3", "2", "2,5", "1"},
+          {"3", "Вершинин Олег Ильич", "4", "Зачет", "4", "0"},
+          {"", "Средний балл группы", "4", "3", "3,6", "1"}}},
+        {true,
+         "Период: 01.09.2023 - 30.06.2024",
+         {{"1", "Аксенов Иван Петрович", "5", "5", "5", "0"},
+          {"2", "Белова Анна", "4", "3", "3,5", "0"},
+          {"3", "Вершинин Олег Ильич", "2", "4", "3", "1"},
+          {"", "Средний балл группы", "3,67", "4", "3,83", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finalGrades);
+        DocumentRequest q = request(DocumentKind::UspBySubject);
+        q.finalGrades = c.finalGrades;
+        const Document doc = build(q);
+        const DocumentTable& t = doc.pages.first().table;
+        EXPECT_EQ(doc.pages.first().heading[1], c.heading);
+        EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "Математика", "Физика",
+                                           "Средний балл", "Неудовл. оценок"}));
+        ASSERT_EQ(t.rows.size(), c.rows.size());
+        for (int r = 0; r < c.rows.size(); ++r) EXPECT_EQ(rowOf(t, r), c.rows[r]) << r;
+    }
+}
+
+TEST_F(DocumentsTest, ReportCardsOfTheChosenStudentsInTheirOrder) {
+    for (bool withoutGrades : {false, true}) {
+        SCOPED_TRACE(withoutGrades);
+        DocumentRequest q = request(DocumentKind::ReportCards);
+        q.studentIds = {3, 1, 5};  // 5 is of another group: no card
+        q.withoutGrades = withoutGrades;
+        const Document doc = build(q);
+        EXPECT_FALSE(doc.savesAsSpreadsheet());
+        ASSERT_EQ(doc.pages.size(), 2);
+        const QString grade = withoutGrades ? QString() : QStringLiteral("4");
+        EXPECT_EQ(doc.pages[0].heading, (QStringList{"Группа: П-11", "Месяц: Сентябрь 2023",
+                                                     "Студент: Вершинин Олег Ильич"}));
+        const DocumentTable& first = doc.pages[0].table;
+        EXPECT_EQ(first.captions,
+                  (QStringList{"Предмет", "Оценка за месяц", "Пропущено, час.",
+                               "По уважительной причине", "По неуважительной причине"}));
+        EXPECT_EQ(rowOf(first, 0), (QStringList{"Математика", grade, "", "", ""}));
+        EXPECT_EQ(rowOf(first, 1),
+                  (QStringList{"Физика", withoutGrades ? "" : "Зачет", "4", "2", "2"}));
+        EXPECT_EQ(rowOf(first, 2), (QStringList{"Итого", "", "4", "2", "2"}));
+        const DocumentTable& second = doc.pages[1].table;
+        EXPECT_EQ(doc.pages[1].heading.last(), QStringLiteral("Студент: Аксенов Иван Петрович"));
+        EXPECT_EQ(rowOf(second, 0),
+                  (QStringList{"Математика", withoutGrades ? "" : "5", "4", "2", "2"}));
+        EXPECT_EQ(rowOf(second, 1), (QStringList{"Физика", withoutGrades ? "" : "4", "", "", ""}));
+        EXPECT_TRUE(
+            doc.pages[1].footer.first().startsWith(QStringLiteral("Классный руководитель")));
+    }
+}
+
+TEST_F(DocumentsTest, TruancyByTeachersThroughTheTeachingLoad) {
+    const Document doc = build(request(DocumentKind::Truancy));
+    const DocumentTable& t = doc.pages.first().table;
+    EXPECT_EQ(t.captions,
+              (QStringList{"Преподаватель", "Предмет", "Группа", "Неуважительные пропуски, час."}));
+    // Physics of September is Сидорова's: Орлов's load starts in January. The expelled
+    // student's four hours count nowhere.
+    ASSERT_EQ(t.rows.size(), 3);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"Петров П.П.", "Математика", "П-11", "4"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"Сидорова А.А.", "Физика", "П-11", "4"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"Итого по группе", "", "П-11", "8"}));
+}
+
+TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
+    const Document doc = build(request(DocumentKind::FinalReport));
+    const DocumentPage& page = doc.pages.first();
+    EXPECT_EQ(page.heading, (QStringList{"Группа: П-11", "Период: 01.09.2023 - 30.06.2024"}));
+    const DocumentTable& t = page.table;
+    EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "Пропущено, час.", "Уважит., час.",
+                                       "Неуважит., час.", "Математика", "Физика", "Средний балл"}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(rowOf(t, 0),
+              (QStringList{"1", "Аксенов Иван Петрович", "6", "2", "4", "5", "5", "5"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"2", "Белова Анна", "4", "", "4", "4", "3", "3,5"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"3", "Вершинин Олег Ильич", "4", "2", "2", "2", "4", "3"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"", "Итого", "14", "4", "10", "3,67", "4", "3,83"}));
+    // Progress: without a 2; quality: without a 2 or a 3.
+    EXPECT_EQ(page.footer,
+              (QStringList{"Студентов: 3", "Успеваемость: 66,7 %", "Качество: 33,3 %"}));
+}
+
+TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
+    const Document doc = build(request(DocumentKind::Summary));
+    EXPECT_TRUE(doc.groupName.isEmpty());
+    const DocumentTable& t = doc.pages.first().table;
+    EXPECT_EQ(t.captions, (QStringList{"Специальность, группа", "Студентов", "Пропущено, час.",
+                                       "Пропущено на студента, час.", "Средний балл",
+                                       "Успеваемость, %", "Качество, %"}));
+    ASSERT_EQ(t.rows.size(), 6);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"Программирование", "5", "16", "3,2", "3,86", "80", "80"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"    П-11", "3", "14", "4,7", "3,6", "66,7", "66,7"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"    П-21", "2", "2", "1", "4,5", "100", "100"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Экономика", "1", "0", "0", "", "100", "100"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"    Э-11", "1", "0", "0", "", "100", "100"}));
+    EXPECT_EQ(rowOf(t, 5), (QStringList{"Итого по учебному заведению", "6", "16", "2,7", "3,86",
+                                        "83,3", "83,3"}));
+    EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
+}
+
+TEST_F(DocumentsTest, SchoolWording) {
+    gSchoolMode = 1;
+    const Document doc = build(request(DocumentKind::FinalReport));
+    EXPECT_EQ(doc.pages.first().heading.first(), QStringLiteral("Класс: П-11"));
+    EXPECT_FALSE(doc.pages.first().table.captions.join(' ').contains(QStringLiteral("студент")));
+}
+
+TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
+    struct Case {
+        DocumentRequest q;
+        QString refusal;
+    };
+    DocumentRequest noGroup = request(DocumentKind::PosMonth);
+    noGroup.groupId = -1;
+    DocumentRequest goneGroup = request(DocumentKind::Truancy);
+    goneGroup.groupId = 99;
+    DocumentRequest noMonth = request(DocumentKind::UspBySubject);
+    noMonth.month = -1;
+    DocumentRequest badYear = request(DocumentKind::PosMonth);
+    badYear.year = 2200;
+    DocumentRequest noCards = request(DocumentKind::ReportCards);
+    DocumentRequest noPeriod = request(DocumentKind::Summary);
+    noPeriod.periodEnd = QDate(2023, 1, 1);  // before its start, and none in the options
+    gPeriodStart = gPeriodEnd = QDate();
+    const QList<Case> cases = {
+        {noGroup, "Не выбрана группа."},
+        {goneGroup, "Группа не найдена."},
+        {noMonth, "Не выбран месяц."},
+        {badYear, "Ошибка: неверный год."},
+        {request(DocumentKind::UspMonth, -1), "Не выбран предмет."},
+        {noCards, "Не выбраны студенты."},
+        {noPeriod, "Не задан учебный период."},
+    };
+    for (const Case& c : cases) {
+        const DocumentBuild b = BuildDocument(*gDatabase, c.q);
+        EXPECT_EQ(b.refusal, c.refusal);
+        EXPECT_TRUE(b.document.pages.isEmpty());
+    }
+}
+
+TEST_F(DocumentsTest, EveryDocumentQueryStartsFromTheGroupsStudents) {
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1, 2};
+    DocumentRequest finals = request(DocumentKind::UspBySubject);
+    finals.finalGrades = true;
+    for (const DocumentRequest& q :
+         {request(DocumentKind::PosMonth), request(DocumentKind::PosMonth, kMaths),
+          request(DocumentKind::UspMonth, kMaths), request(DocumentKind::UspBySubject), finals,
+          cards, request(DocumentKind::Truancy), request(DocumentKind::FinalReport)}) {
+        SCOPED_TRACE(int(q.kind));
+        QList<Database::LoggedStatement> log;
+        gDatabase->setStatementLog(&log);
+        const DocumentBuild b = BuildDocument(*gDatabase, q);
+        gDatabase->setStatementLog(nullptr);
+        ASSERT_TRUE(b.ok());
+        // A few statements, whatever the size of the group.
+        EXPECT_LE(log.size(), 8);
+        static const QRegularExpression bigTable(QStringLiteral("\\b(POS|USP)\\b"));
+        int read = 0;
+        for (const Database::LoggedStatement& s : log) {
+            if (!bigTable.match(s.sql).hasMatch()) continue;
+            ++read;
+            auto rs =
+                gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+            ASSERT_TRUE(rs) << s.sql.toStdString();
+            ASSERT_FALSE(rs->eof());
+            const QString first = rs->value(QStringLiteral("detail")).toString();
+            EXPECT_TRUE(first.startsWith(QStringLiteral("SEARCH SPSTUD USING")))
+                << first.toStdString() << "\n"
+                << s.sql.toStdString();
+        }
+        EXPECT_GE(read, 1);
+    }
+}
+
+// ---- the output ----
+
+TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {3, 1};
+    struct Case {
+        DocumentRequest q;
+        QStringList shown;  // besides the title and the group
+        QString rowName;    // a row whose printed figures are checked
+    };
+    const QList<Case> cases = {
+        {request(DocumentKind::PosMonth), {"Месяц: Сентябрь 2023"}, "Белова Анна"},
+        {request(DocumentKind::UspMonth, kMaths),
+         {"Месяц: Сентябрь 2023", "Математика", "3,83"},
+         "Аксенов Иван Петрович"},
+        {request(DocumentKind::UspBySubject), {"Месяц: Сентябрь 2023", "Физика"}, "Белова Анна"},
+        {cards, {"Студент: Вершинин Олег Ильич", "Студент: Аксенов Иван Петрович"}, "Физика"},
+        {request(DocumentKind::Truancy), {"Месяц: Сентябрь 2023"}, "Петров П.П."},
+        {request(DocumentKind::FinalReport),
+         {"Период: 01.09.2023 - 30.06.2024", "Успеваемость: 66,7 %", "Качество: 33,3 %"},
+         "Вершинин Олег Ильич"},
+        {request(DocumentKind::Summary), {"Период: 01.09.2023 - 30.06.2024"}, "П-21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.q.kind));
+        const DocumentBuild built = BuildDocument(*gDatabase, c.q);
+        ASSERT_TRUE(built.ok());
+        const Document& doc = built.document;
+        const QString pdf = TestFile(QStringLiteral("d%1.pdf").arg(int(c.q.kind)));
+        PromptScript script;
+        script.answer(vbNo).answerText(pdf);
+        ASSERT_TRUE(ShowDocument(c.q));
+        ASSERT_EQ(script.records().size(), 2);
+        // The proposed name: title, group and month, without the slash of the title.
+        EXPECT_EQ(QFileInfo(script.records()[1].defaultText).fileName(),
+                  DocumentFileName(doc) + QStringLiteral(".pdf"));
+        const QString text = pdfText(pdf);
+        for (const QString& shown :
+             QStringList{doc.title, "Колледж связи", doc.madeText()} + c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+        if (!doc.groupName.isEmpty()) {
+            EXPECT_TRUE(text.contains(QStringLiteral("Группа: П-11")));
+        }
+        // The printed row holds exactly the figures of the built row, in order.
+        const DocumentTable& t = doc.pages.first().table;
+        for (const QList<DocumentCell>& row : t.rows) {
+            const QStringList texts = cells(row);
+            const int at = int(texts.indexOf(QRegularExpression(
+                QStringLiteral("^\\s*") + QRegularExpression::escape(c.rowName) + ".*")));
+            if (at < 0) continue;
+            const QString name = texts[at].trimmed();
+            EXPECT_EQ(printedRow(text, name), nonEmpty(texts.mid(at + 1)).join(' ').split(' '));
+            break;
+        }
+
+        if (!doc.savesAsSpreadsheet()) continue;
+        const QString xlsx = TestFile(QStringLiteral("d%1.xlsx").arg(int(c.q.kind)));
+        QString error;
+        ASSERT_TRUE(WriteDocumentXlsx(doc, xlsx, &error)) << error.toStdString();
+        TableGrid grid;
+        ReadError readError;
+        ASSERT_TRUE(ReadSpreadsheetFile(xlsx, &grid, &readError))
+            << readError.description.toStdString();
+        // Institution, title, the heading lines, a blank row, the captions.
+        const int captionRow = 2 + int(doc.pages.first().heading.size()) + 1;
+        ASSERT_GT(grid.rows.size(), captionRow + t.rows.size());
+        EXPECT_EQ(grid.cell(1, 1)->text, doc.title);
+        for (int col = 0; col < t.captions.size(); ++col)
+            EXPECT_EQ(grid.cell(captionRow, col + 1)->text, t.captions[col]);
+        for (int r = 0; r < t.rows.size(); ++r)
+            for (int col = 0; col < t.rows[r].size(); ++col) {
+                const GridCell* cell = grid.cell(captionRow + 1 + r, col + 1);
+                EXPECT_EQ(cell ? cell->text : QString(), t.rows[r][col].text) << r << ' ' << col;
+            }
+        // Numbers are stored as numbers (a cell without a type), texts as shared
+        // strings; the date made as a date; the caption row frozen.
+        const QString xml = sheetXml(xlsx);
+        int numbers = 0;
+        for (const QList<DocumentCell>& row : t.rows)
+            for (const DocumentCell& cell : row)
+                if (cell.kind == DocumentCellKind::Number && !cell.text.isEmpty()) ++numbers;
+        EXPECT_GT(numbers, 0);
+        EXPECT_EQ(int(xml.count(
+                      QRegularExpression(QStringLiteral("<c r=\"[A-Z]+\\d+\" s=\"\\d+\"><v>")))),
+                  numbers + 1);  // and the date
+        EXPECT_TRUE(xml.contains(QStringLiteral("state=\"frozen\"")));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<cols>")));
+        const GridCell* made = grid.cell(int(grid.rows.size()) - 1, 2);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->text, doc.made.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+}
+
+TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookAndAsksBeforeReplacingOne) {
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    const DocumentRequest q = request(DocumentKind::FinalReport);
+    const Document doc = build(q);
+    const QString path =
+        JoinPath(JoinPath(ProgramFolder(), QStringLiteral("Документы")),
+                 QStringLiteral("Итоговый отчет П-11 01.09.2023 - 30.06.2024.xlsx"));
+    EXPECT_EQ(DocumentFileName(doc) + QStringLiteral(".xlsx"), QFileInfo(path).fileName());
+    auto pressSave = [](QDialog* preview) {
+        QAction* save = preview->findChild<QAction*>(QStringLiteral("keyExtra"));
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->text(), QStringLiteral("Сохранить в Excel"));
+        save->trigger();
+    };
+    {
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave);
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_EQ(script.records().size(), 2);
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + path);
+    }
+    const QByteArray first = FileHash(path);
+    // A second save asks; "Нет" is the default and keeps the file.
+    {
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).answer(vbNo);
+        ASSERT_TRUE(ShowDocument(q));
+        ASSERT_EQ(script.records().size(), 3);
+        const PromptRecord& ask = script.records()[2];
+        EXPECT_EQ(ask.text, QStringLiteral("Файл ") + path +
+                                QStringLiteral(" уже существует. Заменить его?"));
+        EXPECT_EQ(ask.buttons, vbYesNo);
+        EXPECT_EQ(ask.defaultButton, vbDefaultButton2);
+        EXPECT_EQ(FileHash(path), first);
+    }
+    // "Да" replaces it; no part file is left.
+    QFile::resize(path, 10);
+    {
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).answer(vbYes);
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_GT(QFileInfo(path).size(), 10);
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+    }
+    // The report cards have no workbook.
+    {
+        DocumentRequest cards = request(DocumentKind::ReportCards);
+        cards.studentIds = {1};
+        PromptScript script;
+        script.answer(vbYes).drive([](QDialog* preview) {
+            EXPECT_FALSE(preview->findChild<QAction*>(QStringLiteral("keyExtra")));
+        });
+        ASSERT_TRUE(ShowDocument(cards));
+    }
+}
+
+TEST_F(DocumentsTest, AFailedReadShowsTheErrorAndMakesNothing) {
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1, 2};
+    for (const DocumentRequest& q :
+         {request(DocumentKind::PosMonth), request(DocumentKind::UspMonth, kMaths),
+          request(DocumentKind::UspBySubject), cards, request(DocumentKind::Truancy),
+          request(DocumentKind::FinalReport), request(DocumentKind::Summary)}) {
+        SCOPED_TRACE(int(q.kind));
+        ArmStatementFault(0, 0);
+        ASSERT_TRUE(BuildDocument(*gDatabase, q).ok());
+        const quint64 statements = StatementsSinceArmed();
+        DisarmStatementFault();
+        const QString whole = DocumentHtml(BuildDocument(*gDatabase, q).document);
+        // A failed read leaves nothing of the document; a read whose failure a shared
+        // rule absorbs by its own default leaves the whole document.
+        for (quint64 n = 1; n <= statements; ++n) {
+            SCOPED_TRACE(n);
+            ArmStatementFault(n, 10 /* SQLITE_IOERR */);
+            const DocumentBuild b = BuildDocument(*gDatabase, q);
+            DisarmStatementFault();
+            if (b.ok()) {
+                EXPECT_EQ(DocumentHtml(b.document), whole);
+                continue;
+            }
+            EXPECT_TRUE(b.document.pages.isEmpty());
+            EXPECT_TRUE(b.refusal.isEmpty());
+        }
+    }
+    // Shown: one message, no preview and no file.
+    PromptScript script;
+    ArmStatementFault(2, 10);
+    EXPECT_FALSE(ShowDocument(request(DocumentKind::FinalReport)));
+    DisarmStatementFault();
+    ASSERT_EQ(script.records().size(), 1);
+    EXPECT_TRUE(
+        script.records()[0].text.startsWith(QStringLiteral("Произошла непредвиденная ошибка: ")))
+        << script.records()[0].text.toStdString();
+    EXPECT_EQ(script.records()[0].icon, vbCritical);
+}
+
+TEST(DocumentFileNames, RefusedCharactersAreReplaced) {
+    Document doc;
+    doc.title = QStringLiteral("Отчет по прогулам по преподавателям/группам");
+    doc.groupName = QStringLiteral("П-11: \"А\"*?<>|\\");
+    doc.periodText = QStringLiteral("Сентябрь 2023");
+    EXPECT_EQ(DocumentFileName(doc),
+              QStringLiteral("Отчет по прогулам по преподавателям_группам П-11_ _А_______ "
+                             "Сентябрь 2023"));
+    doc.title = QStringLiteral("..");
+    doc.groupName = QStringLiteral("../..");
+    doc.periodText.clear();
+    EXPECT_EQ(DocumentFileName(doc), QStringLiteral("_"));
+    doc.title = QString(300, QLatin1Char('a'));
+    EXPECT_EQ(DocumentFileName(doc).size(), 150);
+}
