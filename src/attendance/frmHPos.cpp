@@ -10,9 +10,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -41,10 +41,9 @@ const QString kChooseSubject =
     QStringLiteral("Для установки пропуска выберите дисциплину из списка.");
 const QString kCannotChange = QStringLiteral("Данные в этой ячейке невозможно изменить.");
 
-// The Action menu's items and which of them this journal shows.
+// The Action menu's items this journal shows.
 const QStringList kJournalItems = {QStringLiteral("mnuinsert"), QStringLiteral("mnuins_nuv"),
                                    QStringLiteral("mnuins_uv"), QStringLiteral("mnudelet")};
-const QStringList kGradeItems = {QStringLiteral("mnudel_oc"), QStringLiteral("mnuins_oc")};
 
 int tw(double twips, const QWidget* w) { return TwipsToPixels(twips, w); }
 
@@ -55,11 +54,12 @@ void selectQuietly(QComboBox* box, int index) {
 
 }  // namespace
 
-frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
+frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalItems) {
     setObjectName(QStringLiteral("frmHPos"));
     setWindowTitle(QStringLiteral("Посещаемость"));
     setAttribute(Qt::WA_DeleteOnClose);
     g_journal = this;
+    activation_.onActivate = [this] { Form_Activate(); };
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -192,33 +192,7 @@ void frmHPos::Form_Load() {
 
 void frmHPos::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (activationHooked_) return;
-    activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (QMdiArea* area = sub->mdiArea()) {
-            connect(area, &QMdiArea::subWindowActivated, this, &frmHPos::onSubWindowActivated);
-            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
-            return;
-        }
-    }
-    isActiveChild_ = true;
-    Form_Activate();
-}
-
-void frmHPos::onSubWindowActivated(QMdiSubWindow* window) {
-    // No window while the application or a dialog has the focus, the same one again
-    // when it comes back: only a change of the active child counts.
-    if (!window) return;
-    if (window != parentWidget()) {
-        if (isActiveChild_) {
-            isActiveChild_ = false;
-            Form_Deactivate();
-        }
-        return;
-    }
-    if (isActiveChild_) return;
-    isActiveChild_ = true;
-    Form_Activate();
+    activation_.shown();
 }
 
 frmHPos::Seen frmHPos::seenNow() {
@@ -236,21 +210,7 @@ void frmHPos::Form_Activate() {
         else
             requestRebuild();
     }
-    showActionItems(true);
     HF1->setFocus();
-}
-
-void frmHPos::Form_Deactivate() { showActionItems(false); }
-
-void frmHPos::showActionItems(bool journalActive) {
-    Shell* shell = TheShell();
-    QMenu* menu = shell ? shell->actionMenu() : nullptr;
-    if (!menu) return;
-    menu->menuAction()->setVisible(journalActive);
-    for (const QString& name : kJournalItems)
-        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(journalActive);
-    for (const QString& name : kGradeItems)
-        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(false);
 }
 
 void frmHPos::closeEvent(QCloseEvent* event) {
@@ -258,8 +218,7 @@ void frmHPos::closeEvent(QCloseEvent* event) {
     SaveSetting(kSettings, QStringLiteral("god1"), Text1->text());
     SaveSetting(kSettings, QStringLiteral("keyCal"),
                 keyDay_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    isActiveChild_ = false;
-    Form_Deactivate();
+    activation_.closing();
     QWidget::closeEvent(event);
 }
 
@@ -438,12 +397,23 @@ void frmHPos::FillPosGrid() {
     built_ = true;
     lastBuilt_ = seenNow();
     const QStringList texts = g.statusTexts;
+    // A rebuild keeps the user's cell and scroll position; a grid without one leaves
+    // the month total of the bottom row current.
+    const QModelIndex cell = HF1->currentIndex();
+    const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(std::move(g));
     ColCount = grid().colCount;
     Form_Resize();
     for (const QString& t : texts) ShowStatus(t);
-    // The build leaves the month total of the bottom row current.
-    if (grid().rows > 0) HF1->setCurrentIndex(model_->index(grid().rows - 1, ColCount + 3));
+    if (grid().rows == 0) return;
+    if (cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
+        HF1->setCurrentIndex(model_->index(cell.row(), cell.column()));
+        HF1->doItemsLayout();
+        HF1->horizontalScrollBar()->setValue(scrolled.x());
+        HF1->verticalScrollBar()->setValue(scrolled.y());
+    } else {
+        HF1->setCurrentIndex(model_->index(grid().rows - 1, ColCount + 3));
+    }
 }
 
 void frmHPos::RefreshPosGrid() {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "attendance/PosGrid.h"
+#include "platform/ChildWindow.h"
 
 class FrozenGrid;
 class PosGridModel;
@@ -85,9 +86,7 @@ protected:
 private:
     void Form_Load();
     void Form_Activate();
-    void Form_Deactivate();
     void Form_Resize();
-    void onSubWindowActivated(QMdiSubWindow* window);
 
     // Reactions to the filters.
     void Cm2_Click();
@@ -100,7 +99,6 @@ private:
     QString filterRefusal() const;
     PosGridFilter currentFilter() const;
     void selectRememberedSubject();
-    void showActionItems(bool journalActive);
     void setColumnWidths();
     void pressKeyCal();
     // The current cell's day and student; false with the refusal in the status line.
@@ -126,8 +124,7 @@ private:
     QAction* keyCal_ = nullptr;
     QAction* keyDay_ = nullptr;
     bool loaded_ = false;
-    bool activationHooked_ = false;
-    bool isActiveChild_ = false;
+    ChildActivation activation_;
     bool rebuildPending_ = false;
     bool built_ = false;
     Seen lastBuilt_;

@@ -10,15 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
@@ -43,8 +39,6 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kChooseSubject = QStringLiteral("Выберите дисциплину.");
 const QString kLockedMessage = QStringLiteral("Данные в этой ячейке невозможно изменить.");
 const QString kSaveFailed = QStringLiteral("Ошибка сохранения оценки: ");
-// Marks a window that sets the main window's Action menu itself when it is activated.
-const char* const kOwnsActionMenu = "ownsActionMenu";
 
 QPointer<frmHUsp> g_journal;
 
@@ -61,8 +55,8 @@ constexpr int kOptionWidth = 1300;
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
-const char* const kActionItems[] = {"mnuins_oc",  "mnudel_oc", "mnuinsert",
-                                    "mnuins_nuv", "mnuins_uv", "mnudelet"};
+// The Action menu's item this journal shows.
+const QStringList kActionItems = {QStringLiteral("mnudel_oc")};
 
 struct ToolButton {
     const char* key;
@@ -100,11 +94,11 @@ frmHUsp* ShowUspJournal() {
     return w;
 }
 
-frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent) {
+frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent), activation_(this, kActionItems) {
     setObjectName(QStringLiteral("frmHUsp"));
     setWindowTitle(QStringLiteral("Успеваемость"));
-    setProperty(kOwnsActionMenu, true);
     g_journal = this;
+    activation_.onActivate = [this] { Form_Activate(); };
     buildControls();
     Form_Load();
 }
@@ -283,26 +277,12 @@ void frmHUsp::Form_Activate() {
         if (List1->count() > 0) List1->setCurrentRow(0);
     }
     FillUspGrid();
-    showActionMenu(true);
     HF1->setFocus();
-}
-
-void frmHUsp::Form_Deactivate() { showActionMenu(false); }
-
-void frmHUsp::showActionMenu(bool active) {
-    Shell* shell = TheShell();
-    QMenu* menu = shell ? shell->actionMenu() : nullptr;
-    if (!menu) return;
-    for (const char* name : kActionItems)
-        if (QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name)))
-            a->setVisible(active && qstrcmp(name, "mnudel_oc") == 0);
-    menu->menuAction()->setVisible(active);
 }
 
 void frmHUsp::Form_Unload() {
     unloaded_ = true;
-    if (isActiveChild_) Form_Deactivate();
-    isActiveChild_ = false;
+    activation_.closing();
     SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
     if (ViewMode == 0 || ViewMode == 1)
         SaveSetting(kSettings, QStringLiteral("god"), Text1->text());
@@ -314,40 +294,7 @@ void frmHUsp::Form_Unload() {
 
 void frmHUsp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (activationHooked_) return;
-    activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (QMdiArea* area = sub->mdiArea()) {
-            connect(area, &QMdiArea::subWindowActivated, this, &frmHUsp::onSubWindowActivated);
-            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
-            return;
-        }
-    }
-    // A window of its own: showing it is its activation.
-    isActiveChild_ = true;
-    Form_Activate();
-}
-
-void frmHUsp::onSubWindowActivated(QMdiSubWindow* window) {
-    // The area reports no window while the application or a dialog has the focus, and
-    // the same window again when it comes back: only a change of child counts.
-    if (!window || unloaded_) return;
-    if (window != parentWidget()) {
-        if (!isActiveChild_) return;
-        isActiveChild_ = false;
-        // A journal taking over sets the Action menu itself.
-        if (!(window->widget() && window->widget()->property(kOwnsActionMenu).toBool()))
-            Form_Deactivate();
-        return;
-    }
-    if (isActiveChild_) return;
-    isActiveChild_ = true;
-    Form_Activate();
-    // A journal left at the same moment may hide the Action menu after this: show the
-    // grade items again once every window has answered the change.
-    QTimer::singleShot(0, this, [this] {
-        if (isActiveChild_ && !unloaded_) showActionMenu(true);
-    });
+    if (!unloaded_) activation_.shown();
 }
 
 void frmHUsp::closeEvent(QCloseEvent* event) {

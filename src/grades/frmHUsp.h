@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "grades/UspGrid.h"
+#include "platform/ChildWindow.h"
 
 class QAction;
 class QComboBox;
@@ -91,7 +92,6 @@ public:
     quint64 lastBuildStatements() const { return lastStatements_; }
 
     void Form_Activate();
-    void Form_Deactivate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,15 +126,12 @@ private:
     void HF1_RightClick(const QPoint& viewportPos, QWidget* viewport);
     void Toolbar1_ButtonClick(const QString& key);
     void moveDown(int gridRow, int gridColumn);
-    void showActionMenu(bool active);
-    void onSubWindowActivated(QMdiSubWindow* window);
 
     UspGridModel* model_ = nullptr;
     UspGridData grid_;
     int builds_ = 0;
     quint64 lastStatements_ = 0;
-    bool activationHooked_ = false;
-    bool isActiveChild_ = false;
+    ChildActivation activation_;
     bool unloaded_ = false;
     bool forwarding_ = false;
 };

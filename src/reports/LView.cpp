@@ -89,7 +89,7 @@ LView* ShowRatingWindow() {
 
 // ---- the window ----
 
-LView::LView(QWidget* parent) : QWidget(parent) {
+LView::LView(QWidget* parent) : QWidget(parent), activation_(this) {
     setObjectName(QStringLiteral("LView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Отчет по специальностям"));
@@ -498,6 +498,12 @@ void LView::resizeEvent(QResizeEvent* event) {
 void LView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Form_Resize();
+    activation_.shown();
+}
+
+void LView::closeEvent(QCloseEvent* event) {
+    activation_.closing();
+    QWidget::closeEvent(event);
 }
 
 bool LView::eventFilter(QObject* watched, QEvent* event) {

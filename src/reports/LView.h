@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/ChildWindow.h"
 #include "reports/RatingEngine.h"
 
 class QChartView;
@@ -90,6 +91,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -103,6 +105,7 @@ private:
     void onPickerEdited();
     void setChartSize(int chart, int width, int height);
 
+    ChildActivation activation_;
     bool quiet_ = false;     // code is changing the lists: no row-click handling
     bool pressing_ = false;  // a mouse button is down over Lv1
     int chart1Width_ = 2055;

@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -231,11 +233,70 @@ TEST_F(PosWindowTest, F5RebuildsAndTheRefreshKeepsTheCell) {
     w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
     QTest::keyClick(w->HF1, Qt::Key_F5);
     EXPECT_EQ(w->buildCount(), builds + 1);
-    EXPECT_EQ(w->HF1->currentIndex().row(), w->grid().rows - 1);
-    w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
+    EXPECT_EQ(w->HF1->currentIndex().row(), 3);
+    EXPECT_EQ(w->HF1->currentIndex().column(), 5);
     w->RefreshPosGrid();
     EXPECT_EQ(w->HF1->currentIndex().row(), 3);
     EXPECT_EQ(w->HF1->currentIndex().column(), 5);
+}
+
+// The frozen edges stay in place and line up with the grid; every rebuild keeps the
+// user's cell and scroll position.
+TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
+    frmHPos* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->resize(520, 300);
+    ProcessEvents();
+    FrozenGrid* g = w->HF1;
+    const QList<QTableView*> overlays = g->overlays();  // names, header rows, corner
+    QTableView* names = overlays[0];
+    QTableView* headers = overlays[1];
+    auto aligned = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(names->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(headers->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(overlays[2]->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(overlays[2]->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(names->width(), g->columnWidth(0) + g->columnWidth(1));
+        EXPECT_EQ(headers->height(), g->rowHeight(0) + g->rowHeight(1));
+        for (int c = 2; c < g->model()->columnCount(); ++c)
+            ASSERT_EQ(headers->columnViewportPosition(c), g->columnViewportPosition(c)) << c;
+        for (int r = 2; r < g->model()->rowCount(); ++r)
+            ASSERT_EQ(names->rowViewportPosition(r), g->rowViewportPosition(r)) << r;
+    };
+    aligned("opened");
+
+    // A click on a day cell, then the arrow keys far to the right.
+    const QModelIndex day = g->model()->index(3, 4);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(day).center());
+    for (int i = 0; i < 20; ++i) QTest::keyClick(g, Qt::Key_Right);
+    ASSERT_EQ(g->currentIndex().column(), 24);
+    const int scrolled = g->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    aligned("scrolled");
+
+    // F5, and the next month chosen with the keyboard: each one build, same cell, same
+    // scroll position.
+    QTest::keyClick(g, Qt::Key_F5);
+    aligned("after F5");
+    EXPECT_EQ(g->currentIndex().row(), 3);
+    EXPECT_EQ(g->currentIndex().column(), 24);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), scrolled);
+    const int builds = w->buildCount();
+    w->Cm1->setFocus();
+    QTest::keyClick(w->Cm1, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->buildCount(), builds + 1);
+    ASSERT_EQ(w->Cm1->currentIndex(), 9);
+    aligned("after the month");
+    EXPECT_EQ(g->currentIndex().row(), 3);
+    EXPECT_EQ(g->currentIndex().column(), 24);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), scrolled);
+    // Further right, the names still show from their first letter.
+    QTest::keyClick(g, Qt::Key_End);
+    aligned("at the end");
+    EXPECT_EQ(names->horizontalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(UspWindow, TheFirstOpeningShowsTheStudyYear) {
     EXPECT_TRUE(shell.item("mnudel_oc")->isVisible());
     for (const char* name : {"mnuins_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
         EXPECT_FALSE(shell.item(name)->isVisible()) << name;
-    w->Form_Deactivate();
+    w->close();
     EXPECT_FALSE(shell.menu.menuAction()->isVisible());
     EXPECT_FALSE(shell.item("mnudel_oc")->isVisible());
 }
