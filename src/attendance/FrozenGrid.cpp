@@ -107,6 +107,9 @@ void FrozenGrid::placeOverlays() {
     left_->setVisible(w > 0);
     top_->setVisible(h > 0);
     corner_->setVisible(w > 0 && h > 0);
+    // All three above the grid's cells, the corner on top.
+    left_->raise();
+    top_->raise();
     corner_->raise();
     left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
     top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());

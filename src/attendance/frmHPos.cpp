@@ -404,6 +404,7 @@ void frmHPos::FillPosGrid() {
     model_->setGrid(std::move(g));
     ColCount = grid().colCount;
     Form_Resize();
+    if (isVisible()) activation_.fitOnce();
     for (const QString& t : texts) ShowStatus(t);
     if (grid().rows == 0) return;
     if (cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
@@ -450,7 +451,7 @@ void frmHPos::Form_Resize() {
     Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
     Cm1->setFixedWidth(tw(1925, w));
     const int left = tw(40, w);
-    const int width1 = tw(1925, w);
+    const int width1 = filterWidth();
     const int top = Toolbar1->geometry().bottom() + tw(50, w);
     Cm2->setGeometry(left, top, width1, Cm2->sizeHint().height());
     CmPg->setGeometry(left, Cm2->geometry().bottom() + 1 + tw(50, w), width1,
@@ -465,18 +466,77 @@ void frmHPos::Form_Resize() {
     setColumnWidths();
 }
 
-void frmHPos::setColumnWidths() {
-    const int cols = grid().cols;
-    if (cols == 0) return;
-    const double outerTwips =
-        PixelsToTwips(parentWidget() ? parentWidget()->width() : width(), this);
-    const double extra = outerTwips >= 15000 ? std::floor((outerTwips - 15000) / 40) : 0;
-    for (int c = 0; c < cols; ++c) {
+// The filters' column: wide enough for the longest group, subgroup and subject.
+int frmHPos::filterWidth() const {
+    int w = qMax(tw(1925, this), qMax(Cm2->sizeHint().width(), CmPg->sizeHint().width()));
+    const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
+                     List1->verticalScrollBar()->sizeHint().width() + 4;
+    return qMax(w, list);
+}
+
+// Each column as wide as its base width, its values and its header (the header of
+// row 0 over two lines where it is long); the header row as high as its lines.
+QList<int> frmHPos::naturalColumnWidths(int* headerHeight) const {
+    const QFontMetrics fm = HF1->fontMetrics();
+    const int pad = 8;
+    QList<int> widths;
+    int lines = 1;
+    for (int c = 0; c < grid().cols; ++c) {
         double base = 300;
         if (c == 1) base = 2700;
         if (c == 2 || c >= ColCount + 3) base = 550;
-        HF1->setColumnWidth(c, tw(base + extra, this));
+        int wcol = qMax(tw(base, this), HF1->horizontalHeader()->minimumSectionSize());
+        for (int r = 1; r < grid().rows; ++r)
+            wcol = qMax(wcol, fm.horizontalAdvance(grid().cell(r, c).text) + pad);
+        const QString head = grid().rows > 0 ? grid().cell(0, c).text : QString();
+        if (!head.isEmpty()) {
+            int longestWord = 0;
+            for (const QString& word : head.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                longestWord = qMax(longestWord, fm.horizontalAdvance(word));
+            const int whole = fm.horizontalAdvance(head);
+            const int want =
+                (c < 2 ? whole : qMax(longestWord, (whole + 1) / 2 + fm.averageCharWidth())) + pad;
+            wcol = qMax(wcol, want);
+            const QRect r = fm.boundingRect(QRect(0, 0, wcol - pad, 10000), Qt::TextWordWrap, head);
+            lines = qMax(lines, (r.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
+        }
+        widths << wcol;
     }
+    if (headerHeight) *headerHeight = lines * fm.lineSpacing() + 6;
+    return widths;
+}
+
+void frmHPos::setColumnWidths() {
+    const int cols = grid().cols;
+    if (cols == 0) return;
+    int headerHeight = 0;
+    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    HF1->setRowHeight(0, qMax(headerHeight, HF1->verticalHeader()->defaultSectionSize()));
+    // Width the grid has to spare is shared out among the columns.
+    int total = 0;
+    for (int wcol : widths) total += wcol;
+    int room = HF1->contentsRect().width();
+    if (HF1->verticalScrollBar()->isVisible()) room -= HF1->verticalScrollBar()->width();
+    const int extra = room > total ? (room - total) / cols : 0;
+    for (int c = 0; c < cols; ++c) HF1->setColumnWidth(c, widths[c] + extra);
+}
+
+QSize frmHPos::sizeHint() const {
+    const int gridLeft = tw(40, this) + filterWidth() + tw(50, this);
+    int headerHeight = 0;
+    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    int gridWidth = 2 * HF1->frameWidth() + 2;
+    for (int wcol : widths) gridWidth += wcol;
+    int gridHeight = 2 * HF1->frameWidth() + 2;
+    if (grid().rows > 0)
+        gridHeight +=
+            headerHeight + (grid().rows - 1) * HF1->verticalHeader()->defaultSectionSize();
+    const int top = Toolbar1->sizeHint().height() + tw(50, this);
+    // Room for the filters and at least a few subjects under them.
+    const int filters = Cm2->sizeHint().height() + CmPg->sizeHint().height() +
+                        List1->sizeHintForRow(0) * qMax(List1->count(), 5) + tw(700, this);
+    return QSize(qMax(gridLeft + gridWidth, Toolbar1->sizeHint().width()),
+                 top + qMax(gridHeight, filters) + tw(500, this));
 }
 
 bool frmHPos::eventFilter(QObject* watched, QEvent* event) {

@@ -83,6 +83,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // The size the window opens with: its filters and its whole grid.
+    QSize sizeHint() const override;
+
 private:
     void Form_Load();
     void Form_Activate();
@@ -100,6 +104,8 @@ private:
     PosGridFilter currentFilter() const;
     void selectRememberedSubject();
     void setColumnWidths();
+    int filterWidth() const;
+    QList<int> naturalColumnWidths(int* headerHeight) const;
     void pressKeyCal();
     // The current cell's day and student; false with the refusal in the status line.
     bool readCellContext(int row, int col, QDate* date, qint64* studId);

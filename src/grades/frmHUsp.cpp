@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 
 #include "db/DataAccess.h"
@@ -277,6 +278,7 @@ void frmHUsp::Form_Activate() {
         if (List1->count() > 0) List1->setCurrentRow(0);
     }
     FillUspGrid();
+    activation_.fitOnce();
     HF1->setFocus();
 }
 
@@ -484,8 +486,50 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
         if (c >= 2 && !monthView)
             twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
         if (c == 1) twips = 7.0 * ColumnUnit;
-        HF1->setColumnWidth(c, TwipsToPixels(twips, this));
+        HF1->setColumnWidth(c, std::max(TwipsToPixels(twips, this), contentWidth(c)));
     }
+}
+
+// The width a column needs for its header and its widest value.
+int frmHUsp::contentWidth(int column) const {
+    const int pad = 12;
+    int w = HF1->horizontalHeader()->fontMetrics().horizontalAdvance(
+                model_->headerData(column, Qt::Horizontal).toString()) +
+            pad;
+    const QFontMetrics fm = HF1->fontMetrics();
+    for (const QStringList& row : model_->rows())
+        if (column < row.size()) w = std::max(w, fm.horizontalAdvance(row.at(column)) + pad);
+    return w;
+}
+
+// The filters' column: wide enough for the longest group, subgroup and subject.
+int frmHUsp::filterWidth() const {
+    const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
+                     List1->verticalScrollBar()->sizeHint().width() + 4;
+    return std::max({TwipsToPixels(kMonthWidth, this), Cm2->sizeHint().width(),
+                     CmPg->sizeHint().width(), list});
+}
+
+QSize frmHUsp::sizeHint() const {
+    auto px = [this](double twips) { return TwipsToPixels(twips, this); };
+    const bool monthView = Option1[0]->isChecked();
+    int gridWidth = 2 * HF1->frameWidth() + 2;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        double twips = 300;
+        if (c >= 2 && !monthView) twips = 450;
+        if (c == 1) twips = 2100;
+        gridWidth += std::max(px(twips), contentWidth(c));
+    }
+    const int rowTop = Toolbar1->sizeHint().height() + px(60);
+    const int top = rowTop + Cm1->sizeHint().height() + px(60);
+    const int rows = std::max(model_->rowCount(), 5);
+    const int gridHeight = 2 * HF1->frameWidth() + 2 +
+                           HF1->horizontalHeader()->sizeHint().height() +
+                           rows * HF1->verticalHeader()->defaultSectionSize() +
+                           HF1->horizontalScrollBar()->sizeHint().height();
+    const int width = std::max({filterWidth() + px(50) + gridWidth, Toolbar1->sizeHint().width(),
+                                px(kOptionLeft + 2 * kOptionWidth)});
+    return QSize(width, top + gridHeight + Frame1->sizeHint().height() + px(150));
 }
 
 int frmHUsp::currentGridRow() const {
@@ -704,7 +748,7 @@ void frmHUsp::Form_Resize() {
                                 rowHeight);
 
     const int top = rowTop + rowHeight + px(60);
-    Cm2->setGeometry(Cm1->x(), top, Cm1->width(), Cm2->sizeHint().height());
+    Cm2->setGeometry(Cm1->x(), top, filterWidth(), Cm2->sizeHint().height());
     CmPg->setGeometry(Cm2->x(), Cm2->geometry().bottom() + 1 + px(50), Cm2->width(),
                       CmPg->sizeHint().height());
     const int listTop = CmPg->geometry().bottom() + 1 + px(50);

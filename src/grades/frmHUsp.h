@@ -92,6 +92,8 @@ public:
     quint64 lastBuildStatements() const { return lastStatements_; }
 
     void Form_Activate();
+    // The size the window opens with: its filters, its whole grid and the figures.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,6 +107,8 @@ private:
     void Form_Unload();
     void Form_Resize();
     void applyColumnWidths(bool fromResize);
+    int contentWidth(int column) const;
+    int filterWidth() const;
 
     // Reactions to the user's filter changes; each ends in one build.
     void Cm1_Click();

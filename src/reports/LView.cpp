@@ -253,6 +253,7 @@ void LView::setUpColumns(QTreeWidget* list, const QStringList& captions) {
     }
     SetupListViewColumns(list, texts, alignments);
     FitListViewColumns(list, divisors, minWidths);
+    for (int c = 0; c < captions.size(); ++c) list->headerItem()->setToolTip(c, captions[c]);
 }
 
 void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool specialities) {
@@ -278,6 +279,13 @@ void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool speci
         items << item;
     }
     list->addTopLevelItems(items);
+    // No column narrower than its header or its widest value.
+    auto* view = static_cast<QAbstractItemView*>(list);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (list->isColumnHidden(c) || list->columnWidth(c) == 0) continue;
+        const int want = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        if (list->columnWidth(c) < want) list->setColumnWidth(c, want);
+    }
 }
 
 void LView::BuildSpecialityRating() {

@@ -108,10 +108,11 @@ private:
     ChildActivation activation_;
     bool quiet_ = false;     // code is changing the lists: no row-click handling
     bool pressing_ = false;  // a mouse button is down over Lv1
-    int chart1Width_ = 2055;
-    int chart1Height_ = 1815;
-    int chart2Width_ = 1215;
-    int chart2Height_ = 1335;
+    // The charts open at the size they take back when the mouse is over the lists.
+    int chart1Width_ = 4000;
+    int chart1Height_ = 2000;
+    int chart2Width_ = 4000;
+    int chart2Height_ = 2000;
 };
 
 // The open rating window; nullptr when none is open.

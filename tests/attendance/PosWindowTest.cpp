@@ -260,6 +260,12 @@ TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
         EXPECT_EQ(overlays[2]->verticalScrollBar()->value(), 0);
         EXPECT_EQ(names->width(), g->columnWidth(0) + g->columnWidth(1));
         EXPECT_EQ(headers->height(), g->rowHeight(0) + g->rowHeight(1));
+        // Each frozen edge lies over the cells that scroll under it.
+        const int fw = g->frameWidth();
+        QWidget* atName = g->childAt(fw + 5, fw + headers->height() + 5);
+        EXPECT_TRUE(atName && (atName == names || names->isAncestorOf(atName)));
+        QWidget* atHeader = g->childAt(fw + names->width() + 5, fw + 5);
+        EXPECT_TRUE(atHeader && (atHeader == headers || headers->isAncestorOf(atHeader)));
         for (int c = 2; c < g->model()->columnCount(); ++c)
             ASSERT_EQ(headers->columnViewportPosition(c), g->columnViewportPosition(c)) << c;
         for (int r = 2; r < g->model()->rowCount(); ++r)
@@ -297,6 +303,93 @@ TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
     QTest::keyClick(g, Qt::Key_End);
     aligned("at the end");
     EXPECT_EQ(names->horizontalScrollBar()->value(), 0);
+}
+
+// The journal opens holding its filters and whole grid, within the area, also when it
+// opens maximized; the size the user gives stays through rebuilds.
+TEST_F(PosWindowTest, OpensFittedToItsGridAndKeepsTheUsersSize) {
+    shell_->resize(1920, 1080);
+    ProcessEvents();
+    frmHPos* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    const QSize room = shell_->mdiArea()->viewport()->size();
+    EXPECT_LE(sub->width(), room.width());
+    EXPECT_LE(sub->height(), room.height());
+    EXPECT_GE(w->width(), w->sizeHint().width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+    ProcessEvents();
+    // The whole grid shows: nothing to scroll.
+    int gridWidth = 0, gridHeight = 0;
+    for (int c = 0; c < w->HF1->model()->columnCount(); ++c) gridWidth += w->HF1->columnWidth(c);
+    for (int r = 0; r < w->HF1->model()->rowCount(); ++r) gridHeight += w->HF1->rowHeight(r);
+    EXPECT_LE(gridWidth, w->HF1->contentsRect().width());
+    EXPECT_LE(gridHeight, w->HF1->contentsRect().height());
+    EXPECT_TRUE(w->List1->isVisible());
+
+    // A size the user gives stays through a rebuild.
+    sub->resize(600, 350);
+    QTest::keyClick(w->HF1, Qt::Key_F5);
+    ProcessEvents();
+    EXPECT_EQ(sub->size(), QSize(600, 350));
+    sub->close();
+    ProcessEvents();
+
+    // Opened while another child is maximized: maximized too, and restored to the fitted
+    // size, not to a bare caption.
+    auto* other = new QWidget;
+    shell_->showChild(other);
+    qobject_cast<QMdiSubWindow*>(other->parentWidget())->showMaximized();
+    ProcessEvents();
+    w = open();
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    sub->showNormal();
+    ProcessEvents();
+    EXPECT_GE(w->width(), w->sizeHint().width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+
+    // On a smaller screen it is bounded by the area and the grid scrolls.
+    sub->showMaximized();
+    shell_->resize(1366, 768);
+    ProcessEvents();
+    sub->close();
+    ProcessEvents();
+    w = open();
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->showNormal();
+    ProcessEvents();
+    const QSize smaller = shell_->mdiArea()->viewport()->size();
+    EXPECT_EQ(sub->width(), smaller.width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+    EXPECT_LE(sub->height(), smaller.height());
+}
+
+// Every column holds its header and values; long headers wrap onto lines the header
+// row is high enough for; each text is also a tooltip.
+TEST_F(PosWindowTest, HeadersAndValuesShowWholeWithTooltips) {
+    frmHPos* w = open();
+    FrozenGrid* g = w->HF1;
+    QAbstractItemModel* m = g->model();
+    const QFontMetrics fm = g->fontMetrics();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        for (int r = 1; r < m->rowCount(); ++r) {
+            const QString text = m->index(r, c).data().toString();
+            EXPECT_LE(fm.horizontalAdvance(text), g->columnWidth(c)) << r << " " << c;
+        }
+        const QString head = m->index(0, c).data().toString();
+        if (head.isEmpty()) continue;
+        const QRect need =
+            fm.boundingRect(QRect(0, 0, g->columnWidth(c) - 6, 10000), Qt::TextWordWrap, head);
+        EXPECT_LE(need.width(), g->columnWidth(c)) << head.toStdString();
+        EXPECT_LE(need.height(), g->rowHeight(0)) << head.toStdString();
+        EXPECT_EQ(m->index(0, c).data(Qt::ToolTipRole).toString(), head);
+    }
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("На начало месяца, час."));
+    // The subgroup list shows its first item whole.
+    EXPECT_GE(w->CmPg->width(), w->CmPg->sizeHint().width());
+    EXPECT_GE(w->List1->viewport()->width(), w->List1->sizeHintForColumn(0));
 }
 
 }  // namespace
