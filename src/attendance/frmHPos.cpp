@@ -84,6 +84,15 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
     keyCal_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyCal"));
     keyDay_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyDay"));
     keyCal_->setChecked(true);
+    // The views have keys of their own, anywhere in the window, whatever the layout.
+    keyCal_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    keyDay_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    for (QAction* a : {keyCal_, keyDay_}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setToolTip(a->text() + QStringLiteral(" (") +
+                      a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        addAction(a);
+    }
 
     // Month and year together, beside the toolbar's buttons.
     Рамка4 = new QWidget(this);
@@ -120,9 +129,18 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
     HF1->verticalHeader()->setDefaultSectionSize(HF1->fontMetrics().height() + 6);
     model_ = new PosGridModel(this);
     HF1->setModel(model_);
+    // Tab leaves the grid for the next control; the arrows move inside it.
+    HF1->setTabKeyNavigation(false);
     HF1->installEventFilter(this);
     HF1->viewport()->installEventFilter(this);
     for (QTableView* v : HF1->overlays()) v->viewport()->installEventFilter(this);
+
+    // Tab runs month, year, group, subgroup, subjects and the grid.
+    setTabOrder(Cm1, Text1);
+    setTabOrder(Text1, Cm2);
+    setTabOrder(Cm2, CmPg);
+    setTabOrder(CmPg, List1);
+    setTabOrder(List1, HF1);
 
     connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
     connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });

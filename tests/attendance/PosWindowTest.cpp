@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -390,6 +391,47 @@ TEST_F(PosWindowTest, HeadersAndValuesShowWholeWithTooltips) {
     // The subgroup list shows its first item whole.
     EXPECT_GE(w->CmPg->width(), w->CmPg->sizeHint().width());
     EXPECT_GE(w->List1->viewport()->width(), w->List1->sizeHintForColumn(0));
+}
+
+// Tab and Shift+Tab go from control to control (the arrows move inside the grid), and
+// the two views have keys of their own.
+TEST_F(PosWindowTest, TabRunsThroughTheControlsAndTheViewsHaveKeys) {
+    gUseSchedule = true;
+    frmHPos* w = open();
+    ASSERT_GT(w->List1->currentRow(), 0);
+    w->HF1->setFocus();
+    ProcessEvents();
+    // Left arrow: the cell before, the focus stays in the grid.
+    const QModelIndex before = w->HF1->currentIndex();
+    QTest::keyClick(w->HF1, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), w->HF1);
+    EXPECT_NE(w->HF1->currentIndex(), before);
+
+    QList<QWidget*> forward;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget();
+        if (forward.last() == w->HF1) break;
+    }
+    for (QWidget* control : {static_cast<QWidget*>(w->Cm1), static_cast<QWidget*>(w->Text1),
+                             static_cast<QWidget*>(w->Cm2), static_cast<QWidget*>(w->CmPg),
+                             static_cast<QWidget*>(w->List1)})
+        EXPECT_TRUE(forward.contains(control)) << control->objectName().toStdString();
+    EXPECT_EQ(forward.last(), w->HF1);
+    EXPECT_LT(forward.indexOf(w->Cm2), forward.indexOf(w->List1));
+    // Shift+Tab goes back: from the grid to the subjects.
+    QTest::keyClick(w->HF1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->List1);
+
+    // Ctrl+2 the lessons view, Ctrl+1 the calendar, from any control of the window.
+    QTest::keyClick(w->List1, Qt::Key_2, Qt::ControlModifier);
+    ProcessEvents();
+    EXPECT_TRUE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyDay")->isChecked());
+    QTest::keyClick(w->List1, Qt::Key_1, Qt::ControlModifier);
+    ProcessEvents();
+    EXPECT_FALSE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyCal")->isChecked());
 }
 
 }  // namespace
