@@ -16,6 +16,17 @@ FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
             &QScrollBar::setValue);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(),
             &QScrollBar::setValue);
+    // The frozen edges never scroll along the axis they are frozen on.
+    for (QScrollBar* pinned : {left_->horizontalScrollBar(), top_->verticalScrollBar(),
+                               corner_->horizontalScrollBar(), corner_->verticalScrollBar()})
+        connect(pinned, &QScrollBar::valueChanged, pinned, [pinned](int v) {
+            if (v != 0) pinned->setValue(0);
+        });
+    // A wheel over the names or the header rows scrolls the whole grid.
+    connect(top_->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+            &QScrollBar::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
                 for (QTableView* v : {left_, top_, corner_}) v->setColumnWidth(section, size);
@@ -40,6 +51,9 @@ QTableView* FrozenGrid::makeOverlay() {
     v->setFrameShape(QFrame::NoFrame);
     v->setStyleSheet(QStringLiteral("QTableView { background-color: palette(window); }"));
     v->setEditTriggers(NoEditTriggers);
+    // The overlays share the current cell with the grid: only the grid scrolls to it,
+    // the overlays follow the grid's scroll bars on the axis they scroll along.
+    v->setAutoScroll(false);
     viewport()->stackUnder(v);
     return v;
 }
@@ -93,6 +107,9 @@ void FrozenGrid::placeOverlays() {
     left_->setVisible(w > 0);
     top_->setVisible(h > 0);
     corner_->setVisible(w > 0 && h > 0);
+    // All three above the grid's cells, the corner on top.
+    left_->raise();
+    top_->raise();
     corner_->raise();
     left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
     top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());

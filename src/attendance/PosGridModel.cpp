@@ -25,6 +25,8 @@ QVariant PosGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return cell.text;
+        case Qt::ToolTipRole:
+            return cell.text.isEmpty() ? QVariant() : QVariant(cell.text);
         case Qt::ForegroundRole:
             if (cell.color == PosColor::Default) return {};
             return QBrush(ColorFromVb(PosColorNumber(cell.color)));

@@ -10,9 +10,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -42,10 +42,9 @@ const QString kChooseSubject =
     QStringLiteral("Для установки пропуска выберите дисциплину из списка.");
 const QString kCannotChange = QStringLiteral("Данные в этой ячейке невозможно изменить.");
 
-// The Action menu's items and which of them this journal shows.
+// The Action menu's items this journal shows.
 const QStringList kJournalItems = {QStringLiteral("mnuinsert"), QStringLiteral("mnuins_nuv"),
                                    QStringLiteral("mnuins_uv"), QStringLiteral("mnudelet")};
-const QStringList kGradeItems = {QStringLiteral("mnudel_oc"), QStringLiteral("mnuins_oc")};
 
 int tw(double twips, const QWidget* w) { return TwipsToPixels(twips, w); }
 
@@ -56,11 +55,12 @@ void selectQuietly(QComboBox* box, int index) {
 
 }  // namespace
 
-frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
+frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalItems) {
     setObjectName(QStringLiteral("frmHPos"));
     setWindowTitle(QStringLiteral("Посещаемость"));
     setAttribute(Qt::WA_DeleteOnClose);
     g_journal = this;
+    activation_.onActivate = [this] { Form_Activate(); };
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -85,6 +85,15 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
     keyCal_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyCal"));
     keyDay_ = Toolbar1->findChild<QAction*>(QStringLiteral("keyDay"));
     keyCal_->setChecked(true);
+    // The views have keys of their own, anywhere in the window, whatever the layout.
+    keyCal_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    keyDay_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    for (QAction* a : {keyCal_, keyDay_}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setToolTip(a->text() + QStringLiteral(" (") +
+                      a->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        addAction(a);
+    }
 
     // Month and year together, beside the toolbar's buttons.
     Рамка4 = new QWidget(this);
@@ -121,6 +130,8 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
     HF1->verticalHeader()->setDefaultSectionSize(HF1->fontMetrics().height() + 6);
     model_ = new PosGridModel(this);
     HF1->setModel(model_);
+    // Tab leaves the grid for the next control; the arrows move inside it.
+    HF1->setTabKeyNavigation(false);
     HF1->installEventFilter(this);
     HF1->viewport()->installEventFilter(this);
     for (QTableView* v : HF1->overlays()) v->viewport()->installEventFilter(this);
@@ -134,6 +145,13 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent) {
             });
 
     OnOptionsSaved(this, [this] { rebuildIfStale(); });
+
+    // Tab runs month, year, group, subgroup, subjects and the grid.
+    setTabOrder(Cm1, Text1);
+    setTabOrder(Text1, Cm2);
+    setTabOrder(Cm2, CmPg);
+    setTabOrder(CmPg, List1);
+    setTabOrder(List1, HF1);
 
     connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
     connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
@@ -203,33 +221,7 @@ void frmHPos::Form_Load() {
 
 void frmHPos::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (activationHooked_) return;
-    activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (QMdiArea* area = sub->mdiArea()) {
-            connect(area, &QMdiArea::subWindowActivated, this, &frmHPos::onSubWindowActivated);
-            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
-            return;
-        }
-    }
-    isActiveChild_ = true;
-    Form_Activate();
-}
-
-void frmHPos::onSubWindowActivated(QMdiSubWindow* window) {
-    // No window while the application or a dialog has the focus, the same one again
-    // when it comes back: only a change of the active child counts.
-    if (!window) return;
-    if (window != parentWidget()) {
-        if (isActiveChild_) {
-            isActiveChild_ = false;
-            Form_Deactivate();
-        }
-        return;
-    }
-    if (isActiveChild_) return;
-    isActiveChild_ = true;
-    Form_Activate();
+    activation_.shown();
 }
 
 frmHPos::Seen frmHPos::seenNow() {
@@ -238,7 +230,6 @@ frmHPos::Seen frmHPos::seenNow() {
 
 void frmHPos::Form_Activate() {
     rebuildIfStale();
-    showActionItems(true);
     HF1->setFocus();
 }
 
@@ -253,26 +244,12 @@ void frmHPos::rebuildIfStale() {
         requestRebuild();
 }
 
-void frmHPos::Form_Deactivate() { showActionItems(false); }
-
-void frmHPos::showActionItems(bool journalActive) {
-    Shell* shell = TheShell();
-    QMenu* menu = shell ? shell->actionMenu() : nullptr;
-    if (!menu) return;
-    menu->menuAction()->setVisible(journalActive);
-    for (const QString& name : kJournalItems)
-        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(journalActive);
-    for (const QString& name : kGradeItems)
-        if (auto* a = menu->findChild<QAction*>(name)) a->setVisible(false);
-}
-
 void frmHPos::closeEvent(QCloseEvent* event) {
     SaveSetting(kSettings, QStringLiteral("mes1"), QString::number(Cm1->currentIndex()));
     SaveSetting(kSettings, QStringLiteral("god1"), Text1->text());
     SaveSetting(kSettings, QStringLiteral("keyCal"),
                 keyDay_->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    isActiveChild_ = false;
-    Form_Deactivate();
+    activation_.closing();
     QWidget::closeEvent(event);
 }
 
@@ -452,12 +429,25 @@ void frmHPos::FillPosGrid() {
     built_ = true;
     lastBuilt_ = seenNow();
     const QStringList texts = g.statusTexts;
+    // A rebuild keeps the user's cell and scroll position; a grid without one leaves
+    // the month total of the bottom row current.
+    const QModelIndex cell = HF1->currentIndex();
+    const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(std::move(g));
     ColCount = grid().colCount;
     Form_Resize();
+    if (isVisible()) activation_.fitOnce();
     for (const QString& t : texts) ShowStatus(t);
-    // The build leaves the month total of the bottom row current.
-    if (grid().rows > 0) setCurrentByCode(grid().rows - 1, ColCount + 3);
+    if (grid().rows == 0) return;
+    if (cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
+        setCurrentByCode(cell.row(), cell.column());
+        HF1->doItemsLayout();
+        HF1->horizontalScrollBar()->setValue(scrolled.x());
+        HF1->verticalScrollBar()->setValue(scrolled.y());
+    } else {
+        // The build leaves the month total of the bottom row current.
+        setCurrentByCode(grid().rows - 1, ColCount + 3);
+    }
 }
 
 void frmHPos::setCurrentByCode(int row, int col) {
@@ -500,7 +490,7 @@ void frmHPos::Form_Resize() {
     Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
     Cm1->setFixedWidth(tw(1925, w));
     const int left = tw(40, w);
-    const int width1 = tw(1925, w);
+    const int width1 = filterWidth();
     const int top = Toolbar1->geometry().bottom() + tw(50, w);
     Cm2->setGeometry(left, top, width1, Cm2->sizeHint().height());
     CmPg->setGeometry(left, Cm2->geometry().bottom() + 1 + tw(50, w), width1,
@@ -515,18 +505,77 @@ void frmHPos::Form_Resize() {
     setColumnWidths();
 }
 
-void frmHPos::setColumnWidths() {
-    const int cols = grid().cols;
-    if (cols == 0) return;
-    const double outerTwips =
-        PixelsToTwips(parentWidget() ? parentWidget()->width() : width(), this);
-    const double extra = outerTwips >= 15000 ? std::floor((outerTwips - 15000) / 40) : 0;
-    for (int c = 0; c < cols; ++c) {
+// The filters' column: wide enough for the longest group, subgroup and subject.
+int frmHPos::filterWidth() const {
+    int w = qMax(tw(1925, this), qMax(Cm2->sizeHint().width(), CmPg->sizeHint().width()));
+    const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
+                     List1->verticalScrollBar()->sizeHint().width() + 4;
+    return qMax(w, list);
+}
+
+// Each column as wide as its base width, its values and its header (the header of
+// row 0 over two lines where it is long); the header row as high as its lines.
+QList<int> frmHPos::naturalColumnWidths(int* headerHeight) const {
+    const QFontMetrics fm = HF1->fontMetrics();
+    const int pad = 8;
+    QList<int> widths;
+    int lines = 1;
+    for (int c = 0; c < grid().cols; ++c) {
         double base = 300;
         if (c == 1) base = 2700;
         if (c == 2 || c >= ColCount + 3) base = 550;
-        HF1->setColumnWidth(c, tw(base + extra, this));
+        int wcol = qMax(tw(base, this), HF1->horizontalHeader()->minimumSectionSize());
+        for (int r = 1; r < grid().rows; ++r)
+            wcol = qMax(wcol, fm.horizontalAdvance(grid().cell(r, c).text) + pad);
+        const QString head = grid().rows > 0 ? grid().cell(0, c).text : QString();
+        if (!head.isEmpty()) {
+            int longestWord = 0;
+            for (const QString& word : head.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                longestWord = qMax(longestWord, fm.horizontalAdvance(word));
+            const int whole = fm.horizontalAdvance(head);
+            const int want =
+                (c < 2 ? whole : qMax(longestWord, (whole + 1) / 2 + fm.averageCharWidth())) + pad;
+            wcol = qMax(wcol, want);
+            const QRect r = fm.boundingRect(QRect(0, 0, wcol - pad, 10000), Qt::TextWordWrap, head);
+            lines = qMax(lines, (r.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
+        }
+        widths << wcol;
     }
+    if (headerHeight) *headerHeight = lines * fm.lineSpacing() + 6;
+    return widths;
+}
+
+void frmHPos::setColumnWidths() {
+    const int cols = grid().cols;
+    if (cols == 0) return;
+    int headerHeight = 0;
+    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    HF1->setRowHeight(0, qMax(headerHeight, HF1->verticalHeader()->defaultSectionSize()));
+    // Width the grid has to spare is shared out among the columns.
+    int total = 0;
+    for (int wcol : widths) total += wcol;
+    int room = HF1->contentsRect().width();
+    if (HF1->verticalScrollBar()->isVisible()) room -= HF1->verticalScrollBar()->width();
+    const int extra = room > total ? (room - total) / cols : 0;
+    for (int c = 0; c < cols; ++c) HF1->setColumnWidth(c, widths[c] + extra);
+}
+
+QSize frmHPos::sizeHint() const {
+    const int gridLeft = tw(40, this) + filterWidth() + tw(50, this);
+    int headerHeight = 0;
+    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    int gridWidth = 2 * HF1->frameWidth() + 2;
+    for (int wcol : widths) gridWidth += wcol;
+    int gridHeight = 2 * HF1->frameWidth() + 2;
+    if (grid().rows > 0)
+        gridHeight +=
+            headerHeight + (grid().rows - 1) * HF1->verticalHeader()->defaultSectionSize();
+    const int top = Toolbar1->sizeHint().height() + tw(50, this);
+    // Room for the filters and at least a few subjects under them.
+    const int filters = Cm2->sizeHint().height() + CmPg->sizeHint().height() +
+                        List1->sizeHintForRow(0) * qMax(List1->count(), 5) + tw(700, this);
+    return QSize(qMax(gridLeft + gridWidth, Toolbar1->sizeHint().width()),
+                 top + qMax(gridHeight, filters) + tw(500, this));
 }
 
 bool frmHPos::eventFilter(QObject* watched, QEvent* event) {

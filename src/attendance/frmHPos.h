@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "attendance/PosGrid.h"
+#include "platform/ChildWindow.h"
 
 class FrozenGrid;
 class PosGridModel;
@@ -82,14 +83,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // The size the window opens with: its filters and its whole grid.
+    QSize sizeHint() const override;
+
 private:
     void Form_Load();
     void Form_Activate();
-    void Form_Deactivate();
     // Builds again when a write or an option changed what the grid shows.
     void rebuildIfStale();
     void Form_Resize();
-    void onSubWindowActivated(QMdiSubWindow* window);
 
     // Reactions to the filters.
     void Cm2_Click();
@@ -102,8 +105,9 @@ private:
     QString filterRefusal() const;
     PosGridFilter currentFilter() const;
     void selectRememberedSubject();
-    void showActionItems(bool journalActive);
     void setColumnWidths();
+    int filterWidth() const;
+    QList<int> naturalColumnWidths(int* headerHeight) const;
     void pressKeyCal();
     // The current cell's day and student; false with the refusal in the status line.
     bool readCellContext(int row, int col, QDate* date, qint64* studId);
@@ -131,8 +135,7 @@ private:
     QAction* keyCal_ = nullptr;
     QAction* keyDay_ = nullptr;
     bool loaded_ = false;
-    bool activationHooked_ = false;
-    bool isActiveChild_ = false;
+    ChildActivation activation_;
     bool rebuildPending_ = false;
     bool built_ = false;
     Seen lastBuilt_;

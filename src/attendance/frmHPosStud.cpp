@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "attendance/frmHPosStudPer.h"
 #include "db/JournalRules.h"
@@ -173,7 +174,13 @@ void frmHPosStud::Fill() {
         return;
     }
     showGrid();
+    // Every column shows its header and values whole.
+    for (int c = 0; c < HF1->columnCount(); ++c)
+        HF1->setColumnWidth(c,
+                            std::max(HF1->columnWidth(c),
+                                     static_cast<QAbstractItemView*>(HF1)->sizeHintForColumn(c)));
     HF1->setCurrentCell(HF1->rowCount() - 1, 1);
+    HF1->setFocus();
 }
 
 void frmHPosStud::showGrid() {

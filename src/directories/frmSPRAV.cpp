@@ -118,8 +118,9 @@ int settingNumber(const QString& key) {
 
 }  // namespace
 
-frmSPRAV::frmSPRAV(QWidget* parent) : QWidget(parent) {
+frmSPRAV::frmSPRAV(QWidget* parent) : QWidget(parent), activation_(this) {
     setObjectName(QStringLiteral("frmSPRAV"));
+    activation_.onActivate = [this] { Form_Activate(); };
     setAttribute(Qt::WA_DeleteOnClose);
     WindowKind = gSprKind;
     buildControls();
@@ -868,33 +869,12 @@ void frmSPRAV::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (activationHooked_) return;
     activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->installEventFilter(this);
-        if (QMdiArea* area = sub->mdiArea()) {
-            connect(area, &QMdiArea::subWindowActivated, this, &frmSPRAV::onSubWindowActivated);
-            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
-            return;
-        }
-    }
-    // A window of its own: showing it is its activation.
-    isActiveChild_ = true;
-    Form_Activate();
-}
-
-void frmSPRAV::onSubWindowActivated(QMdiSubWindow* window) {
-    // The area reports no window while the application or a dialog has the focus, and
-    // the same window again when it comes back: only a change of child activates.
-    if (!window) return;
-    if (window != parentWidget()) {
-        isActiveChild_ = false;
-        return;
-    }
-    if (isActiveChild_) return;
-    isActiveChild_ = true;
-    Form_Activate();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->installEventFilter(this);
+    activation_.shown();
 }
 
 void frmSPRAV::closeEvent(QCloseEvent* event) {
+    activation_.closing();
     SaveFilterSettings();
     QWidget::closeEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "directories/DirectoryKinds.h"
+#include "platform/ChildWindow.h"
 #include "record_editor/RecordCard.h"
 
 class QAction;
@@ -164,7 +165,6 @@ private:
     void buildControls();
     void setUpForKind();
     void fitColumns(QTreeWidget* list);
-    void onSubWindowActivated(QMdiSubWindow* window);
     void onFilterChosen();
     void sortList(QTreeWidget* list, int header, int& sortColumn, bool& descending);
     // Chooses an entry of a combo without the rebuild its choice would start.
@@ -178,10 +178,10 @@ private:
     static int TitleBarWidth(const QMdiSubWindow* sub);
     void saveUserSize();
 
+    ChildActivation activation_;
     bool activationHooked_ = false;
     bool sized_ = false;         // the opening size has been applied
     bool applyingSize_ = false;  // the window is being sized by the program
     bool userSized_ = false;     // the user has resized the window since it opened
-    bool isActiveChild_ = false;
     bool settingsSaved_ = false;
 };

@@ -33,6 +33,10 @@ int UspGridModel::columnCount(const QModelIndex& parent) const {
 QVariant UspGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return text(index.row(), index.column());
+    if (role == Qt::ToolTipRole) {
+        const QString t = text(index.row(), index.column());
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
     if (role == Qt::TextAlignmentRole)
         return index.column() == 1 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                    : QVariant(Qt::AlignCenter);
@@ -40,6 +44,7 @@ QVariant UspGridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant UspGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal) return headers_.value(section);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return headers_.value(section);
     return section + 1;
@@ -65,6 +70,11 @@ UspGridView::UspGridView(QWidget* parent) : QTableView(parent) {
     frozen_->setSelectionMode(QAbstractItemView::SingleSelection);
     frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
+    // Only the grid scrolls to the shared current cell; the names never scroll sideways.
+    frozen_->setAutoScroll(false);
+    connect(frozen_->horizontalScrollBar(), &QAbstractSlider::valueChanged, frozen_, [this](int v) {
+        if (v != 0) frozen_->horizontalScrollBar()->setValue(0);
+    });
     viewport()->stackUnder(frozen_);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,

@@ -10,16 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cmath>
 
 #include "db/DataAccess.h"
@@ -44,8 +41,6 @@ const QString kSettings = QStringLiteral("Settings");
 const QString kChooseSubject = QStringLiteral("Выберите дисциплину.");
 const QString kLockedMessage = QStringLiteral("Данные в этой ячейке невозможно изменить.");
 const QString kSaveFailed = QStringLiteral("Ошибка сохранения оценки: ");
-// Marks a window that sets the main window's Action menu itself when it is activated.
-const char* const kOwnsActionMenu = "ownsActionMenu";
 
 QPointer<frmHUsp> g_journal;
 
@@ -62,8 +57,8 @@ constexpr int kOptionWidth = 1300;
 
 int roundHalfEven(double v) { return int(std::nearbyint(v)); }
 
-const char* const kActionItems[] = {"mnuins_oc",  "mnudel_oc", "mnuinsert",
-                                    "mnuins_nuv", "mnuins_uv", "mnudelet"};
+// The Action menu's item this journal shows.
+const QStringList kActionItems = {QStringLiteral("mnudel_oc")};
 
 struct ToolButton {
     const char* key;
@@ -112,11 +107,11 @@ frmHUsp* ShowUspJournal() {
     return w;
 }
 
-frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent) {
+frmHUsp::frmHUsp(QWidget* parent) : QWidget(parent), activation_(this, kActionItems) {
     setObjectName(QStringLiteral("frmHUsp"));
     setWindowTitle(QStringLiteral("Успеваемость"));
-    setProperty(kOwnsActionMenu, true);
     g_journal = this;
+    activation_.onActivate = [this] { Form_Activate(); };
     buildControls();
     Form_Load();
     OnOptionsSaved(this, [this] { optionsSaved(); });
@@ -296,7 +291,7 @@ void frmHUsp::Form_Activate() {
         if (List1->count() > 0) List1->setCurrentRow(0);
     }
     FillUspGrid();
-    showActionMenu(true);
+    activation_.fitOnce();
     HF1->setFocus();
 }
 
@@ -315,22 +310,9 @@ void frmHUsp::optionsSaved() {
     FillUspGrid();
 }
 
-void frmHUsp::Form_Deactivate() { showActionMenu(false); }
-
-void frmHUsp::showActionMenu(bool active) {
-    Shell* shell = TheShell();
-    QMenu* menu = shell ? shell->actionMenu() : nullptr;
-    if (!menu) return;
-    for (const char* name : kActionItems)
-        if (QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name)))
-            a->setVisible(active && qstrcmp(name, "mnudel_oc") == 0);
-    menu->menuAction()->setVisible(active);
-}
-
 void frmHUsp::Form_Unload() {
     unloaded_ = true;
-    if (isActiveChild_) Form_Deactivate();
-    isActiveChild_ = false;
+    activation_.closing();
     SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
     if (ViewMode == 0 || ViewMode == 1)
         SaveSetting(kSettings, QStringLiteral("god"), Text1->text());
@@ -342,40 +324,7 @@ void frmHUsp::Form_Unload() {
 
 void frmHUsp::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (activationHooked_) return;
-    activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        if (QMdiArea* area = sub->mdiArea()) {
-            connect(area, &QMdiArea::subWindowActivated, this, &frmHUsp::onSubWindowActivated);
-            if (area->activeSubWindow() == sub) onSubWindowActivated(sub);
-            return;
-        }
-    }
-    // A window of its own: showing it is its activation.
-    isActiveChild_ = true;
-    Form_Activate();
-}
-
-void frmHUsp::onSubWindowActivated(QMdiSubWindow* window) {
-    // The area reports no window while the application or a dialog has the focus, and
-    // the same window again when it comes back: only a change of child counts.
-    if (!window || unloaded_) return;
-    if (window != parentWidget()) {
-        if (!isActiveChild_) return;
-        isActiveChild_ = false;
-        // A journal taking over sets the Action menu itself.
-        if (!(window->widget() && window->widget()->property(kOwnsActionMenu).toBool()))
-            Form_Deactivate();
-        return;
-    }
-    if (isActiveChild_) return;
-    isActiveChild_ = true;
-    Form_Activate();
-    // A journal left at the same moment may hide the Action menu after this: show the
-    // grade items again once every window has answered the change.
-    QTimer::singleShot(0, this, [this] {
-        if (isActiveChild_ && !unloaded_) showActionMenu(true);
-    });
+    if (!unloaded_) activation_.shown();
 }
 
 void frmHUsp::closeEvent(QCloseEvent* event) {
@@ -571,8 +520,50 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
         if (c >= 2 && !monthView)
             twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
         if (c == 1) twips = 7.0 * ColumnUnit;
-        HF1->setColumnWidth(c, TwipsToPixels(twips, this));
+        HF1->setColumnWidth(c, std::max(TwipsToPixels(twips, this), contentWidth(c)));
     }
+}
+
+// The width a column needs for its header and its widest value.
+int frmHUsp::contentWidth(int column) const {
+    const int pad = 12;
+    int w = HF1->horizontalHeader()->fontMetrics().horizontalAdvance(
+                model_->headerData(column, Qt::Horizontal).toString()) +
+            pad;
+    const QFontMetrics fm = HF1->fontMetrics();
+    for (const QStringList& row : model_->rows())
+        if (column < row.size()) w = std::max(w, fm.horizontalAdvance(row.at(column)) + pad);
+    return w;
+}
+
+// The filters' column: wide enough for the longest group, subgroup and subject.
+int frmHUsp::filterWidth() const {
+    const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
+                     List1->verticalScrollBar()->sizeHint().width() + 4;
+    return std::max({TwipsToPixels(kMonthWidth, this), Cm2->sizeHint().width(),
+                     CmPg->sizeHint().width(), list});
+}
+
+QSize frmHUsp::sizeHint() const {
+    auto px = [this](double twips) { return TwipsToPixels(twips, this); };
+    const bool monthView = Option1[0]->isChecked();
+    int gridWidth = 2 * HF1->frameWidth() + 2;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        double twips = 300;
+        if (c >= 2 && !monthView) twips = 450;
+        if (c == 1) twips = 2100;
+        gridWidth += std::max(px(twips), contentWidth(c));
+    }
+    const int rowTop = Toolbar1->sizeHint().height() + px(60);
+    const int top = rowTop + Cm1->sizeHint().height() + px(60);
+    const int rows = std::max(model_->rowCount(), 5);
+    const int gridHeight = 2 * HF1->frameWidth() + 2 +
+                           HF1->horizontalHeader()->sizeHint().height() +
+                           rows * HF1->verticalHeader()->defaultSectionSize() +
+                           HF1->horizontalScrollBar()->sizeHint().height();
+    const int width = std::max({filterWidth() + px(50) + gridWidth, Toolbar1->sizeHint().width(),
+                                px(kOptionLeft + 2 * kOptionWidth)});
+    return QSize(width, top + gridHeight + Frame1->sizeHint().height() + px(150));
 }
 
 int frmHUsp::currentGridRow() const {
@@ -791,7 +782,7 @@ void frmHUsp::Form_Resize() {
                                 rowHeight);
 
     const int top = rowTop + rowHeight + px(60);
-    Cm2->setGeometry(Cm1->x(), top, Cm1->width(), Cm2->sizeHint().height());
+    Cm2->setGeometry(Cm1->x(), top, filterWidth(), Cm2->sizeHint().height());
     CmPg->setGeometry(Cm2->x(), Cm2->geometry().bottom() + 1 + px(50), Cm2->width(),
                       CmPg->sizeHint().height());
     const int listTop = CmPg->geometry().bottom() + 1 + px(50);

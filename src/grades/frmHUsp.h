@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "grades/UspGrid.h"
+#include "platform/ChildWindow.h"
 
 class QAction;
 class QComboBox;
@@ -92,7 +93,8 @@ public:
     quint64 lastBuildStatements() const { return lastStatements_; }
 
     void Form_Activate();
-    void Form_Deactivate();
+    // The size the window opens with: its filters, its whole grid and the figures.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,6 +108,8 @@ private:
     void Form_Unload();
     void Form_Resize();
     void applyColumnWidths(bool fromResize);
+    int contentWidth(int column) const;
+    int filterWidth() const;
 
     // Reactions to the user's filter changes; each ends in one build.
     void Cm1_Click();
@@ -129,15 +133,12 @@ private:
     void HF1_RightClick(const QPoint& viewportPos, QWidget* viewport);
     void Toolbar1_ButtonClick(const QString& key);
     void moveDown(int gridRow, int gridColumn);
-    void showActionMenu(bool active);
-    void onSubWindowActivated(QMdiSubWindow* window);
 
     UspGridModel* model_ = nullptr;
     UspGridData grid_;
     int builds_ = 0;
     quint64 lastStatements_ = 0;
-    bool activationHooked_ = false;
-    bool isActiveChild_ = false;
+    ChildActivation activation_;
     bool unloaded_ = false;
     bool forwarding_ = false;
 };

@@ -91,7 +91,8 @@ LView* ShowRatingWindow() {
 
 // ---- the window ----
 
-LView::LView(QWidget* parent) : QWidget(parent) {
+LView::LView(QWidget* parent) : QWidget(parent), activation_(this) {
+    activation_.onActivate = [this] { onActivated(); };
     setObjectName(QStringLiteral("LView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Отчет по специальностям"));
@@ -256,6 +257,7 @@ void LView::setUpColumns(QTreeWidget* list, const QStringList& captions) {
     }
     SetupListViewColumns(list, texts, alignments);
     FitListViewColumns(list, divisors, minWidths);
+    for (int c = 0; c < captions.size(); ++c) list->headerItem()->setToolTip(c, captions[c]);
 }
 
 void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool specialities) {
@@ -281,6 +283,13 @@ void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool speci
         items << item;
     }
     list->addTopLevelItems(items);
+    // No column narrower than its header or its widest value.
+    auto* view = static_cast<QAbstractItemView*>(list);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (list->isColumnHidden(c) || list->columnWidth(c) == 0) continue;
+        const int want = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        if (list->columnWidth(c) < want) list->setColumnWidth(c, want);
+    }
 }
 
 void LView::BuildSpecialityRating() {
@@ -502,15 +511,12 @@ void LView::resizeEvent(QResizeEvent* event) {
 void LView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Form_Resize();
-    if (activationHooked_) return;
-    activationHooked_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        if (QMdiArea* area = sub->mdiArea())
-            connect(area, &QMdiArea::subWindowActivated, this, &LView::onSubWindowActivated);
+    activation_.shown();
 }
 
-void LView::onSubWindowActivated(QMdiSubWindow* window) {
-    if (window && window == parentWidget()) onActivated();
+void LView::closeEvent(QCloseEvent* event) {
+    activation_.closing();
+    QWidget::closeEvent(event);
 }
 
 bool LView::event(QEvent* event) {

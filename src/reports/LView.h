@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "platform/ChildWindow.h"
 #include "reports/RatingEngine.h"
 
 class QChartView;
@@ -92,6 +93,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -108,16 +110,16 @@ private:
     void setChartSize(int chart, int width, int height);
     // Activation: the ratings again when a write was counted since the last build.
     void onActivated();
-    void onSubWindowActivated(QMdiSubWindow* window);
 
+    ChildActivation activation_;
     bool quiet_ = false;      // code is changing the lists: no row-click handling
     bool pressing_ = false;   // a mouse button is down over Lv1
     int builtAtChange_ = -1;  // the change counter of the last speciality build
-    bool activationHooked_ = false;
-    int chart1Width_ = 2055;
-    int chart1Height_ = 1815;
-    int chart2Width_ = 1215;
-    int chart2Height_ = 1335;
+    // The charts open at the size they take back when the mouse is over the lists.
+    int chart1Width_ = 4000;
+    int chart1Height_ = 2000;
+    int chart2Width_ = 4000;
+    int chart2Height_ = 2000;
 };
 
 // The open rating window; nullptr when none is open.

@@ -63,9 +63,22 @@ frmPrintGraf* FindPrintGraf() {
 
 frmPrintGraf* ShowPrintGraf() {
     frmPrintGraf* w = FindPrintGraf();
+    Shell* shell = TheShell();
+    QMdiArea* area = shell ? shell->mdiArea() : nullptr;
+    // The windows the user maximized stay so: the choice, which cannot be maximized,
+    // only stands in front of them.
+    QList<QPointer<QMdiSubWindow>> maximized;
+    QPointer<QWidget> opener;
+    if (area) {
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->isMaximized()) maximized << sub;
+        if (QMdiSubWindow* active = area->activeSubWindow();
+            active && !qobject_cast<frmPrintGraf*>(active->widget()))
+            opener = active->widget();
+    }
     if (!w) {
         w = new frmPrintGraf;
-        if (Shell* shell = TheShell()) {
+        if (shell) {
             shell->showChild(w);
             if (QMdiSubWindow* sub = frameOf(w)) {
                 // A fixed size, without minimize and maximize buttons.
@@ -76,8 +89,26 @@ frmPrintGraf* ShowPrintGraf() {
             }
         }
     }
+    if (opener) w->opener_ = opener;
     BringToFront(w);
+    if (!maximized.isEmpty()) {
+        if (area) area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        for (const QPointer<QMdiSubWindow>& sub : maximized)
+            if (sub && !sub->isMaximized()) sub->showMaximized();
+        if (QMdiSubWindow* own = frameOf(w)) {
+            if (area && area->activeSubWindow() != own) area->setActiveSubWindow(own);
+            own->raise();
+        }
+        if (area) area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, false);
+    }
     return w;
+}
+
+void frmPrintGraf::returnToOpener() {
+    if (opener_ && opener_->isVisible()) {
+        BringToFront(opener_);
+        opener_->setFocus();
+    }
 }
 
 frmPrintGraf::frmPrintGraf(QWidget* parent) : QWidget(parent) {
@@ -173,6 +204,7 @@ void frmPrintGraf::Unload() {
         sub->close();
     else
         close();
+    returnToOpener();
 }
 
 bool frmPrintGraf::eventFilter(QObject* watched, QEvent* event) {
@@ -185,6 +217,7 @@ bool frmPrintGraf::eventFilter(QObject* watched, QEvent* event) {
                 sub->hide();
             else
                 hide();
+            returnToOpener();
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -5,6 +5,7 @@
 // print command.
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -39,6 +40,10 @@ protected:
 
 private:
     void place(QWidget* w, int left, int top, int width, int height);
+    // Gives the window it was opened from the focus back.
+    void returnToOpener();
+    friend frmPrintGraf* ShowPrintGraf();
+    QPointer<QWidget> opener_;  // the active child when the print command opened it
     bool focused_ = false;
     bool unloaded_ = false;  // closed, waiting for its deletion
 };

@@ -211,6 +211,13 @@ TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
     ProcessEvents();
     EXPECT_EQ(shell_->statusText(), QStringLiteral("Установите нужное количество пропусков."));
     EXPECT_EQ(card.Text2->text(), QStringLiteral("Борисова Вера Олеговна"));
+    // The card opens with the focus on its grid, every column showing its header whole.
+    EXPECT_EQ(card.focusWidget(), card.HF1);
+    for (int c = 0; c < card.HF1->columnCount(); ++c) {
+        const QString head = card.HF1->item(0, c)->text();
+        EXPECT_LT(card.HF1->fontMetrics().horizontalAdvance(head), card.HF1->columnWidth(c))
+            << head.toStdString();
+    }
     EXPECT_EQ(card.HF1->rowCount(), 6);
     EXPECT_EQ(card.HF1->item(3, 3)->text(), QStringLiteral("2"));
     EXPECT_EQ(card.HF1->item(4, 3)->text(), QStringLiteral("2"));  // the whole-day row

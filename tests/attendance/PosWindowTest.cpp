@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
@@ -231,11 +234,204 @@ TEST_F(PosWindowTest, F5RebuildsAndTheRefreshKeepsTheCell) {
     w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
     QTest::keyClick(w->HF1, Qt::Key_F5);
     EXPECT_EQ(w->buildCount(), builds + 1);
-    EXPECT_EQ(w->HF1->currentIndex().row(), w->grid().rows - 1);
-    w->HF1->setCurrentIndex(w->HF1->model()->index(3, 5));
+    EXPECT_EQ(w->HF1->currentIndex().row(), 3);
+    EXPECT_EQ(w->HF1->currentIndex().column(), 5);
     w->RefreshPosGrid();
     EXPECT_EQ(w->HF1->currentIndex().row(), 3);
     EXPECT_EQ(w->HF1->currentIndex().column(), 5);
+}
+
+// The frozen edges stay in place and line up with the grid; every rebuild keeps the
+// user's cell and scroll position.
+TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
+    frmHPos* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    sub->resize(520, 300);
+    ProcessEvents();
+    FrozenGrid* g = w->HF1;
+    const QList<QTableView*> overlays = g->overlays();  // names, header rows, corner
+    QTableView* names = overlays[0];
+    QTableView* headers = overlays[1];
+    auto aligned = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(names->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(headers->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(overlays[2]->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(overlays[2]->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(names->width(), g->columnWidth(0) + g->columnWidth(1));
+        EXPECT_EQ(headers->height(), g->rowHeight(0) + g->rowHeight(1));
+        // Each frozen edge lies over the cells that scroll under it.
+        const int fw = g->frameWidth();
+        QWidget* atName = g->childAt(fw + 5, fw + headers->height() + 5);
+        EXPECT_TRUE(atName && (atName == names || names->isAncestorOf(atName)));
+        QWidget* atHeader = g->childAt(fw + names->width() + 5, fw + 5);
+        EXPECT_TRUE(atHeader && (atHeader == headers || headers->isAncestorOf(atHeader)));
+        for (int c = 2; c < g->model()->columnCount(); ++c)
+            ASSERT_EQ(headers->columnViewportPosition(c), g->columnViewportPosition(c)) << c;
+        for (int r = 2; r < g->model()->rowCount(); ++r)
+            ASSERT_EQ(names->rowViewportPosition(r), g->rowViewportPosition(r)) << r;
+    };
+    aligned("opened");
+
+    // A click on a day cell, then the arrow keys far to the right.
+    const QModelIndex day = g->model()->index(3, 4);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(day).center());
+    for (int i = 0; i < 20; ++i) QTest::keyClick(g, Qt::Key_Right);
+    ASSERT_EQ(g->currentIndex().column(), 24);
+    const int scrolled = g->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    aligned("scrolled");
+
+    // F5, and the next month chosen with the keyboard: each one build, same cell, same
+    // scroll position.
+    QTest::keyClick(g, Qt::Key_F5);
+    aligned("after F5");
+    EXPECT_EQ(g->currentIndex().row(), 3);
+    EXPECT_EQ(g->currentIndex().column(), 24);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), scrolled);
+    const int builds = w->buildCount();
+    w->Cm1->setFocus();
+    QTest::keyClick(w->Cm1, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->buildCount(), builds + 1);
+    ASSERT_EQ(w->Cm1->currentIndex(), 9);
+    aligned("after the month");
+    EXPECT_EQ(g->currentIndex().row(), 3);
+    EXPECT_EQ(g->currentIndex().column(), 24);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), scrolled);
+    // Further right, the names still show from their first letter.
+    QTest::keyClick(g, Qt::Key_End);
+    aligned("at the end");
+    EXPECT_EQ(names->horizontalScrollBar()->value(), 0);
+}
+
+// The journal opens holding its filters and whole grid, within the area, also when it
+// opens maximized; the size the user gives stays through rebuilds.
+TEST_F(PosWindowTest, OpensFittedToItsGridAndKeepsTheUsersSize) {
+    shell_->resize(1920, 1080);
+    ProcessEvents();
+    frmHPos* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    const QSize room = shell_->mdiArea()->viewport()->size();
+    EXPECT_LE(sub->width(), room.width());
+    EXPECT_LE(sub->height(), room.height());
+    EXPECT_GE(w->width(), w->sizeHint().width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+    ProcessEvents();
+    // The whole grid shows: nothing to scroll.
+    int gridWidth = 0, gridHeight = 0;
+    for (int c = 0; c < w->HF1->model()->columnCount(); ++c) gridWidth += w->HF1->columnWidth(c);
+    for (int r = 0; r < w->HF1->model()->rowCount(); ++r) gridHeight += w->HF1->rowHeight(r);
+    EXPECT_LE(gridWidth, w->HF1->contentsRect().width());
+    EXPECT_LE(gridHeight, w->HF1->contentsRect().height());
+    EXPECT_TRUE(w->List1->isVisible());
+
+    // A size the user gives stays through a rebuild.
+    sub->resize(600, 350);
+    QTest::keyClick(w->HF1, Qt::Key_F5);
+    ProcessEvents();
+    EXPECT_EQ(sub->size(), QSize(600, 350));
+    sub->close();
+    ProcessEvents();
+
+    // Opened while another child is maximized: maximized too, and restored to the fitted
+    // size, not to a bare caption.
+    auto* other = new QWidget;
+    shell_->showChild(other);
+    qobject_cast<QMdiSubWindow*>(other->parentWidget())->showMaximized();
+    ProcessEvents();
+    w = open();
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    sub->showNormal();
+    ProcessEvents();
+    EXPECT_GE(w->width(), w->sizeHint().width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+
+    // On a smaller screen it is bounded by the area and the grid scrolls.
+    sub->showMaximized();
+    shell_->resize(1366, 768);
+    ProcessEvents();
+    sub->close();
+    ProcessEvents();
+    w = open();
+    sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->showNormal();
+    ProcessEvents();
+    const QSize smaller = shell_->mdiArea()->viewport()->size();
+    EXPECT_EQ(sub->width(), smaller.width());
+    EXPECT_GE(w->height(), w->sizeHint().height());
+    EXPECT_LE(sub->height(), smaller.height());
+}
+
+// Every column holds its header and values; long headers wrap onto lines the header
+// row is high enough for; each text is also a tooltip.
+TEST_F(PosWindowTest, HeadersAndValuesShowWholeWithTooltips) {
+    frmHPos* w = open();
+    FrozenGrid* g = w->HF1;
+    QAbstractItemModel* m = g->model();
+    const QFontMetrics fm = g->fontMetrics();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        for (int r = 1; r < m->rowCount(); ++r) {
+            const QString text = m->index(r, c).data().toString();
+            EXPECT_LE(fm.horizontalAdvance(text), g->columnWidth(c)) << r << " " << c;
+        }
+        const QString head = m->index(0, c).data().toString();
+        if (head.isEmpty()) continue;
+        const QRect need =
+            fm.boundingRect(QRect(0, 0, g->columnWidth(c) - 6, 10000), Qt::TextWordWrap, head);
+        EXPECT_LE(need.width(), g->columnWidth(c)) << head.toStdString();
+        EXPECT_LE(need.height(), g->rowHeight(0)) << head.toStdString();
+        EXPECT_EQ(m->index(0, c).data(Qt::ToolTipRole).toString(), head);
+    }
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("На начало месяца, час."));
+    // The subgroup list shows its first item whole.
+    EXPECT_GE(w->CmPg->width(), w->CmPg->sizeHint().width());
+    EXPECT_GE(w->List1->viewport()->width(), w->List1->sizeHintForColumn(0));
+}
+
+// Tab and Shift+Tab go from control to control (the arrows move inside the grid), and
+// the two views have keys of their own.
+TEST_F(PosWindowTest, TabRunsThroughTheControlsAndTheViewsHaveKeys) {
+    gUseSchedule = true;
+    frmHPos* w = open();
+    ASSERT_GT(w->List1->currentRow(), 0);
+    w->HF1->setFocus();
+    ProcessEvents();
+    // Left arrow: the cell before, the focus stays in the grid.
+    const QModelIndex before = w->HF1->currentIndex();
+    QTest::keyClick(w->HF1, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), w->HF1);
+    EXPECT_NE(w->HF1->currentIndex(), before);
+
+    QList<QWidget*> forward;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget();
+        if (forward.last() == w->HF1) break;
+    }
+    for (QWidget* control : {static_cast<QWidget*>(w->Cm1), static_cast<QWidget*>(w->Text1),
+                             static_cast<QWidget*>(w->Cm2), static_cast<QWidget*>(w->CmPg),
+                             static_cast<QWidget*>(w->List1)})
+        EXPECT_TRUE(forward.contains(control)) << control->objectName().toStdString();
+    EXPECT_EQ(forward.last(), w->HF1);
+    EXPECT_LT(forward.indexOf(w->Cm2), forward.indexOf(w->List1));
+    // Shift+Tab goes back: from the grid to the subjects.
+    QTest::keyClick(w->HF1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->List1);
+
+    // Ctrl+2 the lessons view, Ctrl+1 the calendar, from any control of the window.
+    QTest::keyClick(w->List1, Qt::Key_2, Qt::ControlModifier);
+    ProcessEvents();
+    EXPECT_TRUE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyDay")->isChecked());
+    QTest::keyClick(w->List1, Qt::Key_1, Qt::ControlModifier);
+    ProcessEvents();
+    EXPECT_FALSE(w->LessonView);
+    EXPECT_TRUE(button(w, "keyCal")->isChecked());
 }
 
 }  // namespace

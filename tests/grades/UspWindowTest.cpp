@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,7 +106,7 @@ TEST_F(UspWindow, TheFirstOpeningShowsTheStudyYear) {
     EXPECT_TRUE(shell.item("mnudel_oc")->isVisible());
     for (const char* name : {"mnuins_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
         EXPECT_FALSE(shell.item(name)->isVisible()) << name;
-    w->Form_Deactivate();
+    w->close();
     EXPECT_FALSE(shell.menu.menuAction()->isVisible());
     EXPECT_FALSE(shell.item("mnudel_oc")->isVisible());
 }
@@ -366,6 +367,33 @@ TEST_F(UspWindow, ThePrintCommandReadsTheFilters) {
     EXPECT_EQ(p.month, 9);
     EXPECT_EQ(p.yearText, " 2022");
     EXPECT_EQ(p.predId, math);
+}
+
+// The journal opens holding its filters, its whole grid and the figures; every column
+// shows its header and values whole, each header also as a tooltip.
+TEST_F(UspWindow, OpensFittedWithHeadersAndValuesWhole) {
+    for (bool monthView : {false, true}) {
+        frmHUsp* w = monthView ? openMonthView() : open();
+        ProcessEvents();
+        SCOPED_TRACE(w->ViewMode);
+        EXPECT_GE(w->width(), w->sizeHint().width());
+        EXPECT_GE(w->height(), w->sizeHint().height());
+        QAbstractItemModel* m = w->gridModel();
+        ASSERT_GT(m->columnCount(), 2);
+        const QFontMetrics headerFont = w->HF1->horizontalHeader()->fontMetrics();
+        const QFontMetrics cellFont = w->HF1->fontMetrics();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString head = m->headerData(c, Qt::Horizontal).toString();
+            EXPECT_LT(headerFont.horizontalAdvance(head), w->HF1->columnWidth(c))
+                << head.toStdString();
+            EXPECT_EQ(m->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString(), head);
+            for (int r = 0; r < m->rowCount(); ++r)
+                EXPECT_LT(cellFont.horizontalAdvance(m->index(r, c).data().toString()),
+                          w->HF1->columnWidth(c));
+        }
+        EXPECT_GE(w->CmPg->width(), w->CmPg->sizeHint().width());
+        closeWindow();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -234,3 +235,60 @@ TEST(RatingPrintForm, OnlyTheMarkedColumnsOfBothTables) {
     for (const char* hidden : {"s0", "s2\n", "s24", "s26", "<g0>", "<g24>", "Количество групп"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
 }
+
+namespace {
+
+// The print choice leaves the maximized windows as they were, and Esc or "Отмена" give
+// the rating window the focus back, so that Ctrl+P works again at once.
+TEST_F(RatingPrintTest, TheChoiceLeavesTheOtherWindowsAndReturnsToTheRating) {
+    QApplication::setActiveWindow(main_.get());
+    main_->commandAction(QStringLiteral("mnuposechaemost"))->trigger();
+    ProcessEvents();
+    QMdiArea* area = main_->mdiArea();
+    auto* ratingFrame = qobject_cast<QMdiSubWindow*>(rating_->parentWidget());
+    ASSERT_TRUE(ratingFrame);
+    QList<QMdiSubWindow*> others;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub != ratingFrame) others << sub;
+    ASSERT_EQ(others.size(), 1);
+    others[0]->showMaximized();
+    area->setActiveSubWindow(ratingFrame);
+    ratingFrame->showMaximized();
+    rating_->Lv1->setFocus();
+    ProcessEvents();
+    ASSERT_TRUE(ratingFrame->isMaximized());
+    const bool otherMaximized = others[0]->isMaximized();
+
+    auto pressCtrlP = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        ProcessEvents();
+    };
+    auto backAtTheRating = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(area->activeSubWindow(), ratingFrame);
+        EXPECT_TRUE(ratingFrame->isMaximized());
+        EXPECT_EQ(others[0]->isMaximized(), otherMaximized);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_TRUE(rating_->isAncestorOf(QApplication::focusWidget()));
+    };
+
+    for (const char* way : {"Esc", "Отмена"}) {
+        SCOPED_TRACE(way);
+        pressCtrlP();
+        frmPrintGraf* d = FindPrintGraf();
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->isVisible());
+        EXPECT_EQ(area->activeSubWindow(), d->parentWidget());
+        EXPECT_TRUE(ratingFrame->isMaximized());
+        EXPECT_EQ(others[0]->isMaximized(), otherMaximized);
+        if (QString(way) == "Esc") {
+            QTest::keyClick(d->Check1[0], Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(d->Command2, Qt::LeftButton);
+        }
+        ProcessEvents();
+        backAtTheRating(way);
+    }
+}
+
+}  // namespace

@@ -282,14 +282,15 @@ TEST_F(RatingWindowTest, ChartsGrowUnderTheMouseAndShrinkOverTheLists) {
     LView* w = open();
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     sub->resize(1100, 800);
-    EXPECT_EQ(w->chart1Width(), 2055);
-    EXPECT_EQ(w->chart2Height(), 1335);
+    // They open at a readable size.
+    EXPECT_EQ(w->chart1Width(), 4000);
+    EXPECT_EQ(w->chart2Height(), 2000);
     const int right = w->MSChart1->geometry().right();
 
     moveOver(w->MSChart1->viewport());
     EXPECT_EQ(w->chart1Width(), 10000);
     EXPECT_EQ(w->chart1Height(), 5000);
-    EXPECT_EQ(w->chart2Width(), 1215);
+    EXPECT_EQ(w->chart2Width(), 4000);
     // It grows to the left: the right edge stays.
     EXPECT_NEAR(w->MSChart1->geometry().right(), right, 1);
     EXPECT_GT(w->MSChart1->width(), 600);
