@@ -307,6 +307,28 @@ TEST_F(ServicesTest, PermissionStartsTheUpdaterWithThePasswordOnItsInput) {
     EXPECT_TRUE(logLines().last().endsWith(QStringLiteral("): Обновление программы")));
 }
 
+TEST_F(ServicesTest, ThePasswordFollowsNoRedirectToAnotherServer) {
+    // Another port is another origin, as another host would be.
+    FakeService elsewhere;
+    elsewhere.answer(QByteArrayLiteral("Y"));
+    FakeService service;
+    UseFakeDeployment(service, stubUpdater());
+    storeAccount(QStringLiteral("college"), QStringLiteral("s3cr3t pass"));
+    for (const int status : {307, 308, 302}) {
+        SCOPED_TRACE(status);
+        service.requests.clear();
+        service.redirect(elsewhere.url(QStringLiteral("/webservices/update/")), status);
+        script_.clear();
+        script_.answer(vbOK);
+        EXPECT_FALSE(RunProgramUpdate());
+        EXPECT_EQ(service.requests.size(), 1);
+        EXPECT_TRUE(elsewhere.requests.isEmpty());
+        ASSERT_EQ(script_.records().size(), 1);
+        EXPECT_EQ(script_.records()[0].text, UpdateConnectionErrorText());
+        EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("args"))));
+    }
+}
+
 TEST_F(ServicesTest, NoAccountMeansCancelled) {
     FakeService service;
     UseFakeDeployment(service, stubUpdater());
