@@ -60,8 +60,10 @@ ServiceAnswer ServiceRequest(const QString& url, int timeoutSeconds, const QStri
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     request.setSslConfiguration(verifiedConfiguration());
+    // The form carries the site password: a redirect is followed only within the same
+    // scheme, host and port, never handing the form to another server.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkAccessManager manager;
     QNetworkReply* reply = manager.post(request, body);

@@ -2,7 +2,8 @@
 // The client of the maker's web service: one HTTPS POST of form fields, the answer's
 // text back. Certificates are always verified (the system's authorities plus the
 // deployment's "CaFile"). While it waits the event loop runs, so the windows stay
-// responsive. Nothing of a request is logged: it carries the site password.
+// responsive. Nothing of a request is logged: it carries the site password, which is
+// also why a redirect to another server is not followed (a connection error).
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,14 @@
 #include "services/ProgramUpdate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryFile>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
 
 #include "db/ChangeLog.h"
 #include "db/SharedState.h"
@@ -25,20 +30,37 @@ QString failedPrefix() { return kNoInternet + kCrLf + QStringLiteral("Сообщ
 
 // The updater gets the program code, the program folder, the login and our own
 // executable as arguments, and the password on its standard input: arguments are
-// readable by every user of the machine through the process list.
+// readable by every user of the machine through the process list. The input is a pipe
+// holding the password, so the password never touches the disk.
 bool startUpdater(const QString& updater, const QString& progCode, const QString& login,
                   const QString& password, QString* error) {
-    QTemporaryFile secret;  // created 0600, removed when this function returns
-    if (!secret.open() || secret.write(password.toUtf8()) < 0 || !secret.flush()) {
-        *error = secret.errorString();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    secret.close();
+    const auto closeBoth = qScopeGuard([&] {
+        ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
+    });
+    // The whole password goes into the pipe's buffer before the updater starts; a
+    // password longer than the buffer fails here instead of blocking.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const QByteArray bytes = password.toUtf8();
+    const ssize_t written = ::write(fds[1], bytes.constData(), size_t(bytes.size()));
+    if (written != ssize_t(bytes.size())) {
+        *error = written < 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                             : QStringLiteral("пароль слишком длинный");
+        return false;
+    }
+    ::close(fds[1]);
+    fds[1] = -1;  // the updater reads the end of its input after the password
     QProcess process;
     process.setProgram(updater);
     process.setArguments(
         {progCode, ProgramFolder(), login, QCoreApplication::applicationFilePath()});
-    process.setStandardInputFile(secret.fileName());
+    // The child opens the pipe's reading end as its standard input while it starts.
+    process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]));
     // The child has opened its standard input by the time a detached start returns.
     if (!process.startDetached()) {
         *error = process.errorString();

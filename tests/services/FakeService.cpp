@@ -127,6 +127,14 @@ void FakeService::answer(const QByteArray& body, int status) {
     mode_ = Mode::Answer;
     body_ = body;
     status_ = status;
+    location_.clear();
+}
+
+void FakeService::redirect(const QString& target, int status) {
+    mode_ = Mode::Answer;
+    body_.clear();
+    status_ = status;
+    location_ = target.toUtf8();
 }
 
 void FakeService::serve(QTcpSocket* socket) {
@@ -147,7 +155,9 @@ void FakeService::serve(QTcpSocket* socket) {
         QByteArray reply =
             "HTTP/1.1 " + QByteArray::number(status_) + (status_ == 200 ? " OK" : " Error") +
             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-            QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+            QByteArray::number(body_.size()) + "\r\nConnection: close\r\n" +
+            (location_.isEmpty() ? QByteArray() : "Location: " + location_ + "\r\n") + "\r\n" +
+            body_;
         socket->write(reply);
         socket->disconnectFromHost();
     });

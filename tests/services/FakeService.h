@@ -35,6 +35,8 @@ public:
     // What the next requests get.
     void answer(const QByteArray& body, int status = 200);
     void silent() { mode_ = Mode::Silent; }
+    // Answers with the redirect status and a Location header naming target.
+    void redirect(const QString& target, int status = 307);
 
     // The bodies of the requests received, in order.
     QList<QByteArray> requests;
@@ -46,6 +48,7 @@ private:
     Mode mode_ = Mode::Answer;
     QByteArray body_;
     int status_ = 200;
+    QByteArray location_;
 };
 
 // Writes a deployment file pointing every service address at the fake, trusting the

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTextBrowser>
@@ -305,6 +308,79 @@ TEST_F(ServicesTest, PermissionStartsTheUpdaterWithThePasswordOnItsInput) {
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(in.readAll()), QStringLiteral("s3cr3t pass"));
     EXPECT_TRUE(logLines().last().endsWith(QStringLiteral("): Обновление программы")));
+}
+
+TEST_F(ServicesTest, ThePasswordReachesTheUpdaterThroughAPipeAndNeverADiskFile) {
+    // The temporary folder is the test's own, so anything put there can be found.
+    const QString temp = TestFile(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        if (oldTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTemp);
+    });
+    // The stand-in updater records what its input is and what it read, in hexadecimal.
+    const QString updater =
+        WriteTestFile(QStringLiteral("bin/tessora-update"),
+                      QStringLiteral("#!/bin/sh\nstat -L -c %F /dev/stdin > \"%1/kind.part\"\n"
+                                     "od -An -v -tx1 | tr -d ' \\n' > \"%1/input\"\n"
+                                     "mv \"%1/kind.part\" \"%1/kind\"\n")
+                          .arg(TestFolder())
+                          .toUtf8());
+    QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FakeService service;
+    UseFakeDeployment(service, updater);
+    const QString password = QStringLiteral("pipe-only s3cr3t");
+    storeAccount(QStringLiteral("college"), password);
+    service.answer(QByteArrayLiteral("Y"));
+    script_.answer(vbNo);
+    ASSERT_TRUE(RunProgramUpdate());
+
+    const QString kind = TestFile(QStringLiteral("kind"));
+    for (int i = 0; i < 500 && !QFileInfo::exists(kind); ++i) QThread::msleep(10);
+    QFile k(kind);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll().trimmed(), QByteArrayLiteral("fifo"));
+    QFile input(TestFile(QStringLiteral("input")));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray::fromHex(input.readAll()), password.toUtf8());
+
+    // Nothing in the program's folder or the temporary folder holds the password.
+    QStringList holding;
+    for (const QString& folder : {ProgramFolder(), temp}) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(password.toUtf8()))
+                holding << f.fileName();
+        }
+    }
+    EXPECT_TRUE(holding.isEmpty()) << holding.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ServicesTest, ThePasswordFollowsNoRedirectToAnotherServer) {
+    // Another port is another origin, as another host would be.
+    FakeService elsewhere;
+    elsewhere.answer(QByteArrayLiteral("Y"));
+    FakeService service;
+    UseFakeDeployment(service, stubUpdater());
+    storeAccount(QStringLiteral("college"), QStringLiteral("s3cr3t pass"));
+    for (const int status : {307, 308, 302}) {
+        SCOPED_TRACE(status);
+        service.requests.clear();
+        service.redirect(elsewhere.url(QStringLiteral("/webservices/update/")), status);
+        script_.clear();
+        script_.answer(vbOK);
+        EXPECT_FALSE(RunProgramUpdate());
+        EXPECT_EQ(service.requests.size(), 1);
+        EXPECT_TRUE(elsewhere.requests.isEmpty());
+        ASSERT_EQ(script_.records().size(), 1);
+        EXPECT_EQ(script_.records()[0].text, UpdateConnectionErrorText());
+        EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("args"))));
+    }
 }
 
 TEST_F(ServicesTest, NoAccountMeansCancelled) {
