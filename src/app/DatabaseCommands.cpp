@@ -16,6 +16,7 @@
 #include "app/frmMain.h"
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
+#include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/FileLocks.h"
@@ -497,4 +498,36 @@ QString ArchiveDatabaseCommand() {
     }
     ShowStatus(QStringLiteral("Архивная копия базы данных создана: ") + path);
     return path;
+}
+
+void CheckDatabaseCommand() {
+    if (!gDatabase) return;
+    const QString path = absolutePath(gDatabase->path());
+    ShowStatus(QStringLiteral("Идет проверка базы данных..."));
+    QStringList findings;
+    DbError failure;
+    {
+        // What the check finds it tells in its own words.
+        const ReadErrorsReportedHere ownWords;
+        if (std::unique_ptr<Recordset> rs =
+                gDatabase->openRecordset(QStringLiteral("PRAGMA quick_check"))) {
+            for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
+        } else {
+            failure = gDatabase->lastError();
+        }
+    }
+    if (failure.ok() && findings == QStringList{QStringLiteral("ok")}) {
+        const QString text = QStringLiteral("Проверка базы данных ") + path +
+                             QStringLiteral(" завершена: ошибок не найдено.");
+        ShowStatus(text);
+        MsgBox(text, vbInformation);
+        return;
+    }
+    const QString detail =
+        failure.ok() ? findings.mid(0, 3).join(QStringLiteral("; ")) : failure.text();
+    const QString text =
+        QStringLiteral("Файл базы данных ") + path + QStringLiteral(" поврежден: ") + detail +
+        QStringLiteral(" Восстановите базу данных из архивной или резервной копии.");
+    ShowStatus(text);
+    MsgBox(text, vbCritical);
 }

@@ -74,3 +74,6 @@ void RestoreDatabaseFromDiskCommand();
 void CompactDatabaseCommand();
 // "&Архивировать базу данных": returns the archive's path, empty when none was made.
 QString ArchiveDatabaseCommand();
+// "Про&верить базу данных полностью": reads every page of the working database and
+// says what it found.
+void CheckDatabaseCommand();

@@ -14,6 +14,7 @@
 #include "app/frmSplash.h"
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
+#include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
@@ -51,6 +52,7 @@ void setDefaults() {
     gProgCode = ProductName();
     gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
     SetWordingTables();
+    ReportReadErrorsOfWorkingDatabase();
 }
 
 // The program password, when one is set. False: not given, the program ends.
