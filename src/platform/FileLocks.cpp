@@ -78,7 +78,11 @@ public:
     void save() const {
         QFile file(listPath());
         if (entries.isEmpty()) {
+            // Nothing noted: nothing of this bookkeeping stays in the user's folder. A copy
+            // waiting on the old lock then locks a file no longer there, which costs at
+            // worst a leftover the next start does not see.
             file.remove();
+            QFile::remove(listPath() + QStringLiteral(".lock"));
             return;
         }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
