@@ -9,20 +9,70 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <utility>
 
 #include "app/frmDrive.h"
 #include "app/frmLoginMulti.h"
 #include "app/frmMain.h"
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
+#include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/FileLocks.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 
 namespace {
+
+FileCommandPointHook g_pointHook = nullptr;
+
+void point(const char* name) {
+    if (g_pointHook) g_pointHook(name);
+}
+
+// A file written under a temporary name: noted while it exists (a killed run's is
+// removed at the next start), removed with its journal unless it took its final name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(QString path) : path_(std::move(path)) {
+        removeFiles();
+        NoteTemporaryFile(path_);
+    }
+    ~TemporaryFile() {
+        if (!kept_) removeFiles();
+        ForgetTemporaryFile(path_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return path_; }
+    // Moves the file to its final name in one step; false leaves it to be removed.
+    bool renameTo(const QString& target) {
+        kept_ = ::rename(QFile::encodeName(path_).constData(),
+                         QFile::encodeName(target).constData()) == 0;
+        if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+        return kept_;
+    }
+
+private:
+    void removeFiles() const {
+        QFile::remove(path_ + QStringLiteral("-journal"));
+        QFile::remove(path_);
+    }
+    QString path_;
+    bool kept_ = false;
+};
+
+// Noted for the life of the scope; the file itself is left to the caller.
+struct NotedTemporary {
+    explicit NotedTemporary(QString file) : path(std::move(file)) { NoteTemporaryFile(path); }
+    ~NotedTemporary() { ForgetTemporaryFile(path); }
+    NotedTemporary(const NotedTemporary&) = delete;
+    NotedTemporary& operator=(const NotedTemporary&) = delete;
+    QString path;
+};
 
 const QString kFilter = QStringLiteral("Базы данных (*.mdb);;Все файлы (*)");
 
@@ -73,9 +123,60 @@ void closeWorkingDatabase() {
     gDbReady = false;
 }
 
+// Writes the file at source into a new .zip at zipPath under the name entryName.
+bool writeArchive(const QString& zipPath, const QString& source, const QString& entryName) {
+    QuaZip zip(zipPath);
+    zip.setUtf8Enabled(true);
+    QFile in(source);
+    if (!zip.open(QuaZip::mdCreate) || !in.open(QIODevice::ReadOnly)) return false;
+    bool ok = false;
+    {
+        QuaZipFile out(&zip);
+        if (out.open(QIODevice::WriteOnly, QuaZipNewInfo(entryName, source))) {
+            ok = true;
+            bool first = true;
+            while (ok && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+                if (first) point("archive half written");
+                first = false;
+            }
+            out.close();
+            ok = ok && out.getZipError() == ZIP_OK;
+        }
+    }
+    zip.close();
+    return ok && zip.getZipError() == ZIP_OK;
+}
+
+// The archive holds the entry whole: every byte read back and its checksum right.
+bool archiveReadsBack(const QString& zipPath, const QString& entryName, qint64 size) {
+    QuaZip zip(zipPath);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entryName)) return false;
+    qint64 read = 0;
+    bool ok = false;
+    {
+        QuaZipFile in(&zip);
+        if (in.open(QIODevice::ReadOnly)) {
+            ok = true;
+            while (ok && !in.atEnd()) {
+                const QByteArray chunk = in.read(1 << 20);
+                ok = !chunk.isEmpty();
+                read += chunk.size();
+            }
+            in.close();
+            ok = ok && in.getZipError() == UNZ_OK;
+        }
+    }
+    zip.close();
+    return ok && read == size;
+}
+
 }  // namespace
 
 QString DatabaseFileFilter() { return kFilter; }
+
+void SetFileCommandPointHook(FileCommandPointHook hook) { g_pointHook = hook; }
 
 bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
     gRaspRs.reset();
@@ -155,28 +256,25 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     // The copy is made beside the target, checked, and takes its place only then, in one
     // step: a failure never leaves half a file under the target's name, nor removes a
     // file that was there.
-    const QString part = info.absoluteFilePath() + QStringLiteral(".part");
-    QFile::remove(part);
+    TemporaryFile part(info.absoluteFilePath() + QStringLiteral(".part"));
     // Made empty and private first: the engine fills an empty file and keeps its mode.
-    if (!CreatePrivateFile(part)) {
-        *error = QStringLiteral("Не удалось создать файл ") + part + QLatin1Char('.');
+    if (!CreatePrivateFile(part.path())) {
+        *error = QStringLiteral("Не удалось создать файл ") + part.path() + QLatin1Char('.');
         return false;
     }
-    if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part})) {
+    if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part.path()})) {
         *error = dbErrorText(gDatabase->lastError());
-        QFile::remove(part);
         return false;
     }
-    const DbFileProbe probe = ProbeDatabaseFile(part, false);
+    point("copy written");
+    const DbFileProbe probe = ProbeDatabaseFile(part.path(), false);
     if (!probe.ok()) {
         *error = QStringLiteral("Копия не прошла проверку: ") +
-                 DatabaseFileProblemText(part, probe.state);
-        QFile::remove(part);
+                 DatabaseFileProblemText(part.path(), probe.state);
         return false;
     }
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!part.renameTo(target)) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
-        QFile::remove(part);
         return false;
     }
     return true;
@@ -216,33 +314,17 @@ QString ArchiveWorkingDatabase(QString* error) {
         zipPath =
             JoinPath(folder, stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zip"));
 
-    const QString copy = zipPath + QStringLiteral(".mdb");
-    if (!CopyWorkingDatabase(copy, error)) return QString();
-
-    bool ok = CreatePrivateFile(zipPath);
-    if (ok) {
-        ok = false;
-        QuaZip zip(zipPath);
-        zip.setUtf8Enabled(true);
-        QFile in(copy);
-        if (zip.open(QuaZip::mdCreate) && in.open(QIODevice::ReadOnly)) {
-            QuaZipFile out(&zip);
-            if (out.open(QIODevice::WriteOnly, QuaZipNewInfo(db.fileName(), copy))) {
-                ok = true;
-                while (ok && !in.atEnd()) {
-                    const QByteArray chunk = in.read(1 << 20);
-                    ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-                }
-                out.close();
-                ok = ok && out.getZipError() == ZIP_OK;
-            }
-            zip.close();
-            ok = ok && zip.getZipError() == ZIP_OK;
-        }
-    }
-    QFile::remove(copy);
+    // The archive is written under a temporary name beside its final one, read back
+    // whole, and takes its final name only then: an interrupted run never leaves half
+    // an archive under an archive's name.
+    TemporaryFile copy(zipPath + QStringLiteral(".mdb"));
+    if (!CopyWorkingDatabase(copy.path(), error)) return QString();
+    TemporaryFile part(zipPath + QStringLiteral(".part"));
+    const bool ok = CreatePrivateFile(part.path()) &&
+                    writeArchive(part.path(), copy.path(), db.fileName()) &&
+                    archiveReadsBack(part.path(), db.fileName(), QFileInfo(copy.path()).size()) &&
+                    part.renameTo(zipPath);
     if (!ok) {
-        QFile::remove(zipPath);
         *error = QStringLiteral("Не удалось записать архив ") + zipPath + QLatin1Char('.');
         return QString();
     }
@@ -331,6 +413,7 @@ void RestoreDatabaseFromDiskCommand() {
     // The disk's copy is read whole and checked first: a damaged one replaces nothing.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    const NotedTemporary noted(part);
     if (!QFile::copy(source, part)) {
         QFile::remove(part);
         MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
@@ -415,4 +498,36 @@ QString ArchiveDatabaseCommand() {
     }
     ShowStatus(QStringLiteral("Архивная копия базы данных создана: ") + path);
     return path;
+}
+
+void CheckDatabaseCommand() {
+    if (!gDatabase) return;
+    const QString path = absolutePath(gDatabase->path());
+    ShowStatus(QStringLiteral("Идет проверка базы данных..."));
+    QStringList findings;
+    DbError failure;
+    {
+        // What the check finds it tells in its own words.
+        const ReadErrorsReportedHere ownWords;
+        if (std::unique_ptr<Recordset> rs =
+                gDatabase->openRecordset(QStringLiteral("PRAGMA quick_check"))) {
+            for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
+        } else {
+            failure = gDatabase->lastError();
+        }
+    }
+    if (failure.ok() && findings == QStringList{QStringLiteral("ok")}) {
+        const QString text = QStringLiteral("Проверка базы данных ") + path +
+                             QStringLiteral(" завершена: ошибок не найдено.");
+        ShowStatus(text);
+        MsgBox(text, vbInformation);
+        return;
+    }
+    const QString detail =
+        failure.ok() ? findings.mid(0, 3).join(QStringLiteral("; ")) : failure.text();
+    const QString text =
+        QStringLiteral("Файл базы данных ") + path + QStringLiteral(" поврежден: ") + detail +
+        QStringLiteral(" Восстановите базу данных из архивной или резервной копии.");
+    ShowStatus(text);
+    MsgBox(text, vbCritical);
 }

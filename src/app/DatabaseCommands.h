@@ -50,6 +50,12 @@ QString ArchiveFolder();
 // in error.
 QString ArchiveWorkingDatabase(QString* error);
 
+// Tests only: called at named points of the file commands ("copy written": a copy is
+// complete under its temporary name, before its check; "archive half written": the
+// archive's first part is written); a test ends the process there, as a kill would.
+using FileCommandPointHook = void (*)(const char* point);
+void SetFileCommandPointHook(FileCommandPointHook hook);
+
 // ---- the commands, with their questions and messages ----
 
 // "&Создать...": a new file in the program folder, filled with sample records only
@@ -68,3 +74,6 @@ void RestoreDatabaseFromDiskCommand();
 void CompactDatabaseCommand();
 // "&Архивировать базу данных": returns the archive's path, empty when none was made.
 QString ArchiveDatabaseCommand();
+// "Про&верить базу данных полностью": reads every page of the working database and
+// says what it found.
+void CheckDatabaseCommand();

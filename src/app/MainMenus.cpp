@@ -117,6 +117,7 @@ const QList<MainMenuEntry>& MainMenuEntries() {
             separator("mnuservies"),
             item("mnuservies", "mnuToolsAcc", "&Сжать базу данных"),
             item("mnuservies", "mnuToolsArh", "&Архивировать базу данных"),
+            item("mnuservies", "mnuToolsCheck", "Про&верить базу данных полностью"),
             hiddenItem("mnuservies", "mnuToolsMail", "&Вложить в письмо базу данных"),
             separator("mnuservies", "mnuSRazd2"),
             item("mnuservies", "mnuNastroiki", "&Параметры..."),

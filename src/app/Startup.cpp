@@ -14,10 +14,12 @@
 #include "app/frmSplash.h"
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
+#include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
 #include "platform/Controls.h"
+#include "platform/FileLocks.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -50,6 +52,7 @@ void setDefaults() {
     gProgCode = ProductName();
     gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
     SetWordingTables();
+    ReportReadErrorsOfWorkingDatabase();
 }
 
 // The program password, when one is set. False: not given, the program ends.
@@ -111,8 +114,18 @@ bool chooseAnotherDatabase(QString failed) {
 }
 
 // The database of the last run, checked before anything touches it. The first start
-// (no stored path) makes a new one with sample records.
+// (no stored path) makes a new one with sample records. Which file, its creation and
+// its exclusive open are decided under the start lock: of two copies started at once,
+// the second reads the path the first kept and finds the file held.
 bool makeDatabaseReady() {
+    FolderLock lock(ProgramFolder(), StartLockName());
+    if (!lock.acquire(kStartLockWaitMs)) {
+        const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
+        const QString path = stored.isEmpty() ? ProgramFolder() : stored;
+        MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
+               DatabaseFileProblemIcon(DbFileState::InUse));
+        return false;
+    }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
     if (stored.isEmpty()) {
         QString path;
@@ -171,6 +184,8 @@ StartupResult Main() {
         gDatabase.reset();
         return StartupResult::DatabaseFailed;
     }
+    // What a killed run of a file command left under a temporary name.
+    runStep([] { RemoveLeftoverTemporaryFiles(); });
 
     // Once a user of the database has a password, nobody works without signing in.
     bool signedIn = true;

@@ -67,6 +67,7 @@ const QSet<QString> kDbItems = {
     QStringLiteral("mnuFileSaveAs"), QStringLiteral("mnuFileSaveTo"),
     QStringLiteral("mnuFileClose"),  QStringLiteral("mnuToolsAcc"),
     QStringLiteral("mnuToolsArh"),   QStringLiteral("mnuToolsMail"),
+    QStringLiteral("mnuToolsCheck"),
 };
 const QStringList kDbMenus = {
     QStringLiteral("mnuview"),      QStringLiteral("mnudeistvie"), QStringLiteral("mnuoperzii"),
@@ -307,6 +308,7 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuToolsDay"), [this] { mnuToolsDay_Click(); });
     setCommand(QStringLiteral("mnuToolsAcc"), [] { CompactDatabaseCommand(); });
     setCommand(QStringLiteral("mnuToolsArh"), [this] { АрхивироватьБазу(); });
+    setCommand(QStringLiteral("mnuToolsCheck"), [] { CheckDatabaseCommand(); });
     setCommand(QStringLiteral("mnuToolsMail"), [this] { СоздатьПисьмо(); });
     setCommand(QStringLiteral("mnuNastroiki"), [this] { ShowOptions(); });
 

@@ -598,6 +598,21 @@ using OwnedStatement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 }  // namespace
 
+// ---------------------------------------------------------------- read failures
+
+namespace {
+ReadFailureHook g_readFailure = nullptr;
+
+// A read that failed on the file itself, not on the query.
+void readFailed(Database* db, const DbError& e) {
+    if (!g_readFailure) return;
+    if (e.number == kErrCorrupt || e.number == kErrDiskIo || e.number == kErrNotDatabase)
+        g_readFailure(db, e);
+}
+}  // namespace
+
+void SetReadFailureHook(ReadFailureHook hook) { g_readFailure = hook; }
+
 // ---------------------------------------------------------------- Statement
 
 class Database::Statement {
@@ -829,10 +844,16 @@ qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(d
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     lastError_ = {};
     Statement st(this, sql, params);
-    if (!st) return QVariant();
+    if (!st) {
+        readFailed(this, lastError_);
+        return QVariant();
+    }
     const int rc = st.step();
     if (rc == SQLITE_ROW) return st.column(0);
-    if (rc != SQLITE_DONE) setSqliteError(rc);
+    if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+        readFailed(this, lastError_);
+    }
     return QVariant();
 }
 
@@ -1060,6 +1081,7 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     Database::Statement statement(db_, sql, params);
     if (!statement) {
         error_ = db_->lastError();
+        readFailed(db_, error_);
         return false;
     }
     sqlite3_stmt* st = statement.get();
@@ -1090,8 +1112,11 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
         rows_ << row;
     }
     if (rc != SQLITE_DONE) {
+        // Rows cut short are no rows: the caller gets nothing, the user hears why.
         db_->setSqliteError(rc);
         error_ = db_->lastError();
+        rows_.clear();
+        readFailed(db_, error_);
         return false;
     }
     pos_ = 0;

@@ -302,6 +302,13 @@ private:
     bool active_ = false;
 };
 
+// A read of the file that failed because the file could not be read (damaged pages, an
+// I/O error), as the rows or the value a query was to give: told to the hook, which
+// decides how the user hears of it. Only reads report here (a recordset's rows, a
+// single value); a failed write is the caller's to report. nullptr: nobody is told.
+using ReadFailureHook = void (*)(Database* db, const DbError& error);
+void SetReadFailureHook(ReadFailureHook hook);
+
 // ---- fault injection, for tests ----
 // Once armed, the statements run on every connection are counted (a rollback is never
 // counted: it is how a failure is undone); the nth, 1-based, fails with the SQLite

@@ -1,6 +1,7 @@
 #include "platform/DatabaseProbe.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -177,19 +178,39 @@ DbFileProbe checkPages(const QString& path, bool everyPage) {
     return result;
 }
 
-// A journal left by a run that stopped in the middle of a write: the engine rolls it
-// back on the first read of a connection that may write; a read-only one refuses.
-bool rollBackHotJournal(const QString& path) {
+// A journal left by a run that stopped in the middle of a write: until it is rolled
+// back the file itself may be half written (a commit that grew the file has its new
+// page count in the header before every new page is there). The engine rolls it back
+// on the first read of a connection that may write; a read-only one refuses. Here it
+// happens under the exclusive lock, so a copy of the program that holds the file is
+// found busy instead.
+DbFileProbe rollBackHotJournal(const QString& path) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 0);
-        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
         Database::countProbeStatement();
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            Database::countProbeStatement();
+        }
     }
+    DbFileProbe result;
+    if (rc != SQLITE_OK) result = fromResult(db, rc);
     sqlite3_close_v2(db);
-    return rc == SQLITE_OK;
+    return result;
+}
+
+// Only a regular file of this user's own is rolled back: a journal is never played
+// into a file that another user keeps, nor through a link to somewhere else.
+bool mayRollBack(const QString& path, const QFileInfo& info) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && mayWrite(path) &&
+           mayWrite(info.absolutePath());
 }
 
 }  // namespace
@@ -203,16 +224,21 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth
     if (info.isDir()) return {DbFileState::Folder, {}};
     if (!info.isFile()) return {DbFileState::NotDatabase, {}};
 
-    DbFileProbe probe = readHeader(path);
-    if (!probe.ok()) return probe;
     // A journal beside the file means the run that wrote it last never closed it.
-    const bool journal = QFileInfo::exists(path + QStringLiteral("-journal"));
+    const QString journalPath = path + QStringLiteral("-journal");
+    const bool journal = QFileInfo::exists(journalPath);
+    DbFileProbe probe = readHeader(path);
+    // What the journal holds goes back into the file before the file is judged.
+    const bool header = probe.ok() || probe.state == DbFileState::Damaged;
+    if (journal && header && forWriting && QFileInfo(journalPath).size() > 0 &&
+        mayRollBack(path, info)) {
+        const DbFileProbe rolledBack = rollBackHotJournal(path);
+        if (rolledBack.state == DbFileState::InUse) return rolledBack;
+        probe = readHeader(path);
+    }
+    if (!probe.ok()) return probe;
     const bool everyPage = depth == DbProbeDepth::Whole || journal;
     probe = checkPages(path, everyPage);
-    if ((probe.state == DbFileState::Damaged || probe.state == DbFileState::Unreadable) &&
-        forWriting && mayWrite(path) && mayWrite(info.absolutePath()) && journal) {
-        if (rollBackHotJournal(path)) probe = checkPages(path, everyPage);
-    }
     if (!probe.ok()) return probe;
 
     if (forWriting) {

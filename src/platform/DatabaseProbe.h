@@ -1,7 +1,9 @@
 #pragma once
 // A look at a database file before the program takes it: whether it is there, is an
-// SQLite database, is whole, is free and may be written. The look reads only; nothing
-// is written to the file or beside it.
+// SQLite database, is whole, is free and may be written. The look reads only, with one
+// exception: a journal that an interrupted write left beside a file this user owns is
+// rolled back first (when the file is looked at for writing), as any writing
+// connection would, so that the file is judged as it stands once recovered.
 
 #include <QString>
 
@@ -36,8 +38,9 @@ enum class DbProbeDepth {
     Opening,
 };
 
-// Looks at the file at path: the header, then its pages (depth) on a read-only
-// connection, then (forWriting) the right to write the file and its folder.
+// Looks at the file at path: a journal left beside it rolled back (forWriting), the
+// header, then its pages (depth) on a read-only connection, then (forWriting) the right to write
+// the file and its folder.
 DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true,
                               DbProbeDepth depth = DbProbeDepth::Whole);
 

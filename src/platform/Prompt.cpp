@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -20,7 +21,14 @@ QList<PromptScript*> g_living;
 
 QString effectiveTitle(const QString& title) { return title.isEmpty() ? kProgramTitle : title; }
 
-QWidget* promptParent() { return QApplication::activeWindow(); }
+// A prompt stands over the main window, which lives for the whole run, or over no
+// window at all. Never over the active one: that may be the splash, which closes and
+// deletes itself a second after it shows, and would take a box it parents with it.
+QWidget* promptParent() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
 
 struct ButtonKind {
     QMessageBox::StandardButton button;

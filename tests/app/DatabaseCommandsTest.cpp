@@ -446,3 +446,37 @@ TEST_F(DatabaseCommandsTest, ADatabaseWithPasswordsAsksForSignIn) {
 }
 
 }  // namespace
+
+// ---- the full check ----
+
+TEST_F(DatabaseCommandsTest, TheFullCheckReadsEveryPageAndSaysWhatItFound) {
+    QAction* item = window_->findChild<QAction*>(QStringLiteral("mnuToolsCheck"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Про&верить базу данных полностью"));
+    EXPECT_TRUE(item->isEnabled());
+
+    window_->runCommand(QStringLiteral("mnuToolsCheck"));
+    const QString whole = QStringLiteral("Проверка базы данных ") + work_ +
+                          QStringLiteral(" завершена: ошибок не найдено.");
+    EXPECT_EQ(script_.texts(), QStringList{whole});
+    EXPECT_EQ(script_.records().value(0).icon, int(vbInformation));
+    EXPECT_EQ(window_->statusText(), whole);
+
+    // Damage deep in a table, which the check at opening does not read.
+    const QString damaged =
+        absolute(MakeCopyWithDamagedLastPage(work_, QStringLiteral("deep.mdb")));
+    gRaspRs.reset();
+    DbError err;
+    gDatabase = Database::open(damaged, true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+    script_.clear();
+    window_->runCommand(QStringLiteral("mnuToolsCheck"));
+    ASSERT_EQ(script_.texts().size(), 1) << script_.texts().join('|').toStdString();
+    const QString told = script_.texts().at(0);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Файл базы данных ") + damaged +
+                                QStringLiteral(" поврежден: ")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(
+        QStringLiteral(" Восстановите базу данных из архивной или резервной копии.")));
+    EXPECT_EQ(script_.records().value(0).icon, int(vbCritical));
+}

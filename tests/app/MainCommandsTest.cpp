@@ -101,6 +101,7 @@ const QStringList kMenuTree = {
     "  -",
     "  mnuToolsAcc|&Сжать базу данных",
     "  mnuToolsArh|&Архивировать базу данных",
+    "  mnuToolsCheck|Про&верить базу данных полностью",
     "  mnuToolsMail|&Вложить в письмо базу данных",
     "  - mnuSRazd2",
     "  mnuNastroiki|&Параметры...",

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,31 @@ TEST(SplashTest, OnlyAClickOnTheFrameClosesIt) {
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(!splash || !splash->isVisible());
     ProcessEvents();
+}
+
+// A message box shown while the splash stands (a start-up that cannot open its
+// database) stays until it is answered, though the splash closes itself under it.
+TEST(SplashTest, AMessageBoxOutlivesTheSplashThatClosesItselfUnderIt) {
+    QPointer<frmSplash> splash = new frmSplash;
+    splash->show();
+    splash->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == splash.data(), 5000);
+    bool boxStillThere = false;
+    QString shownText;
+    // Answered well after the splash's second is over.
+    QTimer::singleShot(1600, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxStillThere = box->isVisible();
+        shownText = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const int answer = MsgBox(QStringLiteral("Файл базы данных не найден!"), vbCritical);
+    EXPECT_EQ(answer, vbOK);
+    EXPECT_TRUE(boxStillThere);
+    EXPECT_EQ(shownText, QStringLiteral("Файл базы данных не найден!"));
+    ProcessEvents();
+    EXPECT_FALSE(splash) << "the splash closes itself on time all the same";
 }
 
 // ---- about ----

@@ -1,16 +1,20 @@
 // Crash safety: a child process writes through the engine layer — a student with his
-// absence in one transaction, now and then a student deleted with his absences — and
-// is killed with SIGKILL at a random moment. The file must then pass the program's own
-// check and its integrity check, and hold every change the child reported as committed;
-// a change in flight is either whole or absent.
+// absence in one transaction, now and then a student deleted with his absences or a
+// large commit of hundreds of students that grows the file by many pages — and is killed with
+// SIGKILL at a random moment. The file must then pass the program's own check and its integrity
+// check, and hold every change the child reported as committed; a change in flight is either whole
+// or absent.
 //
 // The test command runs a short series; scripts/crash_series.sh a long one.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -21,6 +25,7 @@
 #include "db/DatabaseFile.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Prompt.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
 #include "support/TestSupport.h"
@@ -58,6 +63,27 @@ bool deleteStudent(qint64 id) {
            t.commit();
 }
 
+constexpr int kBatchRows = 700;
+constexpr int kChildBatchRows = 300;
+
+// One commit of many new pages: students with their absences.
+bool addBatch(Database& db, const QString& tag, int rows = kBatchRows) {
+    Transaction t(&db);
+    for (int i = 0; i < rows; ++i) {
+        if (!db.execute(QStringLiteral(
+                            "INSERT INTO SPSTUD (FAM, IM, OTCH, ADR, IDG) VALUES (?, ?, ?, ?, 1)"),
+                        {tag + QString::number(i), QStringLiteral("Пакетный студент"),
+                         QStringLiteral("Отчество %1").arg(i),
+                         QStringLiteral("г. Энск, ул. Длинная, д. %1, кв. ").arg(i).repeated(3)}))
+            return false;
+        if (!db.execute(QStringLiteral("INSERT INTO POS (ID, DAT, UR, IDD, uv, nuv) "
+                                       "VALUES (?, '2022-09-01', 1, 1, 0, 2)"),
+                        {db.lastInsertId()}))
+            return false;
+    }
+    return t.commit();
+}
+
 }  // namespace
 
 // The child: runs only when the parent names its database.
@@ -74,6 +100,13 @@ TEST(CrashChild, WritesUntilKilled) {
         ASSERT_NE(id, 0);
         say("c", id);
         mine << id;
+        if (n % 5 == 0) {
+            // Now and then a commit that grows the file by many pages, as an import does;
+            // named after the student just added, whose key no other run has.
+            say("b?", id);
+            ASSERT_TRUE(addBatch(*gDatabase, QStringLiteral("Пакет %1-").arg(id), kChildBatchRows));
+            say("b", id);
+        }
         if (n % 4 == 0) {
             const qint64 victim = mine.takeFirst();
             say("d?", victim);
@@ -97,7 +130,10 @@ TEST(CrashSafety, KilledWritesLeaveEveryCommittedChange) {
     QSet<qint64> committed;  // reported after their commit
     QSet<qint64> deleted;    // reported after their commit
     QSet<qint64> deleting;   // started, not reported
+    QSet<qint64> batches;    // large commits reported after their commit
     int verified = 0;
+    int largeCommits = 0;
+    int killedInLargeCommit = 0;
     for (int round = 0; round < rounds; ++round) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -121,12 +157,18 @@ TEST(CrashSafety, KilledWritesLeaveEveryCommittedChange) {
         ASSERT_TRUE(child.waitForFinished(10000));
         out += child.readAllStandardOutput();
 
+        qint64 batchInFlight = 0;
         for (const QByteArray& line : out.split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() != 2) continue;
             const qint64 id = parts[1].toLongLong();
             if (parts[0] == "c") committed.insert(id);
             if (parts[0] == "d?") deleting.insert(id);
+            if (parts[0] == "b?") batchInFlight = id;
+            if (parts[0] == "b") {
+                batches.insert(id);
+                batchInFlight = 0;
+            }
             if (parts[0] == "d") {
                 deleting.remove(id);
                 deleted.insert(id);
@@ -158,12 +200,231 @@ TEST(CrashSafety, KilledWritesLeaveEveryCommittedChange) {
                 ++verified;
             }
         }
+        if (batchInFlight) ++killedInLargeCommit;
+        // A large commit is all there or not at all; once reported, all there.
+        if (auto rs = gDatabase->openRecordset(QStringLiteral(
+                "SELECT substr(FAM, 7, instr(FAM, '-') - 7) AS N, count(*) AS C FROM SPSTUD "
+                "WHERE FAM LIKE 'Пакет %' GROUP BY 1"))) {
+            QSet<qint64> present;
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint64 n = rs->value(QStringLiteral("N")).toLongLong();
+                present.insert(n);
+                EXPECT_EQ(rs->value(QStringLiteral("C")).toInt(), kChildBatchRows)
+                    << "large commit " << n << " half there, seed " << seed;
+            }
+            for (const qint64 n : std::as_const(batches))
+                EXPECT_TRUE(present.contains(n)) << "large commit " << n << " lost, seed " << seed;
+            largeCommits = int(present.size());
+        }
         // A delete in flight either happened or did not; the next round starts clean.
         for (const qint64 id : std::as_const(deleting))
             (present.contains(id) ? committed : deleted).insert(id);
         deleting.clear();
         CloseTestDatabase();
     }
-    std::fprintf(stderr, "crash series: %d kills, %d files opened, %d commits verified\n", rounds,
-                 rounds, verified);
+    std::fprintf(stderr,
+                 "crash series: %d kills (%d inside a large commit), %d files opened, %d commits "
+                 "verified, %d large commits kept\n",
+                 rounds, killedInLargeCommit, rounds, verified, largeCommits);
+}
+
+// ---- a commit stopped after each of its writes ----
+//
+// A file system layer over the system's own that, after every write of the database
+// file or its journal, keeps a copy of both files as they stand: what a kill right
+// after that write leaves behind. One commit that grows the file by many pages gives
+// every state a kill can leave in its course.
+
+namespace {
+
+struct SnapshotFile {
+    sqlite3_file base;         // our methods
+    sqlite3_file* real;        // the system layer's file, allocated right after us
+    QByteArray* databasePath;  // the database this file belongs to (main file or journal)
+};
+
+struct SnapshotVfs {
+    sqlite3_vfs vfs{};
+    sqlite3_vfs* real = nullptr;
+    sqlite3_io_methods methods{};
+    QString database;  // the file whose writes are counted
+    QString folder;    // where the copies go
+    int writes = 0;
+    bool armed = false;
+};
+
+SnapshotVfs g_snap;
+
+QString snapshotName(int n) { return g_snap.folder + QStringLiteral("/after-%1.mdb").arg(n); }
+
+void copyIfThere(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (QFileInfo::exists(from)) QFile::copy(from, to);
+}
+
+void takeSnapshot() {
+    const QString to = snapshotName(++g_snap.writes);
+    copyIfThere(g_snap.database, to);
+    copyIfThere(g_snap.database + QStringLiteral("-journal"), to + QStringLiteral("-journal"));
+}
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<SnapshotFile*>(f)->real; }
+
+int snapClose(sqlite3_file* f) {
+    sqlite3_file* real = realOf(f);
+    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+int snapRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+}
+int snapWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    const int rc = realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
+    if (g_snap.armed && rc == SQLITE_OK) takeSnapshot();
+    return rc;
+}
+int snapTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int snapSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int snapFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return realOf(f)->pMethods->xFileSize(realOf(f), size);
+}
+int snapLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int snapUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int snapCheckReservedLock(sqlite3_file* f, int* out) {
+    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int snapFileControl(sqlite3_file* f, int op, void* arg) {
+    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int snapSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int snapDeviceCharacteristics(sqlite3_file* f) {
+    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+}
+
+int snapOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<SnapshotFile*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->real->pMethods = nullptr;
+    file->base.pMethods = nullptr;
+    const int rc = g_snap.real->xOpen(g_snap.real, name, file->real, flags, outFlags);
+    if (file->real->pMethods) file->base.pMethods = &g_snap.methods;
+    return rc;
+}
+int snapDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    return g_snap.real->xDelete(g_snap.real, name, syncDir);
+}
+int snapAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+    return g_snap.real->xAccess(g_snap.real, name, flags, out);
+}
+int snapFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return g_snap.real->xFullPathname(g_snap.real, name, n, out);
+}
+int snapRandomness(sqlite3_vfs*, int n, char* out) {
+    return g_snap.real->xRandomness(g_snap.real, n, out);
+}
+int snapSleep(sqlite3_vfs*, int us) { return g_snap.real->xSleep(g_snap.real, us); }
+int snapCurrentTime(sqlite3_vfs*, double* t) { return g_snap.real->xCurrentTime(g_snap.real, t); }
+int snapGetLastError(sqlite3_vfs*, int n, char* out) {
+    return g_snap.real->xGetLastError ? g_snap.real->xGetLastError(g_snap.real, n, out) : 0;
+}
+
+// Installed as the default layer for its scope.
+class ScopedSnapshotVfs {
+public:
+    ScopedSnapshotVfs(const QString& database, const QString& folder) {
+        g_snap = SnapshotVfs{};
+        g_snap.real = sqlite3_vfs_find(nullptr);
+        g_snap.database = database;
+        g_snap.folder = folder;
+        sqlite3_io_methods& m = g_snap.methods;
+        m.iVersion = 1;
+        m.xClose = snapClose;
+        m.xRead = snapRead;
+        m.xWrite = snapWrite;
+        m.xTruncate = snapTruncate;
+        m.xSync = snapSync;
+        m.xFileSize = snapFileSize;
+        m.xLock = snapLock;
+        m.xUnlock = snapUnlock;
+        m.xCheckReservedLock = snapCheckReservedLock;
+        m.xFileControl = snapFileControl;
+        m.xSectorSize = snapSectorSize;
+        m.xDeviceCharacteristics = snapDeviceCharacteristics;
+        sqlite3_vfs& v = g_snap.vfs;
+        v.iVersion = 1;
+        v.szOsFile = int(sizeof(SnapshotFile)) + g_snap.real->szOsFile;
+        v.mxPathname = g_snap.real->mxPathname;
+        v.zName = "snapshot";
+        v.xOpen = snapOpen;
+        v.xDelete = snapDelete;
+        v.xAccess = snapAccess;
+        v.xFullPathname = snapFullPathname;
+        v.xRandomness = snapRandomness;
+        v.xSleep = snapSleep;
+        v.xCurrentTime = snapCurrentTime;
+        v.xGetLastError = snapGetLastError;
+        sqlite3_vfs_register(&g_snap.vfs, 1);
+    }
+    ~ScopedSnapshotVfs() {
+        g_snap.armed = false;
+        sqlite3_vfs_unregister(&g_snap.vfs);
+    }
+    ScopedSnapshotVfs(const ScopedSnapshotVfs&) = delete;
+    ScopedSnapshotVfs& operator=(const ScopedSnapshotVfs&) = delete;
+};
+
+}  // namespace
+
+TEST(CrashSafety, ALargeCommitStoppedAfterAnyOfItsWritesOpensWholeOrNotAtAll) {
+    const QString path = OpenEmptyDatabase(QStringLiteral("large.mdb"));
+    CloseTestDatabase();
+    const qint64 sizeBefore = QFileInfo(path).size();
+    const QString folder = TestFile(QStringLiteral("after"));
+    QDir().mkpath(folder);
+    int writes = 0;
+    {
+        ScopedSnapshotVfs vfs(path, folder);
+        DbError err;
+        auto db = Database::open(path, true, &err);
+        ASSERT_TRUE(db) << err.description.toStdString();
+        g_snap.armed = true;
+        ASSERT_TRUE(addBatch(*db, QStringLiteral("Пакет ")));
+        g_snap.armed = false;
+        writes = g_snap.writes;
+    }
+    const qint64 sizeAfter = QFileInfo(path).size();
+    ASSERT_GT(sizeAfter - sizeBefore, 40 * 4096) << "the commit grows the file by many pages";
+    ASSERT_GT(writes, 40);
+
+    int whole = 0;
+    int none = 0;
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("stopped after write " + std::to_string(n) + " of " + std::to_string(writes));
+        const QString state = snapshotName(n);
+        {
+            // The program's own open, as the next start does it: nothing to ask or tell.
+            PromptScript script;
+            ASSERT_TRUE(CheckDatabaseFile(state)) << script.texts().join(' ').toStdString();
+            EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(' ').toStdString();
+        }
+        DbError err;
+        auto db = Database::open(state, true, &err);
+        ASSERT_TRUE(db) << err.description.toStdString();
+        EXPECT_TRUE(IntegrityOk(*db));
+        const qint64 students =
+            db->scalar(QStringLiteral("SELECT count(*) FROM SPSTUD WHERE FAM LIKE 'Пакет %'"))
+                .toLongLong();
+        const qint64 absences = db->scalar(QStringLiteral("SELECT count(*) FROM POS")).toLongLong();
+        EXPECT_TRUE(students == 0 || students == kBatchRows) << students << " students";
+        EXPECT_EQ(absences, students);
+        (students == 0 ? none : whole) += 1;
+        db.reset();
+        QFile::remove(state);
+        QFile::remove(state + QStringLiteral("-journal"));
+    }
+    std::fprintf(stderr, "large commit: %d writes, %d states before it, %d after\n", writes, none,
+                 whole);
+    EXPECT_GT(none, 0);
+    EXPECT_GT(whole, 0);
 }

@@ -3,6 +3,7 @@
 // and coming back keep working on the rows the view reads as it goes.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "db/ReadErrors.h"
 #include "db/SharedState.h"
 #include "directories/CommandSupport.h"
 #include "directories/DirectoryKinds.h"
@@ -20,6 +22,8 @@
 #include "platform/Database.h"
 #include "platform/ListView.h"
 #include "platform/Prompt.h"
+#include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -188,3 +192,72 @@ TEST_F(LessonListWindowTest, ChoosingDeletingAndComingBackKeepTheRow) {
 }
 
 }  // namespace
+
+// ---- a damaged page deep in the lessons ----
+
+namespace {
+
+// Overwrites one leaf page in the middle of a table with bytes no page has; the
+// opening check, which reads only where each tree starts, does not see it.
+void damageMiddleLeafOf(const QString& path, const QString& table) {
+    DbError err;
+    qint64 page = 0;
+    int pageSize = 0;
+    {
+        auto db = Database::open(path, false, &err);
+        ASSERT_TRUE(db) << err.description.toStdString();
+        auto rs = db->openRecordset(
+            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                           "ORDER BY pageno"),
+            {table});
+        ASSERT_TRUE(rs) << db->lastError().description.toStdString();
+        QList<qint64> leaves;
+        for (; !rs->eof(); rs->moveNext()) leaves << rs->value(0).toLongLong();
+        ASSERT_GT(leaves.size(), 4);
+        page = leaves.at(leaves.size() / 2);
+        pageSize = int(db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    file.write(QByteArray(pageSize, char(0x5A)));
+}
+
+class LessonListDamageTest : public DirectoryTest {
+protected:
+    void TearDown() override {
+        StopReportingReadErrors();
+        DirectoryTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(LessonListDamageTest, AReadErrorIsToldWithTheDatabasesMessageNotTakenForTheEnd) {
+    const int total = int(Number(QString::fromLatin1(kListed)));
+    const QString path = gDatabase->path();
+    gRaspRs.reset();
+    gDatabase.reset();
+    damageMiddleLeafOf(path, QStringLiteral("UROKI"));
+    DbError err;
+    gDatabase = Database::open(path, true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+
+    ReportReadErrorsOfWorkingDatabase();
+    PromptScript script;
+    frmSPRAV* w = open(kKindLessons);
+    QTreeView* view = w->LessonView;
+    ASSERT_TRUE(view);
+    for (int rounds = 0; w->LessonModel->canFetchMore(QModelIndex()) && rounds < 200; ++rounds) {
+        QTest::keyClick(view, Qt::Key_End);
+        ProcessEvents();
+    }
+    ProcessEvents();
+    EXPECT_LT(w->LessonModel->rowCount(), total);
+    const QString told = ReadErrorText(QStringLiteral("3049 Файл базы данных поврежден."));
+    // Once, however many reads failed, and the status line keeps it.
+    EXPECT_EQ(script.texts(), QStringList{told});
+    ASSERT_FALSE(script.records().isEmpty());
+    EXPECT_EQ(script.records().at(0).icon, int(vbCritical));
+    EXPECT_EQ(shell_->statusText(), told);
+}

@@ -1,0 +1,142 @@
+#include "platform/FileLocks.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+#include "platform/Folders.h"
+
+FolderLock::FolderLock(const QString& folder, const QString& name)
+    : path_(JoinPath(folder, name)) {}
+
+FolderLock::~FolderLock() { release(); }
+
+bool FolderLock::acquire(int timeoutMs) {
+    if (held_) return true;
+    if (fd_ < 0) {
+        MakePrivateFolder(QFileInfo(path_).absolutePath());
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (clock.elapsed() >= timeoutMs) return false;
+        QThread::msleep(20);
+    }
+}
+
+void FolderLock::release() {
+    if (fd_ < 0) return;
+    // The lock file stays: removing it would let a waiting copy lock a file that is
+    // no longer the one the next copy opens.
+    if (held_) ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+    held_ = false;
+}
+
+QString StartLockName() { return QStringLiteral(".tessora-start.lock"); }
+
+namespace {
+
+const QString kListName = QStringLiteral(".tessora-temporary");
+
+struct Entry {
+    qint64 pid = 0;
+    QString path;
+};
+
+// The list, read and rewritten under a lock of its own.
+class TemporaryList {
+public:
+    TemporaryList() : lock_(ProgramFolder(), kListName + QStringLiteral(".lock")) {
+        lock_.acquire(5000);
+        QFile file(listPath());
+        if (!file.open(QIODevice::ReadOnly)) return;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const int space = int(line.indexOf(' '));
+            if (space <= 0) continue;
+            bool ok = false;
+            const qint64 pid = line.left(space).toLongLong(&ok);
+            if (ok) entries.append({pid, QString::fromUtf8(line.mid(space + 1))});
+        }
+    }
+    void save() const {
+        QFile file(listPath());
+        if (entries.isEmpty()) {
+            // Nothing noted: nothing of this bookkeeping stays in the user's folder. A copy
+            // waiting on the old lock then locks a file no longer there, which costs at
+            // worst a leftover the next start does not see.
+            file.remove();
+            QFile::remove(listPath() + QStringLiteral(".lock"));
+            return;
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        for (const Entry& e : entries)
+            file.write(QByteArray::number(e.pid) + ' ' + e.path.toUtf8() + '\n');
+    }
+    static QString listPath() { return JoinPath(ProgramFolder(), kListName); }
+
+    QList<Entry> entries;
+
+private:
+    FolderLock lock_;
+};
+
+QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+bool running(qint64 pid) {
+    if (pid <= 0 || pid == ::getpid()) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void NoteTemporaryFile(const QString& path) {
+    TemporaryList list;
+    list.entries.append({::getpid(), absolute(path)});
+    list.save();
+}
+
+void ForgetTemporaryFile(const QString& path) {
+    TemporaryList list;
+    const QString full = absolute(path);
+    for (qsizetype i = 0; i < list.entries.size(); ++i) {
+        if (list.entries.at(i).pid == ::getpid() && list.entries.at(i).path == full) {
+            list.entries.removeAt(i);
+            break;
+        }
+    }
+    list.save();
+}
+
+int RemoveLeftoverTemporaryFiles() {
+    TemporaryList list;
+    int removed = 0;
+    QList<Entry> kept;
+    for (const Entry& e : std::as_const(list.entries)) {
+        if (running(e.pid)) {
+            kept.append(e);
+            continue;
+        }
+        for (const QString& file : {e.path, e.path + QStringLiteral("-journal")})
+            if (QFile::remove(file)) ++removed;
+    }
+    list.entries = kept;
+    list.save();
+    return removed;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Locks between copies of the program, and the files a command writes under a
+// temporary name before they take their final one.
+
+#include <QString>
+
+// A lock on a file in a folder, held by one process at a time and released by the
+// system when the process ends, however it ends.
+class FolderLock {
+public:
+    // The lock file `name` in folder; nothing is locked yet.
+    FolderLock(const QString& folder, const QString& name);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Waits up to timeoutMs for the lock; false when another process kept it so long
+    // or the lock file cannot be made.
+    bool acquire(int timeoutMs);
+    void release();
+    bool held() const { return held_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// The start of a copy of the program: deciding which database it works in, creating
+// it on a first start and opening it exclusively happen under this lock in the
+// program folder, so that of two copies started at once exactly one gets the file.
+constexpr int kStartLockWaitMs = 30000;
+QString StartLockName();
+
+// A file noted here exists only while a command writes it (a copy before it is checked
+// and renamed, an archive before it is complete). The note lives in the program folder
+// with the number of the process that writes, so that the next start removes what a
+// killed run left and never what a running copy is still writing.
+void NoteTemporaryFile(const QString& path);
+// The file took its final name or was removed.
+void ForgetTemporaryFile(const QString& path);
+// Removes the noted files (and their engine journals) of processes that no longer run;
+// returns how many files were removed.
+int RemoveLeftoverTemporaryFiles();

@@ -1,0 +1,267 @@
+// Copies of the program against one another and against a kill: two copies started
+// together (exactly one gets the database, the other says it is in use), and file
+// commands killed midway (no half-written file under a final name; the next start
+// clears what they left). The copies are child processes of this test program that run
+// the real start-up or the real command.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/DatabaseCommands.h"
+#include "app/Startup.h"
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kFolderVar = "TESSORA_COPY_FOLDER";
+const char* const kStopAtVar = "TESSORA_COPY_STOP_AT";
+const char* const kCommandVar = "TESSORA_COPY_COMMAND";
+const char* const kTargetVar = "TESSORA_COPY_TARGET";
+constexpr int kStoppedCode = 3;
+
+void pointAt(const QString& folder) {
+    SetProgramFolder(folder);
+    SetSettingsFile(JoinPath(folder, QStringLiteral("tessora.ini")));
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool fileThere(const QString& folder, const char* name) {
+    return QFileInfo::exists(JoinPath(folder, QString::fromLatin1(name)));
+}
+
+struct Copy {
+    QByteArray out;
+    int exitCode = -1;
+    bool finished = false;
+};
+
+QProcess* startCopy(const char* filter, const QList<QPair<const char*, QString>>& vars) {
+    auto* child = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars) env.insert(QString::fromLatin1(name), value);
+    child->setProcessEnvironment(env);
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+    return child;
+}
+
+}  // namespace
+
+// ---- the copies ----
+
+// One start of the program in the folder the parent names: waits for the parent's
+// "go", starts, tells what it showed, and holds the database until "release".
+TEST(CopyChild, Starts) {
+    const QString folder = qEnvironmentVariable(kFolderVar);
+    if (folder.isEmpty() || qEnvironmentVariableIsSet(kCommandVar))
+        GTEST_SKIP() << "run by a copy test";
+    pointAt(folder);
+    say(QStringLiteral("ready"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!fileThere(folder, "go") && clock.elapsed() < 60000) QThread::usleep(500);
+    StartupResult result;
+    {
+        PromptScript script;
+        script.answer(0);  // the splash
+        result = Main();
+        for (const PromptRecord& r : script.records())
+            if (r.kind == PromptKind::MessageBox) say(QStringLiteral("prompt ") + r.text);
+    }
+    say(QStringLiteral("result %1").arg(int(result)));
+    if (result == StartupResult::MainWindowShown) {
+        while (!fileThere(folder, "release") && clock.elapsed() < 120000) {
+            ProcessEvents();
+            QThread::msleep(5);
+        }
+        if (frmMain* w = TheMainWindow()) w->close();
+        ProcessEvents();
+    }
+    gRaspRs.reset();
+    gDatabase.reset();
+    pointAt(TestFolder());
+}
+
+namespace {
+
+void stopHere(const char* point) {
+    if (std::strcmp(point, qgetenv(kStopAtVar).constData()) == 0) ::_exit(kStoppedCode);
+}
+
+}  // namespace
+
+// One file command on the database "work.mdb" of the parent's folder, the process
+// ending at the point the parent names as a kill would end it.
+TEST(CopyChild, RunsAFileCommand) {
+    const QString folder = qEnvironmentVariable(kFolderVar);
+    const QString command = qEnvironmentVariable(kCommandVar);
+    if (folder.isEmpty() || command.isEmpty()) GTEST_SKIP() << "run by a copy test";
+    pointAt(folder);
+    DbError err;
+    gDatabase = Database::open(JoinPath(folder, QStringLiteral("work.mdb")), true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+    SetFileCommandPointHook(stopHere);
+    QString error;
+    if (command == QStringLiteral("archive"))
+        ArchiveWorkingDatabase(&error);
+    else
+        CopyWorkingDatabase(qEnvironmentVariable(kTargetVar), &error);
+    SetFileCommandPointHook(nullptr);
+    gDatabase.reset();
+    pointAt(TestFolder());
+    ADD_FAILURE() << "the command ran to its end: " << error.toStdString();
+}
+
+// ---- the tests ----
+
+TEST(StartCopies, OfTwoCopiesStartedTogetherExactlyOneGetsTheDatabase) {
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("TESSORA_COPY_ROUNDS") ?: 2);
+    for (const bool firstStart : {true, false}) {
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE((firstStart ? "first start, round " : "existing file, round ") +
+                         std::to_string(round));
+            const QString run = QStringLiteral("run%1-%2").arg(int(firstStart)).arg(round);
+            const QString folder = TestFile(run);
+            QDir().mkpath(folder);
+            if (!firstStart) {
+                const QString path = OpenSampleDatabase(run + QStringLiteral("/work.mdb"));
+                CloseTestDatabase();
+                QSettings(JoinPath(folder, QStringLiteral("tessora.ini")), QSettings::IniFormat)
+                    .setValue(QStringLiteral("User/BD"), QFileInfo(path).absoluteFilePath());
+            }
+            QList<QProcess*> copies;
+            for (int i = 0; i < 2; ++i)
+                copies << startCopy("CopyChild.Starts", {{kFolderVar, folder}});
+            QList<QByteArray> out(2);
+            QElapsedTimer clock;
+            clock.start();
+            const auto readAll = [&] {
+                for (int i = 0; i < 2; ++i) {
+                    copies[i]->waitForReadyRead(20);
+                    out[i] += copies[i]->readAllStandardOutput();
+                }
+            };
+            while ((!out[0].contains("ready") || !out[1].contains("ready")) &&
+                   clock.elapsed() < 60000)
+                readAll();
+            WriteTestFile(JoinPath(folder, QStringLiteral("go")), "go");
+            // Each copy either holds the database or has ended.
+            while ((!out[0].contains("result") || !out[1].contains("result")) &&
+                   clock.elapsed() < 120000)
+                readAll();
+            WriteTestFile(JoinPath(folder, QStringLiteral("release")), "release");
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_TRUE(copies[i]->waitForFinished(60000));
+                out[i] += copies[i]->readAllStandardOutput();
+            }
+            int winners = 0;
+            int toldInUse = 0;
+            for (int i = 0; i < 2; ++i) {
+                const QString text = QString::fromUtf8(out[i]);
+                if (text.contains(
+                        QStringLiteral("result %1").arg(int(StartupResult::MainWindowShown)))) {
+                    ++winners;
+                    EXPECT_FALSE(text.contains(QStringLiteral("prompt "))) << text.toStdString();
+                } else {
+                    EXPECT_TRUE(text.contains(
+                        QStringLiteral("result %1").arg(int(StartupResult::DatabaseFailed))))
+                        << text.toStdString();
+                    EXPECT_EQ(text.count(QStringLiteral("prompt ")), 1) << text.toStdString();
+                    if (text.contains(QStringLiteral(" требуется монопольный доступ.")))
+                        ++toldInUse;
+                }
+            }
+            EXPECT_EQ(winners, 1) << out[0].toStdString() << "\n---\n" << out[1].toStdString();
+            EXPECT_EQ(toldInUse, 1);
+            // One database, and nothing half made beside it.
+            EXPECT_EQ(
+                QDir(folder).entryList({QStringLiteral("*.mdb*")}, QDir::Files),
+                QStringList{firstStart ? QStringLiteral("tess0.mdb") : QStringLiteral("work.mdb")});
+            qDeleteAll(copies);
+            std::fprintf(stderr, "%s: %lld ms\n", qPrintable(run), qint64(clock.elapsed()));
+        }
+    }
+}
+
+namespace {
+
+// Runs the file command in a copy that ends at the point; true when it ended there.
+bool killedAt(const QString& folder, const char* command, const char* point,
+              const QString& target = QString()) {
+    std::unique_ptr<QProcess> copy(
+        startCopy("CopyChild.RunsAFileCommand", {{kFolderVar, folder},
+                                                 {kCommandVar, QString::fromLatin1(command)},
+                                                 {kStopAtVar, QString::fromLatin1(point)},
+                                                 {kTargetVar, target}}));
+    if (!copy->waitForFinished(60000)) return false;
+    EXPECT_EQ(copy->exitCode(), kStoppedCode) << copy->readAllStandardOutput().toStdString();
+    return copy->exitStatus() == QProcess::NormalExit && copy->exitCode() == kStoppedCode;
+}
+
+}  // namespace
+
+TEST(StartCopies, AFileCommandKilledMidwayLeavesNoFileUnderItsNameAndTheNextStartClearsUp) {
+    const QString folder = TestFolder();
+    const QString work = OpenSampleDatabase(QStringLiteral("work.mdb"));
+    CloseTestDatabase();
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QFileInfo(work).absoluteFilePath());
+    const QByteArray workBefore = FileHash(work);
+    const QString archives = ArchiveFolder();
+    const QString elsewhere = TestFile(QStringLiteral("Документы пользователя"));
+    QDir().mkpath(elsewhere);
+    const QString saved = JoinPath(elsewhere, QStringLiteral("saved.mdb"));
+
+    ASSERT_TRUE(killedAt(folder, "archive", "archive half written"));
+    ASSERT_TRUE(killedAt(folder, "archive", "copy written"));
+    ASSERT_TRUE(killedAt(folder, "save as", "copy written", saved));
+
+    // No archive and no saved file under a final name; only temporaries.
+    EXPECT_TRUE(QDir(archives).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(QDir(archives).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_TRUE(QFileInfo::exists(saved + QStringLiteral(".part")));
+
+    // The next start clears them all, and leaves the working database alone.
+    {
+        PromptScript script;
+        script.answer(0);
+        ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(QDir(archives).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList());
+    if (frmMain* w = TheMainWindow()) w->close();
+    ProcessEvents();
+    CloseTestDatabase();
+    EXPECT_EQ(FileHash(work), workBefore);
+
+    // A whole archive after all: complete, and under its final name.
+    OpenSampleDatabase(QStringLiteral("work2.mdb"));
+    QString error;
+    const QString zip = ArchiveWorkingDatabase(&error);
+    ASSERT_FALSE(zip.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QDir(archives).entryList(QDir::Files), QStringList{QFileInfo(zip).fileName()});
+    CloseTestDatabase();
+}
