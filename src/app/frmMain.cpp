@@ -52,6 +52,7 @@
 #include "reports/frmPrintGraf.h"
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
+#include "services/frmTPmail.h"
 
 namespace {
 
@@ -324,6 +325,11 @@ void frmMain::wireCommands() {
     // Help.
     setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });
     setCommand(QStringLiteral("mnuHelpManual"), [] { OpenUserManual(); });
+    setCommand(QStringLiteral("mnuTPemail"), [this] {
+        // A new letter window each time.
+        frmTPmail letter(this);
+        RunModal(&letter);
+    });
 }
 
 void frmMain::setCommand(const QString& name, std::function<void()> handler) {

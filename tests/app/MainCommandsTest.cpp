@@ -236,7 +236,7 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
     for (const char* later :
          {"mnuprint", "mnuotpos", "mnuVedMess", "mnuotusp", "mnuotchProgul", "mnuTab", "mnuotitog",
-          "mnuotsvod", "mnuAnyDesk", "mnuAA", "mnuSpravUD", "mnuTPemail", "Print", "keyRep"}) {
+          "mnuotsvod", "mnuAnyDesk", "mnuAA", "mnuSpravUD", "Print", "keyRep"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }
