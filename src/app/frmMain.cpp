@@ -27,6 +27,7 @@
 #include "app/ExternalPrograms.h"
 #include "app/MainMenus.h"
 #include "app/Placement.h"
+#include "app/RemoteAccess.h"
 #include "app/frmAbout.h"
 #include "app/frmCalend.h"
 #include "app/frmLogin.h"
@@ -322,6 +323,10 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuVertikal"), [this] { tileSubWindows(false); });
 
     setCommand(QStringLiteral("mnuObnovlenie"), [] { RunProgramUpdate(); });
+    // Remote access.
+    setCommand(QStringLiteral("mnuAnyDesk"), [] { mnuAnyDesk_Click(); });
+    setCommand(QStringLiteral("mnuAA"), [this] { mnuAA_Click(this); });
+    setCommand(QStringLiteral("mnuSpravUD"), [this] { mnuSpravUD_Click(this); });
 
     // Help.
     setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });

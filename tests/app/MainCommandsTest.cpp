@@ -234,9 +234,8 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
 }
 
 TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
-    for (const char* later :
-         {"mnuprint", "mnuotpos", "mnuVedMess", "mnuotusp", "mnuotchProgul", "mnuTab", "mnuotitog",
-          "mnuotsvod", "mnuAnyDesk", "mnuAA", "mnuSpravUD", "Print", "keyRep"}) {
+    for (const char* later : {"mnuprint", "mnuotpos", "mnuVedMess", "mnuotusp", "mnuotchProgul",
+                              "mnuTab", "mnuotitog", "mnuotsvod", "Print", "keyRep"}) {
         EXPECT_TRUE(action(later)->isVisible()) << later;
         EXPECT_FALSE(action(later)->isEnabled()) << later;
     }

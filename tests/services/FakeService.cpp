@@ -125,6 +125,7 @@ QString FakeService::url(const QString& path) const {
 
 void FakeService::answer(const QByteArray& body, int status) {
     mode_ = Mode::Answer;
+    cutShort_ = false;
     body_ = body;
     status_ = status;
 }
@@ -144,10 +145,11 @@ void FakeService::serve(QTcpSocket* socket) {
         requests.append(buffer->mid(end + 4, length));
         buffer->clear();
         if (mode_ == Mode::Silent) return;
-        QByteArray reply =
-            "HTTP/1.1 " + QByteArray::number(status_) + (status_ == 200 ? " OK" : " Error") +
-            "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-            QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(status_) +
+                           (status_ == 200 ? " OK" : " Error") +
+                           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                           QByteArray::number(body_.size() + (cutShort_ ? 100 : 0)) +
+                           "\r\nConnection: close\r\n\r\n" + body_;
         socket->write(reply);
         socket->disconnectFromHost();
     });

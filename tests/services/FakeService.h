@@ -35,6 +35,11 @@ public:
     // What the next requests get.
     void answer(const QByteArray& body, int status = 200);
     void silent() { mode_ = Mode::Silent; }
+    // The answer claims more bytes than it sends, then the connection closes.
+    void cutShort(const QByteArray& body) {
+        answer(body);
+        cutShort_ = true;
+    }
 
     // The bodies of the requests received, in order.
     QList<QByteArray> requests;
@@ -46,6 +51,7 @@ private:
     Mode mode_ = Mode::Answer;
     QByteArray body_;
     int status_ = 200;
+    bool cutShort_ = false;
 };
 
 // Writes a deployment file pointing every service address at the fake, trusting the
