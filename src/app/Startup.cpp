@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "services/Assistant.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ void setDefaults() {
     gHoursPerLesson = 2;
     SetComboAutoComplete(true);
     gProgCode = ProductName();
-    gAssistantPage = ResourcePath(QStringLiteral("Помощник/index.htm"));
+    // Only the installed page: its links run the program's commands.
+    gAssistantPage = TrustedAssistantPage();
     SetWordingTables();
     ReportReadErrorsOfWorkingDatabase();
 }

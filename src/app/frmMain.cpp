@@ -27,6 +27,7 @@
 #include "app/ExternalPrograms.h"
 #include "app/MainMenus.h"
 #include "app/Placement.h"
+#include "app/RemoteAccess.h"
 #include "app/frmAbout.h"
 #include "app/frmCalend.h"
 #include "app/frmLogin.h"
@@ -55,6 +56,8 @@
 #include "reports/frmPrintGraf.h"
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
+#include "services/frmBrowser.h"
+#include "services/frmTPmail.h"
 
 namespace {
 
@@ -343,10 +346,20 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuVertikal"), [this] { tileSubWindows(false); });
 
     setCommand(QStringLiteral("mnuObnovlenie"), [] { RunProgramUpdate(); });
+    // Remote access.
+    setCommand(QStringLiteral("mnuAnyDesk"), [] { mnuAnyDesk_Click(); });
+    setCommand(QStringLiteral("mnuAA"), [this] { mnuAA_Click(this); });
+    setCommand(QStringLiteral("mnuSpravUD"), [this] { mnuSpravUD_Click(this); });
 
     // Help.
     setCommand(QStringLiteral("mnuoproge"), [this] { mnuoproge_Click(); });
     setCommand(QStringLiteral("mnuHelpManual"), [] { OpenUserManual(); });
+    setCommand(QStringLiteral("mnuBrowser"), [] { OpenAssistantPage(true); });
+    setCommand(QStringLiteral("mnuTPemail"), [this] {
+        // A new letter window each time.
+        frmTPmail letter(this);
+        RunModal(&letter);
+    });
 }
 
 void frmMain::setCommand(const QString& name, std::function<void()> handler) {
@@ -471,12 +484,9 @@ void frmMain::Load() {
     Timer2->setInterval(60000);
     Timer2->start();
 
-    if (QFileInfo::exists(gAssistantPage)) {
-        // The assistant window opens here, when its setting is on, once it exists.
-    } else {
-        actions_.value(QStringLiteral("mnuBrowser"))->setVisible(false);
-        tools_.value(QStringLiteral("keyStart"))->setVisible(false);
-    }
+    // The assistant opens once the window stands, so that it is placed in the area.
+    if (QFileInfo::exists(gAssistantPage))
+        QTimer::singleShot(0, this, [] { OpenAssistantPage(false); });
 
     updateCaption();
 
@@ -613,6 +623,24 @@ bool frmMain::runCommand(const QString& name) {
     // A check-mark item behaves as if clicked: its mark turns first.
     if (QAction* a = actions_.value(name); a && a->isCheckable()) a->toggle();
     handler();
+    return true;
+}
+
+bool frmMain::commandOffered(const QString& name) const {
+    QAction* a = commandAction(name);
+    if (!a || !commandAvailable(name) || !a->isEnabled() || !a->isVisible()) return false;
+    // Every menu above the item must be shown too (no database hides whole menus).
+    QList<QAction*> above = {a};
+    for (int depth = 0; depth < 8 && !above.isEmpty(); ++depth) {
+        QList<QAction*> next;
+        for (QAction* item : above)
+            for (QObject* o : item->associatedObjects())
+                if (auto* m = qobject_cast<QMenu*>(o)) {
+                    if (!m->menuAction()->isVisible()) return false;
+                    next << m->menuAction();
+                }
+        above = next;
+    }
     return true;
 }
 

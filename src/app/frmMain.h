@@ -41,6 +41,7 @@ public:
     void showChild(QWidget* w) override;
     QMenu* actionMenu() override;
     bool runCommand(const QString& name) override;
+    bool commandOffered(const QString& name) const override;
 
     // Shows the window in the state its placement restored (normal or maximised).
     void showPlaced();

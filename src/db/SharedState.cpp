@@ -39,8 +39,6 @@ bool gRespSign = false;
 bool gSetPasswordMode = false;
 QString gDbPath;
 QString gArchiveFile;
-bool gObnovaPageMode = false;
-QString gObnovaUrl;
 QString gProgCode;
 bool gUpdateBusy = false;
 QString gUpdateNews;

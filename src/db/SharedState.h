@@ -61,8 +61,6 @@ extern bool gRespSign;
 extern bool gSetPasswordMode;
 extern QString gDbPath;
 extern QString gArchiveFile;
-extern bool gObnovaPageMode;
-extern QString gObnovaUrl;
 extern QString gProgCode;    // the program code the update service knows; set at start-up
 extern bool gUpdateBusy;     // an update request runs
 extern QString gUpdateNews;  // the update news shown by the update window

@@ -102,3 +102,50 @@ ServiceAnswer ServiceRequest(const QString& url, int timeoutSeconds, const QStri
     delete reply;
     return result;
 }
+
+DownloadAnswer ServiceDownload(const QString& url, int timeoutSeconds, qint64 maxBytes,
+                               const std::function<bool(qint64, qint64)>& progress) {
+    DownloadAnswer result;
+    const QUrl target(url);
+    if (!target.isValid() || target.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive))
+        return result;
+    QNetworkRequest request(target);
+    request.setSslConfiguration(verifiedConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool stopped = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        stopped = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                     [&](qint64 received, qint64 total) {
+                         if (stopped) return;
+                         if (received > maxBytes || total > maxBytes ||
+                             (progress && !progress(received, total))) {
+                             stopped = true;
+                             result.cancelled = received <= maxBytes && total <= maxBytes;
+                             reply->abort();
+                         }
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(std::max(1, timeoutSeconds) * 1000);
+    // The progress dialog stays usable (its Cancel) while the file arrives.
+    if (!reply->isFinished()) loop.exec();
+    timer.stop();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!stopped && reply->error() == QNetworkReply::NoError && result.status == 200) {
+        result.body = reply->readAll();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        result.ok = result.body.size() <= maxBytes &&
+                    (!length.isValid() || length.toLongLong() == result.body.size());
+        if (!result.ok) result.body.clear();
+    }
+    delete reply;
+    return result;
+}

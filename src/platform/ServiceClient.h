@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct ServiceAnswer {
     enum Kind {
@@ -24,3 +25,15 @@ struct ServiceAnswer {
 // timeoutSeconds (below 1 counts as 1) for the whole exchange.
 ServiceAnswer ServiceRequest(const QString& url, int timeoutSeconds, const QStringList& names,
                              const QStringList& values);
+
+// One HTTPS GET (the same verified certificates), for a file to download: ok only with
+// status 200 and the whole body, at most maxBytes of it. progress(received, total) is
+// called as data arrives (total -1 when unknown); returning false cancels.
+struct DownloadAnswer {
+    bool ok = false;
+    bool cancelled = false;
+    int status = 0;
+    QByteArray body;
+};
+DownloadAnswer ServiceDownload(const QString& url, int timeoutSeconds, qint64 maxBytes,
+                               const std::function<bool(qint64, qint64)>& progress = {});

@@ -25,6 +25,8 @@ public:
     virtual QMenu* actionMenu() = 0;
     // Runs a main-window command by its menu item name ("mnugrup"); false if unknown.
     virtual bool runCommand(const QString& name) = 0;
+    // Whether the main window offers that command now: its item shown and enabled.
+    virtual bool commandOffered(const QString& name) const { return !name.isEmpty(); }
 };
 
 // The installed shell (the main window, or a test's fake); may be nullptr.

@@ -52,7 +52,10 @@ const QByteArray& associatedData() {
 }  // namespace
 
 QString MakerSiteName() { return QStringLiteral("Тессора"); }
-QString MakerSiteAddress() { return QStringLiteral("https://tessora.ru"); }
+QString MakerSiteAddress() {
+    return DeploymentValue(QStringLiteral("MakerSiteAddress"),
+                           QStringLiteral("https://tessora.ru"));
+}
 QString UpdateServiceAddress() {
     return DeploymentValue(QStringLiteral("UpdateServiceAddress"),
                            MakerSiteAddress() + QStringLiteral("/webservices/update/"));
@@ -139,6 +142,12 @@ QString DecryptSitePassword(const QString& text) {
     total += len;
     plain.truncate(total);
     return QString::fromUtf8(plain);
+}
+
+QString SupportMailPassword() {
+    const QString stored = GetSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"));
+    if (!stored.isEmpty()) return DecryptSitePassword(stored);
+    return DeploymentValue(QStringLiteral("SupportMailPassword"));
 }
 
 int SiteTimeoutFromText(const QString& text) {

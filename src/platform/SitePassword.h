@@ -31,6 +31,10 @@ QString DecryptSitePassword(const QString& text);
 constexpr int kDefaultSitePasswordIterations = 100000;
 void SetSitePasswordIterations(int iterations);
 
+// The support mailbox's password: the setting "mail"/"sendpassword", kept encrypted as
+// EncryptSitePassword makes it, or without one the deployment's "SupportMailPassword".
+QString SupportMailPassword();
+
 // ---- the update request's time-out ----
 
 // The text of "МПТаймаутСайт" as a number of seconds: a whole number from 1 to 3600,

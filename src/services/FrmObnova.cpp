@@ -38,7 +38,7 @@ QString CleanUpdateNews(QString text, const QString& runningVersion) {
     return text;
 }
 
-FrmObnova::FrmObnova(QWidget* parent) : QDialog(parent) {
+FrmObnova::FrmObnova(QWidget* parent, const QString& pageUrl) : QDialog(parent), pageUrl_(pageUrl) {
     setObjectName(QStringLiteral("FrmObnova"));
     setWindowTitle(QStringLiteral("Информация об обновлениях"));
     setWindowIcon(parent ? parent->windowIcon() : ProgramIcon());
@@ -59,19 +59,19 @@ FrmObnova::FrmObnova(QWidget* parent) : QDialog(parent) {
     Form_Load();
 }
 
-FrmObnova::~FrmObnova() { gObnovaPageMode = false; }
+FrmObnova::~FrmObnova() = default;
 
 void FrmObnova::Form_Load() {
-    if (gObnovaPageMode) {
+    if (!pageUrl_.isEmpty()) {
         setWindowTitle(QStringLiteral("Удаленный доступ"));
         Ok->hide();
         // No web engine here: the page opens in the user's browser.
-        const QUrl url(gObnovaUrl);
+        const QUrl url(pageUrl_);
         const bool opened = url.isValid() && QDesktopServices::openUrl(url);
         WebBrowser1->setPlainText(
             (opened ? QStringLiteral("Страница открыта в браузере: ")
                     : QStringLiteral("Не удалось открыть страницу в браузере: ")) +
-            gObnovaUrl);
+            pageUrl_);
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }

@@ -14,7 +14,9 @@ QString CleanUpdateNews(QString news, const QString& runningVersion);
 class FrmObnova : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmObnova(QWidget* parent = nullptr);
+    // With a page address the window shows that page ("Удаленный доступ") instead of
+    // the update news.
+    explicit FrmObnova(QWidget* parent = nullptr, const QString& pageUrl = QString());
     ~FrmObnova() override;
 
     QTextBrowser* WebBrowser1 = nullptr;
@@ -33,4 +35,5 @@ private:
     void Cancel_Click();
 
     bool confirmed_ = false;
+    QString pageUrl_;
 };

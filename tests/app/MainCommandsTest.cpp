@@ -234,12 +234,12 @@ TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {
                                    "2 (неудовлетворительно)", "Зачет"}));
 }
 
-TEST_F(MainCommandsTest, CommandsOfLaterWindowsStayVisibleButDisabled) {
-    for (const char* later : {"mnuAnyDesk", "mnuAA", "mnuSpravUD", "mnuTPemail"}) {
-        EXPECT_TRUE(action(later)->isVisible()) << later;
-        EXPECT_FALSE(action(later)->isEnabled()) << later;
-    }
-    for (const char* ready : {"mnuprint",
+TEST_F(MainCommandsTest, EveryCommandIsLiveWithADatabase) {
+    for (const char* ready : {"mnuAnyDesk",
+                              "mnuAA",
+                              "mnuSpravUD",
+                              "mnuTPemail",
+                              "mnuprint",
                               "Print",
                               "mnuotpos",
                               "mnuVedMess",

@@ -123,11 +123,12 @@ TEST_F(MainWindowTest, MenusToolbarAndStatusBarAreThere) {
     }
     EXPECT_TRUE(action("mnustatusbar")->isChecked());
     EXPECT_TRUE(action("mnupanels")->isChecked());
-    // Hidden by the start: the users directory, and the assistant without its page.
+    // Hidden by the start: the users directory. The assistant stays offered without its
+    // page: asking for it says where the page belongs.
     EXPECT_FALSE(action("mnuSprUsers")->isVisible());
     EXPECT_FALSE(action("mnuSprBar7")->isVisible());
-    EXPECT_FALSE(action("mnuBrowser")->isVisible());
-    EXPECT_FALSE(action("keyStart")->isVisible());
+    EXPECT_TRUE(action("mnuBrowser")->isVisible());
+    EXPECT_TRUE(action("keyStart")->isEnabled());
     // What has a command is usable; what has none yet is not offered.
     EXPECT_TRUE(action("mnuoproge")->isEnabled());
     EXPECT_TRUE(action("mnuToolsLock")->isEnabled());
@@ -322,14 +323,6 @@ TEST_F(MainWindowTest, MessageLineKeepsItsTextWhileTheBarIsHidden) {
     EXPECT_TRUE(w->findChild<QStatusBar*>(QStringLiteral("sbStatusBar"))->isVisible());
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("sbPanel1"))->text(),
               QStringLiteral("Сохранено"));
-}
-
-TEST_F(MainWindowTest, AssistantCommandsShowWhenItsPageExists) {
-    WriteTestFile(QStringLiteral("Помощник/index.htm"), "<html></html>");
-    openSample();
-    start();
-    EXPECT_TRUE(action("mnuBrowser")->isVisible());
-    EXPECT_TRUE(action("keyStart")->isVisible());
 }
 
 TEST_F(MainWindowTest, WithoutADatabaseOnlyFileHelpAndServiceRemain) {

@@ -125,6 +125,7 @@ QString FakeService::url(const QString& path) const {
 
 void FakeService::answer(const QByteArray& body, int status) {
     mode_ = Mode::Answer;
+    cutShort_ = false;
     body_ = body;
     status_ = status;
     location_.clear();
@@ -155,7 +156,7 @@ void FakeService::serve(QTcpSocket* socket) {
         QByteArray reply =
             "HTTP/1.1 " + QByteArray::number(status_) + (status_ == 200 ? " OK" : " Error") +
             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-            QByteArray::number(body_.size()) + "\r\nConnection: close\r\n" +
+            QByteArray::number(body_.size() + (cutShort_ ? 100 : 0)) + "\r\nConnection: close\r\n" +
             (location_.isEmpty() ? QByteArray() : "Location: " + location_ + "\r\n") + "\r\n" +
             body_;
         socket->write(reply);

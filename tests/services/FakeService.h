@@ -37,6 +37,11 @@ public:
     void silent() { mode_ = Mode::Silent; }
     // Answers with the redirect status and a Location header naming target.
     void redirect(const QString& target, int status = 307);
+    // The answer claims more bytes than it sends, then the connection closes.
+    void cutShort(const QByteArray& body) {
+        answer(body);
+        cutShort_ = true;
+    }
 
     // The bodies of the requests received, in order.
     QList<QByteArray> requests;
@@ -49,6 +54,7 @@ private:
     QByteArray body_;
     int status_ = 200;
     QByteArray location_;
+    bool cutShort_ = false;
 };
 
 // Writes a deployment file pointing every service address at the fake, trusting the

@@ -79,7 +79,6 @@ protected:
         SetShell(nullptr);
         SetDeploymentFile(QString());
         SetSitePasswordIterations(kDefaultSitePasswordIterations);
-        gObnovaPageMode = false;
         gUpdateNews.clear();
     }
 
@@ -488,20 +487,18 @@ TEST(UpdateNews, CleanUpKeepsNewerEntriesAndLinkTexts) {
 }
 
 TEST_F(ServicesTest, PageModeOpensTheBrowserAndOnlyCloses) {
-    gObnovaPageMode = true;
-    gObnovaUrl = QStringLiteral("https://127.0.0.1:1/remote");
+    const QString page = QStringLiteral("https://127.0.0.1:1/remote");
     {
-        FrmObnova w;
+        FrmObnova w(nullptr, page);
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Удаленный доступ"));
         EXPECT_TRUE(w.Ok->isHidden());
         ASSERT_EQ(urls_.opened.size(), 1);
-        EXPECT_EQ(urls_.opened[0], QUrl(gObnovaUrl));
-        EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(gObnovaUrl));
+        EXPECT_EQ(urls_.opened[0], QUrl(page));
+        EXPECT_TRUE(w.WebBrowser1->toPlainText().contains(page));
         EXPECT_FALSE(w.confirmed());
         w.Cancel->click();
         EXPECT_FALSE(w.confirmed());
     }
-    EXPECT_FALSE(gObnovaPageMode);
 
     gUpdateNews = QStringLiteral("4.1.0 <a href=\"x\">исправления</a>");
     FrmObnova news;

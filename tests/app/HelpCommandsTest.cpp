@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "services/Assistant.h"
+#include "services/frmBrowser.h"
+#include "services/frmTPmail.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool clickLink(QTextBrowser* browser, const QString& href) {
+    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().anchorHref() != href) continue;
+            QTextCursor c(browser->document());
+            c.setPosition(f.position() + 1);
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
+                              browser->cursorRect(c).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+class HelpCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The page the build installs.
+        gAssistantPage = TrustedAssistantPage();
+        gAskWorkDate = false;
+        OpenSampleDatabase();
+        gRaspRs.reset();
+        gDbReady = true;
+    }
+    void TearDown() override {
+        if (window_) window_->close();
+        window_.reset();
+        CloseTestDatabase();
+        gDbReady = false;
+        ProcessEvents();
+    }
+    void start() {
+        window_ = std::make_unique<frmMain>();
+        window_->showPlaced();
+        QApplication::setActiveWindow(window_.get());
+        ProcessEvents();
+    }
+    QAction* action(const char* name) const {
+        return window_->commandAction(QString::fromLatin1(name));
+    }
+    QStringList childTitles() const {
+        QStringList titles;
+        for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList())
+            if (!sub->isHidden()) titles << sub->widget()->windowTitle();
+        return titles;
+    }
+
+    PromptScript script_;
+    std::unique_ptr<frmMain> window_;
+};
+
+}  // namespace
+
+TEST_F(HelpCommandsTest, TheAssistantOpensAtStartAndItsLinksRunCommands) {
+    ASSERT_TRUE(QFileInfo::exists(gAssistantPage)) << gAssistantPage.toStdString();
+    start();
+    // No setting yet: it becomes "1" and the assistant opens with the window.
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("IsOurHelp")), QStringLiteral("1"));
+    frmBrowser* w = frmBrowser::instance();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(childTitles(), QStringList{QStringLiteral("Ваш Помощник")});
+
+    // The installed page has a link for every command word.
+    for (const char* word : {"СоздатьБазуДанных",
+                             "СервисПараметры",
+                             "СправочникПреподаватели",
+                             "СправочникДисциплины",
+                             "СправочникНагрузка",
+                             "СправочникСпециальности",
+                             "СправочникУчебныеГруппы",
+                             "СправочникСтуденты",
+                             "ЖурналПосещаемость",
+                             "ЖурналУспеваемость",
+                             "РуководствоПользователя",
+                             "Ведомостьпосещаемости",
+                             "Ведомостьуспеваемости",
+                             "Ведомостьуспеваемостипопредметам",
+                             "Табельстудента",
+                             "Итоговыйотчет",
+                             "Сводныйотчет",
+                             "Отчетпопрогулам",
+                             "Отчетпоспециальностям",
+                             "Ссылка"})
+        EXPECT_TRUE(w->WebBrowser1->toHtml().contains(QStringLiteral("href=\"") +
+                                                      QString::fromUtf8(word) + "\""))
+            << word;
+
+    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ProcessEvents();
+    EXPECT_TRUE(childTitles().contains(QStringLiteral("Студенты")))
+        << childTitles().join(", ").toStdString();
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
+TEST_F(HelpCommandsTest, ALinkRunsOnlyWhatTheMainWindowOffers) {
+    SaveSetting(QStringLiteral("User"), QStringLiteral("IsOurHelp"), QStringLiteral("0"));
+    gDbReady = false;  // no database: the directories are not offered
+    start();
+    EXPECT_EQ(frmBrowser::instance(), nullptr);
+    window_->runCommand(QStringLiteral("mnuBrowser"));
+    frmBrowser* w = frmBrowser::instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ProcessEvents();
+    EXPECT_EQ(childTitles(), QStringList{QStringLiteral("Ваш Помощник")});
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
+TEST_F(HelpCommandsTest, TheAssistantItemSaysWhenThePageIsMissing) {
+    gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+    start();
+    EXPECT_EQ(frmBrowser::instance(), nullptr);
+    EXPECT_TRUE(script_.records().isEmpty());
+    action("keyStart")->trigger();
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_TRUE(script_.records()[0].text.startsWith(
+        QStringLiteral("Файл страницы Помощника не найден. Он должен находиться")));
+}
+
+TEST_F(HelpCommandsTest, EachLetterToSupportIsANewWindow) {
+    gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+    start();
+    QStringList subjects;
+    for (int i = 0; i < 2; ++i) {
+        script_.drive([&](QDialog* d) {
+            auto* letter = qobject_cast<frmTPmail*>(d);
+            ASSERT_NE(letter, nullptr);
+            EXPECT_EQ(letter->windowTitle(), QStringLiteral("Письмо в техническую поддержку"));
+            EXPECT_EQ(letter->parentWidget(), window_.get());
+            subjects << letter->Text1->text();
+            letter->Text1->setText(QStringLiteral("изменено"));
+        });
+        action("mnuTPemail")->trigger();
+    }
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("Тессора"), QStringLiteral("Тессора")}));
+}
