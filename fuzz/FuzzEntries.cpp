@@ -55,6 +55,21 @@ void FuzzJet(const QByteArray& data) {
     }
 }
 
+void FuzzProgramDb(const QByteArray& data) {
+    // The reader opens files by name: the input goes to a file of its own.
+    QTemporaryFile file;
+    if (!file.open()) return;
+    file.write(data);
+    file.flush();
+    DbError err;
+    auto source = SourceDatabase::open(file.fileName(), &err);
+    if (!source) return;
+    for (const QString& table : source->tableNames()) {
+        SourceTable rows;
+        source->readTable(table, &rows, &err);
+    }
+}
+
 void FuzzCsv(const QByteArray& data) {
     QStringList words;
     for (const QString& line : SplitImportLines(DecodeImportText(data)))

@@ -71,3 +71,15 @@ TEST(FuzzCorpus, SavedInputsReadWithoutFault) {
     }
     EXPECT_GT(replayed, 0);
 }
+
+TEST(FuzzCorpus, SavedProgramDatabasesReadWithoutFault) {
+    const QDir dir(QStringLiteral(TESSORA_FUZZ_CORPUS "/programdb"));
+    const QFileInfoList files = dir.entryInfoList(QDir::Files, QDir::Name);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QFileInfo& info : files) {
+        QFile f(info.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        SCOPED_TRACE(info.filePath().toStdString());
+        FuzzProgramDb(f.readAll());
+    }
+}
