@@ -328,7 +328,7 @@ TEST(SourceDatabaseBounds, ViewsAndTablesWithoutRowNumbersAreReadAsTheirValues) 
                         "('Андреев А.А.', '1', 'Зав.', 1)"),
          QStringLiteral("DROP TABLE SPAUD"),
          QStringLiteral("CREATE VIEW SPAUD AS SELECT 1 AS IDT, 'Лекционная' AS NAIM, "
-                        "upper('лк') AS SOKR")});
+                        "'Л' || 'К' AS SOKR")});
     OpenSampleDatabase();
     ImportLoadResult r =
         LoadImportFile(MakeImportConfig(3, 0, gDatabase.get()), kFileDatabase, path, QString());

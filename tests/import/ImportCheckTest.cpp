@@ -195,7 +195,7 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
         {"4", QStringLiteral("\u202Eвонавирг"), ""},
         {"5", QStringLiteral("Орлов\u2066 О.О.\u2069"), ""},
         {"6", QStringLiteral("Нулев") + QChar(0) + QStringLiteral("Н.Н."), ""},
-        {"7", QStringLiteral("Конец строки\u2028"), QStringLiteral("Зав.\u200F")},
+        {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200F")},
         {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире")},
     };
     const ImportRunResult check = run(3, rows, true);
