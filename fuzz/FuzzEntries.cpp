@@ -122,6 +122,30 @@ QString FuzzJet(const QByteArray& data) {
     return QStringLiteral("jet: ") + out.join(QLatin1Char('\n'));
 }
 
+QString FuzzProgramDb(const QByteArray& data) {
+    // The reader opens files by name: the input goes to a file of its own.
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("programdb: no temporary file");
+    file.write(data);
+    file.flush();
+    DbError err;
+    auto source = SourceDatabase::open(file.fileName(), &err);
+    if (!source) return QStringLiteral("programdb: ") + refusal(err.number, err.description);
+    QStringList out;
+    for (const QString& table : source->tableNames()) {
+        SourceTable rows;
+        DbError tableErr;
+        if (!source->readTable(table, &rows, &tableErr)) {
+            out << table + QStringLiteral(": ") + refusal(tableErr.number, tableErr.description);
+            continue;
+        }
+        out << table + QStringLiteral(" (") + rows.columns.join(QLatin1Char(',')) +
+                   QStringLiteral("): ") + QString::number(rows.rows.size()) +
+                   QStringLiteral(" rows");
+    }
+    return QStringLiteral("programdb: ") + out.join(QLatin1Char('\n'));
+}
+
 QString FuzzCsv(const QByteArray& data) {
     QStringList out;
     for (const QString& line : SplitImportLines(DecodeImportText(data))) {

@@ -186,7 +186,12 @@ void Form1::importNew() {
         ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
                    QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));
     } else {
-        MsgBox(QStringLiteral("Ошибка записи, данные не удалось импортировать."), vbExclamation);
+        // The reason the merge stopped: a write the database refused, or the source's
+        // own fault (a row without a name, a value of the wrong kind, a missing table).
+        MsgBox(result.error.ok() ? QStringLiteral("Ошибка записи, данные не удалось импортировать.")
+                                 : QStringLiteral("Данные не удалось импортировать. Ошибка: ") +
+                                       result.error.text(),
+               vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
     }
     closeWindow();

@@ -52,6 +52,8 @@ public:
 
     bool failed() const { return !fatal_.ok(); }
     const DbError& fatal() const { return fatal_; }
+    // The columns of the row last judged whose text holds an unsafe character.
+    const QList<int>& unsafeColumns() const { return unsafeColumns_; }
 
     // Judges one row; on success fills the fields to write.
     bool judge(const QStringList& texts, QStringList* names, QVariantList* values) {
@@ -61,12 +63,18 @@ public:
         qint64 specialityKey = 0;
         QString groupName;
         uniqueKeys_.clear();
+        unsafeColumns_.clear();
         for (int i = 0; i < config_.columns.size(); ++i) {
             const ImportColumnRule& rule = config_.columns.at(i);
             const QString raw = texts.value(i);
             const QString t = raw.trimmed();
             if (t.isEmpty()) {
                 if (rule.CheckLevel > 0) good = false;
+                continue;
+            }
+            if (HasUnsafeCharacter(t)) {
+                good = false;
+                unsafeColumns_ << i;
                 continue;
             }
             QVariant value;
@@ -305,10 +313,22 @@ private:
     QSet<QString> groups_;  // name | speciality
     QString pendingGroup_;
     QHash<QString, QVariant> memo_;
+    QList<int> unsafeColumns_;
     DbError fatal_;
 };
 
 }  // namespace
+
+bool HasUnsafeCharacter(const QString& text) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (ch.category() == QChar::Other_Control || c == 0x2028 || c == 0x2029 || c == 0x061C ||
+            c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+            (c >= 0x2066 && c <= 0x2069))
+            return true;
+    }
+    return false;
+}
 
 bool ImportFlagValue(const QString& t) {
     const QString upper = t.toUpper();
@@ -346,6 +366,12 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
         if (engine.failed()) break;
         bool good = engine.judge(rows.value(index), &names, &values);
         if (engine.failed()) break;
+        for (int column : engine.unsafeColumns())
+            result.unsafeTexts << QStringLiteral(
+                                      "Строка %1, столбец \"%2\": текст содержит управляющий "
+                                      "символ или знак направления письма.")
+                                      .arg(index + 1)
+                                      .arg(config.columns.at(column).Caption);
         if (good && !checkOnly) good = engine.store(names, values);
         if (engine.failed()) break;
         result.good << good;
@@ -355,6 +381,7 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
         result.failed = true;
         result.error = engine.fatal();
         result.good.clear();
+        result.unsafeTexts.clear();
         result.count = 0;
         return result;  // the transaction rolls back as it goes
     }

@@ -22,10 +22,17 @@ struct ImportRunResult {
     QList<int> duplicates;
     // Rows judged good, less the duplicates; for an import, the rows stored.
     int count = 0;
+    // Why rows holding a control or direction character were refused, one text per
+    // column, naming the row (its place among the rows given, from 1) and the column.
+    QStringList unsafeTexts;
     // A failure of the database itself: nothing was stored.
     bool failed = false;
     DbError error;
 };
+
+// Whether a text holds a character no name may hold: a control character (tab, line
+// breaks and the like) or one that changes the direction of writing.
+bool HasUnsafeCharacter(const QString& text);
 
 // The flag words that mean True ("ДА", "TRUE", "М" in any case, or "1"); any other
 // text means False.

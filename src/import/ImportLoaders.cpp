@@ -82,6 +82,15 @@ bool tooLargeText(const QByteArray& bytes) { return bytes.size() > kMaxEntryByte
 
 const QString kTextTooLarge = QStringLiteral("Файл слишком велик для импорта (не более %1 строк).");
 
+// A text file over the limits is refused whole, as a workbook is: no rows, and the
+// dialog closes.
+ImportLoadResult textTooLarge() {
+    ImportLoadResult r;
+    stop(&r, kTextTooLarge.arg(kMaxGridRows));
+    r.closeDialog = true;
+    return r;
+}
+
 }  // namespace
 
 QStringList ImportFileTypeCaptions() {
@@ -123,10 +132,7 @@ int MatchHeader(const ImportKindConfig& config, const TableGrid& grid, QList<int
 
 ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray& bytes) {
     ImportLoadResult result;
-    if (tooLargeText(bytes)) {
-        stop(&result, kTextTooLarge.arg(kMaxGridRows));
-        return result;
-    }
+    if (tooLargeText(bytes)) return textTooLarge();
     const QStringList lines = SplitImportLines(DecodeImportText(bytes));
     int i = 0;
     while (i < lines.size() && lines.at(i).isEmpty()) ++i;
@@ -137,10 +143,7 @@ ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray&
     if (mapped < 0) return result;
     const QString blank = QStringLiteral(" ");
     for (++i; i < lines.size(); ++i) {
-        if (result.rows.size() >= kMaxGridRows) {
-            stop(&result, kTextTooLarge.arg(kMaxGridRows));
-            break;
-        }
+        if (result.rows.size() >= kMaxGridRows) return textTooLarge();
         QStringList row(config.columns.size(), blank);
         const QString& line = lines.at(i);
         row[mapped] = line.isEmpty() ? blank : CutToField(config, mapped, line);
@@ -151,10 +154,7 @@ ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray&
 
 ImportLoadResult LoadCsvLines(const ImportKindConfig& config, const QByteArray& bytes) {
     ImportLoadResult result;
-    if (tooLargeText(bytes)) {
-        stop(&result, kTextTooLarge.arg(kMaxGridRows));
-        return result;
-    }
+    if (tooLargeText(bytes)) return textTooLarge();
     const QStringList lines = SplitImportLines(DecodeImportText(bytes));
     auto skipped = [](const QString& line) {
         return line.isEmpty() || line.startsWith(QLatin1Char('#'));
@@ -175,10 +175,7 @@ ImportLoadResult LoadCsvLines(const ImportKindConfig& config, const QByteArray& 
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('#'))) continue;
         if (line.isEmpty() && i != lines.size() - 1) continue;
-        if (result.rows.size() >= kMaxGridRows) {
-            stop(&result, kTextTooLarge.arg(kMaxGridRows));
-            break;
-        }
+        if (result.rows.size() >= kMaxGridRows) return textTooLarge();
         Translation_line_in_words(line, &words);
         QStringList row;
         row.reserve(config.columns.size());
@@ -319,11 +316,10 @@ ImportLoadResult LoadImportFile(const ImportKindConfig& config, int fileType, co
         case kFileText:
         case kFileCsv: {
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) return result;  // nothing to read
-            if (file.size() > kMaxEntryBytes) {
-                stop(&result, kTextTooLarge.arg(kMaxGridRows));
-                return result;
-            }
+            if (!file.open(QIODevice::ReadOnly))
+                return spreadsheetFailure(
+                    kReadErrOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(path));
+            if (file.size() > kMaxEntryBytes) return textTooLarge();
             const QByteArray bytes = file.readAll();
             return fileType == kFileText ? LoadTextLines(config, bytes)
                                          : LoadCsvLines(config, bytes);

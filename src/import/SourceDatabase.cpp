@@ -63,14 +63,26 @@ DbError tableMissing(const QString& table) {
 
 // ---------------------------------------------------------------- program files
 
+// The engine's own code for a value over the connection's length limit.
+constexpr int kErrValueTooLong = kErrEngineBase + 18;
+
 class ProgramSource : public SourceDatabase {
 public:
     explicit ProgramSource(std::unique_ptr<Database> db) : db_(std::move(db)) {
         path_ = db_->path();
     }
     Kind kind() const override { return Kind::Program; }
+    // Tables and views alike: a view is read as the rows it gives.
     QStringList tableNames() override {
-        if (names_.isEmpty()) names_ = db_->tableNames();
+        if (!names_.isEmpty()) return names_;
+        QStringList columns;
+        db_->readRows(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', "
+                                     "'view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                     "ORDER BY rowid"),
+                      &columns, [this](const QVariantList& row) {
+                          names_ << row.value(0).toString();
+                          return names_.size() < kMaxSourceObjects;
+                      });
         return names_;
     }
     bool readTable(const QString& table, SourceTable* out, DbError* err) override {
@@ -82,29 +94,46 @@ public:
         }
         QString quoted = real;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        const int count =
-            db_->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted)).toInt();
-        if (count > kMaxSourceRows) {
+        // Rows in stored order; a view, and a table kept without row numbers (in the
+        // order of its key), are read as they come.
+        const QVariant withRowid = db_->scalar(
+            QStringLiteral("SELECT type = 'table' AND NOT wr FROM pragma_table_list WHERE "
+                           "schema = 'main' AND name = ?"),
+            {real});
+        QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
+        if (withRowid.toLongLong() == 1) sql += QStringLiteral(" ORDER BY rowid");
+        // Rows and text are counted as they come, never first as a whole: a view may
+        // give rows without end.
+        qint64 bytes = 0;
+        bool over = false;
+        const bool read = db_->readRows(sql, &out->columns, [&](const QVariantList& row) {
+            qint64 size = 0;
+            for (const QVariant& v : row) {
+                if (v.typeId() == QMetaType::QString)
+                    size += v.toString().size() * 2;
+                else if (v.typeId() == QMetaType::QByteArray)
+                    size += v.toByteArray().size();
+                else
+                    size += 8;
+            }
+            bytes += size;
+            if (out->rows.size() >= kMaxSourceRows || bytes > kMaxSourceBytes) {
+                over = true;
+                return false;
+            }
+            out->rows << row;
+            return true;
+        });
+        if (over || (!read && db_->lastError().number == kErrValueTooLong) ||
+            out->columns.size() > kMaxSourceColumns) {
+            *out = SourceTable();
             *err = tooLarge(real);
             return false;
         }
-        std::unique_ptr<Recordset> rs =
-            db_->openRecordset(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(quoted));
-        if (!rs) {
+        if (!read) {
+            *out = SourceTable();
             *err = db_->lastError();
             return false;
-        }
-        if (rs->fieldCount() > kMaxSourceColumns) {
-            *err = tooLarge(real);
-            return false;
-        }
-        for (int i = 0; i < rs->fieldCount(); ++i) out->columns << rs->fieldName(i);
-        out->rows.reserve(rs->recordCount());
-        for (; !rs->eof(); rs->moveNext()) {
-            QVariantList row;
-            row.reserve(rs->fieldCount());
-            for (int i = 0; i < rs->fieldCount(); ++i) row << rs->value(i);
-            out->rows << row;
         }
         return true;
     }
@@ -298,7 +327,9 @@ std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbErro
     const QByteArray head = file.read(32);
     file.close();
     if (LooksLikeProgramDatabase(head)) {
-        std::unique_ptr<Database> db = Database::openReadOnly(path, err);
+        DbReadLimits limits;
+        limits.columns = kMaxSourceColumns;
+        std::unique_ptr<Database> db = Database::openReadOnly(path, err, limits);
         if (!db) return nullptr;
         return std::make_unique<ProgramSource>(std::move(db));
     }

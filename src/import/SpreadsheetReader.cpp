@@ -29,17 +29,27 @@ ReadError tooLargeError() {
                 .arg(kMaxEntryBytes / (1024 * 1024))};
 }
 
-// Collects cells row by row; rows without cells in between are kept empty.
+// Collects cells row by row; rows without cells in between are kept empty. The cells
+// and their characters are counted against the limits as they come.
 class GridBuilder {
 public:
     explicit GridBuilder(TableGrid* grid) : grid_(grid) {
         grid_->rows.clear();
         grid_->lastColumn = 0;
     }
-    // Adds a cell at a 1-based row and column; false when the row is past the limit.
+    // Whether that many more cells holding that many characters keep within the limits.
+    bool fits(qint64 cells, qint64 chars) const {
+        return cells_ + cells <= kMaxGridCells && chars_ + chars <= kMaxGridChars;
+    }
+    // Adds a cell at a 1-based row and column; false when the row is past the limit or
+    // the sheet's cells or characters are.
     bool add(int row, int column, const GridCell& cellIn) {
         if (column < 1 || column > kMaxGridColumns || row < 1) return true;
         if (row > kMaxGridRows) return false;
+        const qint64 chars = cellIn.text.size() + cellIn.errorText.size();
+        if (chars > kMaxCellChars || !fits(1, chars)) return false;
+        ++cells_;
+        chars_ += chars;
         while (grid_->rows.size() < row) grid_->rows.append(QList<GridCell>());
         QList<GridCell>& cells = grid_->rows[row - 1];
         GridCell cell = cellIn;
@@ -61,6 +71,8 @@ public:
 
 private:
     TableGrid* grid_;
+    qint64 cells_ = 0;
+    qint64 chars_ = 0;
 };
 
 // ---------------------------------------------------------------- .xlsx
@@ -328,8 +340,9 @@ bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
 namespace {
 
 // A cell's paragraphs as text: <text:s text:c="n"/> is n blanks, tabs and line breaks
-// as themselves, paragraphs joined by line breaks. Notes are left out.
-QString odfCellText(QXmlStreamReader& xml) {
+// as themselves, paragraphs joined by line breaks. Notes are left out. Reading stops,
+// with tooLong set, once the text would pass kMaxCellChars.
+QString odfCellText(QXmlStreamReader& xml, bool* tooLong) {
     QString text;
     int depth = 0;
     int paragraphs = 0;
@@ -358,6 +371,10 @@ QString odfCellText(QXmlStreamReader& xml) {
             if (skipping) --skipping;
         } else if (xml.isCharacters() && !skipping) {
             text += xml.text();
+        }
+        if (text.size() > kMaxCellChars) {
+            *tooLong = true;
+            return QString();
         }
     }
     return text;
@@ -453,7 +470,12 @@ bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err) {
                     type = a.value().toString();
             }
             GridCell cell;
-            const QString text = odfCellText(xml);
+            bool tooLong = false;
+            const QString text = odfCellText(xml, &tooLong);
+            if (tooLong) {
+                *err = tooLargeError();
+                return false;
+            }
             bool has = !text.isEmpty() || !type.isEmpty();
             if (calcType == QLatin1String("error") || type == QLatin1String("error")) {
                 cell.unreadable = true;
@@ -495,9 +517,19 @@ bool ReadOds(QIODevice* device, TableGrid* grid, ReadError* err) {
             column += qMin(repeat, kMaxGridColumns + 1);
         }
         if (cells.isEmpty()) {
+            // Empty rows, however many a file repeats, cost nothing.
             row += rowRepeat;
             if (row > kMaxGridRows * 10) row = kMaxGridRows * 10;
             continue;
+        }
+        // What the repeated row comes to is judged before it is expanded.
+        qint64 rowChars = 0;
+        for (const auto& [col, c] : std::as_const(cells))
+            rowChars += c.text.size() + c.errorText.size();
+        if (qint64(row) + rowRepeat > kMaxGridRows ||
+            !builder.fits(qint64(rowRepeat) * cells.size(), qint64(rowRepeat) * rowChars)) {
+            *err = tooLargeError();
+            return false;
         }
         for (int i = 0; i < rowRepeat; ++i) {
             ++row;

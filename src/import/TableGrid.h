@@ -32,6 +32,11 @@ struct ReadError {
 inline constexpr qint64 kMaxEntryBytes = 64LL * 1024 * 1024;  // one unpacked part of a file
 inline constexpr int kMaxGridRows = 100000;
 inline constexpr int kMaxGridColumns = 1024;  // cells further right are not read
+// What the cells of one sheet or table may come to once a file's repeats are expanded:
+// far more than any list a college keeps, far less than memory.
+inline constexpr qint64 kMaxGridCells = 2000000;
+inline constexpr int kMaxCellChars = 100000;                 // characters of one cell
+inline constexpr qint64 kMaxGridChars = 32LL * 1024 * 1024;  // characters of every cell
 
 // The texts the readers give numbers, dates and flags: as a Russian user writes them.
 QString NumberText(double value);

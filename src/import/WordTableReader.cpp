@@ -21,7 +21,11 @@ ReadError tooLarge() {
     return {kReadErrTooLarge, QStringLiteral("Таблица в документе слишком велика для импорта.")};
 }
 
-// Rows of the table being built; merged places are marked unreadable.
+// Tables inside a cell of a table, inside a cell...: deeper than any real document.
+constexpr int kMaxTableNesting = 64;
+
+// Rows of the table being built; merged places are marked unreadable. The cells and
+// their characters are counted against the limits as they come.
 class TableBuilder {
 public:
     explicit TableBuilder(TableGrid* grid) : grid_(grid) {
@@ -34,25 +38,50 @@ public:
         column_ = 0;
         return true;
     }
-    void addCell(const QString& text, int span, bool merged) {
+    // False when the cell would take the table past its limits.
+    bool addCell(const QString& text, int span, bool merged) {
         // A cell outside any row (a damaged file) opens one.
-        if (grid_->rows.isEmpty() && !startRow()) return;
+        if (grid_->rows.isEmpty() && !startRow()) return true;
         const bool unreadable = merged || span > 1;
-        for (int i = 0; i < span && column_ < kMaxGridColumns; ++i) {
+        const QString kept = unreadable ? QString() : text.trimmed();
+        const qint64 places = qMin(span, kMaxGridColumns - column_);
+        if (places <= 0) return true;
+        if (text.size() > kMaxCellChars || cells_ + places > kMaxGridCells ||
+            chars_ + places * kept.size() > kMaxGridChars)
+            return false;
+        cells_ += places;
+        chars_ += places * kept.size();
+        for (int i = 0; i < places; ++i) {
             ++column_;
             GridCell c;
             c.column = column_;
-            c.text = unreadable ? QString() : text.trimmed();
+            c.text = kept;
             c.unreadable = unreadable;
             grid_->rows.last().append(c);
             grid_->lastColumn = qMax(grid_->lastColumn, column_);
         }
+        return true;
     }
 
 private:
     TableGrid* grid_;
     int column_ = 0;
+    qint64 cells_ = 0;
+    qint64 chars_ = 0;
 };
+
+// The columns a cell spans as the file writes it (1 when it writes none); a span past
+// the widest table read is the table's own fault, not a merged cell to skip.
+int spanOf(QStringView value, bool* tooWide) {
+    if (value.isEmpty()) return 1;
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || n > kMaxGridColumns) {
+        *tooWide = true;
+        return 1;
+    }
+    return n < 1 ? 1 : int(n);
+}
 
 }  // namespace
 
@@ -73,13 +102,15 @@ WordTableOutcome ReadDocxTable(QIODevice* device, TableGrid* grid, ReadError* er
     int paragraphs = 0;
     int span = 1;
     bool merged = false;
-    while (NextXmlToken(xml)) {
+    bool tooLargeTable = false;
+    while (NextXmlToken(xml) && !tooLargeTable) {
         const QStringView name = xml.name();
         if (xml.isStartElement()) {
             if (name == QLatin1String("tbl")) {
                 if (found && depth == 0) break;  // past the first table
                 found = true;
-                ++depth;
+                // Tables inside tables deeper than any real document nests them.
+                if (++depth > kMaxTableNesting) tooLargeTable = true;
                 continue;
             }
             if (depth != 1) {
@@ -99,7 +130,7 @@ WordTableOutcome ReadDocxTable(QIODevice* device, TableGrid* grid, ReadError* er
                 span = 1;
                 merged = false;
             } else if (inCell && name == QLatin1String("gridSpan")) {
-                span = qBound(1, XmlAttr(xml.attributes(), QLatin1String("val")).toInt(), 1000);
+                span = spanOf(XmlAttr(xml.attributes(), QLatin1String("val")), &tooLargeTable);
             } else if (inCell && name == QLatin1String("vMerge")) {
                 merged = true;
             } else if (inCell && name == QLatin1String("p")) {
@@ -116,10 +147,15 @@ WordTableOutcome ReadDocxTable(QIODevice* device, TableGrid* grid, ReadError* er
                 --depth;
                 if (depth == 0) break;
             } else if (depth == 1 && name == QLatin1String("tc") && inCell) {
-                builder.addCell(cellText, span, merged);
+                if (!builder.addCell(cellText, span, merged)) tooLargeTable = true;
                 inCell = false;
             }
         }
+        if (inCell && cellText.size() > kMaxCellChars) tooLargeTable = true;
+    }
+    if (tooLargeTable) {
+        *err = tooLarge();
+        return WordTableOutcome::Failed;
     }
     if (zip.overLimit()) {
         *err = tooLarge();
@@ -149,13 +185,14 @@ WordTableOutcome ReadOdtTable(QIODevice* device, TableGrid* grid, ReadError* err
     int span = 1;
     int repeat = 1;
     bool merged = false;
-    while (NextXmlToken(xml)) {
+    bool tooLargeTable = false;
+    while (NextXmlToken(xml) && !tooLargeTable) {
         const QStringView name = xml.name();
         if (xml.isStartElement()) {
             if (name == QLatin1String("table")) {
                 if (found && depth == 0) break;
                 found = true;
-                ++depth;
+                if (++depth > kMaxTableNesting) tooLargeTable = true;
                 continue;
             }
             if (depth != 1) continue;  // a table in a cell: its text comes with the characters
@@ -170,8 +207,8 @@ WordTableOutcome ReadOdtTable(QIODevice* device, TableGrid* grid, ReadError* err
                 inCell = true;
                 cellText.clear();
                 paragraphs = 0;
-                span = qBound(1, XmlAttr(attrs, QLatin1String("number-columns-spanned")).toInt(),
-                              1000);
+                span =
+                    spanOf(XmlAttr(attrs, QLatin1String("number-columns-spanned")), &tooLargeTable);
                 const int rows = XmlAttr(attrs, QLatin1String("number-rows-spanned")).toInt();
                 merged = name == QLatin1String("covered-table-cell") || rows > 1;
                 repeat = qBound(1, XmlAttr(attrs, QLatin1String("number-columns-repeated")).toInt(),
@@ -195,12 +232,18 @@ WordTableOutcome ReadOdtTable(QIODevice* device, TableGrid* grid, ReadError* err
             } else if (depth == 1 && inCell &&
                        (name == QLatin1String("table-cell") ||
                         name == QLatin1String("covered-table-cell"))) {
-                for (int i = 0; i < repeat; ++i) builder.addCell(cellText, span, merged);
+                for (int i = 0; i < repeat && !tooLargeTable; ++i)
+                    if (!builder.addCell(cellText, span, merged)) tooLargeTable = true;
                 inCell = false;
             }
         } else if (xml.isCharacters() && inCell && depth >= 1) {
             cellText += xml.text();
         }
+        if (inCell && cellText.size() > kMaxCellChars) tooLargeTable = true;
+    }
+    if (tooLargeTable) {
+        *err = tooLarge();
+        return WordTableOutcome::Failed;
     }
     if (zip.overLimit()) {
         *err = tooLarge();

@@ -23,6 +23,14 @@ namespace {
 const QString kUser = QStringLiteral("User");
 const QString kRejectMark = QStringLiteral("удалить");
 
+// Names the rows refused for a control or direction character, the first ten of them.
+void showUnsafeTexts(const QStringList& texts) {
+    if (texts.isEmpty()) return;
+    QStringList shown = texts.mid(0, 10);
+    if (texts.size() > 10) shown << QStringLiteral("Еще таких текстов: %1.").arg(texts.size() - 10);
+    MsgBox(shown.join(QLatin1Char('\n')), vbExclamation);
+}
+
 }  // namespace
 
 frmImport::frmImport(QWidget* parent) : QDialog(parent) {
@@ -213,6 +221,7 @@ void frmImport::CheckIt_Click() {
     for (int i : result.duplicates) Спр->topLevelItem(i)->setText(0, kRejectMark);
     removeMarkedRows();
     Label1[0]->setText(QStringLiteral("Строк к добавлению: ") + QString::number(result.count));
+    showUnsafeTexts(result.unsafeTexts);
     ShowStatus(QStringLiteral("Проверка завершена."));
     Спр->setFocus();
 }
@@ -236,6 +245,7 @@ void frmImport::OKButton_Click() {
         return;
     }
     accept();
+    showUnsafeTexts(result.unsafeTexts);
     MsgBox(
         QStringLiteral("Импортировано строк: ") + QString::number(result.count) + QLatin1Char('.'),
         vbInformation);

@@ -692,9 +692,15 @@ std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, Db
     return db;
 }
 
-std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* err) {
+std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* err,
+                                                 const DbReadLimits& limits) {
     std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READONLY, err);
     if (!db) return nullptr;
+    // Before the schema is first read: a statement of the file's own that is too long
+    // or a table with too many columns makes the file unreadable rather than large.
+    sqlite3_limit(db->db_, SQLITE_LIMIT_LENGTH, limits.valueBytes);
+    sqlite3_limit(db->db_, SQLITE_LIMIT_SQL_LENGTH, limits.statementBytes);
+    sqlite3_limit(db->db_, SQLITE_LIMIT_COLUMN, limits.columns);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     if (!db->configure(false, err, true)) return nullptr;
@@ -840,6 +846,33 @@ bool Database::runToEnd(sqlite3_stmt* st) {
 }
 
 qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+bool Database::readRows(const QString& sql, QStringList* columns,
+                        const std::function<bool(const QVariantList&)>& row) {
+    lastError_ = {};
+    columns->clear();
+    Statement st(this, sql, {});
+    if (!st) return false;
+    const int n = sqlite3_column_count(st.get());
+    QList<FieldKind> kinds;
+    for (int i = 0; i < n; ++i) {
+        *columns << QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        const char* d = sqlite3_column_decltype(st.get(), i);
+        kinds << (d ? DescribeDeclaredType(QString::fromUtf8(d), false).kind : FieldKind::Unknown);
+    }
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i) values << ValueFromStorage(st.column(i), kinds.at(i));
+        if (!row(values)) return true;
+    }
+    if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+        return false;
+    }
+    return true;
+}
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     lastError_ = {};

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,16 @@ QDateTime ParseDateText(const QString& text, bool* ok);
 
 class Recordset;
 
+// What a connection to a file from elsewhere may be asked to hold, whatever the file
+// says: the longest text or blob (a stored value, or one a generated column or a view
+// computes), the longest statement (the file's own schema included) and the most
+// columns of a table, a view or a result.
+struct DbReadLimits {
+    int valueBytes = 32768;
+    int statementBytes = 100000;
+    int columns = 256;
+};
+
 class Database {
 public:
     ~Database();
@@ -107,8 +118,10 @@ public:
     // Opens an existing file; exclusive holds it for the life of this object.
     static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);
     // Opens a file from elsewhere for reading only: nothing can be written through this
-    // connection, and its schema is not trusted to run functions of ours.
-    static std::unique_ptr<Database> openReadOnly(const QString& path, DbError* err);
+    // connection, its schema is not trusted to run functions of ours, and it keeps the
+    // limits given.
+    static std::unique_ptr<Database> openReadOnly(const QString& path, DbError* err,
+                                                  const DbReadLimits& limits = DbReadLimits());
 
     QString path() const { return path_; }
 
@@ -127,6 +140,12 @@ public:
     std::unique_ptr<Recordset> openTable(const QString& table, const QString& where = QString(),
                                          const QVariantList& params = {},
                                          const QString& orderBy = QString());
+
+    // Steps through the rows of a query one at a time without keeping them: `columns`
+    // gets the result's column names, `row` each row's values (as openRecordset gives
+    // them) and stops the reading by returning false. False with lastError() on a failure.
+    bool readRows(const QString& sql, QStringList* columns,
+                  const std::function<bool(const QVariantList&)>& row);
 
     // First value of the first row; Null when there is none or on a failure
     // (lastError() tells the two apart).

@@ -149,6 +149,7 @@ TEST(FuzzCorpus, SavedInputsGiveTheirExpectedOutcome) {
                    {"xls", FuzzXls},
                    {"wordtable", FuzzWordTable},
                    {"jet", FuzzJet},
+                   {"programdb", FuzzProgramDb},
                    {"csv", FuzzCsv}};
     QMap<QString, QString> expected;
     for (const Expected& e : kExpected)

@@ -185,3 +185,38 @@ TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
         QStringLiteral("Старый С.С."));
     EXPECT_EQ(gDatabase->transactionDepth(), 0);
 }
+
+TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn) {
+    // Teachers: "Таб. №", "Фамилия И.О.", "Примечание".
+    const QList<QStringList> rows = {
+        {"1", "Иванов И.И.", "  с пробелами по краям  "},
+        {"2", QStringLiteral("Петров\tП.П."), ""},
+        {"3", QStringLiteral("Сидоров\nС.С."), QStringLiteral("строка\r\nвторая")},
+        {"4", QStringLiteral("\u202Eвонавирг"), ""},
+        {"5", QStringLiteral("Орлов\u2066 О.О.\u2069"), ""},
+        {"6", QStringLiteral("Нулев") + QChar(0) + QStringLiteral("Н.Н."), ""},
+        {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200F")},
+        {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире")},
+    };
+    const ImportRunResult check = run(3, rows, true);
+    EXPECT_EQ(check.good, (QList<bool>{true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(check.count, 2);
+    const QString tail =
+        QStringLiteral("\": текст содержит управляющий символ или знак направления письма.");
+    EXPECT_EQ(check.unsafeTexts,
+              (QStringList{QStringLiteral("Строка 2, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 3, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 3, столбец \"Примечание") + tail,
+                           QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 5, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 6, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 7, столбец \"Фамилия И.О.") + tail,
+                           QStringLiteral("Строка 7, столбец \"Примечание") + tail}));
+    // An import of the selected rows 4 and 8 names the row by its place in the list.
+    const ImportRunResult import = run(3, rows, false, {3, 7});
+    EXPECT_EQ(import.good, (QList<bool>{false, true}));
+    EXPECT_EQ(import.unsafeTexts,
+              QStringList{QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail});
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")),
+              QVariant(QStringLiteral("Ёлкин Ё.Ё.")));
+}

@@ -649,3 +649,59 @@ TEST_F(LoaderTest, XlsClaimingTooManyCellsIsRefusedAsTooLarge) {
     EXPECT_EQ(err.description, QStringLiteral("Файл слишком велик для импорта (не более 100000 "
                                               "строк, частей файла не более 64 МБ)."));
 }
+
+TEST_F(LoaderTest, TextFilesPastTheRowLimitOrThatCannotBeOpenedAreRefusedWhole) {
+    const QString tooLarge =
+        QStringLiteral("Файл слишком велик для импорта (не более 100000 строк).");
+    QByteArray lines = "Фамилия И.О.\n";
+    for (int i = 0; i < 100001; ++i) lines += "Учитель " + QByteArray::number(i) + "\n";
+    for (int type : {kFileText, kFileCsv}) {
+        SCOPED_TRACE(type);
+        const QString path = WriteTestFile(QStringLiteral("many.txt"), lines);
+        ImportLoadResult r = LoadImportFile(config(3), type, path, QString());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_TRUE(r.closeDialog);
+        EXPECT_EQ(r.message, tooLarge);
+        // One row fewer is read whole.
+        const QByteArray fewer = lines.left(lines.lastIndexOf("Учитель 100000"));
+        r = LoadImportFile(config(3), type, WriteTestFile(QStringLiteral("fewer.txt"), fewer),
+                           QString());
+        EXPECT_EQ(r.rows.size(), 100000);
+        EXPECT_TRUE(r.message.isEmpty());
+        const QString missing = QDir::temp().filePath(QStringLiteral("нет такого/файла.csv"));
+        r = LoadImportFile(config(3), type, missing, QString());
+        EXPECT_TRUE(r.closeDialog);
+        EXPECT_EQ(r.style, vbCritical);
+        EXPECT_EQ(r.message, kUnexpectedError + QStringLiteral("53 Не удается открыть файл \"") +
+                                 missing + QStringLiteral("\"."));
+    }
+}
+
+TEST_F(LoaderTest, DocumentsWithAHugeSpanOrTablesNestedWithoutEndAreTooLarge) {
+    auto docx = [](const QByteArray& body) {
+        return MakeZip({{QStringLiteral("word/document.xml"),
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+                         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/"
+                         "main\"><w:body>" +
+                             body + "</w:body></w:document>"}});
+    };
+    const QByteArray header =
+        "<w:tr><w:tc><w:p><w:r><w:t>Фамилия И.О.</w:t></w:r></w:p></w:tc></w:tr>";
+    QByteArray nested;
+    for (int i = 0; i < 5000; ++i) nested += "<w:tbl><w:tr><w:tc><w:p/>";
+    for (int i = 0; i < 5000; ++i) nested += "</w:tc></w:tr></w:tbl>";
+    const QByteArray documents[] = {
+        docx("<w:tbl>" + header +
+             "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2000000000\"/></w:tcPr><w:p/></w:tc>"
+             "</w:tr></w:tbl>"),
+        docx(nested),
+    };
+    for (const QByteArray& document : documents) {
+        const ImportLoadResult r = LoadImportFile(
+            config(3), kFileWord, WriteTestFile(QStringLiteral("t.docx"), document), QString());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_EQ(r.message,
+                  kLoaderStopped + QStringLiteral("32001 Таблица в документе слишком велика для "
+                                                  "импорта."));
+    }
+}

@@ -345,7 +345,9 @@ TEST_F(LessonsImportSweepTest, MergeOfDirectoriesLoadsAndLessons) {
     };
     s.run = [this] { QTest::mouseClick(window_->OKButton, Qt::LeftButton); };
     s.failureReported = [this] {
-        return messages() == QStringList{"Ошибка записи, данные не удалось импортировать."} &&
+        return messages().size() == 1 &&
+               messages().at(0).startsWith(
+                   QStringLiteral("Данные не удалось импортировать. Ошибка: ")) &&
                script_->records().last().icon == vbExclamation &&
                shell_.statusText() == QStringLiteral("Ошибка импорта.");
     };

@@ -325,3 +325,44 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
 }
+
+TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
+    struct Case {
+        const char* what;
+        QStringList extra;
+        QString message;
+    } cases[] = {
+        {"a teacher without a name",
+         {QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, '')")},
+         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
+                        "источника есть строка без наименования.")},
+        {"a source without lesson types",
+         {QStringLiteral("DROP TABLE SPTIPZ")},
+         QStringLiteral("Данные не удалось импортировать. Ошибка: 3078 Не удается найти входную "
+                        "таблицу или запрос \"SPTIPZ\".")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = MakeSource(c.extra);
+        PromptScript script;
+        script.answerText(path);
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        EXPECT_EQ(script.texts().last(), c.message);
+        EXPECT_EQ(script.records().last().icon, vbExclamation);
+        EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка импорта."));
+    }
+}
+
+TEST_F(LessonsTest, SourceTablesWithoutRowNumbersAreMerged) {
+    const QString path = MakeSource(
+        {QStringLiteral("ALTER TABLE SPTIPZ RENAME TO OLD_SPTIPZ"),
+         QStringLiteral("CREATE TABLE SPTIPZ (NAIM TEXT PRIMARY KEY, MEMO TEXT, IDZ INTEGER) "
+                        "WITHOUT ROWID"),
+         QStringLiteral("INSERT INTO SPTIPZ VALUES ('Практика', 'пр', 2), ('Лекция', 'лк', 1)")});
+    const LessonsMergeResult r = merge(path);
+    EXPECT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT NAIM, MEMO FROM SPTIPZ ORDER BY IDZ")),
+              (QStringList{"Лекция|лк", "Практика|пр"}));
+}
