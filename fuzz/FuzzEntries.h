@@ -13,5 +13,5 @@ QString FuzzSpreadsheetZip(const QByteArray& data);  // .xlsx and .ods
 QString FuzzXls(const QByteArray& data);             // .xls through FreeXL
 QString FuzzWordTable(const QByteArray& data);       // .docx and .odt
 QString FuzzJet(const QByteArray& data);             // Jet .mdb through libmdb: tables and rows
-QString FuzzProgramDb(const QByteArray& data);  // a database file of the program: its tables
-QString FuzzCsv(const QByteArray& data);        // decoding, lines and CSV splitting: the words
+QString FuzzProgramDb(const QByteArray& data);       // a database file of the program: its tables
+QString FuzzCsv(const QByteArray& data);             // decoding, lines and CSV splitting: the words

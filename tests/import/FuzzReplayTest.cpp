@@ -145,12 +145,9 @@ TEST(FuzzCorpus, SavedInputsGiveTheirExpectedOutcome) {
     struct Target {
         const char* name;
         QString (*entry)(const QByteArray&);
-    } targets[] = {{"spreadsheetzip", FuzzSpreadsheetZip},
-                   {"xls", FuzzXls},
-                   {"wordtable", FuzzWordTable},
-                   {"jet", FuzzJet},
-                   {"programdb", FuzzProgramDb},
-                   {"csv", FuzzCsv}};
+    } targets[] = {{"spreadsheetzip", FuzzSpreadsheetZip}, {"xls", FuzzXls},
+                   {"wordtable", FuzzWordTable},           {"jet", FuzzJet},
+                   {"programdb", FuzzProgramDb},           {"csv", FuzzCsv}};
     QMap<QString, QString> expected;
     for (const Expected& e : kExpected)
         expected.insert(
