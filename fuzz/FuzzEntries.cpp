@@ -98,15 +98,15 @@ QString FuzzWordTable(const QByteArray& data) {
            wordOutcome("odt", odtRead, odt, odtErr);
 }
 
-QString FuzzJet(const QByteArray& data) {
-    DbError err;
-    auto source = SourceDatabase::openJetBuffer(data, &err);
-    if (!source) return QStringLiteral("jet: ") + refusal(err.number, err.description);
+namespace {
+
+// Each table of a source database: its refusal, or its columns and rows.
+QString tablesOutcome(const char* reader, SourceDatabase& source) {
     QStringList out;
-    for (const QString& table : source->tableNames()) {
+    for (const QString& table : source.tableNames()) {
         SourceTable rows;
         DbError tableErr;
-        if (!source->readTable(table, &rows, &tableErr)) {
+        if (!source.readTable(table, &rows, &tableErr)) {
             out << table + QStringLiteral(": ") + refusal(tableErr.number, tableErr.description);
             continue;
         }
@@ -119,7 +119,16 @@ QString FuzzJet(const QByteArray& data) {
         out << table + QStringLiteral(" (") + rows.columns.join(QLatin1Char(',')) +
                    QStringLiteral("): ") + lines.join(QStringLiteral(" / "));
     }
-    return QStringLiteral("jet: ") + out.join(QLatin1Char('\n'));
+    return QLatin1String(reader) + QStringLiteral(": ") + out.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString FuzzJet(const QByteArray& data) {
+    DbError err;
+    auto source = SourceDatabase::openJetBuffer(data, &err);
+    if (!source) return QStringLiteral("jet: ") + refusal(err.number, err.description);
+    return tablesOutcome("jet", *source);
 }
 
 QString FuzzProgramDb(const QByteArray& data) {
@@ -131,19 +140,7 @@ QString FuzzProgramDb(const QByteArray& data) {
     DbError err;
     auto source = SourceDatabase::open(file.fileName(), &err);
     if (!source) return QStringLiteral("programdb: ") + refusal(err.number, err.description);
-    QStringList out;
-    for (const QString& table : source->tableNames()) {
-        SourceTable rows;
-        DbError tableErr;
-        if (!source->readTable(table, &rows, &tableErr)) {
-            out << table + QStringLiteral(": ") + refusal(tableErr.number, tableErr.description);
-            continue;
-        }
-        out << table + QStringLiteral(" (") + rows.columns.join(QLatin1Char(',')) +
-                   QStringLiteral("): ") + QString::number(rows.rows.size()) +
-                   QStringLiteral(" rows");
-    }
-    return QStringLiteral("programdb: ") + out.join(QLatin1Char('\n'));
+    return tablesOutcome("programdb", *source);
 }
 
 QString FuzzCsv(const QByteArray& data) {

@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "install: cmake
 
 for f in bin/tessora bin/tessora-xlsx \
     "share/tessora/Руководство пользователя.pdf" share/tessora/tessora.conf \
+    "share/tessora/Помощник/index.htm" \
     share/applications/ru.tessora.Tessora.desktop \
     share/metainfo/ru.tessora.Tessora.metainfo.xml \
     share/icons/hicolor/scalable/apps/tessora.svg; do

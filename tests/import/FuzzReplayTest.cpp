@@ -128,6 +128,12 @@ const QList<Expected> kExpected = {
      "6|2021-12-02|2021-12-02|2021-12-02|New line<0d><0a>in field|No new line"},
     {"jet", "catalog-slow",
      "jet: DateTest: отказ 3343 Не удается распознать формат базы данных \"\"."},
+    {"programdb", "directories.mdb",
+     "programdb: SPPREP (IDP,FAMIO,TABNOM,MEMO,D,B): 1|Петров П.П.|7||2025-09-01|true / "
+     "2|Сидорова С.С.||зав.|2025-09-01 08:30:00|false\n"
+     "SPTIPZ (NAIM,MEMO,IDZ): Лекция|лк|1\n"
+     "SPPRED (IDD,NAIM,LONGNAME): 1|Математика|Математика (1)\n"
+     "SPAUD (IDT,NAIM,SOKR): 1|Лекционная|лк"},
     {"csv", "cp1251.csv", "csv: Код|Наименование / 01|Право"},
     {"csv", "quotes-and-breaks",
      "csv:  /  / \" / +;І°µ / \" / +;І°µ / ;µ / Рt /  / "
