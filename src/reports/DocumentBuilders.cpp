@@ -170,6 +170,26 @@ struct Marks {
     QString average() const { return count > 0 ? UspAverageText(sum, count) : QString(); }
 };
 
+// A student's grade per subject appended to his row (empty where he has none); the
+// grades also count into the subject's and the group's figures. His own figures are
+// returned.
+Marks addGradeCells(const QHash<qint64, int>& codes, const QList<SubjectEntry>& subjects,
+                    QList<DocumentCell>* cells, QList<Marks>* perSubject, Marks* all) {
+    Marks own;
+    for (int s = 0; s < subjects.size(); ++s) {
+        const auto it = codes.constFind(subjects.at(s).id);
+        if (it == codes.cend()) {
+            *cells << textCell(QString());
+            continue;
+        }
+        *cells << figureCell(UspGradeText(*it));
+        own.add(*it);
+        (*perSubject)[s].add(*it);
+        all->add(*it);
+    }
+    return own;
+}
+
 // The subjects of a group in a period: the journals' list, and any subject that has
 // grades or absences of the group there (a subgroup's subject, a subject whose load
 // ended), ordered by name.
@@ -366,19 +386,7 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
     for (int i = 0; i < students.size(); ++i) {
         const Student& st = students.at(i);
         QList<DocumentCell> cells{figureCell(QString::number(i + 1)), textCell(st.name)};
-        Marks own;
-        const QHash<qint64, int> codes = grade.value(st.id);
-        for (int s = 0; s < subjects.size(); ++s) {
-            const auto it = codes.constFind(subjects.at(s).id);
-            if (it == codes.cend()) {
-                cells << textCell(QString());
-                continue;
-            }
-            cells << figureCell(UspGradeText(*it));
-            own.add(*it);
-            perSubject[s].add(*it);
-            all.add(*it);
-        }
+        const Marks own = addGradeCells(grade.value(st.id), subjects, &cells, &perSubject, &all);
         cells << figureCell(own.average()) << figureCell(QString::number(own.twos));
         page.table.rows << cells;
     }
@@ -662,19 +670,7 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
         QList<DocumentCell> cells{figureCell(QString::number(i + 1)), textCell(st.name),
                                   hoursCell(h.first + h.second), hoursCell(h.first),
                                   hoursCell(h.second)};
-        Marks own;
-        const QHash<qint64, int> codes = grade.value(st.id);
-        for (int s = 0; s < subjects.size(); ++s) {
-            const auto it = codes.constFind(subjects.at(s).id);
-            if (it == codes.cend()) {
-                cells << textCell(QString());
-                continue;
-            }
-            cells << figureCell(UspGradeText(*it));
-            own.add(*it);
-            perSubject[s].add(*it);
-            all.add(*it);
-        }
+        const Marks own = addGradeCells(grade.value(st.id), subjects, &cells, &perSubject, &all);
         cells << figureCell(own.average());
         if (own.twos == 0 && own.threes == 0) ++good;
         if (own.twos > 0) ++failing;
