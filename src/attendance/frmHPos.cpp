@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -152,6 +153,20 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
     setTabOrder(Cm2, CmPg);
     setTabOrder(CmPg, List1);
     setTabOrder(List1, HF1);
+    // The filters have no captions of their own: each has a key, Alt with a letter of
+    // its name (Месяц, Год, гРуппа, Подгруппа, дисциплиНы) that the main menu does not
+    // use, putting the focus on it from anywhere in the window.
+    const std::pair<QWidget*, const char*> filterKeys[] = {
+        {Cm1, "Alt+М"}, {Text1, "Alt+Г"}, {Cm2, "Alt+Р"}, {CmPg, "Alt+П"}, {List1, "Alt+Н"},
+    };
+    for (const auto& [target, key] : filterKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(key)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, target, [target] {
+            target->setFocus(Qt::ShortcutFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(target)) edit->selectAll();
+        });
+    }
 
     connect(Cm1, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });
     connect(Cm2, &QComboBox::currentIndexChanged, this, [this] { Cm2_Click(); });

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +135,14 @@ void frmHUsp::buildControls() {
         if (key == QLatin1String("aSave")) a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }
+    // The calculation has a key of its own, anywhere in the window.
+    if (QAction* calc = ToolbarButton(QStringLiteral("keyAvtoR"))) {
+        calc->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+        calc->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        calc->setToolTip(calc->text() + QStringLiteral(" (") +
+                         calc->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'));
+        addAction(calc);
+    }
 
     Cm1 = new QComboBox(this);
     Cm1->setObjectName(QStringLiteral("Cm1"));
@@ -170,6 +179,15 @@ void frmHUsp::buildControls() {
     HF1->viewport()->installEventFilter(this);
     HF1->frozenView()->viewport()->installEventFilter(this);
     Cm1->installEventFilter(this);
+    // Tab runs month, year, group, subgroup, subjects, the view and the grid; the
+    // arrows move inside the grid and between the two views.
+    setTabOrder(Cm1, Text1);
+    setTabOrder(Text1, Cm2);
+    setTabOrder(Cm2, CmPg);
+    setTabOrder(CmPg, List1);
+    setTabOrder(List1, Option1[0]);
+    setTabOrder(Option1[0], Option1[1]);
+    setTabOrder(Option1[1], HF1);
 
     for (int p = 0; p < 2; ++p) {
         QGroupBox* frame = new QGroupBox(

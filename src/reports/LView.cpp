@@ -8,6 +8,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -348,6 +349,44 @@ void LView::buildGroups(const RatingData* data) {
 
 // ---- charts ----
 
+namespace {
+
+// The bar names in a small font; each shows whole across, whole upright when the bars
+// are narrow, or not at all when neither fits (the bar's tooltip names it then).
+void fitChartLabels(QChartView* view) {
+    QChart* chart = view->chart();
+    const auto across = chart->axes(Qt::Horizontal);
+    auto* names = across.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(across.first());
+    if (!names || names->count() == 0) return;
+    QFont font = view->font();
+    font.setPointSizeF(std::max(font.pointSizeF() * 0.8, 6.0));
+    names->setLabelsFont(font);
+    names->setTruncateLabels(false);
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+        axis->setLabelsFont(font);
+        axis->setTruncateLabels(false);
+    }
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& name : names->categories())
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    // The plot takes the chart's width less the value labels and the margins.
+    const int plotWidth =
+        view->width() - metrics.horizontalAdvance(QStringLiteral("0000")) - 4 * metrics.height();
+    const int band = plotWidth / names->count();
+    if (widest <= band) {
+        names->setLabelsAngle(0);
+        names->setLabelsVisible(true);
+    } else if (metrics.height() <= band && widest <= view->height() / 3) {
+        names->setLabelsAngle(-90);
+        names->setLabelsVisible(true);
+    } else {
+        names->setLabelsVisible(false);
+    }
+}
+
+}  // namespace
+
 void LView::grafik(int& column) { chart(MSChart2, Lv1, column); }
 
 void LView::grafik2(int& column) { chart(MSChart1, LV2, column); }
@@ -397,6 +436,14 @@ void LView::chart(QChartView* view, QTreeWidget* list, int& column) {
     series->attachAxis(axisY);
     if (c < list->columnCount()) chart->setTitle(list->headerItem()->text(c));
     chart->legend()->hide();
+    // A bar under the mouse names its row and value.
+    connect(series, &QBarSeries::hovered, view, [view, names](bool on, int index, QBarSet* bars) {
+        view->setToolTip(on && index >= 0 && index < names.size()
+                             ? QString(names.at(index)).remove(QChar(0x200B)) +
+                                   QStringLiteral(": ") + QString::number(bars->at(index))
+                             : QString());
+    });
+    fitChartLabels(view);
 }
 
 // ---- user actions ----
@@ -501,6 +548,8 @@ void LView::Form_Resize() {
     }
     MSChart1->raise();
     MSChart2->raise();
+    fitChartLabels(MSChart1);
+    fitChartLabels(MSChart2);
 }
 
 void LView::resizeEvent(QResizeEvent* event) {

@@ -434,4 +434,37 @@ TEST_F(PosWindowTest, TabRunsThroughTheControlsAndTheViewsHaveKeys) {
     EXPECT_TRUE(button(w, "keyCal")->isChecked());
 }
 
+// Alt with a letter of a filter's name puts the focus on that filter from anywhere in
+// the window, as a Russian keyboard sends it: the Cyrillic key with its text.
+TEST_F(PosWindowTest, AltWithALetterReachesEachFilter) {
+    frmHPos* w = open();
+    auto altKey = [](char16_t upper) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::sendKeyEvent(QTest::Click, from, Qt::Key(upper), QString(QChar(upper)).toLower(),
+                            Qt::AltModifier);
+        ProcessEvents();
+    };
+    const std::pair<char16_t, QWidget*> cases[] = {
+        {u'М', w->Cm1},  {u'Р', w->Cm2},   {u'Н', w->List1},
+        {u'П', w->CmPg}, {u'Г', w->Text1}, {u'М', w->Cm1},
+    };
+    w->HF1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->HF1);
+    for (const auto& [letter, target] : cases) {
+        altKey(letter);
+        EXPECT_EQ(QApplication::focusWidget(), target) << target->objectName().toStdString();
+    }
+    // The year's text is selected whole, ready to be typed over.
+    altKey(u'Г');
+    EXPECT_EQ(w->Text1->selectedText(), w->Text1->text());
+    EXPECT_FALSE(w->Text1->text().isEmpty());
+    // A letter no filter has leaves the focus where it is; the filters keep their values.
+    const QString group = w->Cm2->currentText();
+    altKey(u'Ы');
+    EXPECT_EQ(QApplication::focusWidget(), w->Text1);
+    EXPECT_EQ(w->Cm2->currentText(), group);
+}
+
 }  // namespace

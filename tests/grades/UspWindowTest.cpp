@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include "db/SharedState.h"
+#include "grades/FrmAvtoR.h"
 #include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
@@ -393,6 +395,79 @@ TEST_F(UspWindow, OpensFittedWithHeadersAndValuesWhole) {
         }
         EXPECT_GE(w->CmPg->width(), w->CmPg->sizeHint().width());
         closeWindow();
+    }
+}
+
+// Tab and Shift+Tab run through the filters, the view and the grid; the arrows move
+// inside the grid and switch the view; the calculation has a key of its own.
+TEST_F(UspWindow, TabRunsThroughTheControlsAndTheCalculationHasAKey) {
+    frmHUsp* w = openMonthView();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(w->Option1[0]->isChecked());
+    w->Cm1->setFocus();
+    ProcessEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->Cm1);
+    QList<QWidget*> forward;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget();
+        ASSERT_NE(forward.last(), nullptr) << i;
+    }
+    EXPECT_EQ(forward, (QList<QWidget*>{w->Text1, w->Cm2, w->CmPg, w->List1, w->Option1[0], w->HF1,
+                                        w->Cm1}));
+    // The arrows stay in the grid.
+    QTest::keyClick(w->Cm1, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->HF1);
+    w->setCurrentCell(1, 3);
+    QTest::keyClick(w->HF1, Qt::Key_Right);
+    QTest::keyClick(w->HF1, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), w->HF1);
+    EXPECT_EQ(w->currentGridRow(), 2);
+    EXPECT_EQ(w->currentGridColumn(), 4);
+
+    // Shift+Tab back to the view; the arrow switches it and builds once.
+    QTest::keyClick(w->HF1, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->Option1[0]);
+    // No calculation in the month view.
+    {
+        PromptScript none;
+        QTest::keyClick(w->Option1[0], Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(none.records().isEmpty());
+    }
+    const int builds = w->buildCount();
+    QTest::keyClick(w->Option1[0], Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), w->Option1[1]);
+    EXPECT_TRUE(w->Option1[1]->isChecked());
+    EXPECT_EQ(w->ViewMode, 2);
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(setting("rejim"), "1");
+    // The month list is hidden in this view, so Tab passes it by.
+    QTest::keyClick(w->Option1[1], Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->HF1);
+    QTest::keyClick(w->HF1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Text1);
+    QTest::keyClick(w->Text1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->HF1);
+
+    // Ctrl+R opens the calculation from any control of the window; Cancel keeps the grid.
+    EXPECT_EQ(w->ToolbarButton("keyAvtoR")->toolTip(), "Авторасчет (Ctrl+R)");
+    for (QWidget* from : {static_cast<QWidget*>(w->HF1), static_cast<QWidget*>(w->List1)}) {
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        from->setFocus();
+        ProcessEvents();
+        const int before = w->buildCount();
+        bool opened = false;
+        PromptScript script;
+        script.drive([&](QDialog* dlg) {
+            auto* f = qobject_cast<FrmAvtoR*>(dlg);
+            opened = f != nullptr;
+            if (f) QTest::mouseClick(f->cmdCancel, Qt::LeftButton);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(opened) << from->objectName().toStdString();
+        EXPECT_EQ(w->buildCount(), before);
     }
 }
 

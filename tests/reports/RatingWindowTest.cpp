@@ -330,3 +330,43 @@ TEST_F(RatingWindowTest, ThePrintCommandOpensTheChoiceWhileTheRatingIsActive) {
     EXPECT_FALSE(FindRatingWindow());
     EXPECT_TRUE(FindPrintGraf());
 }
+
+// The bar names show whole or not at all: long names hide at the small size and show
+// once the chart grows under the mouse; the bar under the mouse names its row and value.
+TEST_F(RatingWindowTest, ChartNamesShowWholeAndTheBarUnderTheMouseNamesItsRow) {
+    LView* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->resize(1100, 800);
+    ProcessEvents();
+    auto names = [](QChartView* view) {
+        return qobject_cast<QBarCategoryAxis*>(view->chart()->axes(Qt::Horizontal).value(0));
+    };
+    for (QChartView* view : {w->MSChart1, w->MSChart2}) {
+        ASSERT_NE(names(view), nullptr);
+        EXPECT_FALSE(names(view)->truncateLabels());
+        for (QAbstractAxis* values : view->chart()->axes(Qt::Vertical))
+            EXPECT_FALSE(values->truncateLabels());
+    }
+    // Short group names across; the specialities' long names have no room yet.
+    EXPECT_TRUE(names(w->MSChart1)->labelsVisible());
+    EXPECT_EQ(names(w->MSChart1)->labelsAngle(), 0);
+    EXPECT_FALSE(names(w->MSChart2)->labelsVisible());
+    moveOver(w->MSChart2->viewport());
+    ASSERT_EQ(w->chart2Width(), 10000);
+    EXPECT_TRUE(names(w->MSChart2)->labelsVisible());
+    EXPECT_EQ(bars(w->MSChart2), (QStringList{"Программирование=1", "Экономика=2", "Право=3"}));
+
+    ProcessEvents();
+    // The mouse over the second bar.
+    QChart* chart = w->MSChart2->chart();
+    auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+    ASSERT_NE(series, nullptr);
+    const QPointF inChart = chart->mapToPosition(QPointF(1, 1), series);
+    const QPoint at = w->MSChart2->mapFromScene(chart->mapToScene(inChart));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at),
+                     w->MSChart2->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w->MSChart2->viewport(), &move);
+    ProcessEvents();
+    EXPECT_EQ(w->MSChart2->toolTip(), QStringLiteral("Экономика: 2"));
+}
