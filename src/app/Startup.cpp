@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/SitePassword.h"
 #include "services/Assistant.h"
 
 namespace {
@@ -200,6 +201,8 @@ StartupResult Main() {
         gDatabase.reset();
         return StartupResult::SignInNotGiven;
     }
+    // Passwords an older run left in the settings file go to the desktop's secret store.
+    runStep([] { MoveKeptPasswordsIntoSecretStore(); });
 
     gDbReady = true;
     frmMain* window = nullptr;

@@ -307,6 +307,8 @@ bool frmOption::cmdOK_Click() {
         return false;
     }
     ApplyOptions(o, true);
+    // Where no secret store took the password, the user is told once what that means.
+    if (TakeObscuredPasswordNotice()) MsgBox(ObscuredPasswordNoticeText(), vbInformation);
 
     // Readers of the settings record see what was just stored.
     if (gRaspRs) gRaspRs->requery();

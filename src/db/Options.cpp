@@ -9,6 +9,7 @@
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/SecretStore.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
 
@@ -19,6 +20,7 @@ const QString kLoginKey = QStringLiteral("Логин");
 const QString kPasswordKey = QStringLiteral("Пароль");
 const QString kTimeoutKey = QStringLiteral("МПТаймаутСайт");
 const QString kDefaultTimeout = QStringLiteral("150");
+const QString kNoticeKey = QStringLiteral("PasswordObscuredNotice");
 
 QString errorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
 
@@ -64,11 +66,49 @@ void readRecord(const Recordset& rs, Options& o) {
     o.hoursPerLesson = usableHours(hours) ? int(hours) : 0;
 }
 
+// The site password as it was in the secret store before a save wrote it there, put
+// back when the save fails.
+class StoreUndo {
+public:
+    StoreUndo(SecretStore& store, QString key, bool had, QString previous)
+        : store_(&store), key_(std::move(key)), had_(had), previous_(std::move(previous)) {}
+    StoreUndo(const StoreUndo&) = delete;
+    StoreUndo& operator=(const StoreUndo&) = delete;
+    ~StoreUndo() {
+        if (!store_) return;
+        if (had_)
+            store_->write(key_, previous_);
+        else
+            store_->remove(key_);
+    }
+    void keep() { store_ = nullptr; }
+
+private:
+    SecretStore* store_;
+    QString key_;
+    bool had_;
+    QString previous_;
+};
+
 }  // namespace
 
-StoredSiteAccount ReadSiteAccount() {
-    return {GetSetting(kSettings, kLoginKey, QString()),
-            GetSetting(kSettings, kPasswordKey, QString())};
+SiteAccount ReadSiteAccount() {
+    return {GetSetting(kSettings, kLoginKey, QString()), ReadKeptPassword(KeptPassword::Site)};
+}
+
+bool SitePasswordOnlyObscured() { return !GetSetting(kSettings, kPasswordKey).isEmpty(); }
+
+QString ObscuredPasswordNoticeText() {
+    return QStringLiteral(
+        "Хранилище паролей рабочего стола недоступно, поэтому пароль для входа на сайт "
+        "сохранен в файле настроек программы. Там он только скрыт, а не защищен.");
+}
+
+bool TakeObscuredPasswordNotice() {
+    if (!SitePasswordOnlyObscured()) return false;
+    if (GetSetting(kSettings, kNoticeKey) == QLatin1String("1")) return false;
+    SaveSetting(kSettings, kNoticeKey, QStringLiteral("1"));
+    return true;
 }
 
 bool LoadOptions(Database* db, Options& options, QString* error) {
@@ -88,10 +128,9 @@ bool LoadOptions(Database* db, Options& options, QString* error) {
     if (!usableHours(options.hoursPerLesson))
         options.hoursPerLesson = usableHours(hoursBefore) ? hoursBefore : 2;
 
-    const StoredSiteAccount account = ReadSiteAccount();
+    const SiteAccount account = ReadSiteAccount();
     options.siteLogin = account.login;
-    options.sitePassword =
-        account.password.isEmpty() ? QString() : DecryptSitePassword(account.password);
+    options.sitePassword = account.password;
     options.siteTimeout = GetSetting(kSettings, kTimeoutKey, kDefaultTimeout);
     return readable;
 }
@@ -142,15 +181,37 @@ bool SaveOptions(Database* db, const Options& o, const QString& loadError, QStri
         return false;
     };
 
-    const QString encrypted =
-        o.sitePassword.isEmpty() ? QString() : EncryptSitePassword(o.sitePassword);
-    // An empty result for a password would silently drop the account.
-    if (!o.sitePassword.isEmpty() && encrypted.isEmpty())
-        return fail(QStringLiteral("Не удалось зашифровать пароль для входа на сайт."));
-
     // The record is written whole or not at all; the settings change only with it.
     if (!db) return fail(QStringLiteral("Нет открытой базы данных."));
     if (!loadError.isEmpty()) return fail(loadError);
+
+    // The password goes to the secret store when one takes it, before the transaction:
+    // the store may wait for the desktop's unlock prompt. A failed save puts back what
+    // the store held.
+    SecretStore& store = TheSecretStore();
+    const QString secretKey = KeptPasswordSecretKey(KeptPassword::Site);
+    std::unique_ptr<StoreUndo> undo;
+    bool inStore = false;
+    if (store.available()) {
+        QString previous;
+        const SecretStore::ReadResult had = store.read(secretKey, &previous);
+        const bool found = had == SecretStore::ReadResult::Found;
+        if (had == SecretStore::ReadResult::Failed) {
+            inStore = false;
+        } else if (o.sitePassword.isEmpty() ? !found : found && previous == o.sitePassword) {
+            inStore = true;  // the store holds it already
+        } else if (o.sitePassword.isEmpty() ? store.remove(secretKey)
+                                            : store.write(secretKey, o.sitePassword)) {
+            inStore = true;
+            undo = std::make_unique<StoreUndo>(store, secretKey, found, previous);
+        }
+    }
+    const QString encrypted =
+        inStore || o.sitePassword.isEmpty() ? QString() : EncryptSitePassword(o.sitePassword);
+    // An empty result for a password would silently drop the account.
+    if (!inStore && !o.sitePassword.isEmpty() && encrypted.isEmpty())
+        return fail(QStringLiteral("Не удалось зашифровать пароль для входа на сайт."));
+
     Transaction tx(db);
     if (!tx.active()) return fail(errorText(db->lastError()));
     std::unique_ptr<Recordset> rs = db->openTable(QStringLiteral("RASP"));
@@ -200,6 +261,7 @@ bool SaveOptions(Database* db, const Options& o, const QString& loadError, QStri
         SaveSettings(kSettings, before);
         return fail(errorText(db->lastError()));
     }
+    if (undo) undo->keep();
     return true;
 }
 

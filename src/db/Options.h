@@ -1,6 +1,8 @@
 #pragma once
 // The program's options: the institution's settings record RASP of the working database
-// and the account on the maker's site kept in the settings file. They are read and
+// and the account on the maker's site (the login and the time-out in the settings file,
+// the password in the desktop's secret store or, where none runs, encrypted in the
+// settings file). They are read and
 // stored here, without a window; the options dialog shows and edits them, the main
 // window reads them at start and whenever the working database changes, and the option
 // variables of SharedState.h hold the values in effect.
@@ -30,16 +32,26 @@ struct Options {
     bool respSign = false;     // OTV_P: print the responsible person's signature
     // ---- the settings file ----
     QString siteLogin;     // "Settings"/"Логин"
-    QString sitePassword;  // "Settings"/"Пароль", stored encrypted; here in the clear
-    QString siteTimeout;   // "Settings"/"МПТаймаутСайт" as typed; "150" when never set
+    QString sitePassword;  // in the secret store, else "Settings"/"Пароль" encrypted; here clear
+    QString siteTimeout;  // "Settings"/"МПТаймаутСайт" as typed; "150" when never set
 };
 
-// The site account as the settings file keeps it: the password still encrypted.
-struct StoredSiteAccount {
+// The site account, the password in the clear (ReadKeptPassword: a password still in
+// the settings file moves into the secret store when one runs).
+struct SiteAccount {
     QString login;
     QString password;
 };
-StoredSiteAccount ReadSiteAccount();
+SiteAccount ReadSiteAccount();
+
+// True when the site password is kept in the settings file, where it is only obscured:
+// no secret store took it.
+bool SitePasswordOnlyObscured();
+// What the options dialog says, once, when it left the password only obscured.
+QString ObscuredPasswordNoticeText();
+// True the first time the notice is due (the password is only obscured and the user was
+// never told); records that it was told.
+bool TakeObscuredPasswordNotice();
 
 // Reads the options into `options`. Without the settings record (no database, no
 // row) the record's values keep what `options` held; the site account is read all the
@@ -56,9 +68,11 @@ void ApplyOptions(const Options& options, bool withPeriod);
 
 // Stores the options: the settings record whole, in one transaction, with the site
 // account written to the settings file before it commits (and put back when the commit
-// fails), so both are stored or neither is. Empty texts are stored as "нет"; hours other
-// than 1 and 2 are not stored. On failure returns false with the reason, the text that
-// follows "Не удалось сохранить параметры. ". `loadError` is what LoadOptions said when
+// fails), so both are stored or neither is. The password goes to the secret store
+// before the transaction (and is put back there on failure) and the setting "Пароль" is
+// emptied; where no store takes it, the setting keeps it encrypted. Empty texts are stored as
+// "нет"; hours other than 1 and 2 are not stored. On failure returns false with the reason, the
+// text that follows "Не удалось сохранить параметры. ". `loadError` is what LoadOptions said when
 // the options being saved were read: a record that could not be read is not written
 // over, and that is the reason.
 bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason);

@@ -9,6 +9,7 @@
 
 #include "platform/AppInfo.h"
 #include "platform/Deployment.h"
+#include "platform/SecretStore.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -144,9 +145,47 @@ QString DecryptSitePassword(const QString& text) {
     return QString::fromUtf8(plain);
 }
 
+QString KeptPasswordSection(KeptPassword which) {
+    return which == KeptPassword::Site ? kSettings : QStringLiteral("mail");
+}
+
+QString KeptPasswordSettingKey(KeptPassword which) {
+    return which == KeptPassword::Site ? QStringLiteral("Пароль") : QStringLiteral("sendpassword");
+}
+
+QString KeptPasswordSecretKey(KeptPassword which) {
+    return which == KeptPassword::Site ? QStringLiteral("site-password")
+                                       : QStringLiteral("support-mail-password");
+}
+
+QString ReadKeptPassword(KeptPassword which) {
+    const QString section = KeptPasswordSection(which);
+    const QString key = KeptPasswordSettingKey(which);
+    const QString stored = GetSetting(section, key);
+    const QString plain = DecryptSitePassword(stored);
+    SecretStore& store = TheSecretStore();
+    if (!store.available()) return plain;
+    // A setting that holds a password was written where no store ran, so it is newer
+    // than what the store has: it goes into the store and leaves the settings file.
+    if (!plain.isEmpty()) {
+        if (store.write(KeptPasswordSecretKey(which), plain)) DeleteSetting(section, key);
+        return plain;
+    }
+    QString secret;
+    if (store.read(KeptPasswordSecretKey(which), &secret) == SecretStore::ReadResult::Found)
+        return secret;
+    return QString();
+}
+
+void MoveKeptPasswordsIntoSecretStore() {
+    for (const KeptPassword which : {KeptPassword::Site, KeptPassword::SupportMail})
+        if (!GetSetting(KeptPasswordSection(which), KeptPasswordSettingKey(which)).isEmpty())
+            ReadKeptPassword(which);
+}
+
 QString SupportMailPassword() {
-    const QString stored = GetSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"));
-    if (!stored.isEmpty()) return DecryptSitePassword(stored);
+    const QString kept = ReadKeptPassword(KeptPassword::SupportMail);
+    if (!kept.isEmpty()) return kept;
     return DeploymentValue(QStringLiteral("SupportMailPassword"));
 }
 

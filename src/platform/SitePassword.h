@@ -31,8 +31,25 @@ QString DecryptSitePassword(const QString& text);
 constexpr int kDefaultSitePasswordIterations = 100000;
 void SetSitePasswordIterations(int iterations);
 
-// The support mailbox's password: the setting "mail"/"sendpassword", kept encrypted as
-// EncryptSitePassword makes it, or without one the deployment's "SupportMailPassword".
+// ---- passwords kept for the user ----
+
+// The site password and the support mailbox's live in the desktop's secret store
+// (SecretStore.h). Where none runs, a setting keeps them encrypted as EncryptSitePassword
+// makes it: "Settings"/"Пароль" and "mail"/"sendpassword".
+enum class KeptPassword { Site, SupportMail };
+// The section and key of the setting, and the key in the secret store.
+QString KeptPasswordSection(KeptPassword which);
+QString KeptPasswordSettingKey(KeptPassword which);
+QString KeptPasswordSecretKey(KeptPassword which);
+
+// The password in the clear, the empty text when none is kept. A setting that holds one
+// while the store runs is moved into the store and removed from the settings file.
+QString ReadKeptPassword(KeptPassword which);
+// Moves both passwords kept in settings into the store, when one runs.
+void MoveKeptPasswordsIntoSecretStore();
+
+// The support mailbox's password: the kept one, or without one the deployment's
+// "SupportMailPassword".
 QString SupportMailPassword();
 
 // ---- the update request's time-out ----

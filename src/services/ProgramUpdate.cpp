@@ -130,16 +130,15 @@ bool RunProgramUpdate() {
             return;
         }
         QString login;
-        QString stored;
+        QString password;
         for (int round = 0; round < kAccountRounds; ++round) {
-            if (AskSiteLogin(login, stored) == vbNo) break;
-            if (!login.isEmpty() && !stored.isEmpty()) break;
+            if (AskSiteLogin(login, password) == vbNo) break;
+            if (!login.isEmpty() && !password.isEmpty()) break;
         }
-        if (login.isEmpty() || stored.isEmpty()) {
+        if (login.isEmpty() || password.isEmpty()) {
             ShowStatus(QStringLiteral("Отменено пользователем."));
             return;
         }
-        const QString password = DecryptSitePassword(stored);
         const ServiceAnswer answer =
             ServiceRequest(UpdateServiceAddress(), SiteTimeoutSeconds(),
                            {QStringLiteral("mode"), QStringLiteral("prog"), QStringLiteral("login"),

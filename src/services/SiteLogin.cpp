@@ -29,7 +29,7 @@ QString SiteLoginQuestion() {
 
 int AskSiteLogin(QString& login, QString& password) {
     const auto read = [&] {
-        const StoredSiteAccount account = ReadSiteAccount();
+        const SiteAccount account = ReadSiteAccount();
         login = account.login;
         password = account.password;
     };

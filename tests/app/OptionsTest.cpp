@@ -13,6 +13,7 @@
 
 #include "app/frmMain.h"
 #include "app/frmOption.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -20,6 +21,7 @@
 #include "services/SiteLogin.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -194,8 +196,8 @@ TEST_F(OptionsTest, EveryControlRoundTripsThroughTheRecordAndTheSettings) {
     edit(d.get(), "timeout")->setText(QStringLiteral("abc"));
     EXPECT_TRUE(d->cmdOK_Click());
     EXPECT_EQ(d->result(), QDialog::Accepted);
-    EXPECT_TRUE(script_.records().isEmpty())
-        << script_.texts().join(QLatin1Char('|')).toStdString();
+    // Without a secret store the only message is the notice about the password.
+    EXPECT_EQ(script_.texts(), QStringList{ObscuredPasswordNoticeText()});
 
     EXPECT_EQ(rasp("DATR").toDate(), QDate(2025, 2, 10));
     EXPECT_EQ(rasp("LockOR").toBool(), false);
@@ -322,6 +324,61 @@ TEST_F(OptionsTest, EmptyPasswordStaysEmpty) {
     EXPECT_EQ(edit(&again, "timeout")->text(), QStringLiteral("150"));  // no key: the default
 }
 
+TEST_F(OptionsTest, WithoutASecretStoreTheDialogSaysOnceThatThePasswordIsOnlyObscured) {
+    const QString notice = QStringLiteral(
+        "Хранилище паролей рабочего стола недоступно, поэтому пароль для входа на сайт "
+        "сохранен в файле настроек программы. Там он только скрыт, а не защищен.");
+    // No password: nothing to say.
+    {
+        frmOption d;
+        ASSERT_TRUE(d.cmdOK_Click());
+        EXPECT_TRUE(script_.records().isEmpty());
+    }
+    // The first password kept in the settings file: said once, as the user closes the
+    // dialog with OK (Enter on the focused button).
+    for (int round = 0; round < 2; ++round) {
+        script_.clear();
+        script_.drive([&](QDialog* d) {
+            QLineEdit* p = edit(d, "pass");
+            p->setFocus();
+            QTest::keyClick(p, Qt::Key_A, Qt::ControlModifier);  // typing replaces the old one
+            QTest::keyClicks(p, QStringLiteral("pw") + QString::number(round));
+            auto* ok = child<QPushButton>(d, "cmdOK");
+            ok->setFocus();
+            QTest::keyClick(ok, Qt::Key_Return);
+        });
+        auto d = std::make_unique<frmOption>();
+        RunModal(d.get());
+        EXPECT_EQ(d->result(), QDialog::Accepted) << round;
+        EXPECT_EQ(DecryptSitePassword(setting("Пароль")),
+                  QStringLiteral("pw") + QString::number(round));
+        if (round == 0) {
+            ASSERT_EQ(script_.records().size(), 2);
+            const PromptRecord& message = script_.records()[1];
+            EXPECT_EQ(message.kind, PromptKind::MessageBox);
+            EXPECT_EQ(message.text, notice);
+            EXPECT_EQ(message.icon, vbInformation);
+            EXPECT_EQ(message.buttons, vbOKOnly);
+        } else {
+            EXPECT_EQ(script_.records().size(), 1)  // the dialog alone
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+        }
+    }
+}
+
+TEST_F(OptionsTest, WithASecretStoreThePasswordIsShownFromItAndNothingIsSaid) {
+    MemorySecretStore* store = UseMemorySecretStore();
+    store->values.insert(QStringLiteral("site-password"), QStringLiteral("из хранилища"));
+    frmOption d;
+    EXPECT_EQ(edit(&d, "pass")->text(), QStringLiteral("из хранилища"));
+    edit(&d, "pass")->setText(QStringLiteral("новый"));
+    ASSERT_TRUE(d.cmdOK_Click());
+    EXPECT_TRUE(script_.records().isEmpty())
+        << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(store->values.value(QStringLiteral("site-password")), QStringLiteral("новый"));
+    EXPECT_EQ(setting("Пароль"), QString());
+}
+
 TEST_F(OptionsTest, FailedStoreKeepsTheDialogOpenAndChangesNothing) {
     setRasp({{"NAIM", "Колледж"}, {"MNJ", 2}, {"Uroki", false}});
     ASSERT_TRUE(
@@ -445,7 +502,7 @@ TEST_F(OptionsTest, SiteLoginIsAskedOnlyWhenMissing) {
     EXPECT_EQ(AskSiteLogin(login, password), 0);
     EXPECT_TRUE(networkPage);
     EXPECT_EQ(login, QStringLiteral("college"));
-    EXPECT_EQ(DecryptSitePassword(password), QStringLiteral("pw"));
+    EXPECT_EQ(password, QStringLiteral("pw"));
 
     // Both set: nothing asked.
     script_.clear();

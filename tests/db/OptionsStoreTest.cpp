@@ -1,8 +1,9 @@
 // The program's options read and stored without a window: the settings record RASP and
-// the site account in the settings file.
+// the site account in the settings file and the secret store.
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
 
 #include "db/Options.h"
 #include "db/SharedState.h"
@@ -10,10 +11,18 @@
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
 #include "support/DbFixture.h"
+#include "support/MemorySecretStore.h"
 
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+
+// The settings file as it lies on the disk.
+QString settingsFileText() {
+    QFile file(SettingsFilePath());
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
 
 QVariant rasp(const char* field) {
     return gDatabase->scalar(QStringLiteral("SELECT ") + QString::fromLatin1(field) +
@@ -63,10 +72,15 @@ TEST_F(OptionsStore, SavedOptionsLoadBackAsTheyWere) {
     const Options saved = sampleOptions();
     QString reason;
     ASSERT_TRUE(SaveOptions(gDatabase.get(), saved, QString(), &reason)) << reason.toStdString();
-    // The password is never stored in the clear.
+    // Without a secret store the password is kept encrypted, never in the clear.
+    const QString stored = GetSetting(kSettings, QStringLiteral("Пароль"));
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_NE(stored, saved.sitePassword);
+    EXPECT_EQ(DecryptSitePassword(stored), saved.sitePassword);
+    EXPECT_FALSE(settingsFileText().contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(SitePasswordOnlyObscured());
     EXPECT_EQ(ReadSiteAccount().login, QStringLiteral("college"));
-    EXPECT_NE(ReadSiteAccount().password, saved.sitePassword);
-    EXPECT_EQ(DecryptSitePassword(ReadSiteAccount().password), saved.sitePassword);
+    EXPECT_EQ(ReadSiteAccount().password, saved.sitePassword);
 
     Options loaded;
     ASSERT_TRUE(LoadOptions(gDatabase.get(), loaded));
@@ -172,6 +186,124 @@ TEST_F(OptionsStore, ARefusedStoreChangesNeitherTheRecordNorTheSettings) {
     EXPECT_TRUE(reason.contains(QStringLiteral("диск переполнен"))) << reason.toStdString();
     EXPECT_EQ(rasp("NAIM").toString(), name);
     EXPECT_EQ(ReadSiteAccount().login, QStringLiteral("before"));
+}
+
+// ---- the password in the secret store ----
+
+TEST_F(OptionsStore, WithASecretStoreThePasswordStaysOutOfTheSettingsFile) {
+    MemorySecretStore* store = UseMemorySecretStore();
+    const Options saved = sampleOptions();
+    QString reason;
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), saved, QString(), &reason)) << reason.toStdString();
+    EXPECT_EQ(store->values.value(QStringLiteral("site-password")), saved.sitePassword);
+    EXPECT_EQ(GetSetting(kSettings, QStringLiteral("Пароль"), QStringLiteral("<none>")), QString());
+    EXPECT_EQ(GetSetting(kSettings, QStringLiteral("Логин")), QStringLiteral("college"));
+    const QString file = settingsFileText();
+    EXPECT_TRUE(file.contains(QStringLiteral("college"))) << file.toStdString();
+    EXPECT_FALSE(file.contains(QStringLiteral("s3cret"))) << file.toStdString();
+    EXPECT_FALSE(file.contains(QStringLiteral("v1$"))) << file.toStdString();
+    EXPECT_FALSE(SitePasswordOnlyObscured());
+    EXPECT_FALSE(TakeObscuredPasswordNotice());
+
+    Options loaded;
+    ASSERT_TRUE(LoadOptions(gDatabase.get(), loaded));
+    EXPECT_EQ(loaded.sitePassword, saved.sitePassword);
+    EXPECT_EQ(ReadSiteAccount().password, saved.sitePassword);
+
+    // The same password again is not written again; an empty one leaves the store.
+    const int writes = store->writes;
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), saved, QString(), &reason));
+    EXPECT_EQ(store->writes, writes);
+    Options none = saved;
+    none.sitePassword.clear();
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), none, QString(), &reason));
+    EXPECT_FALSE(store->values.contains(QStringLiteral("site-password")));
+    EXPECT_EQ(ReadSiteAccount().password, QString());
+    EXPECT_EQ(GetSetting(kSettings, QStringLiteral("Пароль"), QStringLiteral("<none>")), QString());
+}
+
+TEST_F(OptionsStore, AStoreThatRefusesThePasswordLeavesItEncryptedInTheSettings) {
+    MemorySecretStore* store = UseMemorySecretStore();
+    store->failWrites = true;
+    QString reason;
+    ASSERT_TRUE(SaveOptions(gDatabase.get(), sampleOptions(), QString(), &reason))
+        << reason.toStdString();
+    EXPECT_TRUE(store->values.isEmpty());
+    EXPECT_EQ(DecryptSitePassword(GetSetting(kSettings, QStringLiteral("Пароль"))),
+              sampleOptions().sitePassword);
+    EXPECT_TRUE(SitePasswordOnlyObscured());
+    EXPECT_EQ(ReadSiteAccount().password, sampleOptions().sitePassword);
+}
+
+TEST_F(OptionsStore, AFailedSavePutsTheStoreBackAsItWas) {
+    ASSERT_TRUE(
+        gDatabase->execute(QStringLiteral("CREATE TRIGGER no_rasp BEFORE UPDATE ON RASP BEGIN "
+                                          "SELECT RAISE(ABORT, 'диск переполнен'); END")));
+    // A password the store held, and none.
+    for (const bool held : {true, false}) {
+        MemorySecretStore* store = UseMemorySecretStore();
+        if (held) store->values.insert(QStringLiteral("site-password"), QStringLiteral("old"));
+        QString reason;
+        EXPECT_FALSE(SaveOptions(gDatabase.get(), sampleOptions(), QString(), &reason));
+        EXPECT_TRUE(reason.contains(QStringLiteral("диск переполнен"))) << reason.toStdString();
+        EXPECT_EQ(store->values.value(QStringLiteral("site-password"), QStringLiteral("<none>")),
+                  held ? QStringLiteral("old") : QStringLiteral("<none>"))
+            << held;
+        EXPECT_EQ(ReadSiteAccount().login, QString()) << held;
+    }
+}
+
+TEST_F(OptionsStore, PasswordsInTheSettingsFileMoveIntoTheStoreAtTheFirstSignIn) {
+    // Written where no store ran: both passwords encrypted in the settings file.
+    SaveSetting(kSettings, QStringLiteral("Логин"), QStringLiteral("college"));
+    SaveSetting(kSettings, QStringLiteral("Пароль"), EncryptSitePassword(QStringLiteral("сайт-1")));
+    SaveSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"),
+                EncryptSitePassword(QStringLiteral("почта-2")));
+    ASSERT_TRUE(settingsFileText().contains(QStringLiteral("v1$")));
+
+    // Still no store: nothing moves, both read back.
+    MoveKeptPasswordsIntoSecretStore();
+    EXPECT_EQ(ReadSiteAccount().password, QStringLiteral("сайт-1"));
+    EXPECT_EQ(SupportMailPassword(), QStringLiteral("почта-2"));
+    ASSERT_TRUE(settingsFileText().contains(QStringLiteral("v1$")));
+
+    // A store that refuses them: they stay where they are.
+    MemorySecretStore* store = UseMemorySecretStore();
+    store->failWrites = true;
+    MoveKeptPasswordsIntoSecretStore();
+    EXPECT_TRUE(store->values.isEmpty());
+    EXPECT_EQ(ReadSiteAccount().password, QStringLiteral("сайт-1"));
+    EXPECT_EQ(SupportMailPassword(), QStringLiteral("почта-2"));
+
+    // A store that takes them, holding an older site password: the settings' are newer.
+    store->failWrites = false;
+    store->values.insert(QStringLiteral("site-password"), QStringLiteral("старый"));
+    MoveKeptPasswordsIntoSecretStore();
+    EXPECT_EQ(store->values.value(QStringLiteral("site-password")), QStringLiteral("сайт-1"));
+    EXPECT_EQ(store->values.value(QStringLiteral("support-mail-password")),
+              QStringLiteral("почта-2"));
+    EXPECT_EQ(GetSetting(kSettings, QStringLiteral("Пароль"), QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+    EXPECT_EQ(GetSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"),
+                         QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
+    const QString file = settingsFileText();
+    EXPECT_FALSE(file.contains(QStringLiteral("v1$"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("college"))) << file.toStdString();
+    EXPECT_FALSE(SitePasswordOnlyObscured());
+    // Read from the store from now on.
+    EXPECT_EQ(ReadSiteAccount().password, QStringLiteral("сайт-1"));
+    EXPECT_EQ(SupportMailPassword(), QStringLiteral("почта-2"));
+    Options loaded;
+    ASSERT_TRUE(LoadOptions(gDatabase.get(), loaded));
+    EXPECT_EQ(loaded.sitePassword, QStringLiteral("сайт-1"));
+}
+
+TEST_F(OptionsStore, TheObscuredPasswordNoticeIsDueOnce) {
+    EXPECT_FALSE(TakeObscuredPasswordNotice());  // no password kept
+    SaveSetting(kSettings, QStringLiteral("Пароль"), EncryptSitePassword(QStringLiteral("pw")));
+    EXPECT_TRUE(TakeObscuredPasswordNotice());
+    EXPECT_FALSE(TakeObscuredPasswordNotice());
 }
 
 TEST_F(OptionsStore, TheOptionVariablesTakeWhatWasLoaded) {

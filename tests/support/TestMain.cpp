@@ -15,6 +15,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Settings.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,6 +36,8 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
 void pointAt(const QString& folder) {
     SetProgramFolder(folder);
     SetSettingsFile(QDir(folder).filePath(QStringLiteral("tessora.ini")));
+    // The desktop's secret store is never touched: by default there is none.
+    SetSecretStore(std::make_unique<MemorySecretStore>(false));
 }
 
 class FreshFolderPerTest : public testing::EmptyTestEventListener {
@@ -58,6 +61,13 @@ public:
 };
 
 }  // namespace
+
+MemorySecretStore* UseMemorySecretStore() {
+    auto store = std::make_unique<MemorySecretStore>(true);
+    MemorySecretStore* kept = store.get();
+    SetSecretStore(std::move(store));
+    return kept;
+}
 
 QString TestFolder() {
     if (g_testFolder && g_testFolder->isValid()) return g_testFolder->path();
