@@ -18,7 +18,7 @@
 namespace {
 
 // Bumped whenever the generator writes different rows.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 // The schema as the program creates and upgrades it: a change regenerates the cache.
 QString schemaFingerprint() {

@@ -471,35 +471,81 @@ private:
         forEachSemester(nagr, nagrHours);
     }
 
+    // One semester of a pair of groups: their loads, the weekly pattern of lessons, the
+    // lessons counted per load and the subjects taught in the current month.
+    struct PairSemester {
+        int g0 = 0;
+        int g1 = 0;
+        int members() const { return g1 != g0 ? 2 : 1; }
+        // loads[group in pair][subject][subgroup 0/1]
+        Load loads[2][kSubjectsPerSemester][2];
+        int lessonCount[2][kSubjectsPerSemester][2] = {};
+        bool taughtThisMonth[2][kSubjectsPerSemester] = {};
+        std::vector<int> pattern;  // slot of the week -> subject
+    };
+
+    // The journals are filled as a college fills them: semester by semester the loads
+    // of every group first, then day by day every group's lessons with their absences
+    // and lesson grades, at each month's end every group's monthly grades, at the
+    // semester's end every group's final grades.
     void forEachSemester(sqlite3_stmt* nagr, sqlite3_stmt* nagrHours) {
         const int pairs = (size_.groups + 1) / 2;
+        const int perDay = std::max(1, size_.lessonsPerDay);
         for (int year = firstYear(); year <= lastYear(); ++year) {
             for (int semester = 0; semester < 2; ++semester) {
                 const QDate from = semester == 0 ? QDate(year, 9, 1) : QDate(year + 1, 1, 11);
                 const QDate to = semester == 0 ? QDate(year, 12, 28) : QDate(year + 1, 6, 30);
                 const QList<QDate> days = workingDays(from, to);
+                std::vector<PairSemester> all(pairs);
                 for (int pair = 0; pair < pairs; ++pair)
-                    semesterOfPair(pair, year, semester, from, to, days, nagr, nagrHours);
+                    loadsOfPair(pair, year, semester, from, to, nagr, all[pair]);
+                for (int i = 0; i < days.size(); ++i) {
+                    const QDate& day = days[i];
+                    for (PairSemester& ps : all) {
+                        for (int k = 0; k < ps.members(); ++k) {
+                            for (int u = 0; u < perDay; ++u) {
+                                const int s = ps.pattern[(day.dayOfWeek() - 1) * perDay + u];
+                                const int parts = s == kSplitSubject ? 2 : 1;
+                                for (int p = 0; p < parts; ++p) {
+                                    ++ps.lessonCount[k][s][p];
+                                    lesson(ps.g0 + k, day, u + 1, ps.loads[k][s][p],
+                                           s == kPassSubject);
+                                }
+                                ps.taughtThisMonth[k][s] = true;
+                            }
+                        }
+                    }
+                    if (i + 1 == days.size() || days[i + 1].month() != day.month())
+                        for (PairSemester& ps : all) monthlyGrades(ps, from, day);
+                }
+                for (PairSemester& ps : all) finalGrades(ps, to);
+                if (dryRun_) continue;
+                for (const PairSemester& ps : all)
+                    for (int k = 0; k < ps.members(); ++k)
+                        for (int s = 0; s < kSubjectsPerSemester; ++s)
+                            for (int p = 0; p < (s == kSplitSubject ? 2 : 1); ++p)
+                                w_.insert(nagrHours, ps.lessonCount[k][s][p],
+                                          ps.lessonCount[k][s][p] * 2, ps.loads[k][s][p].idn);
             }
         }
     }
 
-    void semesterOfPair(int pair, int year, int semester, const QDate& from, const QDate& to,
-                        const QList<QDate>& days, sqlite3_stmt* nagr, sqlite3_stmt* nagrHours) {
+    void loadsOfPair(int pair, int year, int semester, const QDate& from, const QDate& to,
+                     sqlite3_stmt* nagr, PairSemester& ps) {
         const int g0 = pair * 2;
         const int g1 = std::min(size_.groups - 1, g0 + 1);
+        ps.g0 = g0;
+        ps.g1 = g1;
         const int dep = groupDepartment_[g0];
         const auto subjects = semesterSubjects(pair, dep, year, semester);
         const int teachers = std::max(1, size_.teachers);
-        // loads[group in pair][subject][subgroup 0/1]
-        Load loads[2][kSubjectsPerSemester][2];
         qint64 link = 0;
-        for (int k = 0; k <= (g1 != g0 ? 1 : 0); ++k) {
+        for (int k = 0; k < ps.members(); ++k) {
             const int g = g0 + k;
             for (int s = 0; s < kSubjectsPerSemester; ++s) {
                 const int parts = s == kSplitSubject ? 2 : 1;
                 for (int p = 0; p < parts; ++p) {
-                    Load& l = loads[k][s][p];
+                    Load& l = ps.loads[k][s][p];
                     l.subject = subjects[s];
                     l.subgroup = parts == 2 ? p + 1 : 0;
                     // Two teachers per subject, so a college's teachers share its subjects.
@@ -522,59 +568,48 @@ private:
         }
         if (!dryRun_ && g1 != g0) {
             sqlite3_stmt* setLink = linkStatement();
-            w_.insert(setLink, link, loads[0][kLinkedSubject][0].idn);
-            w_.insert(setLink, link, loads[1][kLinkedSubject][0].idn);
+            w_.insert(setLink, link, ps.loads[0][kLinkedSubject][0].idn);
+            w_.insert(setLink, link, ps.loads[1][kLinkedSubject][0].idn);
         }
-
-        // The weekly pattern: slot -> subject; every subject 3 or 4 times a week.
+        // The weekly pattern: every subject 3 or 4 times a week.
         const int perDay = std::max(1, size_.lessonsPerDay);
-        std::vector<int> pattern(5 * perDay);
-        for (int slot = 0; slot < int(pattern.size()); ++slot)
-            pattern[slot] = (slot * 3 + pair) % kSubjectsPerSemester;
+        ps.pattern.resize(5 * perDay);
+        for (int slot = 0; slot < int(ps.pattern.size()); ++slot)
+            ps.pattern[slot] = (slot * 3 + pair) % kSubjectsPerSemester;
+    }
 
-        int lessonCount[2][kSubjectsPerSemester][2] = {};
-        // Months in which a student had lessons of a subject: a monthly grade each.
-        for (int k = 0; k <= (g1 != g0 ? 1 : 0); ++k) {
-            const int g = g0 + k;
-            QSet<int> monthsOfSubject[kSubjectsPerSemester];
-            for (const QDate& day : days) {
-                for (int u = 0; u < perDay; ++u) {
-                    const int s = pattern[(day.dayOfWeek() - 1) * perDay + u];
-                    const int parts = s == kSplitSubject ? 2 : 1;
-                    for (int p = 0; p < parts; ++p) {
-                        const Load& l = loads[k][s][p];
-                        ++lessonCount[k][s][p];
-                        lesson(g, day, u + 1, l, s == kPassSubject);
-                    }
-                    monthsOfSubject[s].insert(day.month());
-                }
-            }
-            // Monthly grades on the first of the month, final grades at the period's end.
+    // A monthly grade, dated the month's first day, for every student studying then in
+    // each subject the group had lessons of that month (all but the passed one).
+    void monthlyGrades(PairSemester& ps, const QDate& semesterStart, const QDate& inMonth) {
+        const QDate first(inMonth.year(), inMonth.month(), 1);
+        for (int k = 0; k < ps.members(); ++k) {
             for (int s = 0; s < kSubjectsPerSemester; ++s) {
-                for (const Student& st : students_[g]) {
-                    if (st.expelledOn.isValid() && st.expelledOn < from) continue;
+                if (!ps.taughtThisMonth[k][s]) continue;
+                ps.taughtThisMonth[k][s] = false;
+                if (s == kPassSubject) continue;
+                for (const Student& st : students_[ps.g0 + k]) {
+                    if (st.expelledOn.isValid() &&
+                        (st.expelledOn < semesterStart || st.expelledOn < first))
+                        continue;
                     const int p = s == kSplitSubject ? st.subgroup - 1 : 0;
-                    const Load& l = loads[k][s][p];
-                    if (s != kPassSubject) {
-                        QList<int> months = monthsOfSubject[s].values();
-                        std::sort(months.begin(), months.end());
-                        for (int m : months) {
-                            const QDate first(m >= 9 ? from.year() : to.year(), m, 1);
-                            if (st.expelledOn.isValid() && st.expelledOn < first) continue;
-                            grade(st, l.subject, first, false, false);
-                        }
-                    }
-                    if (st.expelledOn.isValid() && st.expelledOn <= to) continue;
-                    grade(st, l.subject, to, true, s == kPassSubject);
+                    grade(st, ps.loads[k][s][p].subject, first, false, false);
                 }
             }
         }
-        if (dryRun_) return;
-        for (int k = 0; k <= (g1 != g0 ? 1 : 0); ++k)
-            for (int s = 0; s < kSubjectsPerSemester; ++s)
-                for (int p = 0; p < (s == kSplitSubject ? 2 : 1); ++p)
-                    w_.insert(nagrHours, lessonCount[k][s][p], lessonCount[k][s][p] * 2,
-                              loads[k][s][p].idn);
+    }
+
+    // The final grade of every subject, at the semester's end, for every student still
+    // studying then.
+    void finalGrades(const PairSemester& ps, const QDate& to) {
+        for (int k = 0; k < ps.members(); ++k) {
+            for (int s = 0; s < kSubjectsPerSemester; ++s) {
+                for (const Student& st : students_[ps.g0 + k]) {
+                    if (st.expelledOn.isValid() && st.expelledOn <= to) continue;
+                    const int p = s == kSplitSubject ? st.subgroup - 1 : 0;
+                    grade(st, ps.loads[k][s][p].subject, to, true, s == kPassSubject);
+                }
+            }
+        }
     }
 
     sqlite3_stmt* linkStatement() {

@@ -2,7 +2,9 @@
 // A college-size program database for benchmarks: departments, groups with students
 // in two subgroups (some expelled), teachers, subjects, a teaching load per group and
 // semester with linked rows, several study years of lessons, absences and grades of
-// every kind, holidays and users. The same seed and size give the same file.
+// every kind, holidays and users. The journals are written day by day across all groups,
+// as a college fills its file, so that one student's rows lie spread over the file as
+// they would in a real one. The same seed and size give the same file.
 
 #include <QString>
 #include <QtGlobal>

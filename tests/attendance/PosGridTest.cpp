@@ -4,6 +4,7 @@
 #include "AttendanceFixture.h"
 #include "attendance/PosGrid.h"
 #include "db/SharedState.h"
+#include "support/QueryPlans.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -241,6 +242,30 @@ TEST_F(PosGridTest, FiltersRefuseInTheirOrder) {
             EXPECT_EQ(g.rows, 0);
             EXPECT_EQ(statements_, 0u);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's reads of absences begin with the group's students (by the group's index)
+// and find each student's absences by index: the month's or the subject's absences of
+// every other group are never walked, however big the college. Day and lesson view, all
+// subjects and one, with and without a subgroup.
+TEST_F(PosGridTest, AbsenceReadsStartFromTheGroupsStudents) {
+    const QString groupIndex = QStringLiteral("SEARCH SPSTUD USING INDEX ") +
+                               Database::storedIndexName("SPSTUD", "ixSpstudIdg");
+    for (const PosGridFilter& f :
+         {filter(9, 0), filter(10, 1), filter(9, 1, true), filter(9, 0, false, 2)}) {
+        SCOPED_TRACE(testing::Message() << "subject " << f.subjectId << ", lesson view "
+                                        << f.lessonView << ", subgroup " << f.subgroup);
+        JournalReads reads(*gDatabase);
+        const PosGrid g = BuildPosGrid(*gDatabase, f);
+        ASSERT_FALSE(g.refused);
+        const JournalPlans p = reads.plans(groupIndex);
+        EXPECT_EQ(p.reads, 2);  // the months before, and the month
+        EXPECT_TRUE(p.wrong.isEmpty()) << p.wrong.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -137,6 +137,41 @@ TEST(CollegeGenerator, WritesAFileTheProgramAcceptsWithSoundReferences) {
               QStringLiteral("2023-06-30"));
 }
 
+// The journals are written as a college fills them: day after day, each day's rows of
+// every group, so a student's rows are spread over the whole file, not packed together.
+TEST(CollegeGenerator, JournalsAreWrittenDayByDayAcrossAllGroups) {
+    const QString path = TestFile(QStringLiteral("days.mdb"));
+    QString error;
+    ASSERT_TRUE(GenerateCollegeDatabase(path, smallCollege(), 5, nullptr, &error))
+        << error.toStdString();
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, true, &err);
+    ASSERT_TRUE(db);
+    // No row of a day comes after a row of a later day (lessons, absences, lesson grades).
+    for (const char* backwards : {
+             "SELECT count(*) FROM UROKI a JOIN UROKI b ON b.rowid = (SELECT min(rowid) FROM "
+             "UROKI WHERE rowid > a.rowid) WHERE b.DAT < a.DAT",
+             "SELECT count(*) FROM POS a JOIN POS b ON b.rowid = (SELECT min(rowid) FROM POS "
+             "WHERE rowid > a.rowid) WHERE b.dat < a.dat",
+             "SELECT count(*) FROM (SELECT rowid AS r, DAT FROM USP WHERE TEK <> 0) a JOIN "
+             "(SELECT rowid AS r, DAT FROM USP WHERE TEK <> 0) b ON b.r = (SELECT min(rowid) "
+             "FROM USP WHERE TEK <> 0 AND rowid > a.r) WHERE b.DAT < a.DAT",
+         })
+        EXPECT_EQ(count(*db, backwards), 0) << backwards;
+    // Every group has lessons on the first study day, written before the second day's.
+    EXPECT_EQ(count(*db,
+                    "SELECT count(DISTINCT IDG) FROM UROKI WHERE rowid < (SELECT min(rowid) "
+                    "FROM UROKI WHERE DAT > (SELECT min(DAT) FROM UROKI))"),
+              3);
+    // A month's monthly grades come after its lessons' grades and before the next
+    // month's lessons.
+    EXPECT_EQ(count(*db,
+                    "SELECT count(*) FROM USP m JOIN USP l ON l.TEK <> 0 AND "
+                    "substr(l.DAT, 1, 7) > substr(m.DAT, 1, 7) WHERE m.TEK = 0 AND m.it = 0 "
+                    "AND l.rowid < m.rowid"),
+              0);
+}
+
 TEST(CollegeGenerator, SameSeedSameRowsOtherSeedOtherRows) {
     auto rowsOf = [](const QString& name, quint32 seed) {
         const QString path = TestFile(name);

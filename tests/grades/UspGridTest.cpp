@@ -7,6 +7,7 @@
 #include "grades/UspGrid.h"
 #include "platform/Database.h"
 #include "support/DbFixture.h"
+#include "support/QueryPlans.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -241,6 +242,33 @@ TEST_F(UspGridBuild, SubgroupAndNoSubject) {
     EXPECT_EQ(BuildUspGrid(*gDatabase, f).rows.size(), 3);
     f.subjectId = 0;
     EXPECT_EQ(BuildUspGrid(*gDatabase, f).columnCount(), 0);
+}
+
+// The grid's reads of grades begin with the group's students (by the group's index) and
+// find each student's grades of the subject by index: the subject's grades of every other
+// group are never walked, however big the college. Both views, with and without a
+// subgroup.
+TEST_F(UspGridBuild, GradeReadsStartFromTheGroupsStudents) {
+    AddLoad(group, subject, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    AddGrade(a, subject, 5, QDate(2022, 10, 3), false, true);
+    AddGrade(a, subject, 4, QDate(2022, 10, 1), false, false);
+    AddGrade(b, subject, 3, QDate(2023, 6, 30), true, false);
+    AddGrade(AddStudent(group, "Васильев", 2), subject, 4, QDate(2022, 10, 4), false, true);
+    const QString groupIndex = QStringLiteral("SEARCH SPSTUD USING INDEX ") +
+                               Database::storedIndexName("SPSTUD", "ixSpstudIdg");
+    for (int subgroup : {0, 2}) {
+        for (UspFilters f : {monthFilters(2022, 10), yearFilters(2022, 2023)}) {
+            f = filters(f);
+            f.subgroup = subgroup;
+            SCOPED_TRACE(testing::Message() << "view " << f.viewMode << ", subgroup " << subgroup);
+            JournalReads reads(*gDatabase);
+            const UspGridData g = BuildUspGrid(*gDatabase, f);
+            ASSERT_TRUE(g.error.isEmpty());
+            const JournalPlans p = reads.plans(groupIndex);
+            EXPECT_EQ(p.reads, 1);
+            EXPECT_TRUE(p.wrong.isEmpty()) << p.wrong.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 // A new user's database: every final grade of the sample shows under "Итог" of its

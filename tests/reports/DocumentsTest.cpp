@@ -28,6 +28,7 @@
 #include "reports/Documents.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
+#include "support/QueryPlans.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -377,28 +378,14 @@ TEST_F(DocumentsTest, EveryDocumentQueryStartsFromTheGroupsStudents) {
           request(DocumentKind::UspMonth, kMaths), request(DocumentKind::UspBySubject), finals,
           cards, request(DocumentKind::Truancy), request(DocumentKind::FinalReport)}) {
         SCOPED_TRACE(int(q.kind));
-        QList<Database::LoggedStatement> log;
-        gDatabase->setStatementLog(&log);
+        JournalReads reads(*gDatabase);
         const DocumentBuild b = BuildDocument(*gDatabase, q);
-        gDatabase->setStatementLog(nullptr);
         ASSERT_TRUE(b.ok());
+        const JournalPlans p = reads.plans();
         // A few statements, whatever the size of the group.
-        EXPECT_LE(log.size(), 8);
-        static const QRegularExpression bigTable(QStringLiteral("\\b(POS|USP)\\b"));
-        int read = 0;
-        for (const Database::LoggedStatement& s : log) {
-            if (!bigTable.match(s.sql).hasMatch()) continue;
-            ++read;
-            auto rs =
-                gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
-            ASSERT_TRUE(rs) << s.sql.toStdString();
-            ASSERT_FALSE(rs->eof());
-            const QString first = rs->value(QStringLiteral("detail")).toString();
-            EXPECT_TRUE(first.startsWith(QStringLiteral("SEARCH SPSTUD USING")))
-                << first.toStdString() << "\n"
-                << s.sql.toStdString();
-        }
-        EXPECT_GE(read, 1);
+        EXPECT_LE(p.statements, 8);
+        EXPECT_GE(p.reads, 1);
+        EXPECT_TRUE(p.wrong.isEmpty()) << p.wrong.join(QLatin1Char('\n')).toStdString();
     }
 }
 

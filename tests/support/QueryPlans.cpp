@@ -1,0 +1,34 @@
+#include "support/QueryPlans.h"
+
+#include <QRegularExpression>
+#include <memory>
+
+QString FirstPlanStep(Database& db, const QString& sql, const QVariantList& params) {
+    std::unique_ptr<Recordset> rs =
+        db.openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+    if (!rs || rs->eof()) return QString();
+    return rs->value(QStringLiteral("detail")).toString();
+}
+
+JournalReads::JournalReads(Database& db) : db_(db) { db_.setStatementLog(&log_); }
+
+JournalReads::~JournalReads() {
+    if (logging_) db_.setStatementLog(nullptr);
+}
+
+JournalPlans JournalReads::plans(const QString& firstStep) {
+    // The plans' own statements are not logged.
+    db_.setStatementLog(nullptr);
+    logging_ = false;
+    static const QRegularExpression bigTable(QStringLiteral("\\b(POS|USP)\\b"));
+    JournalPlans p;
+    p.statements = int(log_.size());
+    for (const Database::LoggedStatement& s : log_) {
+        if (!bigTable.match(s.sql).hasMatch()) continue;
+        ++p.reads;
+        const QString first = FirstPlanStep(db_, s.sql, s.params);
+        p.firsts << first;
+        if (!first.startsWith(firstStep)) p.wrong << first + QStringLiteral(" | ") + s.sql;
+    }
+    return p;
+}
