@@ -629,7 +629,7 @@ void frmSPRAV::Form_Activate() {
             const QSignalBlocker block(Cm1[1]);
             Cm1[1]->clear();
             Cm1[1]->addItem(QStringLiteral("Все подгруппы"), -1);
-            FillList(Cm1[1], 10, true);
+            FillList(Cm1[1], kListSubgroups, true);
             Cm1[1]->setCurrentIndex(0);
         }
         Cm1[1]->show();
@@ -647,7 +647,7 @@ void frmSPRAV::SetNagrFilterCaption(int index, int type) {
     Метка2[index]->setText(gTermAbbr[gSchoolMode == 0 ? 0 : 1][type]);
     Метка2[index]->setToolTip(QStringLiteral("Нагрузка ") +
                               ApplySchoolTerms(QString::fromUtf8(words[type])));
-    FillList(Cm1[index], type, false);
+    FillList(Cm1[index], NagrFilterList(type), false);
 }
 
 void frmSPRAV::onFilterChosen() { ref(); }
