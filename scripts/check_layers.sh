@@ -1,12 +1,44 @@
 #!/bin/sh
 # Layers point one way: platform <- db <- the windows. Fails on an include that
-# points upwards, naming the file and the line.
+# points upwards, naming the file and the line. Also fails on a directory kind or a
+# list code written as a bare number outside its one definition (db/DirectoryKind.h,
+# db/ListCodes.h): code names them (kKindHolidays, kListMonths).
 cd "$(dirname "$0")/../src" || exit 2
 bad=$( { grep -n '#include "' platform/* 2>/dev/null | grep -v '#include "platform/' ;
          grep -n '#include "' db/* 2>/dev/null | grep -v '#include "\(platform\|db\)/' ; } )
 if [ -n "$bad" ]; then
     echo "Upward includes (platform may include only platform; db only platform and db):"
     echo "$bad"
+    exit 1
+fi
+
+# Where a directory kind is held: the shared state, the windows' and dialogs' own
+# copies, and the functions that take a kind first.
+holders='gSprKind|WindowKind|ImportKind|CardKind|cardKind\(\)'
+takers='FindDirectoryKind|DirectoryTable|DirectoryKeyField|DirectoryKindTitle|DirectoryRowTitle'
+takers="$takers|HasDirectoryWindow|DirectoryTitle|DirectoryColumns|FixedDirectoryQuery"
+takers="$takers|ToolbarButtonShown|LoadNewSpr|FindCardKind|CardKindHasFields|CardFieldsFor"
+takers="$takers|ImportTableName|ImportRefusalOf|ImportColumns|MakeImportConfig"
+takers="$takers|PlanSprDelete|ApplySprDelete|ReferenceChecks|ReferenceRefusalText"
+sources=$(find . -name '*.cpp' -o -name '*.h' | grep -v '^\./db/\(DirectoryKind\|ListCodes\)\.' | sort)
+# The files that work with directory kinds: there a plain `kind` is one.
+kindfiles=$(grep -l '#include "\(db/DirectoryKind\|directories/DirectoryKinds\|import/ImportConfig\|record_editor/CardFields\)\.h"' $sources)
+bare=$( {
+    grep -nE "\b($holders) *([!=]=|=) *[0-9]" $sources
+    grep -nE "\b($takers)\( *[0-9]" $sources
+    grep -nE '\bFill(List|GroupListView)\([^,()]+, *[0-9]' $sources
+    grep -nE '[.>]kind *[!=]= *[0-9]' $sources
+    [ -n "$kindfiles" ] && grep -nE '\bkind *[!=]= *[0-9]' $kindfiles
+    # A case label with a number in a switch over a kind.
+    [ -n "$kindfiles" ] && awk '
+        FNR == 1 { inKind = 0 }
+        /switch *\(/ { inKind = ($0 ~ /switch *\(([A-Za-z_]+(\.|->))?kind *\)/) }
+        inKind && /case +[0-9]+ *:/ { print FILENAME ":" FNR ":" $0 }
+    ' $kindfiles
+} | sed 's|^\./||' )
+if [ -n "$bare" ]; then
+    echo "Directory kinds and list codes go by name (db/DirectoryKind.h, db/ListCodes.h):"
+    echo "$bare"
     exit 1
 fi
 echo "layers: ok"

@@ -187,7 +187,7 @@ const PosGrid& frmHPos::grid() const { return model_->grid(); }
 // ---- loading, activation, closing ----
 
 void frmHPos::Form_Load() {
-    FillList(CmPg, 10);
+    FillList(CmPg, kListSubgroups);
     CmPg->setToolTip(QStringLiteral("Выберите подгруппу"));
     Cm2->setToolTip(QStringLiteral("Выберите группу"));
     Cm1->setToolTip(QStringLiteral("Выберите месяц"));
@@ -200,7 +200,7 @@ void frmHPos::Form_Load() {
         (LessonView ? keyDay_ : keyCal_)->setChecked(true);
     }
 
-    FillList(Cm1, 6);
+    FillList(Cm1, kListMonths);
     const QString mes = GetSetting(kSettings, QStringLiteral("mes1"), QStringLiteral("-1"));
     bool numeric = false;
     const int stored = mes.trimmed().toInt(&numeric);
@@ -210,7 +210,7 @@ void frmHPos::Form_Load() {
     else
         selectQuietly(Cm1, stored >= 0 && stored < 12 ? stored : -1);
 
-    FillList(Cm2, 1);
+    FillList(Cm2, kListGroups);
     selectQuietly(Cm2, Cm2->count() > 0 ? 0 : -1);
 
     QString year = GetSetting(kSettings, QStringLiteral("god1"));

@@ -37,6 +37,7 @@ QVariant GetFieldValue(const QString& source, const QString& field,
                        const QVariantList& params = {});
 
 // One field of one directory record by lookup kind 0..18 (kinds 11..18 give a number).
+// Lookup kinds 0..9 give the text the list of that ListCode shows for the record.
 // Kind above 18 or key 0: EmptyVariant() without a query.
 QVariant GetSprFieldById(int kind, qint64 key, const QString& field = QString());
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "db/DirectoryKind.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 
@@ -12,7 +13,7 @@ void ReportCreateFailure(const DbError& e) {
 }
 
 bool CreateOrCheckDatabase(const QString& path, bool createNew, DbFileState* state) {
-    gSprTitles = SprTitles();
+    gSprTitles = DirectoryTitles();
     if (state) *state = DbFileState::Sound;
     if (createNew) return CreateDatabaseFile(path, CoreTables());
     return CheckDatabaseFile(path, state);

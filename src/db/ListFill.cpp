@@ -18,9 +18,9 @@ struct ListQuery {
     const char* display;
 };
 
-// Codes 0..23. Text columns collate RU, so ORDER BY follows the Russian alphabet; the
-// key after the named order keeps equal names in a stable order.
-const ListQuery kQueries[24] = {
+// Codes 0..kLastQueryListCode, in code order. Text columns collate RU, so ORDER BY follows the
+// Russian alphabet; the key after the named order keeps equal names in a stable order.
+const ListQuery kQueries[kLastQueryListCode + 1] = {
     {"SELECT SPPREP.* FROM SPPREP ORDER BY SPPREP.FAMIO, SPPREP.IDP", "IDP", "FAMIO"},
     {"SELECT SPGRUP.IDG, SPGRUP.NAIM AS GRP FROM SPGRUP ORDER BY SPGRUP.NAIM, SPGRUP.IDG", "IDG",
      "GRP"},
@@ -76,7 +76,7 @@ QString itemText(const QVariant& v) {
 
 // The rows of a code's query; nothing when the query cannot run.
 void addQueryItems(int code, const AddItem& add) {
-    if (code < 0 || code > 23 || !gDatabase) return;
+    if (code < 0 || code > kLastQueryListCode || !gDatabase) return;
     const ListQuery& q = kQueries[code];
     if (!*q.sql) return;
     std::unique_ptr<Recordset> rs = gDatabase->openRecordset(QString::fromUtf8(q.sql));
@@ -95,27 +95,27 @@ void addFixedTexts(const QStringList& texts, bool positions, const AddItem& add)
 
 void addListItems(int code, const AddItem& add) {
     switch (code) {
-        case 6:
+        case kListMonths:
             addFixedTexts({"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август",
                            "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"},
                           true, add);
             return;
-        case 10:
+        case kListSubgroups:
             for (int n = 0; n <= gSubgroupCount; ++n)
                 add(QString::number(n) +
                         (n == 0 ? QStringLiteral(" (группа полностью)") : QStringLiteral(" п/г")),
                     n);
             return;
-        case 16:
+        case kListRoles:
             addFixedTexts({"Администратор", "Диспетчер", "Пользователь"}, true, add);
             return;
-        case 19:
+        case kListSexes:
             addFixedTexts({"Мужской", "Женский"}, false, add);
             return;
-        case 24:
+        case kListPassed:
             addFixedTexts({"прошел", "прошла", "не предусмотрены"}, false, add);
             return;
-        case 25: {
+        case kListEducationDocuments: {
             const QString tail =
                 QString::number(QDate::currentDate().year() - 3) + QStringLiteral(" году");
             addFixedTexts({"Аттестат об основном общем образовании, выданный в " + tail,
@@ -125,12 +125,12 @@ void addListItems(int code, const AddItem& add) {
                           false, add);
             return;
         }
-        case 26:
+        case kListEducationForms:
             addFixedTexts(
                 {"очная форма", "очно-заочная (вечерняя) форма", "заочная форма", "экстернат"},
                 false, add);
             return;
-        case 27:
+        case kListOneToFour:
             addFixedTexts({"1", "2", "3", "4"}, true, add);
             return;
         default:
@@ -163,7 +163,7 @@ void FillList(QListWidget* list, int code, bool keepItems) {
 
 QVariant GetSprQuery(int code, int part) {
     if (part < 0 || part > 2) return QStringLiteral("");
-    if (code < 0 || code > 23) return QVariant();
+    if (code < 0 || code > kLastQueryListCode) return QVariant();
     const ListQuery& q = kQueries[code];
     const char* text = part == 0 ? q.sql : (part == 1 ? q.key : q.display);
     return QString::fromUtf8(text);
@@ -172,7 +172,7 @@ QVariant GetSprQuery(int code, int part) {
 void FillGroupListView(QTreeWidget* view, int code) {
     if (!view) return;
     QList<QTreeWidgetItem*> rows;
-    if (code == 10) {
+    if (code == kListSubgroups) {
         for (int n = 0; n <= gSubgroupCount; ++n)
             rows << new QTreeWidgetItem(
                 QStringList{n == 0 ? QStringLiteral("0 (группа полностью)") : QString::number(n),

@@ -4,20 +4,13 @@
 // Qt::UserRole (an int): a directory row's key, or for months, subgroups, roles and
 // the numbers 1-4 the item's position in its fixed list (0 for the other fixed lists).
 //
-// List codes:
-//   0 teachers            1 study groups         2 classrooms ("101  note")
-//   3 classroom types     4 specialities (short) 5 chairs
-//   6 months (fixed)      7 specialities ("code  name")       8 subjects
-//   9 specialities by code                       10 subgroups (fixed, 0..gSubgroupCount)
-//   11-15 nothing         16 user roles (fixed)  17 lesson types   18 group types
-//   19 sexes (fixed)      20 timetable projects  21 forms of study
-//   22 students without an expulsion order       23 grading scale
-//   24 "прошел"/"прошла"/"не предусмотрены"      25 education documents (fixed)
-//   26 forms of education (fixed)                27 "1".."4" (fixed)
+// The codes are the ListCode names of db/ListCodes.h.
 // Nothing here shows a message: a query that fails (e.g. a table the file lacks) or a
 // code without a list adds nothing.
 
 #include <QVariant>
+
+#include "db/ListCodes.h"
 
 class QComboBox;
 class QListWidget;

@@ -278,32 +278,3 @@ QString AddColumnSql(const QString& table, const FieldDef& field) {
     return QStringLiteral("ALTER TABLE ") + quoteIdent(table) + QStringLiteral(" ADD COLUMN ") +
            ColumnDefinition(field.name, field.kind, field.size);
 }
-
-QStringList SprTitles() {
-    return {"Нагрузка",           "Специальности",
-            "Учебные группы",     "Преподаватели",
-            "Аудитории",          "Типы аудиторий",
-            "Дисциплины",         "Кафедры",
-            "Праздничные дни",    "Причины запретов",
-            "Время занятий",      "Пользователи",
-            "Типы занятий",       "",
-            "Типы групп",         "Студенты",
-            "Проекты расписаний", "Виды обучения"};
-}
-
-const QList<SprKindInfo>& SprKinds() {
-    static const QList<SprKindInfo> kinds = {
-        {0, "SPNAGR", "IDN"},  {1, "SPOTD", "IDO"},  {2, "SPGRUP", "IDG"},    {3, "SPPREP", "IDP"},
-        {4, "SPKAUD", "IDA"},  {5, "SPAUD", "IDT"},  {6, "SPPRED", "IDD"},    {7, "SPKAF", "IDK"},
-        {8, "HOLI", "IDH"},    {9, "SPPRIH", "IDI"}, {10, "UR_TIME", "IDUR"}, {11, "USERS", "IDU"},
-        {12, "SPTIPZ", "IDZ"}, {13, "", ""},         {14, "SPTIPG", "IDF"},   {15, "SPSTUD", "ID"},
-        {16, "SPRASP", "IDR"}, {17, "SPVID", "IDV"}, {18, "UROKI", "ID"},
-    };
-    return kinds;
-}
-
-const SprKindInfo* FindSprKind(int kind) {
-    for (const SprKindInfo& k : SprKinds())
-        if (k.kind == kind) return &k;
-    return nullptr;
-}

@@ -72,15 +72,3 @@ const TableDef* FindTableDef(const QString& name);
 QString CreateTableSql(const TableDef& table);
 QString CreateIndexSql(const QString& table, const IndexDef& index);
 QString AddColumnSql(const QString& table, const FieldDef& field);
-
-// The directory titles by kind 0..17.
-QStringList SprTitles();
-
-// Directory kinds: table and key of kinds 0..17 (empty for kind 13), and kind 18.
-struct SprKindInfo {
-    int kind;
-    QString table;
-    QString key;
-};
-const QList<SprKindInfo>& SprKinds();
-const SprKindInfo* FindSprKind(int kind);

@@ -1,10 +1,12 @@
 #include "db/SharedState.h"
 
+#include "db/DirectoryKind.h"
+
 std::unique_ptr<Database> gDatabase;
 std::unique_ptr<Recordset> gRaspRs;
 QStringList gSprTitles;
 
-int gSprKind = 0;
+int gSprKind = kKindNagr;
 QString gSprGroupName;
 int gChangeCounter = 0;
 

@@ -40,8 +40,6 @@ struct CardField {
 
 struct CardList {
     int kind;
-    const char* table;
-    const char* key;
     QList<CardField> fields;  // the naming field first
     const char* sql;
 };
@@ -56,8 +54,6 @@ const char* const kHolidaysSql =
 const QList<CardList>& cardLists() {
     static const QList<CardList> lists = {
         {kKindClassrooms,
-         "SPKAUD",
-         "IDA",
          {{"KAUDI", "Аудитория", nullptr},
           {"IDT", "Тип аудитории", "SPAUD_NAIM"},
           {"KOL", "Вместимость, чел.", nullptr},
@@ -67,23 +63,15 @@ const QList<CardList>& cardLists() {
          "SELECT SPKAUD.*, SPAUD.NAIM AS SPAUD_NAIM FROM SPKAUD LEFT JOIN SPAUD "
          "ON SPKAUD.IDT = SPAUD.IDT ORDER BY SPKAUD.KAUDI, SPKAUD.IDA"},
         {kKindClassroomTypes,
-         "SPAUD",
-         "IDT",
          {{"NAIM", "Наименование", nullptr}, {"SOKR", "Сокращение", nullptr}},
          "SELECT SPAUD.* FROM SPAUD ORDER BY SPAUD.NAIM, SPAUD.IDT"},
         {kKindChairs,
-         "SPKAF",
-         "IDK",
          {{"NAIM", "Наименование", nullptr}},
          "SELECT SPKAF.* FROM SPKAF ORDER BY SPKAF.NAIM, SPKAF.IDK"},
         {kKindHolidays,
-         "HOLI",
-         "IDH",
          {{"NAIM", "Наименование", nullptr}, {"DAY", "День", nullptr}, {"MN", "Месяц", "MN_NAME"}},
          kHolidaysSql},
         {kKindBanReasons,
-         "SPPRIH",
-         "IDI",
          {{"NAIM", "Наименование", nullptr},
           {"TABEL", "Табель", nullptr},
           {"ALLDAY", "Весь день", nullptr},
@@ -91,30 +79,20 @@ const QList<CardList>& cardLists() {
          "SELECT SPPRIH.* FROM SPPRIH ORDER BY SPPRIH.NAIM, SPPRIH.IDI"},
         // The lesson number is the card's naming field and also the table's key.
         {kKindLessonTimes,
-         "UR_TIME",
-         "IDUR",
          {{"IDUR", "Номер урока", nullptr}, {"NAIM", "Время", nullptr}},
          "SELECT UR_TIME.* FROM UR_TIME ORDER BY UR_TIME.IDUR, UR_TIME.NAIM"},
         {kKindLessonTypes,
-         "SPTIPZ",
-         "IDZ",
          {{"NAIM", "Наименование", nullptr}, {"MEMO", "Примечание", nullptr}},
          "SELECT SPTIPZ.* FROM SPTIPZ ORDER BY SPTIPZ.NAIM, SPTIPZ.IDZ"},
         {kKindGroupTypes,
-         "SPTIPG",
-         "IDF",
          {{"NAIM", "Наименование", nullptr}, {"MEMO", "Примечание", nullptr}},
          "SELECT SPTIPG.* FROM SPTIPG ORDER BY SPTIPG.NAIM, SPTIPG.IDF"},
         {kKindProjects,
-         "SPRASP",
-         "IDR",
          {{"DAT1", "Начало", nullptr},
           {"DAT2", "Окончание", nullptr},
           {"MEMO", "Примечание", nullptr}},
          "SELECT SPRASP.* FROM SPRASP ORDER BY SPRASP.DAT1, SPRASP.IDR"},
         {kKindStudyForms,
-         "SPVID",
-         "IDV",
          {{"NAIM", "Наименование", nullptr}, {"MEMO", "Примечание", nullptr}},
          "SELECT SPVID.* FROM SPVID ORDER BY SPVID.NAIM, SPVID.IDV"},
     };
@@ -141,7 +119,7 @@ FieldKind schemaKind(const QString& table, const QString& field) {
 
 QList<DirectoryColumn> cardListColumns(const CardList& list) {
     QList<DirectoryColumn> columns;
-    const QString table = QString::fromLatin1(list.table);
+    const QString table = DirectoryTable(list.kind);
     bool first = true;
     for (const CardField& f : list.fields) {
         DirectoryColumn c;
@@ -184,7 +162,8 @@ QList<DirectoryColumn> cardListColumns(const CardList& list) {
         columns << c;
         first = false;
     }
-    columns << key("ID", list.key, kSortNumber);
+    columns << DirectoryColumn{QStringLiteral("ID"), DirectoryKeyField(list.kind), 0, 0, kLeft,
+                               kSortNumber};
     return columns;
 }
 
@@ -263,13 +242,12 @@ QList<DirectoryColumn> listColumns(int kind, int schoolMode) {
 
 }  // namespace
 
-bool HasDirectoryWindow(int kind) { return kind >= 0 && kind <= 18 && kind != 13; }
+bool HasDirectoryWindow(int kind) { return FindDirectoryKind(kind) != nullptr; }
 
 QString DirectoryTitle(int kind) {
     if (!HasDirectoryWindow(kind)) return QString();
-    if (kind == kKindLessons) return QStringLiteral("Занятия");
     const QString title = gSprTitles.value(kind);
-    return title.isEmpty() ? SprTitles().value(kind) : title;
+    return title.isEmpty() ? DirectoryKindTitle(kind) : title;
 }
 
 QList<DirectoryColumn> DirectoryColumns(int kind, int schoolMode) {
@@ -281,7 +259,7 @@ QList<DirectoryColumn> DirectoryColumns(int kind, int schoolMode) {
 DirectoryQuery FixedDirectoryQuery(int kind) {
     switch (kind) {
         case kKindSpecialities:
-            return {QStringLiteral("SPOTD"), {}};
+            return {DirectoryTable(kKindSpecialities), {}};
         case kKindGroups:
             // Speciality abbreviation and group name as one key, as the groups have
             // always been listed; a group without a speciality has no key and comes
@@ -330,6 +308,17 @@ QString NagrFilterField(int filterType) {
             return QStringLiteral("IDA");
         default:
             return QStringLiteral("IDP");
+    }
+}
+
+ListCode NagrFilterList(int filterType) {
+    switch (filterType) {
+        case kFilterGroup:
+            return kListGroups;
+        case kFilterClassroom:
+            return kListClassrooms;
+        default:
+            return kListTeachers;
     }
 }
 

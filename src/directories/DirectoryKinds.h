@@ -7,29 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
-enum DirectoryKind : int {
-    kKindNagr = 0,  // teaching load
-    kKindSpecialities = 1,
-    kKindGroups = 2,
-    kKindTeachers = 3,
-    kKindClassrooms = 4,
-    kKindClassroomTypes = 5,
-    kKindSubjects = 6,
-    kKindChairs = 7,
-    kKindHolidays = 8,
-    kKindBanReasons = 9,
-    kKindLessonTimes = 10,
-    kKindUsers = 11,
-    kKindLessonTypes = 12,
-    kKindGroupTypes = 14,
-    kKindStudents = 15,
-    kKindProjects = 16,
-    kKindStudyForms = 17,
-    kKindLessons = 18,
-};
-
-// Filter types of the teaching-load window, kept in the Tag of its filter label.
-enum NagrFilterType : int { kFilterTeacher = 0, kFilterGroup = 1, kFilterClassroom = 2 };
+#include "db/DirectoryKind.h"
+#include "db/ListCodes.h"
 
 struct DirectoryColumn {
     QString caption;
@@ -72,6 +51,9 @@ DirectoryQuery StudentListQuery(const QVariant& groupKey, int subgroup);
 
 // The field of SPNAGR that a filter type selects by: "IDP", "IDG" or "IDA".
 QString NagrFilterField(int filterType);
+
+// The list a filter type chooses from: the teachers, the groups or the classrooms.
+ListCode NagrFilterList(int filterType);
 
 // ---- toolbar ----
 

@@ -11,6 +11,8 @@
 
 #include "db/CommandPlan.h"
 #include "db/DataAccess.h"
+#include "db/DirectoryKind.h"
+#include "db/ListCodes.h"
 #include "db/Schema.h"
 #include "db/SchoolTerms.h"
 #include "db/Session.h"
@@ -34,18 +36,18 @@ bool school() { return gSchoolMode != 0; }
 
 const QList<ReferenceCheck>& ReferenceChecks(int kind) {
     static const QHash<int, QList<ReferenceCheck>> checks = {
-        {1, {{"SPGRUP", "IDO"}}},
-        {2, {{"SPNAGR", "IDG"}, {"UROKI", "IDG"}}},
-        {3, {{"SPNAGR", "IDP"}, {"SPGRUP", "IDP"}, {"UROKI", "IDP"}}},
-        {4, {{"SPNAGR", "IDA"}, {"UROKI", "IDA"}}},
-        {5, {{"SPKAUD", "IDT"}}},
-        {6, {{"SPNAGR", "IDD"}, {"UROKI", "IDD"}}},
-        {7, {{"SPPREP", "IDK"}}},
-        {9, {{"UROKI", "IDI"}}},
-        {12, {{"SPNAGR", "IDZ"}}},
-        {14, {{"SPGRUP", "IDF"}}},
-        {16, {{"UROKI", "IDR"}}},
-        {17, {{"SPGRUP", "IDV"}}},
+        {kKindSpecialities, {{"SPGRUP", "IDO"}}},
+        {kKindGroups, {{"SPNAGR", "IDG"}, {"UROKI", "IDG"}}},
+        {kKindTeachers, {{"SPNAGR", "IDP"}, {"SPGRUP", "IDP"}, {"UROKI", "IDP"}}},
+        {kKindClassrooms, {{"SPNAGR", "IDA"}, {"UROKI", "IDA"}}},
+        {kKindClassroomTypes, {{"SPKAUD", "IDT"}}},
+        {kKindSubjects, {{"SPNAGR", "IDD"}, {"UROKI", "IDD"}}},
+        {kKindChairs, {{"SPPREP", "IDK"}}},
+        {kKindBanReasons, {{"UROKI", "IDI"}}},
+        {kKindLessonTypes, {{"SPNAGR", "IDZ"}}},
+        {kKindGroupTypes, {{"SPGRUP", "IDF"}}},
+        {kKindProjects, {{"UROKI", "IDR"}}},
+        {kKindStudyForms, {{"SPGRUP", "IDV"}}},
     };
     static const QList<ReferenceCheck> none;
     const auto found = checks.constFind(kind);
@@ -58,13 +60,13 @@ QString ReferenceRefusalText(int kind, int check, const QString& name, const QSt
     QString shown = name;
     QString tail;
     switch (kind) {
-        case 1:
+        case kKindSpecialities:
             return ApplySchoolTerms(QStringLiteral("Невозможно удалить специальность ") + kQuote +
                                         name + kQuote +
                                         QStringLiteral(", так как она используется в справочнике "
                                                        "групп."),
                                     1);
-        case 2:
+        case kKindGroups:
             prefix = T("Невозможно удалить группу ");
             shown = name + kQuote + QStringLiteral(" специальность ") + kQuote + second;
             tail = check == 0 ? QStringLiteral(", так как он") +
@@ -72,7 +74,7 @@ QString ReferenceRefusalText(int kind, int check, const QString& name, const QSt
                                     QStringLiteral(" используется в справочнике нагрузки.")
                               : T(", так как имеются занятия или запреты группы в расписании.", 1);
             break;
-        case 3:
+        case kKindTeachers:
             prefix = T("Невозможно удалить преподавателя ");
             tail = check == 0   ? QStringLiteral(", так как он обнаружен в справочнике нагрузки.")
                    : check == 1 ? QStringLiteral(
@@ -82,17 +84,17 @@ QString ReferenceRefusalText(int kind, int check, const QString& name, const QSt
                                     "расписании.",
                                     1);
             break;
-        case 4:
+        case kKindClassrooms:
             prefix = QStringLiteral("Невозможно удалить аудиторию ");
             tail = check == 0 ? QStringLiteral(", так как она используется в справочнике нагрузки.")
                               : T(", так как имеются учебные занятия или запреты аудитории в "
                                   "расписании.");
             break;
-        case 5:
+        case kKindClassroomTypes:
             prefix = QStringLiteral("Невозможно удалить тип аудиторий ");
             tail = QStringLiteral(", так как он используется в справочнике аудиторий.");
             break;
-        case 6:
+        case kKindSubjects:
             if (check == 0) {
                 prefix = T("Невозможно удалить дисциплину ");
                 tail = QStringLiteral(", так как он") +
@@ -103,31 +105,31 @@ QString ReferenceRefusalText(int kind, int check, const QString& name, const QSt
                 tail = QStringLiteral(", так как имеются занятия данного типа в расписании.");
             }
             break;
-        case 7:
+        case kKindChairs:
             prefix = T("Невозможно удалить кафедру ");
             tail = ApplySchoolTerms(QStringLiteral(", так как он") +
                                     (school() ? QStringLiteral("о") : QStringLiteral("а")) +
                                     QStringLiteral(" указана в справочнике преподавателей."));
             break;
-        case 9:
+        case kKindBanReasons:
             prefix = QStringLiteral("Невозможно удалить причину ");
             tail = QStringLiteral(", так как она используется в планшете ") + T("занятий.");
             break;
-        case 12:
+        case kKindLessonTypes:
             prefix = T("Невозможно удалить тип занятия ");
             tail = QStringLiteral(", так как он используется в справочнике нагрузки.");
             break;
-        case 14:
+        case kKindGroupTypes:
             prefix = T("Невозможно удалить тип группы ");
             tail = QStringLiteral(", так как он используется в справочнике групп.");
             break;
-        case 16:
+        case kKindProjects:
             prefix = T("Невозможно удалить проект расписания ");
             tail = QStringLiteral(
                 ", так как имеются назначенные занятия (и/или запреты), "
                 "соответствующие данному проекту.");
             break;
-        case 17:
+        case kKindStudyForms:
             prefix = QStringLiteral("Невозможно удалить вид обучения ");
             tail = QStringLiteral(", так как он используется в справочнике ") + T("групп.");
             break;
@@ -203,9 +205,9 @@ bool planLoads(const QList<DeleteSelection>& rows, DeletePlan* plan) {
         plan->steps << step(
             DeleteStep::Refuse, r,
             QStringLiteral("Невозможно удалить нагрузку: ") +
-                GetSprFieldById(1, field("IDG")).toString() + QStringLiteral(" - ") +
-                GetSprFieldById(0, field("IDP")).toString() + QStringLiteral(" - ") +
-                GetSprFieldById(8, field("IDD")).toString() +
+                GetSprFieldById(kListGroups, field("IDG")).toString() + QStringLiteral(" - ") +
+                GetSprFieldById(kListTeachers, field("IDP")).toString() + QStringLiteral(" - ") +
+                GetSprFieldById(kListSubjects, field("IDD")).toString() +
                 QStringLiteral(", так как такие занятия имеются в расписании."));
     }
     return true;
@@ -297,8 +299,7 @@ bool planStudents(const QList<DeleteSelection>& rows, DeletePlan* plan) {
 }
 
 bool planRows(int kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
-    const SprKindInfo* info = FindSprKind(kind);
-    const bool known = info && !info->table.isEmpty();
+    const bool known = !DirectoryTable(kind).isEmpty();
     QList<qint64> keys;
     for (const DeleteSelection& r : rows)
         if (r.key >= 1) keys << r.key;
@@ -338,7 +339,7 @@ bool planRows(int kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
 
 DeletePlan PlanSprDelete(int kind, const QList<DeleteSelection>& rows) {
     DeletePlan plan;
-    if (!gDatabase || kind == 13 || kind == kKindLessons) return plan;
+    if (!gDatabase || !FindDirectoryKind(kind) || kind == kKindLessons) return plan;
     bool ok = true;
     switch (kind) {
         case kKindNagr:
@@ -373,19 +374,8 @@ bool ApplySprDelete(int kind, const QList<DeleteStep>& steps, DbError* error) {
         if (s.link > 0 && !links.contains(s.link)) links << s.link;
     }
     if (keys.isEmpty()) return true;
-    const SprKindInfo* info = FindSprKind(kind);
-    QString table = info ? info->table : QString();
-    QString key = info ? info->key : QString();
-    if (kind == kKindNagr) {
-        table = QStringLiteral("SPNAGR");
-        key = QStringLiteral("IDN");
-    } else if (kind == kKindUsers) {
-        table = QStringLiteral("USERS");
-        key = QStringLiteral("IDU");
-    } else if (kind == kKindStudents) {
-        table = QStringLiteral("SPSTUD");
-        key = QStringLiteral("ID");
-    }
+    const QString table = DirectoryTable(kind);
+    const QString key = DirectoryKeyField(kind);
     if (table.isEmpty()) return false;
 
     auto deleteIn = [](const QString& t, const QString& field, const QList<qint64>& ids) {
@@ -432,15 +422,15 @@ int columnOfField(const frmSPRAV* w, const char* field) {
 
 QString rowName(const frmSPRAV* w, const QTreeWidgetItem* item, int kind, qint64 key) {
     switch (kind) {
-        case 1:
+        case kKindSpecialities:
             return item->text(columnOfField(w, school() ? "Kod" : "Naim"));
-        case 2:
+        case kKindGroups:
             return item->text(columnOfField(w, "GR"));
-        case 3:
+        case kKindTeachers:
             return item->text(columnOfField(w, "FAMIO"));
-        case 6:
+        case kKindSubjects:
             return item->text(columnOfField(w, "NAIM"));
-        case 16:
+        case kKindProjects:
             return QString::number(key);
         default:
             return item->text(1);

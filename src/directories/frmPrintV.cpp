@@ -40,11 +40,15 @@ struct KindTexts {
 
 const KindTexts& kindTexts(int kind) {
     static const KindTexts texts[3] = {
-        {"Выбор групп", {"Все группы", "Выбор специальностей", "Выбор групп"}, {7, 1}},
+        {"Выбор групп",
+         {"Все группы", "Выбор специальностей", "Выбор групп"},
+         {kListSpecialitiesCodeName, kListGroups}},
         {"Выбор преподавателей",
          {"Все преподаватели", "Выбор кафедр", "Выбор преподавателей"},
-         {5, 0}},
-        {"Выбор аудиторий", {"Все аудитории", "Выбор типов аудиторий", "Выбор аудиторий"}, {3, 2}},
+         {kListChairs, kListTeachers}},
+        {"Выбор аудиторий",
+         {"Все аудитории", "Выбор типов аудиторий", "Выбор аудиторий"},
+         {kListClassroomTypes, kListClassrooms}},
     };
     return texts[kind >= 0 && kind <= 2 ? kind : 0];
 }
@@ -176,8 +180,8 @@ void frmPrintV::Form_Load() {
         Отд[i]->clear();
         Отд[i]->setEnabled(false);
     }
-    int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? 10 : -1};
-    if (ChoiceKind == 0 && gSchoolMode != 0) codes[1] = 9;
+    int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? kListSubgroups : -1};
+    if (ChoiceKind == 0 && gSchoolMode != 0) codes[1] = kListSpecialitiesByCode;
     for (int i = 1; i <= 3; ++i) {
         if (codes[i] < 0) continue;
         FillGroupListView(Отд[i], codes[i]);

@@ -24,6 +24,7 @@
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
+#include "directories/DirectoryRows.h"
 #include "directories/LessonListModel.h"
 #include "platform/Controls.h"
 #include "platform/ListView.h"
@@ -57,53 +58,6 @@ QStyle::StandardPixmap buttonIcon(const QString& key) {
         {"keyPlac", QStyle::SP_DesktopIcon},       {"keyIndRasp", QStyle::SP_FileDialogListView},
     };
     return icons.value(key, QStyle::SP_FileIcon);
-}
-
-// A cell as the list shows it: numbers in plain digits, dates in the short form, a
-// line break (CR LF) as one blank.
-QString cellText(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return QString();
-    QString text;
-    switch (v.typeId()) {
-        case QMetaType::QDate:
-            text = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-            break;
-        case QMetaType::QDateTime: {
-            const QDateTime dt = v.toDateTime();
-            text = dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
-                                            : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-            break;
-        }
-        case QMetaType::Bool:
-            text = v.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
-            break;
-        default:
-            text = v.toString();
-            break;
-    }
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    return text;
-}
-
-// The part of a load's sort key that orders loads within one link group: the sort
-// column's value, so that numbers and dates keep their own order, cut or padded to
-// 100 characters.
-QString sortPart(const QString& cell, int sortType) {
-    QString part = cell;
-    if (sortType == kSortNumber) {
-        const std::optional<double> v =
-            cell.trimmed().isEmpty() ? std::optional<double>(0.0) : NumberFromText(cell);
-        if (v) part = NumberSortKey(*v);
-    } else if (sortType == kSortDate) {
-        bool ok = false;
-        const QDateTime dt = ParseDateText(cell.trimmed(), &ok);
-        if (ok) part = dt.date().toString(QStringLiteral("yyyyMMdd"));
-    }
-    return part.leftJustified(100, QLatin1Char(' '), true);
-}
-
-QString nagrSortKey(qint64 link, const QString& cell, int sortType) {
-    return QString::asprintf("%019.3f", double(link)) + sortPart(cell, sortType);
 }
 
 void sortRows(QTreeWidget* list, int header, bool descending, int sortType) {
@@ -304,7 +258,7 @@ QTreeWidgetItem* frmSPRAV::SelectedRow(QTreeWidget* list) {
     return selected.isEmpty() ? nullptr : selected.first();
 }
 
-QString frmSPRAV::CellText(const QVariant& value) { return cellText(value); }
+QString frmSPRAV::CellText(const QVariant& value) { return DirectoryCellText(value); }
 
 void frmSPRAV::chooseQuietly(QComboBox* combo, int index) {
     const QSignalBlocker block(combo);
@@ -534,40 +488,17 @@ void frmSPRAV::ref() {
         ListParams = q.params;
     }
 
-    const int n = int(Columns.size()) - 1;
-    double total = 0;
+    const DirectoryRows built =
+        BuildDirectoryRows({ListQuery, ListParams}, Columns, nagr, SortColumn - 1);
     QList<QTreeWidgetItem*> rows;
-    std::unique_ptr<Recordset> rs;
-    if (gDatabase && !ListQuery.isEmpty()) rs = gDatabase->openRecordset(ListQuery, ListParams);
-    if (rs) {
-        QList<int> fieldAt(n + 1, -1);
-        for (int c = 1; c <= n; ++c) fieldAt[c] = rs->fieldIndex(Columns.at(c).field);
-        const int linkAt = nagr ? rs->fieldIndex(QStringLiteral("IDNN")) : -1;
-        const int hoursAt = nagr ? rs->fieldIndex(QStringLiteral("CHSEM")) : -1;
-        const int sortColumn = SortColumn - 1;  // tree column of the sort
-        const bool keyed = nagr && sortColumn >= 1 && sortColumn <= n;
-        const int sortType = keyed ? Columns.at(sortColumn).sortType : kSortText;
-        QHash<qint64, QColor> linkColours;  // colour of each link number met so far
-        int linkGroups = 0;
-        rows.reserve(rs->recordCount());
-        for (; !rs->eof(); rs->moveNext()) {
-            auto* item = new QTreeWidgetItem(n + 1);
-            for (int c = 1; c <= n; ++c)
-                if (fieldAt[c] >= 0) item->setText(c, cellText(rs->value(fieldAt[c])));
-            if (nagr) {
-                const qint64 link = linkAt >= 0 ? ValKey(rs->value(linkAt)) : 0;
-                if (link > 0) {
-                    auto found = linkColours.constFind(link);
-                    if (found == linkColours.constEnd())
-                        found = linkColours.insert(link, ColorFromVb(LinkColour(linkGroups++)));
-                    for (int c = 1; c <= n; ++c) item->setForeground(c, *found);
-                }
-                if (keyed) item->setText(0, nagrSortKey(link, item->text(sortColumn), sortType));
-                if (hoursAt >= 0) total += ValZero(rs->value(hoursAt));
-            }
-            rows << item;
+    rows.reserve(built.rows.size());
+    for (const DirectoryRow& row : built.rows) {
+        auto* item = new QTreeWidgetItem(row.texts);
+        if (row.linked) {
+            const QColor colour = ColorFromVb(row.colour);
+            for (int c = 1; c < row.texts.size(); ++c) item->setForeground(c, colour);
         }
-        CloseRecordset(rs);
+        rows << item;
     }
 
     {
@@ -583,7 +514,7 @@ void frmSPRAV::ref() {
     }
 
     if (nagr) {
-        Label1[1]->setText(QString::number(std::llround(total)));
+        Label1[1]->setText(QString::number(std::llround(built.hours)));
         for (int i = 2; i <= 5; ++i) Label1[i]->hide();
     } else if (WindowKind != kKindStudents) {
         Спр->setFocus();
@@ -629,7 +560,7 @@ void frmSPRAV::Form_Activate() {
             const QSignalBlocker block(Cm1[1]);
             Cm1[1]->clear();
             Cm1[1]->addItem(QStringLiteral("Все подгруппы"), -1);
-            FillList(Cm1[1], 10, true);
+            FillList(Cm1[1], kListSubgroups, true);
             Cm1[1]->setCurrentIndex(0);
         }
         Cm1[1]->show();
@@ -647,7 +578,7 @@ void frmSPRAV::SetNagrFilterCaption(int index, int type) {
     Метка2[index]->setText(gTermAbbr[gSchoolMode == 0 ? 0 : 1][type]);
     Метка2[index]->setToolTip(QStringLiteral("Нагрузка ") +
                               ApplySchoolTerms(QString::fromUtf8(words[type])));
-    FillList(Cm1[index], type, false);
+    FillList(Cm1[index], NagrFilterList(type), false);
 }
 
 void frmSPRAV::onFilterChosen() { ref(); }

@@ -97,11 +97,11 @@ int FrmAvtoR::yearPreset() const {
 }
 
 void FrmAvtoR::Form_Load() {
-    FillList(Cm2, 6);
+    FillList(Cm2, kListMonths);
     if (gAutoCalcMonth >= 0 && gAutoCalcMonth < Cm2->count()) Cm2->setCurrentIndex(gAutoCalcMonth);
-    FillList(Cm1, 1);
+    FillList(Cm1, kListGroups);
     selectByKey(Cm1, gAutoCalcGroupId);
-    FillList(Combo1, 8);
+    FillList(Combo1, kListSubjects);
     selectByKey(Combo1, gAutoCalcPredId);
     const QDate first(yearPreset(), std::clamp(gAutoCalcMonth + 1, 1, 12), 1);
     DTPicker1[0]->setDate(first);

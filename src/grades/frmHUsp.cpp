@@ -246,8 +246,8 @@ void frmHUsp::Form_Load() {
     {
         const QSignalBlocker b1(CmPg);
         const QSignalBlocker b2(Cm1);
-        FillList(CmPg, 10);
-        FillList(Cm1, 6);
+        FillList(CmPg, kListSubgroups);
+        FillList(Cm1, kListMonths);
         CmPg->setCurrentIndex(0);
     }
     selectMonthFromSettings();
@@ -266,7 +266,7 @@ void frmHUsp::Form_Load() {
 
     {
         const QSignalBlocker b(Cm2);
-        FillList(Cm2, 1);
+        FillList(Cm2, kListGroups);
         if (Cm2->count() > 0) Cm2->setCurrentIndex(0);
     }
     GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;

@@ -228,7 +228,7 @@ Form1* ShowLessonsImport() {
         BringToFront(g_window);
         return g_window;
     }
-    gSprKind = 18;
+    gSprKind = kKindLessons;
     auto* w = new Form1;
     if (!w->Form_Load()) {
         delete w;

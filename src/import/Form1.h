@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "db/DirectoryKind.h"
 #include "import/LessonsImport.h"
 
 class QDateEdit;
@@ -32,7 +33,7 @@ public:
     // The merge of the source for the window's period; closes the window.
     void importNew();
 
-    int WindowKind = 18;
+    int WindowKind = kKindLessons;
     QString SourcePath;
     std::unique_ptr<LessonsSource> Source;
     int SortColumn = 0;
@@ -56,5 +57,5 @@ private:
 };
 
 // The main window's lessons-import command: brings the open window to the front, or
-// opens a new one (gSprKind set to 18) as a child of the main window.
+// opens a new one (gSprKind set to kKindLessons) as a child of the main window.
 Form1* ShowLessonsImport();

@@ -46,8 +46,8 @@ public:
         }
         // Unread, the stored rows would let a repeat of one of them in.
         if (!loadUniqueSets()) return;
-        if (config.kind == 8 && !loadHolidays()) return;
-        if (config.kind == 2) loadGroups();
+        if (config.kind == kKindHolidays && !loadHolidays()) return;
+        if (config.kind == kKindGroups) loadGroups();
     }
 
     bool failed() const { return !fatal_.ok(); }
@@ -103,10 +103,10 @@ public:
                 good = false;
                 continue;
             }
-            if (config_.kind == 2 &&
+            if (config_.kind == kKindGroups &&
                 rule.FieldName.compare(QLatin1String("IDO"), Qt::CaseInsensitive) == 0)
                 specialityKey = stored.toLongLong();
-            if (config_.kind == 2 &&
+            if (config_.kind == kKindGroups &&
                 rule.FieldName.compare(QLatin1String("NAIM"), Qt::CaseInsensitive) == 0)
                 groupName = t;
             if (rule.CheckLevel == 2 && good) {
@@ -117,9 +117,10 @@ public:
             *names << quoteIdent(field.name);
             *values << stored;
         }
-        if (config_.kind == 8 && !holidayGood(texts)) good = false;
+        if (config_.kind == kKindHolidays && !holidayGood(texts)) good = false;
         if (failed()) return false;
-        if (config_.kind == 2 && groups_.contains(groupKey(groupName, specialityKey))) good = false;
+        if (config_.kind == kKindGroups && groups_.contains(groupKey(groupName, specialityKey)))
+            good = false;
         if (good) {
             pendingGroup_ = groupKey(groupName, specialityKey);
         }
@@ -141,8 +142,8 @@ public:
             // Later rows see this one, as they would see it in the table.
             for (const auto& [column, key] : std::as_const(uniqueKeys_))
                 uniqueSets_[column].insert(key);
-            if (config_.kind == 8) holidays_.insert(pendingHoliday_);
-            if (config_.kind == 2) groups_.insert(pendingGroup_);
+            if (config_.kind == kKindHolidays) holidays_.insert(pendingHoliday_);
+            if (config_.kind == kKindGroups) groups_.insert(pendingGroup_);
             return true;
         }
         // A row the table's rules refuse is rejected like any other bad row; any other
@@ -167,7 +168,7 @@ public:
         for (int i = 0; i < config_.columns.size(); ++i)
             if (config_.columns.at(i).CheckLevel == 2)
                 keys << QString::number(i) + QLatin1Char(':') + textKey(texts.value(i));
-        if (config_.kind == 8)
+        if (config_.kind == kKindHolidays)
             keys << QStringLiteral("day:") + textKey(texts.value(0)) + QLatin1Char('|') +
                         textKey(texts.value(1));
         return keys;
@@ -274,7 +275,7 @@ private:
             return it.value();
         }
         QVariant v;
-        if (config_.kind == 2 &&
+        if (config_.kind == kKindGroups &&
             rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0) {
             // "code name": the code before the first blank, the name after it; without a
             // blank the whole text is the name and the code is empty.

@@ -1,5 +1,6 @@
 #include "import/ImportConfig.h"
 
+#include "db/DirectoryKind.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
@@ -35,7 +36,7 @@ QList<ImportColumnRule> make(std::initializer_list<Col> cols) {
 // its own; elsewhere numbers and dates sort as such and the rest as text.
 QList<ImportColumnRule> collegeColumns(int kind, int schoolMode) {
     switch (kind) {
-        case 0:
+        case kKindNagr:
             return make({{"Преподаватель", "IDP", "SPPREP", "FAMIO", 1, 7.5, 0, 0},
                          {"Группа", "IDG", "SPGRUP", "NAIM", 1, 14, 0, 0},
                          {"П/г", "IDGG", "", "", 0, 30, 2, 1},
@@ -44,57 +45,57 @@ QList<ImportColumnRule> collegeColumns(int kind, int schoolMode) {
                          {"Начало", "DATNN", "", "", 0, 12.5, 2, 2},
                          {"Окончание", "DATKK", "", "", 0, 12.5, 2, 2},
                          {"Примечание", "MEMO", "", "", 0, 24, 0, 0}});
-        case 1:
+        case kKindSpecialities:
             return make({{"Код", "Kod", "", "", 2, 8, 0, 0},
                          {"Наименование специальности", "Naim", "", "", 2, 4, 0, 0},
                          {"Сокращение", "Sokr", "", "", 2, 8, 0, 0}});
-        case 2:
+        case kKindGroups:
             return make({{"Специальность", "IDO", "SPOTD", "NAIM", 1, 3, 0, 0},
                          {"Курс", "KURS", "", "", 1, 10, 0, 1},
                          {"Группа", "NAIM", "", "", 2, 10, 0, 0},
                          {"Кл. руководитель", "IDP", "SPPREP", "FAMIO", 0, 10, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 7, 0, 0}});
-        case 3:
+        case kKindTeachers:
             return make({{"Таб. №", "TABNOM", "", "", 0, 4, 0, 0},
                          {"Фамилия И.О.", "FAMIO", "", "", 2, 4, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 5, 0, 0}});
-        case 4:
+        case kKindClassrooms:
             return make({{"Аудитория", "KAUDI", "", "", 2, 8, 0, 0},
                          {"Тип аудитории", "IDT", "SPAUD", "NAIM", 0, 4, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 4, 0, 0},
                          {"Вместимость, чел.", "KOL", "", "", 0, 4, 0, 1},
                          {"Открытие", "TIM1", "", "", 0, 4, 0, 0},
                          {"Закрытие", "TIM2", "", "", 0, 4, 0, 0}});
-        case 5:
+        case kKindClassroomTypes:
             return make({{"Наименование", "NAIM", "", "", 0, 4, 0, 0},
                          {"Сокращение", "SOKR", "", "", 2, 8, 0, 0}});
-        case 6:
+        case kKindSubjects:
             if (schoolMode == 1) return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0}});
             return make({{"Код", "KOD", "", "", 0, 4, 0, 0},
                          {"Наименование", "NAIM", "", "", 2, 4, 0, 0},
                          {"Полное наименование", "MEMO", "", "", 0, 4, 0, 0}});
-        case 7:
+        case kKindChairs:
             return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0}});
-        case 8:
+        case kKindHolidays:
             return make({{"День", "DAY", "", "", 1, 8, 2, 1},
                          {"Месяц", "MN", "MONTH", "NAIM", 1, 8, 2, 0},
                          {"Наименование", "NAIM", "", "", 0, 4, 0, 0}});
-        case 9:
+        case kKindBanReasons:
             return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0},
                          {"Табель", "TABEL", "", "", 0, 8, 0, 0},
                          {"Весь день", "ALLDAY", "", "", 0, 8, 0, 0},
                          {"Рабочий день", "RABDAY", "", "", 0, 8, 0, 0}});
-        case 10:
+        case kKindLessonTimes:
             return make(
                 {{schoolMode == 1 ? "Номер урока" : "Номер пары", "IDUR", "", "", 2, 4, 0, 1},
                  {"Время", "NAIM", "", "", 0, 2, 0, 0}});
-        case 12:
+        case kKindLessonTypes:
             return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 2, 0, 0}});
-        case 14:
+        case kKindGroupTypes:
             return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 4, 0, 0}});
-        case 15:
+        case kKindStudents:
             return make({{"Фамилия", "FAM", "", "", 1, 3, 0, 0},
                          {"Имя", "IM", "", "", 1, 10, 0, 0},
                          {"Отчество", "OTCH", "", "", 0, 10, 0, 0},
@@ -108,7 +109,7 @@ QList<ImportColumnRule> collegeColumns(int kind, int schoolMode) {
                          {"Телефон", "TEL", "", "", 0, 10, 0, 0},
                          {"Приказ об отчислении", "prikazOtch", "", "", 0, 10, 0, 0},
                          {"Причина отчисления", "prichOtch", "", "", 0, 10, 0, 0}});
-        case 17:
+        case kKindStudyForms:
             return make({{"Наименование", "NAIM", "", "", 2, 4, 0, 0},
                          {"Примечание", "MEMO", "", "", 0, 4, 0, 0}});
         default:
@@ -132,15 +133,13 @@ int ImportKindConfig::groupColumn() const {
 }
 
 QString ImportTableName(int kind) {
-    static const char* const names[18] = {
-        "SPNAGR", "SPOTD",   "SPGRUP", "SPPREP", "SPKAUD", "SPAUD",  "SPPRED", "SPKAF", "HOLI",
-        "SPPRIH", "UR_TIME", "USERS",  "SPTIPZ", "",       "SPTIPG", "SPSTUD", "",      "SPVID"};
-    if (kind < 0 || kind > 17) return QString();
-    return QString::fromLatin1(names[kind]);
+    // The timetable projects are never imported; the lessons have their own import.
+    if (kind == kKindProjects || kind > kLastTitledKind) return QString();
+    return DirectoryTable(kind);
 }
 
 ImportRefusal ImportRefusalOf(int kind) {
-    if (kind == 16) return ImportRefusal::TimetableProjects;
+    if (kind == kKindProjects) return ImportRefusal::TimetableProjects;
     if (collegeColumns(kind, 0).isEmpty()) return ImportRefusal::NotProvided;
     return ImportRefusal::None;
 }

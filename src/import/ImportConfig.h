@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/DirectoryKind.h"
 #include "platform/Database.h"
 
 struct ImportColumnRule {
@@ -38,7 +39,8 @@ struct ImportKindConfig {
     int groupColumn() const;
 };
 
-// The target table of kinds 0..17; empty for kinds without one.
+// The target table of a directory kind; empty for the kinds that are not imported this
+// way (the timetable projects, the lessons).
 QString ImportTableName(int kind);
 
 // Whether the directory kind can be imported at all, and the refusal's texts when not.

@@ -196,7 +196,7 @@ ImportLoadResult LoadSpreadsheetGrid(const ImportKindConfig& config, const Table
     for (int r = 0; r < scanned; ++r)
         for (const GridCell& cell : grid.rows.at(r))
             if (cell.unreadable) return cellErrorFailure(cell, r);
-    const int groupColumn = config.kind == 15 ? config.groupColumn() : -1;
+    const int groupColumn = config.kind == kKindStudents ? config.groupColumn() : -1;
     for (int r = header + 1; r < grid.rows.size(); ++r) {
         QStringList row;
         row.reserve(config.columns.size());

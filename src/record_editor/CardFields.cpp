@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "db/DataAccess.h"
+#include "db/DirectoryKind.h"
+#include "db/ListCodes.h"
 #include "db/SchoolTerms.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
@@ -69,8 +71,8 @@ bool loadComplete(CardContext& c) {
     if (c.isNewRow()) {
         c.loadListIndex(c.fieldNamed(QStringLiteral("IDGG")), 0);
         int target = -1;
-        if (b.filterKind == 0) target = c.fieldNamed(QStringLiteral("IDP"));
-        if (b.filterKind == 1) target = c.fieldNamed(QStringLiteral("IDG"));
+        if (b.filterKind == kFilterTeacher) target = c.fieldNamed(QStringLiteral("IDP"));
+        if (b.filterKind == kFilterGroup) target = c.fieldNamed(QStringLiteral("IDG"));
         if (target >= 0) c.loadListIndex(target, browserPosition(c, target, b));
     }
     c.setRecordName(b.text);
@@ -363,14 +365,14 @@ bool projectCheck(CardContext& c) {
 
 QList<CardKindDef> buildKinds() {
     QList<CardKindDef> kinds;
-    auto add = [&kinds](int kind, const char* table, const char* id, const char* title,
-                        int nameField, QList<CardField> fields, CardHooks hooks = {},
-                        QList<CardField> school = {}, bool schoolWhenOne = false) {
+    auto add = [&kinds](DirectoryKind kind, int nameField, QList<CardField> fields,
+                        CardHooks hooks = {}, QList<CardField> school = {},
+                        bool schoolWhenOne = false) {
         CardKindDef d;
         d.kind = kind;
-        d.table = QString::fromLatin1(table);
-        d.idField = QString::fromLatin1(id);
-        d.title = QString::fromUtf8(title);
+        d.table = DirectoryTable(kind);
+        d.idField = DirectoryKeyField(kind);
+        d.title = DirectoryRowTitle(kind);
         d.nameField = nameField;
         d.fields = std::move(fields);
         d.schoolFields = std::move(school);
@@ -383,17 +385,17 @@ QList<CardKindDef> buildKinds() {
         F("Примечание", 2, kFieldText, "MEMO", 150, 0),
     };
 
-    add(0, "SPNAGR", "IDN", "Нагрузка", 12,
-        {F("! Преподаватель", 2, kFieldList, "IDP", 0, kRequired),
-         F("! Группа", 2, kFieldList, "IDG", 1, kRequired),
-         F("! Подгруппа", 2, kFieldList, "IDGG", 10, kRequired, 0, kFlagZeroIsItem),
-         F("! Дисциплина", 2, kFieldList, "IDD", 8, kRequired),
+    add(kKindNagr, 12,
+        {F("! Преподаватель", 2, kFieldList, "IDP", kListTeachers, kRequired),
+         F("! Группа", 2, kFieldList, "IDG", kListGroups, kRequired),
+         F("! Подгруппа", 2, kFieldList, "IDGG", kListSubgroups, kRequired, 0, kFlagZeroIsItem),
+         F("! Дисциплина", 2, kFieldList, "IDD", kListSubjects, kRequired),
          F("! Часов в семестре", 2, kFieldText, "CHSEM", 4, kRequired),
          F("Дата начала", 2, kFieldDate, "DATNN", 0, 0, 0, kFlagPeriodStart),
          F("Дата окончания", 2, kFieldDate, "DATKK", 0, 0, 0, kFlagPeriodEnd),
          F("Примечание", 2, kFieldText, "MEMO", 50, 0)},
         {&loadComplete, &loadCheck, &loadWrite, nullptr});
-    add(1, "SPOTD", "IDO", "Специальность", 1,
+    add(kKindSpecialities, 1,
         {F("! Код", 2, kFieldText, "Kod", 12, kUnique),
          F("! Наименование", 2, kFieldText, "Naim", 255, kUnique),
          F("! Сокращение", 2, kFieldText, "Sokr", 30, kUnique)},
@@ -401,28 +403,28 @@ QList<CardKindDef> buildKinds() {
         {F("! Наименование", 2, kFieldText, "Naim", 255, kUnique),
          F("! Сокращение", 2, kFieldText, "Sokr", 30, kUnique)},
         false);
-    add(2, "SPGRUP", "IDG", "Группа", 0,
-        {F("! Специальность", 2, kFieldList, "IDO", 7, kRequired),
+    add(kKindGroups, 0,
+        {F("! Специальность", 2, kFieldList, "IDO", kListSpecialitiesCodeName, kRequired),
          F("! Курс", 2, kFieldText, "KURS", 27, kRequired, 1),
          F("! Группа", 2, kFieldText, "NAIM", 30, kRequired),
-         F("Кл. руководитель", 2, kFieldList, "IDP", 0, 0),
+         F("Кл. руководитель", 2, kFieldList, "IDP", kListTeachers, 0),
          F("Примечание", 2, kFieldText, "MEMO", 50, 0)},
         {&groupComplete, &groupCheck, nullptr, nullptr});
-    add(3, "SPPREP", "IDP", "Преподаватель", 0,
+    add(kKindTeachers, 0,
         {F("Таб. №", 2, kFieldText, "TABNOM", 10, 0),
          F("! Фамилия И.О.", 2, kFieldText, "FAMIO", 255, kUnique),
          F("Примечание", 2, kFieldText, "MEMO", 50, 0)});
-    add(4, "SPKAUD", "IDA", "Аудитория", 0,
+    add(kKindClassrooms, 0,
         {F("! Аудитория", 2, kFieldText, "KAUDI", 10, kUnique),
-         F("! Тип аудитории", 2, kFieldList, "IDT", 3, kRequired),
+         F("! Тип аудитории", 2, kFieldList, "IDT", kListClassroomTypes, kRequired),
          F("Вместимость, чел.", 2, kFieldText, "KOL", 4, 0, 1),
          F("Время открытия", 2, kFieldTime, "TIM1", 0, 0),
          F("Время закрытия", 2, kFieldTime, "TIM2", 0, 0),
          F("Примечание", 2, kFieldText, "MEMO", 20, 0)});
-    add(5, "SPAUD", "IDT", "Тип аудитории", 0,
+    add(kKindClassroomTypes, 0,
         {F("! Наименование", 2, kFieldText, "NAIM", 20, kUnique),
          F("! Сокращение", 2, kFieldText, "SOKR", 2, kUnique)});
-    add(6, "SPPRED", "IDD", "Дисциплина", 1,
+    add(kKindSubjects, 1,
         {F("Код", 2, kFieldText, "KOD", 20, 0),
          F("! Наименование", 2, kFieldText, "NAIM", 255, kUnique),
          F("Полное наименование", 2, kFieldText, "MEMO", 255, 0)},
@@ -430,38 +432,37 @@ QList<CardKindDef> buildKinds() {
         {F("! Наименование", 2, kFieldText, "NAIM", 255, kUnique),
          F("Трудность", 2, kFieldText, "TRUD", 4, 0)},
         true);
-    add(7, "SPKAF", "IDK", "Кафедра", 0, {F("! Наименование", 2, kFieldText, "NAIM", 50, kUnique)});
-    add(8, "HOLI", "IDH", "Праздник", 2,
+    add(kKindChairs, 0, {F("! Наименование", 2, kFieldText, "NAIM", 50, kUnique)});
+    add(kKindHolidays, 2,
         {F("! День", 2, kFieldText, "DAY", 2, kRequired),
-         F("! Месяц", 2, kFieldList, "MN", 6, kRequired, 0, kFlagZeroIsItem),
+         F("! Месяц", 2, kFieldList, "MN", kListMonths, kRequired, 0, kFlagZeroIsItem),
          F("Наименование", 2, kFieldText, "NAIM", 50, 0)},
         {nullptr, &holidayCheck, nullptr, nullptr});
-    add(9, "SPPRIH", "IDI", "Причина запрета", 0,
+    add(kKindBanReasons, 0,
         {F("! Наименование", 2, kFieldText, "NAIM", 50, kUnique),
          F("Табель", 2, kFieldText, "TABEL", 2, 0), F("Весь день", 0, kFieldCheck, "ALLDAY", 0, 0),
          F("Рабочий день", 0, kFieldCheck, "RABDAY", 0, 0)},
         {&banComplete, nullptr, nullptr, &banClicked});
-    add(10, "UR_TIME", "IDUR", "Время занятия", 0,
+    add(kKindLessonTimes, 0,
         {F("! Номер урока", 2, kFieldLessonTimes, "IDUR", 2, kRequired, 1),
          F("! Время", 2, kFieldLessonTimes, "NAIM", 50, kRequired)},
         {&lessonTimesComplete, &lessonTimesCheck, nullptr, nullptr});
-    add(11, "USERS", "IDU", "Пользователь", 0,
+    add(kKindUsers, 0,
         {F("! Пользователь", 2, kFieldText, "NAIM", 50, kUnique),
-         F("Роль", 2, kFieldList, "ROLE", 16, 0, 0, kFlagZeroIsItem),
+         F("Роль", 2, kFieldList, "ROLE", kListRoles, 0, 0, kFlagZeroIsItem),
          F("Пароль", 2, kFieldPassword, "PSSW", 15, 0),
          F("Подтверждение пароля", 2, kFieldPassword, "PSSW", 15, 0)},
         {&userComplete, &userCheck, &userWrite, nullptr});
-    add(12, "SPTIPZ", "IDZ", "Тип занятия", 0, nameAndNote);
-    add(13, "", "", "", 0, {});
-    add(14, "SPTIPG", "IDF", "Тип группы", 0, nameAndNote);
-    add(15, "SPSTUD", "ID", "Студент", 1,
+    add(kKindLessonTypes, 0, nameAndNote);
+    add(kKindGroupTypes, 0, nameAndNote);
+    add(kKindStudents, 1,
         {F("Личные данные", 0, kFieldHeading, "", 0, 0),
          F("! Фамилия", 2, kFieldText, "FAM", 50, kRequired),
          F("! Имя", 2, kFieldText, "IM", 50, kRequired),
          F("Отчество", 2, kFieldText, "OTCH", 50, 0),
-         F("! Группа", 2, kFieldList, "IDG", 1, kRequired),
-         F("П/г", 2, kFieldList, "IDGG", 10, 0, 0, kFlagZeroIsItem),
-         F("Пол", 2, kFieldList, "POL", 19, 0, 0, kFlagBoolList),
+         F("! Группа", 2, kFieldList, "IDG", kListGroups, kRequired),
+         F("П/г", 2, kFieldList, "IDGG", kListSubgroups, 0, 0, kFlagZeroIsItem),
+         F("Пол", 2, kFieldList, "POL", kListSexes, 0, 0, kFlagBoolList),
          F("Дата рождения", 2, kFieldDate, "D_R", 0, 0), F("Адрес", 2, kFieldText, "ADR", 255, 0),
          F("Телефон", 2, kFieldText, "TEL", 255, 0),
          F("Удостоверение личности", 2, kFieldText, "DOC", 100, 0),
@@ -470,11 +471,11 @@ QList<CardKindDef> buildKinds() {
          F("Приказ об отчислении", 2, kFieldText, "prikazOtch", 255, 0),
          F("Причина отчисления", 2, kFieldText, "prichOtch", 255, 0)},
         {&studentComplete, &studentCheck, nullptr, nullptr});
-    add(16, "SPRASP", "IDR", "Проект расписания", 0,
+    add(kKindProjects, 0,
         {F("Начало", 2, kFieldDate, "DAT1", 0, 0), F("Окончание", 2, kFieldDate, "DAT2", 0, 0),
          F("Примечание", 2, kFieldText, "MEMO", 50, 0)},
         {&projectComplete, &projectCheck, nullptr, nullptr});
-    add(17, "SPVID", "IDV", "Вид обучения", 0, nameAndNote);
+    add(kKindStudyForms, 0, nameAndNote);
     return kinds;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the record card knows of each directory kind: its table, key, title and the
-// fields it shows, as constant data in both wordings; the layout of those fields in
-// twips; and the few rules of single kinds (defaults, checks, extra values), kept as
-// hooks beside the kind's data so that the card itself stays generic.
+// What the record card knows of each directory kind: the fields it shows, as constant
+// data in both wordings (the kind's table, key and title come from db/DirectoryKind.h);
+// the layout of those fields in twips; and the few rules of single kinds (defaults,
+// checks, extra values), kept as hooks beside the kind's data so that the card itself
+// stays generic.
 
 #include <QDate>
 #include <QList>
@@ -79,7 +80,7 @@ struct CardKindDef {
     CardHooks hooks;
 };
 
-// The description of a kind 0..17 (kind 13 has an empty one); nullptr outside.
+// The description of a kind that has a record card; nullptr for the others.
 const CardKindDef* FindCardKind(int kind);
 // Whether the card can be opened for the kind (a table and fields).
 bool CardKindHasFields(int kind);

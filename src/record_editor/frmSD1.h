@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "db/DirectoryKind.h"
 #include "record_editor/CardFields.h"
 #include "record_editor/CardSave.h"
 #include "record_editor/RecordCard.h"
@@ -49,7 +50,7 @@ public:
     bool CardLoading = true;
     bool CardModified = false;
     bool CardReadOnly = false;
-    int CardKind = 0;
+    int CardKind = kKindNagr;
     QString CardRecordName;
     QStringList FieldCaptions;  // as shown, in the current wording
     QString CardTitle;          // singular title, in the current wording

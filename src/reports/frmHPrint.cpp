@@ -208,14 +208,14 @@ bool frmHPrint::ofCurrentDatabase() const {
 void frmHPrint::Form_Load() {
     database_ = gDatabase.get();
     databasePath_ = gDatabase ? gDatabase->path() : QString();
-    FillList(Cm2, 1);
-    FillList(Cm1, 6);
+    FillList(Cm2, kListGroups);
+    FillList(Cm1, kListMonths);
     {
         const QSignalBlocker block(Combo1);
         Combo1->clear();
         Combo1->addItem(QStringLiteral("Все предметы"), -1);
     }
-    FillList(Combo1, 8, true);
+    FillList(Combo1, kListSubjects, true);
 
     restorePosition(Cm2, QStringLiteral("Cm2"), 0);
     restorePosition(Cm1, QStringLiteral("Cm1"), gWorkDate.isValid() ? gWorkDate.month() - 1 : -1);

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 
+#include "db/DirectoryKind.h"
 #include "db/ListFill.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
@@ -24,10 +25,8 @@ TEST(CardFields, EveryDescriptionIsConsistentInBothWordings) {
         const CardKindDef* def = FindCardKind(kind);
         ASSERT_TRUE(def) << kind;
         ASSERT_TRUE(CardKindHasFields(kind)) << kind;
-        const SprKindInfo* info = FindSprKind(kind);
-        ASSERT_TRUE(info);
-        EXPECT_EQ(def->table, info->table) << kind;
-        EXPECT_EQ(def->idField, info->key) << kind;
+        EXPECT_EQ(def->table, DirectoryTable(kind)) << kind;
+        EXPECT_EQ(def->idField, DirectoryKeyField(kind)) << kind;
         EXPECT_FALSE(def->title.isEmpty()) << kind;
         for (int school : {0, 1}) {
             const QList<CardField> fields = CardFieldsFor(kind, school);
