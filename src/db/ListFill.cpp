@@ -1,10 +1,6 @@
 #include "db/ListFill.h"
 
-#include <QComboBox>
 #include <QDate>
-#include <QListWidget>
-#include <QSignalBlocker>
-#include <QTreeWidget>
 #include <functional>
 
 #include "db/DataAccess.h"
@@ -141,24 +137,10 @@ void addListItems(int code, const AddItem& add) {
 
 }  // namespace
 
-void FillList(QComboBox* list, int code, bool keepItems) {
-    if (!list) return;
-    const QSignalBlocker block(list);
-    if (!keepItems) list->clear();
-    addListItems(code, [list](const QString& text, int data) { list->addItem(text, data); });
-    // Qt makes the first item current on its own; our lists start with nothing chosen.
-    list->setCurrentIndex(-1);
-}
-
-void FillList(QListWidget* list, int code, bool keepItems) {
-    if (!list) return;
-    const QSignalBlocker block(list);
-    if (!keepItems) list->clear();
-    addListItems(code, [list](const QString& text, int data) {
-        auto* item = new QListWidgetItem(text);
-        item->setData(Qt::UserRole, data);
-        list->addItem(item);
-    });
+QList<ListItem> ListCodeItems(int code) {
+    QList<ListItem> items;
+    addListItems(code, [&items](const QString& text, int data) { items.append({text, data}); });
+    return items;
 }
 
 QVariant GetSprQuery(int code, int part) {
@@ -169,18 +151,13 @@ QVariant GetSprQuery(int code, int part) {
     return QString::fromUtf8(text);
 }
 
-void FillGroupListView(QTreeWidget* view, int code) {
-    if (!view) return;
-    QList<QTreeWidgetItem*> rows;
+QList<ListItem> ListViewRows(int code) {
+    QList<ListItem> rows;
     if (code == kListSubgroups) {
         for (int n = 0; n <= gSubgroupCount; ++n)
-            rows << new QTreeWidgetItem(
-                QStringList{n == 0 ? QStringLiteral("0 (группа полностью)") : QString::number(n),
-                            QString::number(n)});
+            rows.append({n == 0 ? QStringLiteral("0 (группа полностью)") : QString::number(n), n});
     } else {
-        addQueryItems(code, [&rows](const QString& text, int key) {
-            rows << new QTreeWidgetItem(QStringList{text, QString::number(key)});
-        });
+        addQueryItems(code, [&rows](const QString& text, int key) { rows.append({text, key}); });
     }
-    view->addTopLevelItems(rows);
+    return rows;
 }

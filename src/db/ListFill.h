@@ -1,35 +1,43 @@
 #pragma once
-// Lists filled by list code: the journals', directory windows', record card's and
-// choosers' drop-down lists and list boxes. Each item carries a number in
-// Qt::UserRole (an int): a directory row's key, or for months, subgroups, roles and
-// the numbers 1-4 the item's position in its fixed list (0 for the other fixed lists).
+// The items of the lists chosen by list code: the journals', directory windows', record
+// card's and choosers' drop-down lists and list boxes. Each item's number is a
+// directory row's key, or for months, subgroups, roles and the numbers 1-4 the item's
+// position in its fixed list (0 for the other fixed lists). The queries are here; the
+// widgets are filled by the platform's list filling (platform/ListItems.h).
 //
 // The codes are the ListCode names of db/ListCodes.h.
 // Nothing here shows a message: a query that fails (e.g. a table the file lacks) or a
 // code without a list adds nothing.
 
+#include <QList>
 #include <QVariant>
 
 #include "db/ListCodes.h"
+#include "platform/ListItems.h"
 
-class QComboBox;
-class QListWidget;
-class QTreeWidget;
+// The items of a code, in order; none for a code without a list.
+QList<ListItem> ListCodeItems(int code);
 
-// Empties the list unless keepItems, then appends the code's items in order.
-// A combo ends with nothing chosen (index -1, the edit text empty), set with its
-// signals blocked, whatever Qt selected while items went in; the caller selects.
-// Filling emits no signal of the combo. A list box's current row is left alone.
-void FillList(QComboBox* list, int code, bool keepItems = false);
-void FillList(QListWidget* list, int code, bool keepItems = false);
+// The rows of a code's two-column list view: kListSubgroups gives "0 (группа полностью)", "1",
+// .. gSubgroupCount; the other codes their query's rows (a Null key as 0); codes 11..16,
+// 19 and above 23 nothing.
+QList<ListItem> ListViewRows(int code);
 
 // part 0: the query of a code 0..23 (SQLite text; "" for codes without a query),
 // 1: its key field, 2: its display field. A code outside 0..23 gives Null (an
 // invalid QVariant); a part other than 0..2 gives "".
 QVariant GetSprQuery(int code, int part);
 
-// Appends one row per entry without clearing: column 0 the text, column 1 the key in
-// decimal digits ("0" for a Null key). Code 10 gives "0 (группа полностью)", "1",
-// .. gSubgroupCount; codes 11..16, 19 and above 23 add nothing. The caller builds
-// the columns.
-void FillGroupListView(QTreeWidget* view, int code);
+// A code's items handed to the platform's filling (see FillList there); nothing is
+// read for a missing list.
+inline void FillList(QComboBox* list, int code, bool keepItems = false) {
+    if (list) FillList(list, ListCodeItems(code), keepItems);
+}
+inline void FillList(QListWidget* list, int code, bool keepItems = false) {
+    if (list) FillList(list, ListCodeItems(code), keepItems);
+}
+
+// Appends a code's list view rows without clearing (see AppendListRows).
+inline void FillGroupListView(QTreeWidget* view, int code) {
+    if (view) AppendListRows(view, ListViewRows(code));
+}
