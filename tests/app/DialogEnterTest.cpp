@@ -27,7 +27,6 @@
 #include "directories/frmPrintV.h"
 #include "directories/frmUrDial.h"
 #include "grades/FrmAvtoR.h"
-#include "grades/GradeState.h"
 #include "import/Form1.h"
 #include "import/frmImport.h"
 #include "platform/Database.h"
@@ -329,17 +328,15 @@ QList<DialogCase> Cases() {
          ""},
         {"Авторасчет",
          [] {
-             gAutoCalcGroupId = firstKey("SELECT min(IDG) FROM SPGRUP");
-             gAutoCalcMonth = 8;
-             gAutoCalcYearText = QStringLiteral("2022");
-             gAutoCalcPredId = 0;
-             gCancelFlag = false;
-             return Shown(new FrmAvtoR);
+             return Shown(new FrmAvtoR({.groupId = firstKey("SELECT min(IDG) FROM SPGRUP"),
+                                        .month = 8,
+                                        .yearText = QStringLiteral("2022"),
+                                        .subjectId = 0}));
          },
-         [](QWidget*) {
+         [](QWidget* w) {
              return QStringLiteral("grades %1, cancel %2")
                  .arg(count("SELECT count(*) FROM USP"))
-                 .arg(gCancelFlag ? 1 : 0);
+                 .arg(qobject_cast<FrmAvtoR*>(w)->result().cancelled ? 1 : 0);
          },
          {{"cmdOK", "open | Необходимо обязательно выбрать дисциплину."},
           {"cmdCancel", "rejected | grades 2039, cancel 0 → grades 2039, cancel 1"}},
