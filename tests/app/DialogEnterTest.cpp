@@ -295,16 +295,17 @@ QList<DialogCase> Cases() {
          ""},
         {"Выбор групп",
          [] {
-             gChoiceText.clear();
-             auto* d = new frmPrintV;
-             d->ChoiceKind = 0;
+             auto* d = new frmPrintV({.of = GroupChoiceOf::Groups});
              Shown(d);
              // The list of specialities, the first one checked.
              d->Выбор[1]->click();
              d->Отд[1]->topLevelItem(0)->setCheckState(0, Qt::Checked);
              return static_cast<QWidget*>(d);
          },
-         [](QWidget* w) { return checkedCount(w) + QStringLiteral(", chosen ") + gChoiceText; },
+         [](QWidget* w) {
+             return checkedCount(w) + QStringLiteral(", chosen ") +
+                    qobject_cast<frmPrintV*>(w)->result().text;
+         },
          {{"Command1",
            "accepted | checked 1, chosen  → checked 1, chosen 040123  Гостиничный сервис"},
           {"CancelButton", "rejected"},
