@@ -277,10 +277,10 @@ QList<DialogCase> Cases() {
          "accepted"},
         {"Выбор колонок",
          [] {
-             auto* d = new frmUrDial;
-             d->univers({QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"),
-                         QStringLiteral("C")},
-                        QStringLiteral("k"), 0, QString(), 0, false);
+             auto* d =
+                 new frmUrDial(frmUrDial::univers({QStringLiteral("x"), QStringLiteral("A"),
+                                                   QStringLiteral("B"), QStringLiteral("C")},
+                                                  QStringLiteral("k"), 0, QString(), 0, false));
              Shown(d);
              if (d->Ch1.size() > 1) d->Ch1.at(1)->setChecked(false);
              return static_cast<QWidget*>(d);
