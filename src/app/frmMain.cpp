@@ -39,7 +39,6 @@
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
-#include "grades/GradeState.h"
 #include "grades/frmHUsp.h"
 #include "import/Form1.h"
 #include "platform/AppInfo.h"
@@ -300,7 +299,6 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuuspevaemost"), [] { ShowUspJournal(); });
     setCommand(QStringLiteral("Usp"), [] { ShowUspJournal(); });
     setCommand(QStringLiteral("mnudel_oc"), [] {
-        gCancelFlag = true;
         if (frmHUsp* w = FindUspJournal()) w->DeleteGradeCommand();
     });
     setCommand(QStringLiteral("Men"), [this] { Men->exec(QCursor::pos()); });

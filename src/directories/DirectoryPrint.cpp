@@ -76,14 +76,14 @@ void frmSPRAV::ПечатьСправочников() {
     QVariantList columns{QString()};
     for (const QString& caption : data.captions) columns << caption;
     columns << QString();
-    frmUrDial chooser(this);
-    chooser.univers(columns, QStringLiteral("SprPrint") + QString::number(WindowKind), 0, QString(),
-                    0, false);
-    RunModal(&chooser);
-    if (!chooser.confirmed()) return;
+    const PrintColumnsResult chosen = ShowPrintColumns(
+        frmUrDial::univers(columns, QStringLiteral("SprPrint") + QString::number(WindowKind), 0,
+                           QString(), 0, false),
+        this);
+    if (!chosen.confirmed) return;
 
     QTextDocument document;
-    document.setHtml(DirectoryPrintHtml(data, gPrintColumnsMask));
+    document.setHtml(DirectoryPrintHtml(data, chosen.mask));
 
     OutputPrintForm(document, data.title, this);
 }

@@ -20,13 +20,23 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
 
     ShowStatus(ApplySchoolTerms(
         QStringLiteral("Выберите учебные группы для копирования в них выбранной нагрузки.")));
-    CopyChoiceLink = true;
-    if (!PrepareGroupChoice(CopyChoiceOption, CopyChoiceCount, CopyChoiceIds, lblVib, 0, true,
-                            CopyChoiceLink, this)) {
+    // The chooser starts from the last confirmed choice.
+    const GroupChoiceResult chosen = ShowGroupChoice({.of = GroupChoiceOf::Groups,
+                                                      .subgroups = true,
+                                                      .offerLink = true,
+                                                      .option = CopyChoiceOption,
+                                                      .ids = CopyChoiceIds.mid(0, CopyChoiceCount)},
+                                                     this);
+    if (!chosen.confirmed) {
         ShowStatus(QStringLiteral("Готово"));
         list->setFocus();
         return;
     }
+    lblVib->setText(chosen.text);
+    CopyChoiceOption = chosen.option;
+    CopyChoiceCount = int(chosen.ids.size());
+    CopyChoiceIds = chosen.ids;
+    CopyChoiceLink = chosen.linkLoads;
 
     ShowStatus(QStringLiteral("Нажмите \"Да\" для копирования или \"Нет\" для отмены."));
     const bool toSubgroups = CopyChoiceOption == 3;
@@ -50,8 +60,7 @@ void frmSPRAV::CopyNagrToGroups(QTreeWidget* list) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
         if (item->isSelected()) sources << RowKey(item, KeyColumn());
     }
-    const NagrCopyChoice choice{CopyChoiceOption, CopyChoiceIds.mid(0, CopyChoiceCount),
-                                gChoiceLinkLoads, gSubgroupCount};
+    const NagrCopyChoice choice{CopyChoiceOption, CopyChoiceIds, CopyChoiceLink, gSubgroupCount};
 
     // The whole copy is one change: a failure stores none of it.
     const NagrCopyPlan plan = PlanNagrCopy(sources, choice);

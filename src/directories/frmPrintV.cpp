@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -20,12 +19,6 @@
 #include "platform/Prompt.h"
 #include "platform/Units.h"
 
-int gChoiceOption = 0;
-int gChoiceCount = 0;
-QList<qint64> gChoiceIds;
-QString gChoiceText;
-bool gChoiceLinkLoads = false;
-
 namespace {
 
 QString arrayName(const char* name, int index) {
@@ -38,7 +31,7 @@ struct KindTexts {
     int codes[2];  // list codes of Отд(1) and Отд(2)
 };
 
-const KindTexts& kindTexts(int kind) {
+const KindTexts& kindTexts(GroupChoiceOf of) {
     static const KindTexts texts[3] = {
         {"Выбор групп",
          {"Все группы", "Выбор специальностей", "Выбор групп"},
@@ -50,7 +43,7 @@ const KindTexts& kindTexts(int kind) {
          {"Все аудитории", "Выбор типов аудиторий", "Выбор аудиторий"},
          {kListClassroomTypes, kListClassrooms}},
     };
-    return texts[kind >= 0 && kind <= 2 ? kind : 0];
+    return texts[size_t(of)];
 }
 
 qint64 rowKey(const QTreeWidgetItem* item) {
@@ -61,31 +54,16 @@ qint64 rowKey(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-bool PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
-                        bool subgroups, bool& link, QWidget* parent) {
-    gChoiceOption = option;
-    gChoiceCount = count;
-    gChoiceLinkLoads = link;
-    gChoiceIds = keys.mid(0, qMax(0, count));
-
-    frmPrintV dialog(parent);
-    dialog.ChoiceKind = kind;
-    dialog.WithSubgroups = subgroups;
-    dialog.ShowLinkOption = link;
+GroupChoiceResult ShowGroupChoice(const GroupChoiceRequest& request, QWidget* parent) {
+    frmPrintV dialog(request, parent);
     RunModal(&dialog);
-    if (!dialog.confirmed()) return false;
-
-    if (label) label->setText(gChoiceText);
-    option = gChoiceOption;
-    count = gChoiceCount;
-    link = gChoiceLinkLoads;
-    keys = gChoiceIds.mid(0, gChoiceCount);
-    return true;
+    return dialog.result();
 }
 
-frmPrintV::frmPrintV(QWidget* parent) : QDialog(parent) {
+frmPrintV::frmPrintV(const GroupChoiceRequest& request, QWidget* parent)
+    : QDialog(parent), request_(request) {
     setObjectName(QStringLiteral("frmPrintV"));
-    const KindTexts& texts = kindTexts(0);
+    const KindTexts& texts = kindTexts(GroupChoiceOf::Groups);
     setWindowTitle(QString::fromUtf8(texts.caption));
 
     Frame1 = new QFrame(this);
@@ -168,20 +146,20 @@ void frmPrintV::showEvent(QShowEvent* event) {
 }
 
 void frmPrintV::Form_Load() {
-    confirmed_ = false;
+    result_ = {};
 
-    const KindTexts& texts = kindTexts(ChoiceKind);
+    const KindTexts& texts = kindTexts(request_.of);
     setWindowTitle(ApplySchoolTerms(QString::fromUtf8(texts.caption)));
     for (int i = 0; i < 3; ++i)
         Выбор[i]->setText(ApplySchoolTerms(QString::fromUtf8(texts.options[i])));
 
-    const bool subgroups = ChoiceKind == 0 && WithSubgroups;
+    const bool subgroups = request_.of == GroupChoiceOf::Groups && request_.subgroups;
     for (int i = 1; i <= 3; ++i) {
         Отд[i]->clear();
         Отд[i]->setEnabled(false);
     }
     int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? kListSubgroups : -1};
-    if (ChoiceKind == 0 && gSchoolMode != 0) codes[1] = kListSpecialitiesByCode;
+    if (request_.of == GroupChoiceOf::Groups && gSchoolMode != 0) codes[1] = kListSpecialitiesByCode;
     for (int i = 1; i <= 3; ++i) {
         if (codes[i] < 0) continue;
         FillGroupListView(Отд[i], codes[i]);
@@ -193,12 +171,12 @@ void frmPrintV::Form_Load() {
     }
 
     // A seed naming a list the dialog does not have starts from "everything".
-    int option = gChoiceOption;
+    int option = request_.option;
     if (option < 0 || option > 3 || (option == 3 && !subgroups)) option = 0;
     Выбор[option]->setChecked(true);
     Выбор_Click(option);
     if (option != 0) {
-        const QList<qint64> seed = gChoiceIds.mid(0, qMax(0, gChoiceCount));
+        const QList<qint64>& seed = request_.ids;
         for (int r = 0; r < Отд[option]->topLevelItemCount(); ++r) {
             QTreeWidgetItem* item = Отд[option]->topLevelItem(r);
             if (seed.contains(rowKey(item))) item->setCheckState(0, Qt::Checked);
@@ -212,7 +190,7 @@ void frmPrintV::Form_Load() {
 // a row of a list is wider in the screen's font, its column widens, so that nothing is
 // cut, as far as the screen allows.
 void frmPrintV::Form_Resize() {
-    const bool subgroups = ChoiceKind == 0 && WithSubgroups;
+    const bool subgroups = request_.of == GroupChoiceOf::Groups && request_.subgroups;
     const int columns = subgroups ? 3 : 2;
     const int left = TwipsToPixels(240, this);
     const int gap = TwipsToPixels(345, this);
@@ -226,7 +204,7 @@ void frmPrintV::Form_Resize() {
     const auto atLeast = [](int& w, int need) { w = std::max(w, need); };
     atLeast(floor[1], Выбор[0]->sizeHint().width());
     atLeast(floor[1], Выбор[1]->sizeHint().width());
-    if (ShowLinkOption) atLeast(floor[1], Check1->sizeHint().width());
+    if (request_.offerLink) atLeast(floor[1], Check1->sizeHint().width());
     for (int c = 2; c <= columns; ++c) atLeast(floor[c], Выбор[c]->sizeHint().width());
     for (int c = 1; c <= columns; ++c) {
         QTreeWidget* list = Отд[c];
@@ -257,7 +235,7 @@ void frmPrintV::Form_Resize() {
     for (int c = 2; c <= columns + 1; ++c) x[c] = x[c - 1] + width[c - 1] + gap;
     Выбор[0]->setGeometry(left, top(120), width[1], top(375));
     Выбор[1]->setGeometry(left, top(480), width[1], top(375));
-    Отд[1]->setGeometry(left, top(840), width[1], top(ShowLinkOption ? 3015 : 3375));
+    Отд[1]->setGeometry(left, top(840), width[1], top(request_.offerLink ? 3015 : 3375));
     for (int c = 2; c <= 3; ++c) {
         const int w = c <= columns ? width[c] : design;
         const int at = c <= columns ? x[c] : x[columns + 1];
@@ -267,7 +245,7 @@ void frmPrintV::Form_Resize() {
     Check1->setGeometry(left, top(3960), width[1], top(255));
     Отд[3]->setVisible(subgroups);
     Выбор[3]->setVisible(subgroups);
-    Check1->setVisible(ShowLinkOption);
+    Check1->setVisible(request_.offerLink);
     const int frameWidth =
         std::max(TwipsToPixels(subgroups ? 7335 : 4935, this), x[columns + 1] - gap + left);
     Frame1->resize(frameWidth, Frame1->height());
@@ -288,38 +266,35 @@ void frmPrintV::Command2_Click(int index) {
 }
 
 void frmPrintV::Command1_Click() {
-    gChoiceText.clear();
-    gChoiceCount = 0;
-    gChoiceIds.clear();
+    GroupChoiceResult chosen;
     QStringList names;
-    int option = 0;
     for (int i = 1; i <= 3; ++i)
-        if (Выбор[i]->isChecked() && Выбор[i]->isVisibleTo(this)) option = i;
-    gChoiceOption = option;
-    if (option == 0) {
-        gChoiceText = QStringLiteral("Все");
+        if (Выбор[i]->isChecked() && Выбор[i]->isVisibleTo(this)) chosen.option = i;
+    if (chosen.option == 0) {
+        chosen.text = QStringLiteral("Все");
     } else {
-        for (int r = 0; r < Отд[option]->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem* item = Отд[option]->topLevelItem(r);
+        QTreeWidget* list = Отд[chosen.option];
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem* item = list->topLevelItem(r);
             if (item->checkState(0) != Qt::Checked) continue;
-            ++gChoiceCount;
             names << item->text(0).trimmed();
-            gChoiceIds << rowKey(item);
+            chosen.ids << rowKey(item);
         }
-        gChoiceText = names.join(QStringLiteral(", "));
-        if (gChoiceCount == 0) {
+        chosen.text = names.join(QStringLiteral(", "));
+        if (chosen.ids.isEmpty()) {
             MsgBox(QStringLiteral("Ничего не выбрано! Отметьте галочками нужные строки, либо "
                                   "нажмите кнопку Отмена."),
                    vbExclamation);
             return;
         }
     }
-    confirmed_ = true;
-    gChoiceLinkLoads = Check1->isChecked();
+    chosen.confirmed = true;
+    chosen.linkLoads = Check1->isChecked();
+    result_ = chosen;
     accept();
 }
 
 void frmPrintV::CancelButton_Click() {
-    confirmed_ = false;
+    result_ = {};
     reject();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The chooser of groups (or specialities, subgroups), teachers or classrooms: either
-// everything or a checked set of one list. Shown only through PrepareGroupChoice,
-// which seeds it with the caller's last choice and hands the new one back.
+// everything or a checked set of one list. The caller hands in what to offer and its last
+// choice as a GroupChoiceRequest and gets the new choice back as a GroupChoiceResult.
 
 #include <QDialog>
 #include <QList>
@@ -9,37 +9,43 @@
 
 class QCheckBox;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-// The chooser's result after OK (and its seed before it opens).
-extern int gChoiceOption;         // 0 everything, else the option 1..3 chosen
-extern int gChoiceCount;          // keys in gChoiceIds; 0 for option 0
-extern QList<qint64> gChoiceIds;  // keys of the checked rows, top to bottom
-extern QString gChoiceText;       // "Все", or the checked rows' names joined by ", "
-extern bool gChoiceLinkLoads;     // the box "Связать нагрузки" was ticked
+// What the chooser's lists hold.
+enum class GroupChoiceOf {
+    Groups,      // specialities, groups and (when asked) subgroups
+    Teachers,    // departments and teachers
+    Classrooms,  // classroom types and classrooms
+};
 
-// Shows the chooser seeded with option, count and keys (entries 0..count-1), for
-// groups (kind 0, with a third list of subgroups when `subgroups`), teachers (1) or
-// classrooms (2), offering the box "Связать нагрузки" when `link` is true. After OK
-// the new choice is written back into option, count, keys and link, and label (when
-// given) shows gChoiceText; after Cancel nothing of the caller's changes. Returns
-// whether the chooser ended with OK.
-bool PrepareGroupChoice(int& option, int& count, QList<qint64>& keys, QLabel* label, int kind,
-                        bool subgroups, bool& link, QWidget* parent = nullptr);
+// What the chooser offers, seeded with the caller's last choice.
+struct GroupChoiceRequest {
+    GroupChoiceOf of = GroupChoiceOf::Groups;
+    bool subgroups = false;  // groups: a third list, of subgroups
+    bool offerLink = false;  // the box "Связать нагрузки" is shown (it starts unticked)
+    int option = 0;          // 0 everything, else the option 1..3 chosen last time
+    QList<qint64> ids{};     // the keys checked last time in that option's list
+};
+
+// The new choice after OK; after Cancel or the close box only confirmed (false).
+struct GroupChoiceResult {
+    bool confirmed = false;
+    int option = 0;          // 0 everything, else the option 1..3 chosen
+    QList<qint64> ids{};     // keys of the checked rows, top to bottom; empty for option 0
+    QString text{};          // "Все", or the checked rows' names joined by ", "
+    bool linkLoads = false;  // the box "Связать нагрузки" was ticked
+};
+
+// Shows the chooser modally for the request.
+GroupChoiceResult ShowGroupChoice(const GroupChoiceRequest& request, QWidget* parent = nullptr);
 
 class frmPrintV : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmPrintV(QWidget* parent = nullptr);
-
-    // Set before the dialog is shown.
-    int ChoiceKind = 0;  // 0 groups, 1 teachers, 2 classrooms
-    bool WithSubgroups = false;
-    bool ShowLinkOption = false;
+    explicit frmPrintV(const GroupChoiceRequest& request = {}, QWidget* parent = nullptr);
 
     QFrame* Frame1 = nullptr;
     QRadioButton* Выбор[4] = {};
@@ -57,15 +63,17 @@ public:
     void Command1_Click();
     void Command2_Click(int index);
     void CancelButton_Click();
-    // True once OK has ended with a valid choice; false from Load on, after Cancel and
-    // on the close box.
-    bool confirmed() const { return confirmed_; }
+    // The choice once OK has ended with a valid one; unconfirmed and empty from Load on,
+    // after Cancel and on the close box.
+    const GroupChoiceResult& result() const { return result_; }
+    bool confirmed() const { return result_.confirmed; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void place(QWidget* w, int left, int top, int width, int height);
+    GroupChoiceRequest request_;
+    GroupChoiceResult result_;
     bool loaded_ = false;
-    bool confirmed_ = false;
 };

@@ -13,9 +13,6 @@
 #include "platform/Shell.h"
 #include "platform/Units.h"
 
-QString gPrintColumnsMask;
-int gUrDialMode = 0;
-
 namespace {
 
 const QString kUser = QStringLiteral("User");
@@ -32,7 +29,40 @@ QString captionOf(const QVariant& entry) {
 
 }  // namespace
 
-frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
+PrintColumnsRequest frmUrDial::univers(const QVariantList& columns, const QString& key,
+                                       int subColumn, const QString& subCaption, int dropCount,
+                                       bool expand) {
+    const int n = int(columns.size()) - 1;
+    const int last = n - 1 - dropCount;
+    QStringList subColumns;
+    if (expand && subColumn >= 0 && subColumn <= n) {
+        subColumns = columns.at(subColumn).toStringList();
+    }
+    PrintColumnsRequest request;
+    for (int i = 0; i <= last; ++i) {
+        if (i == subColumn - 1) {
+            if (expand)
+                request.captions << subColumns;
+            else
+                request.captions << subCaption;
+        } else if (i == 0) {
+            request.captions << kRowNumber;
+        } else {
+            request.captions << captionOf(columns.at(i));
+        }
+    }
+    request.key = key;
+    return request;
+}
+
+PrintColumnsResult ShowPrintColumns(const PrintColumnsRequest& request, QWidget* parent) {
+    frmUrDial dialog(request, parent);
+    RunModal(&dialog);
+    return dialog.result();
+}
+
+frmUrDial::frmUrDial(const PrintColumnsRequest& request, QWidget* parent)
+    : QDialog(parent), request_(request) {
     setObjectName(QStringLiteral("frmUrDial"));
     setWindowTitle(QStringLiteral("Печатная форма"));
     Frame1 = new QGroupBox(QStringLiteral("Выберите графы для печати"), this);
@@ -61,33 +91,8 @@ frmUrDial::frmUrDial(QWidget* parent) : QDialog(parent) {
 
 int frmUrDial::px(int twips) const { return TwipsToPixels(twips, this); }
 
-void frmUrDial::univers(const QVariantList& columns, const QString& key, int subColumn,
-                        const QString& subCaption, int dropCount, bool expand) {
-    const int n = int(columns.size()) - 1;
-    const int last = n - 1 - dropCount;
-    QStringList subColumns;
-    if (expand && subColumn >= 0 && subColumn <= n) {
-        subColumns = columns.at(subColumn).toStringList();
-    }
-    PrintColumnCaptions.clear();
-    for (int i = 0; i <= last; ++i) {
-        if (i == subColumn - 1) {
-            if (expand)
-                PrintColumnCaptions << subColumns;
-            else
-                PrintColumnCaptions << subCaption;
-        } else if (i == 0) {
-            PrintColumnCaptions << kRowNumber;
-        } else {
-            PrintColumnCaptions << captionOf(columns.at(i));
-        }
-    }
-    PrintColumnsKey = key;
-}
-
 QString frmUrDial::StorageKey() const {
-    return PrintColumnsKey.isEmpty() ? QStringLiteral("Opt") + QString::number(gUrDialMode)
-                                     : PrintColumnsKey;
+    return request_.key.isEmpty() ? QStringLiteral("Opt0") : request_.key;
 }
 
 void frmUrDial::showEvent(QShowEvent* event) {
@@ -99,13 +104,9 @@ void frmUrDial::showEvent(QShowEvent* event) {
 }
 
 void frmUrDial::Form_Load() {
-    confirmed_ = false;
-    if (gUrDialMode == 4) {
-        setWindowTitle(QStringLiteral("Создание файла"));
-        Frame1->setTitle(QStringLiteral("Заполнить справочники демо-данными:"));
-    }
-
-    const int count = int(PrintColumnCaptions.size());
+    result_ = {};
+    const QStringList& captions = request_.captions;
+    const int count = int(captions.size());
     const QString allTicked(count, QLatin1Char('1'));
     QString mask = GetSetting(kUser, StorageKey(), allTicked);
     if (mask.size() < count) mask = allTicked;
@@ -119,7 +120,7 @@ void frmUrDial::Form_Load() {
         const bool second = i >= kBoxesPerColumn;
         const int row = second ? i - kBoxesPerColumn : i;
         box->setGeometry(px(second ? 2880 : 240), px(240 + 360 * row), px(2295), px(375));
-        box->setText(PrintColumnCaptions.at(i));
+        box->setText(captions.at(i));
         const QChar c = mask.at(i);
         box->setChecked(c.isDigit() && c != QLatin1Char('0'));
         box->show();
@@ -147,7 +148,7 @@ void frmUrDial::Form_Load() {
 
 void frmUrDial::Form_Resize() {
     // Boxes beyond the fifteenth stand in a second column, which needs the wide frame.
-    const bool wide = gUrDialMode == 2 || gUrDialMode == 3 || Ch1.size() > kBoxesPerColumn;
+    const bool wide = Ch1.size() > kBoxesPerColumn;
     Frame1->resize(px(wide ? 5310 : 3735), Frame1->height());
     setFixedWidth(px(wide ? 5640 : 4050));
 }
@@ -168,19 +169,18 @@ void frmUrDial::OKButton_Click() {
     }
     if (mask.count(QLatin1Char('1')) == 1 && mask.startsWith(QLatin1Char('1'))) {
         ShowStatus(notCreated);
-        MsgBox(QStringLiteral("Выбрана только графа \"") + PrintColumnCaptions.value(0) +
+        MsgBox(QStringLiteral("Выбрана только графа \"") + request_.captions.value(0) +
                    QStringLiteral("\". Печатная форма справочника не создана."),
                vbInformation);
         return;
     }
     SaveSetting(kUser, StorageKey(), mask);
-    gPrintColumnsMask = mask;
-    confirmed_ = true;
+    result_ = {.confirmed = true, .mask = mask};
     accept();
 }
 
 void frmUrDial::CancelButton_Click() {
-    confirmed_ = false;
+    result_ = {};
     reject();
 }
 

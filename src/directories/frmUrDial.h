@@ -1,9 +1,9 @@
 #pragma once
 // The choice of the columns a printed form shows: one box per column, ticked or
-// cleared. The caller hands in the captions and a settings key (univers), shows the
-// window and, after OK, finds the choice in gPrintColumnsMask: one "1" or "0" per
-// column. The same mask is kept in the settings, section "User", under that key, and
-// the next opening starts from it.
+// cleared. The caller hands in the captions and a settings key as a PrintColumnsRequest
+// (frmUrDial::univers builds it from the caller's columns) and, after OK, finds the choice in the
+// PrintColumnsResult: one "1" or "0" per column. The same mask is kept in the settings,
+// section "User", under that key, and the next opening starts from it.
 
 #include <QDialog>
 #include <QList>
@@ -15,28 +15,35 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
-// The last confirmed choice of columns.
-extern QString gPrintColumnsMask;
-// The window's mode: 4 gives it the captions of a file-creation dialog, 2 and 3 make it
-// wider. Nothing sets it yet; it stays 0.
-extern int gUrDialMode;
+struct PrintColumnsRequest {
+    QStringList captions{};  // the columns, "№ п/п" first
+    QString key{};           // the settings key of the choice; empty: "Opt0"
+};
+
+struct PrintColumnsResult {
+    bool confirmed = false;  // OK ended with a valid choice, stored under the key
+    QString mask{};          // one "1" (ticked) or "0" per caption; empty unless confirmed
+};
+
+// Shows the chooser modally for the request.
+PrintColumnsResult ShowPrintColumns(const PrintColumnsRequest& request, QWidget* parent = nullptr);
 
 class frmUrDial : public QDialog {
     Q_OBJECT
 
 public:
-    explicit frmUrDial(QWidget* parent = nullptr);
+    explicit frmUrDial(const PrintColumnsRequest& request = {}, QWidget* parent = nullptr);
 
-    // The column captions: "№ п/п" first, then columns(1)..columns(n - 1 - dropCount),
-    // with the entry before subColumn replaced by the list columns(subColumn) (expand)
-    // or by subCaption. `key` is the settings key of the choice.
-    void univers(const QVariantList& columns, const QString& key, int subColumn,
-                 const QString& subCaption, int dropCount, bool expand);
+    // The request for these columns: "№ п/п" first, then columns(1)..columns(n - 1 -
+    // dropCount), with the entry before subColumn replaced by the list columns(subColumn)
+    // (expand) or by subCaption. `key` is the settings key of the choice.
+    static PrintColumnsRequest univers(const QVariantList& columns, const QString& key,
+                                       int subColumn, const QString& subCaption, int dropCount,
+                                       bool expand);
 
-    QStringList PrintColumnCaptions;
-    QString PrintColumnsKey;
+    const PrintColumnsRequest& request() const { return request_; }
     // The settings key the choice is read from and stored under: the caller's key, or
-    // "Opt" and the mode when the caller gave none.
+    // "Opt0" when the caller gave none.
     QString StorageKey() const;
 
     QGroupBox* Frame1 = nullptr;
@@ -50,9 +57,10 @@ public:
     void Form_Resize();
     void OKButton_Click();
     void CancelButton_Click();
-    // True once OK has stored a valid choice in gPrintColumnsMask; false from Load on,
+    // The choice once OK has stored a valid one; unconfirmed and empty from Load on,
     // after Cancel and on the close box.
-    bool confirmed() const { return confirmed_; }
+    const PrintColumnsResult& result() const { return result_; }
+    bool confirmed() const { return result_.confirmed; }
     void Отметить_Click(int index);
     void cmdApply_Click();
 
@@ -61,6 +69,7 @@ protected:
 
 private:
     int px(int twips) const;
+    PrintColumnsRequest request_;
+    PrintColumnsResult result_;
     bool loaded_ = false;
-    bool confirmed_ = false;
 };

@@ -11,7 +11,6 @@
 
 #include "db/ListFill.h"
 #include "db/SharedState.h"
-#include "grades/GradeState.h"
 #include "platform/Controls.h"
 #include "platform/Prompt.h"
 
@@ -31,7 +30,14 @@ void selectByKey(QComboBox* combo, qint64 key) {
 
 }  // namespace
 
-FrmAvtoR::FrmAvtoR(QWidget* parent) : QDialog(parent) {
+AutoCalcDialogResult ShowAutoCalc(const AutoCalcDialogRequest& request, QWidget* parent) {
+    FrmAvtoR dialog(request, parent);
+    RunModal(&dialog);
+    return dialog.result();
+}
+
+FrmAvtoR::FrmAvtoR(const AutoCalcDialogRequest& presets, QWidget* parent)
+    : QDialog(parent), presets_(presets) {
     setObjectName(QStringLiteral("FrmAvtoR"));
     setWindowTitle(QStringLiteral("Параметры авторасчета"));
     setModal(true);
@@ -90,7 +96,7 @@ FrmAvtoR::FrmAvtoR(QWidget* parent) : QDialog(parent) {
 }
 
 int FrmAvtoR::yearPreset() const {
-    QString text = gAutoCalcYearText;
+    QString text = presets_.yearText;
     text.remove(QLatin1Char(' '));
     const int y = text.toInt();
     return y > 0 ? y : QDate::currentDate().year();
@@ -98,12 +104,12 @@ int FrmAvtoR::yearPreset() const {
 
 void FrmAvtoR::Form_Load() {
     FillList(Cm2, kListMonths);
-    if (gAutoCalcMonth >= 0 && gAutoCalcMonth < Cm2->count()) Cm2->setCurrentIndex(gAutoCalcMonth);
+    if (presets_.month >= 0 && presets_.month < Cm2->count()) Cm2->setCurrentIndex(presets_.month);
     FillList(Cm1, kListGroups);
-    selectByKey(Cm1, gAutoCalcGroupId);
+    selectByKey(Cm1, presets_.groupId);
     FillList(Combo1, kListSubjects);
-    selectByKey(Combo1, gAutoCalcPredId);
-    const QDate first(yearPreset(), std::clamp(gAutoCalcMonth + 1, 1, 12), 1);
+    selectByKey(Combo1, presets_.subjectId);
+    const QDate first(yearPreset(), std::clamp(presets_.month + 1, 1, 12), 1);
     DTPicker1[0]->setDate(first);
     DTPicker1[1]->setDate(first.addMonths(1));
     Op1[0]->setChecked(true);
@@ -177,6 +183,6 @@ void FrmAvtoR::cmdOK_Click() {
 }
 
 void FrmAvtoR::cmdCancel_Click() {
-    gCancelFlag = true;
+    result_.cancelled = true;
     reject();
 }

@@ -28,7 +28,6 @@
 #include "grades/FrmAvtoR.h"
 #include "grades/GradeEntry.h"
 #include "grades/GradeKeys.h"
-#include "grades/GradeState.h"
 #include "grades/UspGridView.h"
 #include "grades/UspStats.h"
 #include "platform/Prompt.h"
@@ -696,7 +695,8 @@ void frmHUsp::Toolbar1_ButtonClick(const QString& key) {
 
 void frmHUsp::OpenAutoCalc() {
     const UspFilters f = currentFilters();
-    gAutoCalcGroupId = f.groupId;
+    AutoCalcDialogRequest presets;
+    presets.groupId = f.groupId;
     // The month of the current column; on "Итог" or the names, the working month when
     // the grid shows it, else the first month shown; each with its own year.
     const int column = currentGridColumn() - 2;
@@ -717,14 +717,11 @@ void frmHUsp::OpenAutoCalc() {
             year = day.year();
         }
     }
-    gAutoCalcMonth = month - 1;
-    gAutoCalcYearText =
+    presets.month = month - 1;
+    presets.yearText =
         ViewMode == 2 || !monthColumn ? QString::number(year) : Text1->text().trimmed();
-    gAutoCalcPredId = f.subjectId;
-    gCancelFlag = false;
-    FrmAvtoR dialog(this);
-    RunModal(&dialog);
-    if (!gCancelFlag) FillUspGrid();
+    presets.subjectId = f.subjectId;
+    if (!ShowAutoCalc(presets, this).cancelled) FillUspGrid();
 }
 
 bool frmHUsp::eventFilter(QObject* watched, QEvent* event) {

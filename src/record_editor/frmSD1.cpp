@@ -1050,15 +1050,18 @@ void frmSD1::CopyFromField() {
         clipboard->setText(date(i).toString(kShownDate));
 }
 
+int frmSD1::LastQuoteRow = 0;
+
 void frmSD1::InsertQuotes() {
     if (QComboBox* cb = qobject_cast<QComboBox*>(Элемент(focusedField()))) {
         const auto [start, length] = selectionOf(cb);
         QuoteSelStart = start;
         QuoteSelLength = length;
     }
-    frmSim picker(this);
-    RunModal(&picker);
-    if (picker.chosen()) InsertTextAtCursor(gSimText);
+    const QuotePickResult quote = ShowQuotePicker({.row = LastQuoteRow}, this);
+    if (!quote.chosen) return;
+    LastQuoteRow = quote.row;
+    InsertTextAtCursor(quote.text);
 }
 
 void frmSD1::InsertTextAtCursor(const QString& value) {

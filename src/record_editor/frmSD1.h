@@ -56,6 +56,9 @@ public:
     QString CardTitle;          // singular title, in the current wording
     int QuoteSelStart = 0;
     int QuoteSelLength = 0;
+    // The quote picker's position last chosen in any card of this run, offered first
+    // the next time it opens (0 at start).
+    static int LastQuoteRow;
 
     // The number of the first field with this caption (case aside); 0 when none.
     int FieldIndexByCaption(const QString& caption) const;

@@ -6,15 +6,18 @@
 #include <QVBoxLayout>
 
 #include "platform/Controls.h"
+#include "platform/Prompt.h"
 
-QString gSimText;
-int gSimIndex = 0;
+QuotePickResult ShowQuotePicker(const QuotePickRequest& request, QWidget* parent) {
+    frmSim picker(request, parent);
+    RunModal(&picker);
+    return picker.result();
+}
 
-frmSim::frmSim(QWidget* parent) : QDialog(parent) {
+frmSim::frmSim(const QuotePickRequest& request, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmSim"));
     setWindowTitle(QStringLiteral("Вставка кавычек"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    gSimText.clear();
 
     QuoteCaptions = {QStringLiteral("«"), QStringLiteral("»"), QStringLiteral("„"),
                      QStringLiteral("“")};
@@ -35,7 +38,8 @@ frmSim::frmSim(QWidget* parent) : QDialog(parent) {
     layout->addWidget(List1);
     layout->addLayout(buttons);
 
-    if (gSimIndex >= 0 && gSimIndex < int(QuoteCaptions.size())) List1->setCurrentRow(gSimIndex);
+    if (request.row >= 0 && request.row < int(QuoteCaptions.size()))
+        List1->setCurrentRow(request.row);
 
     connect(OKButton, &QPushButton::clicked, this, &frmSim::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &frmSim::CancelButton_Click);
@@ -44,19 +48,16 @@ frmSim::frmSim(QWidget* parent) : QDialog(parent) {
 }
 
 void frmSim::OKButton_Click() {
-    gSimText.clear();
+    result_ = {};
     const int row = List1->currentRow();
-    if (row >= 0 && row < int(QuoteTexts.size()) && List1->currentItem()->isSelected()) {
-        gSimText = QuoteTexts.at(row);
-        gSimIndex = row;
-        chosen_ = true;
-    }
+    if (row >= 0 && row < int(QuoteTexts.size()) && List1->currentItem()->isSelected())
+        result_ = {.chosen = true, .text = QuoteTexts.at(row), .row = row};
     accept();
 }
 
 void frmSim::CancelButton_Click() { reject(); }
 
 void frmSim::reject() {
-    chosen_ = false;
+    result_ = {};
     QDialog::reject();
 }

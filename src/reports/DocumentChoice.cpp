@@ -6,10 +6,11 @@
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
+namespace {
+
+// The message of "Все предметы" with any document but the attendance statement.
 const QString kAllSubjectsMessage =
     QStringLiteral("При выборе \"Все предметы\" доступна печать только ведомости посещаемости");
-
-namespace {
 
 // Boxes of one month's documents: they need a group, a month and a year.
 constexpr DocumentBox kMonthBoxes[] = {DocumentBox::Ch1, DocumentBox::Ck1, DocumentBox::Ch2,

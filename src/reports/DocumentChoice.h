@@ -62,9 +62,6 @@ struct DocumentPlan {
     int messageStyle = 0;  // MsgBox buttons and icon
 };
 
-// The message of "Все предметы" with any document but the attendance statement.
-extern const QString kAllSubjectsMessage;
-
 // A year text as a whole number: blanks around it are allowed, nothing else.
 std::optional<int> WholeYear(const QString& text);
 

@@ -27,7 +27,6 @@
 #include "directories/frmPrintV.h"
 #include "directories/frmUrDial.h"
 #include "grades/FrmAvtoR.h"
-#include "grades/GradeState.h"
 #include "import/Form1.h"
 #include "import/frmImport.h"
 #include "platform/Database.h"
@@ -278,10 +277,10 @@ QList<DialogCase> Cases() {
          "accepted"},
         {"Выбор колонок",
          [] {
-             auto* d = new frmUrDial;
-             d->univers({QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"),
-                         QStringLiteral("C")},
-                        QStringLiteral("k"), 0, QString(), 0, false);
+             auto* d =
+                 new frmUrDial(frmUrDial::univers({QStringLiteral("x"), QStringLiteral("A"),
+                                                   QStringLiteral("B"), QStringLiteral("C")},
+                                                  QStringLiteral("k"), 0, QString(), 0, false));
              Shown(d);
              if (d->Ch1.size() > 1) d->Ch1.at(1)->setChecked(false);
              return static_cast<QWidget*>(d);
@@ -296,16 +295,17 @@ QList<DialogCase> Cases() {
          ""},
         {"Выбор групп",
          [] {
-             gChoiceText.clear();
-             auto* d = new frmPrintV;
-             d->ChoiceKind = 0;
+             auto* d = new frmPrintV({.of = GroupChoiceOf::Groups});
              Shown(d);
              // The list of specialities, the first one checked.
              d->Выбор[1]->click();
              d->Отд[1]->topLevelItem(0)->setCheckState(0, Qt::Checked);
              return static_cast<QWidget*>(d);
          },
-         [](QWidget* w) { return checkedCount(w) + QStringLiteral(", chosen ") + gChoiceText; },
+         [](QWidget* w) {
+             return checkedCount(w) + QStringLiteral(", chosen ") +
+                    qobject_cast<frmPrintV*>(w)->result().text;
+         },
          {{"Command1",
            "accepted | checked 1, chosen  → checked 1, chosen 040123  Гостиничный сервис"},
           {"CancelButton", "rejected"},
@@ -329,17 +329,15 @@ QList<DialogCase> Cases() {
          ""},
         {"Авторасчет",
          [] {
-             gAutoCalcGroupId = firstKey("SELECT min(IDG) FROM SPGRUP");
-             gAutoCalcMonth = 8;
-             gAutoCalcYearText = QStringLiteral("2022");
-             gAutoCalcPredId = 0;
-             gCancelFlag = false;
-             return Shown(new FrmAvtoR);
+             return Shown(new FrmAvtoR({.groupId = firstKey("SELECT min(IDG) FROM SPGRUP"),
+                                        .month = 8,
+                                        .yearText = QStringLiteral("2022"),
+                                        .subjectId = 0}));
          },
-         [](QWidget*) {
+         [](QWidget* w) {
              return QStringLiteral("grades %1, cancel %2")
                  .arg(count("SELECT count(*) FROM USP"))
-                 .arg(gCancelFlag ? 1 : 0);
+                 .arg(qobject_cast<FrmAvtoR*>(w)->result().cancelled ? 1 : 0);
          },
          {{"cmdOK", "open | Необходимо обязательно выбрать дисциплину."},
           {"cmdCancel", "rejected | grades 2039, cancel 0 → grades 2039, cancel 1"}},

@@ -84,11 +84,7 @@ TEST_F(NagrCommandsTest, ChooserReturnsTheCheckedRowsInListOrder) {
     const QStringList names = QueryTexts(
         QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDG IN (3, 5) ORDER BY NAIM COLLATE RU"),
         QStringLiteral("NAIM"));
-    int option = 0;
-    int count = 0;
-    QList<qint64> keys;
-    bool link = true;
-    QLabel label(QStringLiteral("прежний"));
+    GroupChoiceRequest request{.of = GroupChoiceOf::Groups, .subgroups = true, .offerLink = true};
 
     PromptScript script;
     // Option 0 opens with every list disabled and returns "Все".
@@ -104,42 +100,47 @@ TEST_F(NagrCommandsTest, ChooserReturnsTheCheckedRowsInListOrder) {
         EXPECT_TRUE(checkedKeys(d, 2).isEmpty());
         d->Command1->click();
     });
-    EXPECT_TRUE(PrepareGroupChoice(option, count, keys, &label, 0, true, link));
-    EXPECT_EQ(option, 0);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(label.text(), QStringLiteral("Все"));
-    EXPECT_FALSE(link);
+    GroupChoiceResult chosen = ShowGroupChoice(request);
+    EXPECT_TRUE(chosen.confirmed);
+    EXPECT_EQ(chosen.option, 0);
+    EXPECT_TRUE(chosen.ids.isEmpty());
+    EXPECT_EQ(chosen.text, QStringLiteral("Все"));
+    EXPECT_FALSE(chosen.linkLoads);
 
     // An option with nothing checked is refused and the dialog stays; Cancel then
-    // leaves the caller's values alone.
+    // hands back no choice.
     script.clear();
     script.drive([](QDialog* dialog) {
         auto* d = qobject_cast<frmPrintV*>(dialog);
         d->Выбор[2]->click();
         d->Command1->click();
         EXPECT_TRUE(d->isVisible());
+        d->Check1->setChecked(true);
         d->CancelButton->click();
     });
     script.answer(vbOK);
-    link = true;
-    EXPECT_FALSE(PrepareGroupChoice(option, count, keys, &label, 0, true, link));
+    chosen = ShowGroupChoice(request);
     ASSERT_EQ(MessageTexts(script).size(), 1);
     EXPECT_EQ(MessageTexts(script)[0],
               QStringLiteral("Ничего не выбрано! Отметьте галочками "
                              "нужные строки, либо нажмите кнопку Отмена."));
-    EXPECT_EQ(label.text(), QStringLiteral("Все"));
-    EXPECT_EQ(option, 0);
+    EXPECT_FALSE(chosen.confirmed);
+    EXPECT_EQ(chosen.option, 0);
+    EXPECT_EQ(chosen.text, QString());
+    EXPECT_FALSE(chosen.linkLoads);
 
     script.clear();
     choose(script, 2, {5, 3}, true);
-    PrepareGroupChoice(option, count, keys, &label, 0, true, link);
-    EXPECT_EQ(option, 2);
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(keys, (QList<qint64>{3, 5}));
-    EXPECT_EQ(label.text(), names.join(QStringLiteral(", ")));
-    EXPECT_TRUE(link);
+    chosen = ShowGroupChoice(request);
+    EXPECT_TRUE(chosen.confirmed);
+    EXPECT_EQ(chosen.option, 2);
+    EXPECT_EQ(chosen.ids, (QList<qint64>{3, 5}));
+    EXPECT_EQ(chosen.text, names.join(QStringLiteral(", ")));
+    EXPECT_TRUE(chosen.linkLoads);
 
-    // Reopened, it shows the same choice; "-" clears only the chosen list.
+    // Seeded with that choice, it shows it again; "-" clears only the chosen list.
+    request.option = chosen.option;
+    request.ids = chosen.ids;
     script.clear();
     script.drive([](QDialog* dialog) {
         auto* d = qobject_cast<frmPrintV*>(dialog);
@@ -152,13 +153,23 @@ TEST_F(NagrCommandsTest, ChooserReturnsTheCheckedRowsInListOrder) {
         EXPECT_TRUE(checkedKeys(d, 2).isEmpty());
         d->CancelButton->click();
     });
-    PrepareGroupChoice(option, count, keys, &label, 0, true, link);
-    EXPECT_EQ(keys, (QList<qint64>{3, 5}));
+    EXPECT_FALSE(ShowGroupChoice(request).confirmed);
+
+    // A seed of the subgroup list where the chooser has none starts from everything.
+    request.subgroups = false;
+    request.option = 3;
+    script.clear();
+    script.drive([](QDialog* dialog) {
+        auto* d = qobject_cast<frmPrintV*>(dialog);
+        EXPECT_TRUE(d->Выбор[0]->isChecked());
+        d->Command1->click();
+    });
+    EXPECT_EQ(ShowGroupChoice(request).option, 0);
 }
 
 TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
     struct Case {
-        int kind;
+        GroupChoiceOf of;
         bool subgroups;
         bool link;
         const char* caption;
@@ -166,16 +177,13 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
         int widthTwips;
     };
     const QList<Case> cases = {
-        {0, true, true, "Выбор групп", "Все группы", 7425},
-        {0, false, false, "Выбор групп", "Все группы", 5040},
-        {1, true, false, "Выбор преподавателей", "Все преподаватели", 5040},
-        {2, false, false, "Выбор аудиторий", "Все аудитории", 5040},
+        {GroupChoiceOf::Groups, true, true, "Выбор групп", "Все группы", 7425},
+        {GroupChoiceOf::Groups, false, false, "Выбор групп", "Все группы", 5040},
+        {GroupChoiceOf::Teachers, true, false, "Выбор преподавателей", "Все преподаватели", 5040},
+        {GroupChoiceOf::Classrooms, false, false, "Выбор аудиторий", "Все аудитории", 5040},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        int option = 0, count = 0;
-        QList<qint64> keys;
-        bool link = c.link;
         PromptScript script;
         script.drive([&](QDialog* dialog) {
             auto* d = qobject_cast<frmPrintV*>(dialog);
@@ -184,7 +192,7 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
             // At least the design width; wider where a caption or a row needs it, so
             // that every option and every row shows in full and nothing overlaps.
             EXPECT_GE(d->width(), TwipsToPixels(c.widthTwips, d));
-            const int columns = c.subgroups && c.kind == 0 ? 3 : 2;
+            const int columns = c.subgroups && c.of == GroupChoiceOf::Groups ? 3 : 2;
             for (int i = 0; i <= columns; ++i)
                 EXPECT_GE(d->Выбор[i]->width(), d->Выбор[i]->sizeHint().width()) << i;
             // Only where the screen is too narrow for them all does the widest list give
@@ -205,9 +213,9 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
             }
             EXPECT_LE(d->Отд[columns]->geometry().right(), d->width());
             EXPECT_LE(d->width(), room);
-            EXPECT_EQ(d->Отд[3]->isVisible(), c.subgroups && c.kind == 0);
+            EXPECT_EQ(d->Отд[3]->isVisible(), c.subgroups && c.of == GroupChoiceOf::Groups);
             EXPECT_EQ(d->Check1->isVisible(), c.link);
-            if (c.kind == 0 && c.subgroups) {
+            if (c.of == GroupChoiceOf::Groups && c.subgroups) {
                 ASSERT_EQ(d->Отд[3]->topLevelItemCount(), 10);
                 EXPECT_EQ(d->Отд[3]->topLevelItem(0)->text(0),
                           QStringLiteral("0 (группа полностью)"));
@@ -216,10 +224,11 @@ TEST_F(NagrCommandsTest, ChooserKindsAndTheSubgroupList) {
             }
             d->Command1->click();
         });
-        PrepareGroupChoice(option, count, keys, nullptr, c.kind, c.subgroups, link);
-        if (c.kind == 0 && c.subgroups) {
-            EXPECT_EQ(option, 3);
-            EXPECT_EQ(keys, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        const GroupChoiceResult chosen =
+            ShowGroupChoice({.of = c.of, .subgroups = c.subgroups, .offerLink = c.link});
+        if (c.of == GroupChoiceOf::Groups && c.subgroups) {
+            EXPECT_EQ(chosen.option, 3);
+            EXPECT_EQ(chosen.ids, (QList<qint64>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         }
     }
 }

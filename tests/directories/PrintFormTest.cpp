@@ -36,36 +36,35 @@ QList<bool> ticks(const frmUrDial* d) {
     return t;
 }
 
-// Shows the chooser for these captions under `key`, lets `drive` work on it.
-// Shows the chooser driven by `drive`; true when it ended confirmed.
-bool runChooser(const QStringList& captions, const QString& key,
-                const std::function<void(frmUrDial*)>& drive) {
+// Shows the chooser for these captions under `key`, driven by `drive`; returns what it
+// handed back.
+PrintColumnsResult runChooser(const QStringList& captions, const QString& key,
+                              const std::function<void(frmUrDial*)>& drive) {
     PromptScript* script = PromptScript::current();
     script->drive([drive](QDialog* dialog) { drive(qobject_cast<frmUrDial*>(dialog)); });
-    frmUrDial chooser;
-    chooser.univers(columnsOf(captions), key, 0, QString(), 0, false);
-    RunModal(&chooser);
-    return chooser.confirmed();
+    return ShowPrintColumns(frmUrDial::univers(columnsOf(captions), key, 0, QString(), 0, false));
 }
 
 }  // namespace
 
 TEST(PrintColumnChooser, CaptionsFromTheCallersColumns) {
-    frmUrDial d;
     // The first entry is the row numbers, the last one and `dropCount` more are left out.
-    d.univers({QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-               QStringLiteral("D")},
-              QStringLiteral("k"), 0, QString(), 1, false);
-    EXPECT_EQ(d.PrintColumnCaptions, (QStringList{"№ п/п", "A", "B"}));
+    PrintColumnsRequest r =
+        frmUrDial::univers({QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"),
+                            QStringLiteral("C"), QStringLiteral("D")},
+                           QStringLiteral("k"), 0, QString(), 1, false);
+    EXPECT_EQ(r.captions, (QStringList{"№ п/п", "A", "B"}));
+    EXPECT_EQ(r.key, QStringLiteral("k"));
     // The entry before subColumn gives way to the sub-columns...
-    d.univers(
+    r = frmUrDial::univers(
         {QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"), QStringList{"B1", "B2"}},
         QStringLiteral("k"), 3, QString(), 0, true);
-    EXPECT_EQ(d.PrintColumnCaptions, (QStringList{"№ п/п", "A", "B1", "B2"}));
+    EXPECT_EQ(r.captions, (QStringList{"№ п/п", "A", "B1", "B2"}));
     // ... or to one caption.
-    d.univers({QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
-              QStringLiteral("k"), 3, QStringLiteral("Итог"), 0, false);
-    EXPECT_EQ(d.PrintColumnCaptions, (QStringList{"№ п/п", "A", "Итог"}));
+    r = frmUrDial::univers(
+        {QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+        QStringLiteral("k"), 3, QStringLiteral("Итог"), 0, false);
+    EXPECT_EQ(r.captions, (QStringList{"№ п/п", "A", "Итог"}));
 }
 
 TEST(PrintColumnChooser, StartsFromTheStoredChoice) {
@@ -73,12 +72,14 @@ TEST(PrintColumnChooser, StartsFromTheStoredChoice) {
     const QString key = QStringLiteral("SprPrintTest");
     PromptScript script;
     // Nothing stored: every box ticked.
-    EXPECT_FALSE(runChooser(four, key, [](frmUrDial* d) {
+    const PrintColumnsResult cancelled = runChooser(four, key, [](frmUrDial* d) {
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Печатная форма"));
         EXPECT_EQ(d->Frame1->title(), QStringLiteral("Выберите графы для печати"));
         EXPECT_EQ(ticks(d), (QList<bool>{true, true, true, true}));
         d->CancelButton->click();
-    }));
+    });
+    EXPECT_FALSE(cancelled.confirmed);
+    EXPECT_EQ(cancelled.mask, QString());
     EXPECT_EQ(GetSetting(QStringLiteral("User"), key), QString());
 
     // Too short a mask counts as none; a longer one is read from its start.
@@ -88,13 +89,14 @@ TEST(PrintColumnChooser, StartsFromTheStoredChoice) {
         d->CancelButton->click();
     });
     SaveSetting(QStringLiteral("User"), key, QStringLiteral("10110"));
-    EXPECT_TRUE(runChooser(four, key, [](frmUrDial* d) {
+    const PrintColumnsResult chosen = runChooser(four, key, [](frmUrDial* d) {
         EXPECT_EQ(ticks(d), (QList<bool>{true, false, true, true}));
         // Untick "Группа" and confirm.
         d->Ch1[3]->setChecked(false);
         d->OKButton->click();
-    }));
-    EXPECT_EQ(gPrintColumnsMask, QStringLiteral("1010"));
+    });
+    EXPECT_TRUE(chosen.confirmed);
+    EXPECT_EQ(chosen.mask, QStringLiteral("1010"));
     // Read back under the same key it was stored under.
     runChooser(four, key, [](frmUrDial* d) {
         EXPECT_EQ(ticks(d), (QList<bool>{true, false, true, false}));
@@ -107,7 +109,7 @@ TEST(PrintColumnChooser, NoFormWithoutAColumnBesidesTheRowNumbers) {
     const QString key = QStringLiteral("SprPrintTest");
     SaveSetting(QStringLiteral("User"), key, QStringLiteral("111"));
     PromptScript script;
-    const bool confirmed = runChooser({"Фамилия", "Имя"}, key, [](frmUrDial* d) {
+    const PrintColumnsResult refused = runChooser({"Фамилия", "Имя"}, key, [](frmUrDial* d) {
         d->Отметить[0]->click();  // "--" clears every box
         EXPECT_EQ(ticks(d), (QList<bool>{false, false, false}));
         d->OKButton->click();
@@ -127,7 +129,8 @@ TEST(PrintColumnChooser, NoFormWithoutAColumnBesidesTheRowNumbers) {
     EXPECT_EQ(r[1].icon, vbInformation);
     EXPECT_EQ(r[2].text, QStringLiteral("Выбрана только графа \"№ п/п\". Печатная форма "
                                         "справочника не создана."));
-    EXPECT_FALSE(confirmed);
+    EXPECT_FALSE(refused.confirmed);
+    EXPECT_EQ(refused.mask, QString());
     // A refused choice is not kept.
     EXPECT_EQ(GetSetting(QStringLiteral("User"), key), QStringLiteral("111"));
 }
@@ -175,14 +178,15 @@ TEST_F(DirectoryTest, TheDirectoryIsPrintedToPdf) {
     PromptScript script;
     script.drive([](QDialog* dialog) {
         auto* d = qobject_cast<frmUrDial*>(dialog);
-        EXPECT_EQ(d->PrintColumnCaptions,
+        EXPECT_EQ(d->request().captions,
                   (QStringList{"№ п/п", "Таб. №", "Фамилия И.О.", "Примечание"}));
+        EXPECT_EQ(d->request().key, QStringLiteral("SprPrint%1").arg(int(kKindTeachers)));
         d->Ch1[1]->setChecked(false);
         d->OKButton->click();
+        EXPECT_EQ(d->result().mask, QStringLiteral("1011"));
     });
     script.answer(vbNo).answerText(path);
     w->ПечатьСправочников();
-    EXPECT_EQ(gPrintColumnsMask, QStringLiteral("1011"));
     ASSERT_EQ(script.records().size(), 3);
     EXPECT_EQ(script.records()[2].kind, PromptKind::SaveFile);
     EXPECT_TRUE(QFileInfo(path).size() > 0);

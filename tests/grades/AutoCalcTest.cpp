@@ -15,7 +15,6 @@
 #include "db/SharedState.h"
 #include "grades/AutoCalc.h"
 #include "grades/FrmAvtoR.h"
-#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
@@ -128,12 +127,8 @@ protected:
         }
         return out;
     }
-    void presets(int month, const QString& year) {
-        gAutoCalcGroupId = group;
-        gAutoCalcPredId = math;
-        gAutoCalcMonth = month;
-        gAutoCalcYearText = year;
-        gCancelFlag = false;
+    AutoCalcDialogRequest presets(int month, const QString& year) const {
+        return {.groupId = group, .month = month, .yearText = year, .subjectId = math};
     }
     static FrmAvtoR* dialogOf(QDialog* d) { return qobject_cast<FrmAvtoR*>(d); }
 
@@ -211,15 +206,21 @@ TEST_F(AutoCalcDialog, NoKeepsTheDialogOpenAndCancelKeepsTheGrid) {
     EXPECT_EQ(script.records()[1].icon, int(vbQuestion));
     EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
     EXPECT_EQ(wholeTable(), before);
-    EXPECT_TRUE(gCancelFlag);
     EXPECT_EQ(journal->buildCount(), builds);
 
     // Closed by its close box the dialog leaves the flag clear: the grid is built anew.
     script.clear();
     script.drive([](QDialog*) {}, QDialog::Rejected);
     journal->ToolbarButton("keyAvtoR")->trigger();
-    EXPECT_FALSE(gCancelFlag);
     EXPECT_EQ(journal->buildCount(), builds + 1);
+
+    // What the journal goes by: the cancel button, and not the close box, says cancelled.
+    script.clear();
+    script.drive([](QDialog* dlg) { QTest::mouseClick(dialogOf(dlg)->cmdCancel, Qt::LeftButton); });
+    EXPECT_TRUE(ShowAutoCalc(presets(9, "2022")).cancelled);
+    script.clear();
+    script.drive([](QDialog*) {}, QDialog::Rejected);
+    EXPECT_FALSE(ShowAutoCalc(presets(9, "2022")).cancelled);
 
     // The month view offers no calculation.
     QTest::mouseClick(journal->Option1[0], Qt::LeftButton);
@@ -289,7 +290,6 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
         SCOPED_TRACE(k.name);
         Exec("DELETE FROM USP WHERE TEK = 0");
         k.stored();
-        presets(k.month, "2022");
         PromptScript script;
         script
             .drive([&](QDialog* dlg) {
@@ -302,8 +302,9 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
                 QTest::mouseClick(f->cmdOK, Qt::LeftButton);
             })
             .answer(vbYes);
-        FrmAvtoR dialog;
+        FrmAvtoR dialog(presets(k.month, "2022"));
         EXPECT_EQ(RunModal(&dialog), QDialog::Accepted);
+        EXPECT_FALSE(dialog.result().cancelled);
         ASSERT_EQ(script.records().size(), 2);
         EXPECT_EQ(script.records()[1].text, kQuestion);
         EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
@@ -322,7 +323,6 @@ TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
         "CREATE TRIGGER usp_full BEFORE INSERT ON USP BEGIN SELECT RAISE(ABORT, 'диск полон'); "
         "END");
     const QStringList before = wholeTable();
-    presets(9, "2022");
     PromptScript script;
     script
         .drive([&](QDialog* dlg) {
@@ -332,8 +332,7 @@ TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
         })
         .answer(vbYes)
         .answer(vbOK);
-    FrmAvtoR dialog;
-    RunModal(&dialog);
+    ShowAutoCalc(presets(9, "2022"));
     ASSERT_EQ(script.records().size(), 3);
     const QString text = script.records()[2].text;
     EXPECT_TRUE(text.startsWith("Произошла непредвиденная ошибка при расчете оценок: "));
@@ -344,8 +343,8 @@ TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
 }
 
 TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
-    presets(9, "2022");
-    gAutoCalcGroupId = 0;
+    AutoCalcDialogRequest noGroup = presets(9, "2022");
+    noGroup.groupId = 0;
     PromptScript script;
     script.drive([&](QDialog* dlg) {
         FrmAvtoR* f = dialogOf(dlg);
@@ -355,8 +354,7 @@ TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
         EXPECT_TRUE(f->isVisible());
     });
-    FrmAvtoR refused;
-    RunModal(&refused);
+    ShowAutoCalc(noGroup);
     ASSERT_EQ(script.records().size(), 3);
     EXPECT_EQ(script.records()[1].text, "Необходимо обязательно выбрать группу.");
     EXPECT_EQ(script.records()[1].icon, int(vbExclamation));
@@ -367,7 +365,6 @@ TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
     // d, whose lesson grades are passes only, gets no new one and keeps his.
     AddGrade(a, math, 2, QDate(2022, 12, 20), true, false);
     AddGrade(d, math, 3, QDate(2023, 6, 30), true, false);
-    presets(9, "2022");
     script.clear();
     script
         .drive([&](QDialog* dlg) {
@@ -375,8 +372,7 @@ TEST_F(AutoCalcDialog, RefusalsAndFinalGradesOnly) {
             QTest::mouseClick(dialogOf(dlg)->cmdOK, Qt::LeftButton);
         })
         .answer(vbYes);
-    FrmAvtoR finals;
-    RunModal(&finals);
+    EXPECT_FALSE(ShowAutoCalc(presets(9, "2022")).cancelled);
     EXPECT_EQ(script.texts().value(1), kQuestion);
     EXPECT_EQ(calculated(a), QStringList{"4 1 0 2023-06-30"});
     EXPECT_EQ(calculated(b), QStringList{"3 1 0 2023-06-30"});

@@ -15,7 +15,6 @@
 
 #include "db/SharedState.h"
 #include "grades/FrmAvtoR.h"
-#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
@@ -152,7 +151,6 @@ TEST_F(GradeSweepTest, GradesKeyedAndCleared) {
          .act =
              [](frmHUsp* w) {
                  // What "У&далить оценку" runs.
-                 gCancelFlag = true;
                  w->DeleteGradeCommand();
              }},
     };

@@ -13,7 +13,6 @@
 
 #include "app/frmMain.h"
 #include "db/SharedState.h"
-#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
@@ -87,10 +86,8 @@ TEST_F(UspInMainWindow, MenuToolbarDeleteItemAndPopupReachTheJournal) {
 
     // "У&далить оценку" deletes it again.
     w->setCurrentCell(2, 2);
-    gCancelFlag = false;
     main->runCommand("mnudel_oc");
     EXPECT_TRUE(GradeRows(b).isEmpty());
-    EXPECT_TRUE(gCancelFlag);
 
     // Closing the journal hides the Action menu.
     w->parentWidget()->close();

@@ -19,7 +19,6 @@
 
 #include "db/SharedState.h"
 #include "grades/FrmAvtoR.h"
-#include "grades/GradeState.h"
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
@@ -325,7 +324,6 @@ TEST_F(UspWindow, RepeatedRowsAndTheDeleteCommand) {
     key(Qt::Key_F5);
     EXPECT_EQ(cell(2, 4), "4");
     w->setCurrentCell(2, 4);
-    gCancelFlag = false;
     w->DeleteGradeCommand();
     EXPECT_TRUE(GradeRows(b).isEmpty());
     EXPECT_EQ(cell(2, 4), "");

@@ -208,7 +208,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
 }
 
 TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
-    gSimIndex = 0;
+    frmSD1::LastQuoteRow = 0;
     PromptScript script;
     const bool saved = RunCard(6, 0, false, [&](frmSD1& card) {
         auto* name = Child<QLineEdit>(card, "Text1(1)");
@@ -230,7 +230,7 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
         EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец"));
         EXPECT_EQ(name->cursorPosition(), 9);
         EXPECT_FALSE(card.cardResult().saved);  // the card itself has not been saved
-        EXPECT_EQ(gSimIndex, 1);
+        EXPECT_EQ(frmSD1::LastQuoteRow, 1);
 
         // Second opening offers the last mark; Enter takes it, here at the end of the text.
         name->end(false);
@@ -243,11 +243,14 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
         EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец»"));
 
         // Cancelled: nothing changes and no mark travels back.
-        PromptScript::current()->drive([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        PromptScript::current()->drive([](QDialog* d) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            EXPECT_FALSE(qobject_cast<frmSim*>(d)->result().chosen);
+            EXPECT_EQ(qobject_cast<frmSim*>(d)->result().text, QString());
+        });
         Trigger(card, "keySim");
         EXPECT_EQ(name->text(), QStringLiteral("Предмет » конец»"));
-        EXPECT_EQ(gSimText, QString());
-        EXPECT_EQ(gSimIndex, 1);
+        EXPECT_EQ(frmSD1::LastQuoteRow, 1);
         card.reject();
     });
     EXPECT_FALSE(saved);
@@ -266,6 +269,30 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
         EXPECT_EQ(role->currentText(), QStringLiteral("x«z"));
         card.reject();
     });
+}
+
+TEST(QuotePicker, OffersTheRequestedRowAndHandsBackTheMark) {
+    PromptScript script;
+    script.drive([](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>(QStringLiteral("List1"));
+        EXPECT_EQ(list->currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    const QuotePickResult taken = ShowQuotePicker({.row = 2});
+    EXPECT_TRUE(taken.chosen);
+    EXPECT_EQ(taken.text, QStringLiteral("“"));
+    EXPECT_EQ(taken.row, 3);
+
+    // A position outside the list offers none, and OK without one takes nothing.
+    script.clear();
+    script.drive([](QDialog* d) {
+        EXPECT_TRUE(d->findChild<QListWidget*>(QStringLiteral("List1"))->selectedItems().isEmpty());
+        d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+    });
+    const QuotePickResult none = ShowQuotePicker({.row = 4});
+    EXPECT_FALSE(none.chosen);
+    EXPECT_EQ(none.text, QString());
 }
 
 TEST_F(CardTest, HelpButtonToolbarAndF1OpenTheManual) {
