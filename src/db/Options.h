@@ -2,10 +2,9 @@
 // The program's options: the institution's settings record RASP of the working database
 // and the account on the maker's site (the login and the time-out in the settings file,
 // the password in the desktop's secret store or, where none runs, encrypted in the
-// settings file). They are read and
-// stored here, without a window; the options dialog shows and edits them, the main
-// window reads them at start and whenever the working database changes, and the option
-// variables of SharedState.h hold the values in effect.
+// settings file). They are read and stored here, without a window; the options dialog
+// shows and edits them, the main window reads them at start and whenever the working
+// database changes, and the option variables of SharedState.h hold the values in effect.
 
 #include <QDate>
 #include <QString>
@@ -31,8 +30,9 @@ struct Options {
     QString respName;          // OTV_FIO
     bool respSign = false;     // OTV_P: print the responsible person's signature
     // ---- the settings file ----
-    QString siteLogin;     // "Settings"/"Логин"
-    QString sitePassword;  // in the secret store, else "Settings"/"Пароль" encrypted; here clear
+    QString siteLogin;  // "Settings"/"Логин"
+    // In the secret store, else "Settings"/"Пароль" encrypted; here in the clear.
+    QString sitePassword;
     QString siteTimeout;  // "Settings"/"МПТаймаутСайт" as typed; "150" when never set
 };
 
@@ -68,13 +68,13 @@ void ApplyOptions(const Options& options, bool withPeriod);
 
 // Stores the options: the settings record whole, in one transaction, with the site
 // account written to the settings file before it commits (and put back when the commit
-// fails), so both are stored or neither is. The password goes to the secret store
-// before the transaction (and is put back there on failure) and the setting "Пароль" is
-// emptied; where no store takes it, the setting keeps it encrypted. Empty texts are stored as
-// "нет"; hours other than 1 and 2 are not stored. On failure returns false with the reason, the
-// text that follows "Не удалось сохранить параметры. ". `loadError` is what LoadOptions said when
-// the options being saved were read: a record that could not be read is not written
-// over, and that is the reason.
+// fails), so both are stored or neither is. The password goes to the secret store just
+// before the transaction (and what the store held is put back when the save fails), and
+// "Пароль" is then emptied; where no store takes it, "Пароль" keeps it encrypted. Empty
+// texts are stored as "нет"; hours other than 1 and 2 are not stored. On failure returns
+// false with the reason, the text that follows "Не удалось сохранить параметры. ".
+// `loadError` is what LoadOptions said when the options being saved were read: a record
+// that could not be read is not written over, and that is the reason.
 bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason);
 
 class QObject;

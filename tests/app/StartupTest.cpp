@@ -20,8 +20,10 @@
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/SitePassword.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -573,6 +575,32 @@ TEST_F(StartupTest, NoUserPasswordsNoSignIn) {
     EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
     EXPECT_FALSE(Session::SignedIn());
     EXPECT_TRUE(Session::IsAdministrator());
+}
+
+// ---- the passwords kept for the user ----
+
+TEST_F(StartupTest, PasswordsLeftInTheSettingsFileMoveIntoTheSecretStoreAtStart) {
+    prepareWorkingDatabase();
+    SetSitePasswordIterations(1000);
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Пароль"),
+                EncryptSitePassword(QStringLiteral("сайт")));
+    SaveSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"),
+                EncryptSitePassword(QStringLiteral("почта")));
+    SetSitePasswordIterations(kDefaultSitePasswordIterations);
+    MemorySecretStore* store = UseMemorySecretStore();
+
+    PromptScript script;
+    script.answer(0);
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_EQ(store->values.value(QStringLiteral("site-password")), QStringLiteral("сайт"));
+    EXPECT_EQ(store->values.value(QStringLiteral("support-mail-password")),
+              QStringLiteral("почта"));
+    EXPECT_EQ(
+        GetSetting(QStringLiteral("Settings"), QStringLiteral("Пароль"), QStringLiteral("<none>")),
+        QStringLiteral("<none>"));
+    EXPECT_EQ(GetSetting(QStringLiteral("mail"), QStringLiteral("sendpassword"),
+                         QStringLiteral("<none>")),
+              QStringLiteral("<none>"));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "services/FrmObnova.h"
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -255,6 +256,24 @@ TEST_F(ServicesTest, ARefusalIsShownAndNothingStarts) {
     EXPECT_EQ(script_.records()[0].icon, vbCritical);
     EXPECT_EQ(shell_.status, QStringLiteral("Обновление не выполнено."));
     EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("args"))));
+}
+
+TEST_F(ServicesTest, ThePasswordKeptInTheSecretStoreGoesWithTheRequest) {
+    FakeService service;
+    UseFakeDeployment(service, stubUpdater());
+    MemorySecretStore* store = UseMemorySecretStore();
+    store->values.insert(QStringLiteral("site-password"), QStringLiteral("из хранилища"));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("Логин"), QStringLiteral("college"));
+    service.answer(QStringLiteral("N Доступ к обновлениям закрыт").toUtf8());
+    script_.answer(vbOK);
+    EXPECT_FALSE(RunProgramUpdate());
+    ASSERT_EQ(service.requests.size(), 1);
+    QUrlQuery form(QString::fromUtf8(service.requests[0]));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("login")), QStringLiteral("college"));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("passw"), QUrl::FullyDecoded),
+              QStringLiteral("из хранилища"));
+    // Nothing was asked about the account: the store held the password.
+    EXPECT_EQ(script_.texts(), QStringList{QStringLiteral("Доступ к обновлениям закрыт")});
 }
 
 TEST_F(ServicesTest, AnUnreachableServiceGivesTheConnectionMessage) {
