@@ -173,7 +173,9 @@ TEST(StartCopies, OfTwoCopiesStartedTogetherExactlyOneGetsTheDatabase) {
                 readAll();
             WriteTestFile(JoinPath(folder, QStringLiteral("release")), "release");
             for (int i = 0; i < 2; ++i) {
-                EXPECT_TRUE(copies[i]->waitForFinished(60000));
+                // waitForFinished says false for a copy that has already ended.
+                EXPECT_TRUE(copies[i]->state() == QProcess::NotRunning ||
+                            copies[i]->waitForFinished(60000));
                 out[i] += copies[i]->readAllStandardOutput();
             }
             int winners = 0;
@@ -215,7 +217,7 @@ bool killedAt(const QString& folder, const char* command, const char* point,
                                                  {kCommandVar, QString::fromLatin1(command)},
                                                  {kStopAtVar, QString::fromLatin1(point)},
                                                  {kTargetVar, target}}));
-    if (!copy->waitForFinished(60000)) return false;
+    if (copy->state() != QProcess::NotRunning && !copy->waitForFinished(60000)) return false;
     EXPECT_EQ(copy->exitCode(), kStoppedCode) << copy->readAllStandardOutput().toStdString();
     return copy->exitStatus() == QProcess::NormalExit && copy->exitCode() == kStoppedCode;
 }
