@@ -53,9 +53,9 @@ QDate raspDate(const char* field) {
     return v.toDate();
 }
 
-// The list entry of the browser's filter: by its key when the filter list carries
-// keys, else by its position.
-int browserPosition(CardContext& c, int field, const BrowserFilter& b) {
+// The list entry of the directory window's filter: by its key when the filter list
+// carries keys, else by its position.
+int filterPosition(CardContext& c, int field, const CardFilter& b) {
     if (b.position < 0) return -1;
     if (b.key.isValid()) return c.listIndexOfKey(field, b.key);
     return b.position;
@@ -64,16 +64,16 @@ int browserPosition(CardContext& c, int field, const BrowserFilter& b) {
 // ---- teaching load ----
 
 bool loadComplete(CardContext& c) {
-    const BrowserFilter b = c.browserFilter(QStringLiteral("Нагрузка"));
-    if (!b.found) return false;
+    const CardFilter* b = c.directoryFilter();
+    if (!b) return false;
     if (c.isNewRow()) {
         c.loadListIndex(c.fieldNamed(QStringLiteral("IDGG")), 0);
         int target = -1;
-        if (b.filterKind == 0) target = c.fieldNamed(QStringLiteral("IDP"));
-        if (b.filterKind == 1) target = c.fieldNamed(QStringLiteral("IDG"));
-        if (target >= 0) c.loadListIndex(target, browserPosition(c, target, b));
+        if (b->filterKind == 0) target = c.fieldNamed(QStringLiteral("IDP"));
+        if (b->filterKind == 1) target = c.fieldNamed(QStringLiteral("IDG"));
+        if (target >= 0) c.loadListIndex(target, filterPosition(c, target, *b));
     }
-    c.setRecordName(b.text);
+    c.setRecordName(b->text);
     return true;
 }
 
@@ -291,11 +291,11 @@ bool userWrite(CardContext& c, Recordset& row, bool* shown) {
 
 bool studentComplete(CardContext& c) {
     if (!c.isNewRow()) return true;
-    const BrowserFilter b = c.browserFilter(ApplySchoolTerms(QStringLiteral("Студенты")));
-    if (!b.found) return false;
+    const CardFilter* b = c.directoryFilter();
+    if (!b) return false;
     c.loadDate(c.fieldNamed(QStringLiteral("D_R")), QDate::currentDate().addYears(-17));
     const int group = c.fieldNamed(QStringLiteral("IDG"));
-    c.loadListIndex(group, browserPosition(c, group, b));
+    c.loadListIndex(group, filterPosition(c, group, *b));
     c.loadListIndex(c.fieldNamed(QStringLiteral("IDGG")), 0);
     c.loadListIndex(c.fieldNamed(QStringLiteral("POL")), 0);
     return true;

@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <functional>
 
+#include "record_editor/RecordCard.h"
+
 class Recordset;
 
 // Field kinds of a card field.
@@ -119,15 +121,6 @@ CardLayout LayoutCard(const QList<CardField>& fields, bool lessonTimes,
 
 // ---- what the hooks may ask of the card ----
 
-// The filter of an open directory window, read by the card for a new row's defaults.
-struct BrowserFilter {
-    bool found = false;  // a window with the caption is open
-    int filterKind = 0;  // the number in the Tag of its label "Метка2(0)"
-    int position = -1;   // chosen entry of its filter list "Cm1(0)"
-    QVariant key;        // that entry's key (Qt::UserRole)
-    QString text;        // the filter list's text
-};
-
 class CardContext {
 public:
     virtual ~CardContext() = default;
@@ -164,7 +157,8 @@ public:
     virtual void focusField(int field) = 0;
 
     virtual void setRecordName(const QString& name) = 0;
-    virtual BrowserFilter browserFilter(const QString& caption) const = 0;
+    // The filter of the directory window the card was opened from; nullptr when none.
+    virtual const CardFilter* directoryFilter() const = 0;
     virtual void showLessonTimesFrame() = 0;
 };
 
