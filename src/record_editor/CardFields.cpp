@@ -1,6 +1,5 @@
 #include "record_editor/CardFields.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -9,6 +8,7 @@
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Numbers.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 
@@ -577,31 +577,20 @@ int MonthLength(int monthPosition) {
     return lengths[monthPosition];
 }
 
-bool ReadNumber(const QString& text, double* value) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    if (value) *value = v;
-    return true;
-}
-
 bool CheckNumberRule(int rule, QString* text) {
     if (rule == 1) {
         if (text->isEmpty()) return true;
-        double v = 0;
-        if (!ReadNumber(*text, &v)) return false;
-        if (v > 32767) *text = QStringLiteral("32767");
+        const std::optional<double> v = NumberFromText(*text, kDecimalComma);
+        if (!v) return false;
+        if (*v > 32767) *text = QStringLiteral("32767");
         // With a "0" in front a sign no longer reads as a number.
-        double w = 0;
-        if (!ReadNumber(QLatin1Char('0') + *text, &w)) return false;
-        const double rounded = std::nearbyint(w);
+        const std::optional<double> w = NumberFromText(QLatin1Char('0') + *text, kDecimalComma);
+        if (!w) return false;
+        const double rounded = std::nearbyint(*w);
         return rounded >= -32768 && rounded <= 32767;
     }
     if (rule == 2) {
-        const bool ok = ReadNumber(QLatin1Char('0') + *text, nullptr);
+        const bool ok = NumberFromText(QLatin1Char('0') + *text, kDecimalComma).has_value();
         text->replace(QLatin1Char('.'), QLatin1Char(','));
         return ok;
     }

@@ -175,5 +175,3 @@ int MonthLength(int monthPosition);
 // The number rule when a text field is left. Returns false when the text fails;
 // *text may be changed (over 32767 cut to "32767"; points turned into commas).
 bool CheckNumberRule(int rule, QString* text);
-// A text read as a number: blanks around it ignored, comma or point as the decimal sign.
-bool ReadNumber(const QString& text, double* value);
