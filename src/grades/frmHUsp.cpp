@@ -827,3 +827,16 @@ UspPrintFilters frmHUsp::printFilters() const {
         p.predId = item->data(Qt::UserRole).toLongLong();
     return p;
 }
+
+void UspJournalEnterGrade(int code) {
+    if (frmHUsp* w = FindUspJournal()) w->ВписатьОценку(code);
+}
+
+void UspJournalDeleteGrade() {
+    if (frmHUsp* w = FindUspJournal()) w->DeleteGradeCommand();
+}
+
+UspPrintFilters UspJournalPrintFilters(QWidget* journal) {
+    const auto* w = qobject_cast<const frmHUsp*>(journal);
+    return w ? w->printFilters() : UspPrintFilters{};
+}

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "import/ImportWindows.h"
 #include "import/LessonsImport.h"
 
 class QDateEdit;
@@ -54,7 +55,3 @@ private:
     void fitColumns();
     void closeWindow();
 };
-
-// The main window's lessons-import command: brings the open window to the front, or
-// opens a new one (gSprKind set to 18) as a child of the main window.
-Form1* ShowLessonsImport();
