@@ -12,8 +12,8 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/SitePassword.h"
-#include "services/FrmObnova.h"
 #include "services/RemoteAccessDownload.h"
+#include "services/ServiceWindows.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ bool truthValue(const QString& text) {
 }
 
 void showPage(QWidget* owner, const QString& url) {
-    FrmObnova page(owner, url);
-    RunModal(&page);
-    if (!page.confirmed()) ShowStatus(QStringLiteral("Отменено пользователем."));
+    if (!RunWebPageWindow(owner, url)) ShowStatus(QStringLiteral("Отменено пользователем."));
 }
 
 }  // namespace

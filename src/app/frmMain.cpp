@@ -32,15 +32,14 @@
 #include "app/frmCalend.h"
 #include "app/frmLogin.h"
 #include "app/frmOption.h"
-#include "attendance/frmHPos.h"
+#include "attendance/PosJournal.h"
 #include "db/DataAccess.h"
 #include "db/Options.h"
 #include "db/SharedState.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/DirectoryWindows.h"
-#include "directories/frmSPRAV.h"
-#include "grades/frmHUsp.h"
-#include "import/Form1.h"
+#include "grades/UspJournal.h"
+#include "import/ImportWindows.h"
 #include "platform/AppInfo.h"
 #include "platform/Controls.h"
 #include "platform/Folders.h"
@@ -50,13 +49,10 @@
 #include "platform/Settings.h"
 #include "platform/Units.h"
 #include "reports/JournalPrint.h"
-#include "reports/LView.h"
-#include "reports/frmHPrint.h"
-#include "reports/frmPrintGraf.h"
+#include "reports/ReportWindows.h"
 #include "services/ProgramUpdate.h"
+#include "services/ServiceWindows.h"
 #include "services/UserManual.h"
-#include "services/frmBrowser.h"
-#include "services/frmTPmail.h"
 
 namespace {
 
@@ -280,18 +276,10 @@ void frmMain::wireCommands() {
     // Journals.
     setCommand(QStringLiteral("mnuposechaemost"), [] { ShowPosJournal(); });
     setCommand(QStringLiteral("Pos"), [] { ShowPosJournal(); });
-    setCommand(QStringLiteral("mnuinsert"), [] {
-        if (frmHPos* w = ThePosJournal()) w->PosClick();
-    });
-    setCommand(QStringLiteral("mnuins_uv"), [] {
-        if (frmHPos* w = ThePosJournal()) w->ИзменитьТипПропусков(true);
-    });
-    setCommand(QStringLiteral("mnuins_nuv"), [] {
-        if (frmHPos* w = ThePosJournal()) w->ИзменитьТипПропусков(false);
-    });
-    setCommand(QStringLiteral("mnudelet"), [] {
-        if (frmHPos* w = ThePosJournal()) w->УдалитьПропуск();
-    });
+    setCommand(QStringLiteral("mnuinsert"), [] { PosJournalMark(); });
+    setCommand(QStringLiteral("mnuins_uv"), [] { PosJournalSetExcused(true); });
+    setCommand(QStringLiteral("mnuins_nuv"), [] { PosJournalSetExcused(false); });
+    setCommand(QStringLiteral("mnudelet"), [] { PosJournalDeleteAbsence(); });
     // The lessons import.
     setCommand(QStringLiteral("mnuImpUr"), [] { ShowLessonsImport(); });
 
@@ -299,7 +287,7 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuuspevaemost"), [] { ShowUspJournal(); });
     setCommand(QStringLiteral("Usp"), [] { ShowUspJournal(); });
     setCommand(QStringLiteral("mnudel_oc"), [] {
-        if (frmHUsp* w = FindUspJournal()) w->DeleteGradeCommand();
+        UspJournalDeleteGrade();
     });
     setCommand(QStringLiteral("Men"), [this] { Men->exec(QCursor::pos()); });
 
@@ -314,7 +302,7 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuNastroiki"), [this] { ShowOptions(); });
 
     // Reports.
-    setCommand(QStringLiteral("mnuototd"), [] { ShowRatingWindow(); });
+    setCommand(QStringLiteral("mnuototd"), [] { OpenRatingWindow(); });
     // The documents dialog, with the item's document ticked.
     const QList<std::pair<const char*, DocumentBox>> documents = {
         {"mnuotpos", DocumentBox::Ch1},  {"mnuVedMess", DocumentBox::Ck1},
@@ -323,18 +311,17 @@ void frmMain::wireCommands() {
         {"mnuotsvod", DocumentBox::Ch4},
     };
     for (const auto& [name, box] : documents)
-        setCommand(QString::fromLatin1(name), [box = box] { ShowDocumentsDialog(box); });
-    setCommand(QStringLiteral("keyRep"), [] { ShowDocumentsDialog(); });
+        setCommand(QString::fromLatin1(name), [box = box] { OpenDocumentsDialog(box); });
+    setCommand(QStringLiteral("keyRep"), [] { OpenDocumentsDialog(); });
     // Printing: the documents dialog with no child window, otherwise the active child
     // window's print of its own.
-    setPrintCommand(QString(), [](QWidget*) { ShowDocumentsDialog(); });
+    setPrintCommand(QString(), [](QWidget*) { OpenDocumentsDialog(); });
     setPrintCommand(QStringLiteral("frmHPos"),
-                    [](QWidget* w) { PrintPosJournal(static_cast<frmHPos*>(w)->printFilter()); });
+                    [](QWidget* w) { PrintPosJournal(PosJournalPrintFilter(w)); });
     setPrintCommand(QStringLiteral("frmHUsp"),
-                    [](QWidget* w) { PrintUspJournal(static_cast<frmHUsp*>(w)->printFilters()); });
-    setPrintCommand(QStringLiteral("LView"), [](QWidget*) { ShowPrintGraf(); });
-    setPrintCommand(QStringLiteral("frmSPRAV"),
-                    [](QWidget* w) { static_cast<frmSPRAV*>(w)->ПечатьСправочников(); });
+                    [](QWidget* w) { PrintUspJournal(UspJournalPrintFilters(w)); });
+    setPrintCommand(QStringLiteral("LView"), [](QWidget*) { OpenRatingPrintChoice(); });
+    setPrintCommand(QStringLiteral("frmSPRAV"), [](QWidget* w) { PrintDirectoryWindow(w); });
     setCommand(QStringLiteral("mnuprint"), [this] { mnuprint_Click(); });
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshAvailability(); });
 
@@ -355,8 +342,7 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnuBrowser"), [] { OpenAssistantPage(true); });
     setCommand(QStringLiteral("mnuTPemail"), [this] {
         // A new letter window each time.
-        frmTPmail letter(this);
-        RunModal(&letter);
+        RunSupportLetter(this);
     });
 }
 
@@ -793,7 +779,7 @@ void frmMain::mnuToolsDay_Click() {
 void frmMain::men1_click(int index) {
     static const int kCodes[] = {5, 4, 3, 2, 1};
     if (index < 0 || index > 4) return;
-    if (frmHUsp* w = FindUspJournal()) w->ВписатьОценку(kCodes[index]);
+    UspJournalEnterGrade(kCodes[index]);
 }
 
 void frmMain::mnuoproge_Click() {

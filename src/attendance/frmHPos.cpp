@@ -785,3 +785,20 @@ frmHPos* ShowPosJournal() {
     BringToFront(w);
     return w;
 }
+
+void PosJournalMark() {
+    if (frmHPos* w = ThePosJournal()) w->PosClick();
+}
+
+void PosJournalSetExcused(bool excused) {
+    if (frmHPos* w = ThePosJournal()) w->ИзменитьТипПропусков(excused);
+}
+
+void PosJournalDeleteAbsence() {
+    if (frmHPos* w = ThePosJournal()) w->УдалитьПропуск();
+}
+
+PosJournalFilter PosJournalPrintFilter(QWidget* journal) {
+    const auto* w = qobject_cast<const frmHPos*>(journal);
+    return w ? w->printFilter() : PosJournalFilter{};
+}

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "attendance/PosGrid.h"
+#include "attendance/PosJournal.h"
 #include "platform/ChildWindow.h"
 
 class FrozenGrid;
@@ -26,14 +27,6 @@ class QMdiSubWindow;
 class QMouseEvent;
 class QSpinBox;
 class QToolBar;
-
-// What the print command takes from the journal.
-struct PosJournalFilter {
-    qint64 groupId = 0;    // the chosen group's key, 0 without one
-    int monthIndex = -1;   // position of the month, 0 = January
-    QString yearText;      // the whole year text
-    qint64 subjectId = 0;  // 0 for "Все дисциплины"
-};
 
 class frmHPos : public QWidget {
     Q_OBJECT
@@ -142,9 +135,3 @@ private:
     int buildCount_ = 0;
     quint64 lastBuildStatements_ = 0;
 };
-
-// Shows the one attendance journal as a child of the main window and brings it to the
-// front; the first call creates it.
-frmHPos* ShowPosJournal();
-// The journal while it is open; nullptr otherwise.
-frmHPos* ThePosJournal();

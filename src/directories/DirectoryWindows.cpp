@@ -45,3 +45,7 @@ frmSPRAV* LoadNewSpr(int kind) {
     ShowChildWindow(w);
     return w;
 }
+
+void PrintDirectoryWindow(QWidget* window) {
+    if (auto* w = qobject_cast<frmSPRAV*>(window)) w->ПечатьСправочников();
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
 class frmSPRAV;
 
 // Brings every open directory window of the kind to the front, or, when there is
@@ -17,3 +18,6 @@ QList<frmSPRAV*> OpenSprWindows();
 
 // The first open directory window whose caption is `caption`; nullptr if none.
 frmSPRAV* FindSprWindow(const QString& caption);
+
+// The main window's print command on a directory window; nothing for another window.
+void PrintDirectoryWindow(QWidget* window);

@@ -2,7 +2,7 @@
 // its list whenever the dialog has closed.
 
 #include "directories/frmSPRAV.h"
-#include "import/frmImport.h"
+#include "import/ImportWindows.h"
 
 bool frmSPRAV::ShowImportDialog() {
     RunImportDialog(this);

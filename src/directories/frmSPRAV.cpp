@@ -725,7 +725,14 @@ CardResult frmSPRAV::CopySprRow(QTreeWidget* list) {
 }
 
 CardResult frmSPRAV::OpenSprEditor(QTreeWidget* list, qint64 key, bool copy) {
-    const CardResult result = ShowRecordCard(CardRequest{WindowKind, key, copy}, this);
+    // The card takes a new row's defaults, and names a teaching load, by this window's
+    // filter.
+    CardFilter filter;
+    filter.filterKind = FilterType();
+    filter.position = Cm1[0]->currentIndex();
+    if (filter.position >= 0) filter.key = Cm1[0]->itemData(filter.position, Qt::UserRole);
+    filter.text = Cm1[0]->currentText();
+    const CardResult result = ShowRecordCard(CardRequest(WindowKind, key, copy, filter), this);
     if (!result.saved) {
         if (list) list->setFocus();
         return result;

@@ -123,6 +123,11 @@ bool ParseUspYearText(const QString& text, int viewMode, int* y1, int* y2) {
     return true;
 }
 
+QString UspMonthYearText(const QString& stored, int workYear) {
+    if (!stored.trimmed().isEmpty()) return stored;
+    return QLatin1Char(' ') + QString::number(workYear);
+}
+
 QString UspColumn::monthKey() const {
     if (month == 0 || final) return QString();
     return QString::number(month) + QLatin1Char('/') + QString::number(year);

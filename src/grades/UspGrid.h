@@ -32,6 +32,9 @@ struct UspFilters {
 // the years before and after the first " - " ("2023 -  2024"). False when it does not
 // read; *y2 equals *y1 outside view 2.
 bool ParseUspYearText(const QString& text, int viewMode, int* y1, int* y2);
+// The year text the month view opens with: the stored one, or, when none is stored (or
+// only blanks), the working year after a blank (" 2024").
+QString UspMonthYearText(const QString& stored, int workYear);
 
 // A data column: grid column 2 onwards.
 struct UspColumn {

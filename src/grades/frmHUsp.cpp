@@ -89,6 +89,14 @@ bool yearRefused(const QString& text, int viewMode) {
 
 const QString kBadYear = QStringLiteral("Ошибка: неверный год.");
 
+// The month view's year text: the one the journal was left with, else the main
+// window's working year (this year without a main window).
+QString monthViewYearText() {
+    const Shell* shell = TheShell();
+    return UspMonthYearText(GetSetting(kSettings, QStringLiteral("god")),
+                            shell ? shell->workYear() : QDate::currentDate().year());
+}
+
 }  // namespace
 
 frmHUsp* FindUspJournal() {
@@ -253,15 +261,7 @@ void frmHUsp::Form_Load() {
     SaveSetting(kSettings, QStringLiteral("mes"), QString::number(Cm1->currentIndex()));
 
     // The year text of the view: the study period's in the study-year views.
-    if (ViewMode == 0) {
-        QString god = GetSetting(kSettings, QStringLiteral("god"));
-        if (god.trimmed().isEmpty()) {
-            const Shell* shell = TheShell();
-            god = QStringLiteral(" ") +
-                  QString::number(shell ? shell->workYear() : QDate::currentDate().year());
-        }
-        setYearText(god);
-    }
+    if (ViewMode == 0) setYearText(monthViewYearText());
 
     {
         const QSignalBlocker b(Cm2);
@@ -377,13 +377,7 @@ void frmHUsp::applyView(int index) {
         SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("0"));
         Cm1->setVisible(true);
         Cm1->setEnabled(true);
-        QString god = GetSetting(kSettings, QStringLiteral("god"));
-        if (god.trimmed().isEmpty()) {
-            const Shell* shell = TheShell();
-            god = QStringLiteral(" ") +
-                  QString::number(shell ? shell->workYear() : QDate::currentDate().year());
-        }
-        setYearText(god);
+        setYearText(monthViewYearText());
     } else {
         avtoR->setEnabled(true);
         SaveSetting(kSettings, QStringLiteral("rejim"), QStringLiteral("1"));
@@ -829,4 +823,17 @@ UspPrintFilters frmHUsp::printFilters() const {
     if (QListWidgetItem* item = List1->currentItem(); item && List1->currentRow() >= 0)
         p.predId = item->data(Qt::UserRole).toLongLong();
     return p;
+}
+
+void UspJournalEnterGrade(int code) {
+    if (frmHUsp* w = FindUspJournal()) w->ВписатьОценку(code);
+}
+
+void UspJournalDeleteGrade() {
+    if (frmHUsp* w = FindUspJournal()) w->DeleteGradeCommand();
+}
+
+UspPrintFilters UspJournalPrintFilters(QWidget* journal) {
+    const auto* w = qobject_cast<const frmHUsp*>(journal);
+    return w ? w->printFilters() : UspPrintFilters{};
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "grades/UspGrid.h"
+#include "grades/UspJournal.h"
 #include "platform/ChildWindow.h"
 
 class QAction;
@@ -27,15 +28,6 @@ class QScrollBar;
 class QToolBar;
 class UspGridModel;
 class UspGridView;
-
-// What the print command takes from the journal.
-struct UspPrintFilters {
-    bool byStudyYear = false;  // "Итоговые": the statement by subjects
-    qint64 groupId = 0;
-    int month = -1;  // position of the month list, 0 = January
-    QString yearText;
-    qint64 predId = 0;
-};
 
 class frmHUsp : public QWidget {
     Q_OBJECT
@@ -142,9 +134,3 @@ private:
     bool unloaded_ = false;
     bool forwarding_ = false;
 };
-
-// The one grades journal while it is open; nullptr otherwise.
-frmHUsp* FindUspJournal();
-// Shows the grades journal as a child of the main window (opening it the first time)
-// and brings it to the front.
-frmHUsp* ShowUspJournal();

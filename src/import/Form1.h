@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/DirectoryKind.h"
+#include "import/ImportWindows.h"
 #include "import/LessonsImport.h"
 
 class QDateEdit;
@@ -55,7 +56,3 @@ private:
     void fitColumns();
     void closeWindow();
 };
-
-// The main window's lessons-import command: brings the open window to the front, or
-// opens a new one (gSprKind set to kKindLessons) as a child of the main window.
-Form1* ShowLessonsImport();

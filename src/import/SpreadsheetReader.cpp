@@ -343,41 +343,9 @@ namespace {
 // as themselves, paragraphs joined by line breaks. Notes are left out. Reading stops,
 // with tooLong set, once the text would pass kMaxCellChars.
 QString odfCellText(QXmlStreamReader& xml, bool* tooLong) {
-    QString text;
-    int depth = 0;
-    int paragraphs = 0;
-    int skipping = 0;
-    while (NextXmlToken(xml)) {
-        if (xml.isStartElement()) {
-            ++depth;
-            const QStringView name = xml.name();
-            if (skipping || name == QLatin1String("annotation") || name == QLatin1String("table")) {
-                ++skipping;
-                continue;
-            }
-            if (name == QLatin1String("p") || name == QLatin1String("h")) {
-                if (paragraphs++ > 0) text += QLatin1Char('\n');
-            } else if (name == QLatin1String("s")) {
-                const int n = XmlAttr(xml.attributes(), QLatin1String("c")).toInt();
-                text += QString(qBound(1, n, 1000), QLatin1Char(' '));
-            } else if (name == QLatin1String("tab")) {
-                text += QLatin1Char('\t');
-            } else if (name == QLatin1String("line-break")) {
-                text += QLatin1Char('\n');
-            }
-        } else if (xml.isEndElement()) {
-            if (depth == 0) break;
-            --depth;
-            if (skipping) --skipping;
-        } else if (xml.isCharacters() && !skipping) {
-            text += xml.text();
-        }
-        if (text.size() > kMaxCellChars) {
-            *tooLong = true;
-            return QString();
-        }
-    }
-    return text;
+    static const XmlTextRules rules{
+        {QStringLiteral("annotation"), QStringLiteral("table")}, true, kMaxCellChars};
+    return ElementText(xml, rules, tooLong);
 }
 
 QString odsActiveTable(ZipPackage& zip) {

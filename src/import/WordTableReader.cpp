@@ -213,17 +213,10 @@ WordTableOutcome ReadOdtTable(QIODevice* device, TableGrid* grid, ReadError* err
                 merged = name == QLatin1String("covered-table-cell") || rows > 1;
                 repeat = qBound(1, XmlAttr(attrs, QLatin1String("number-columns-repeated")).toInt(),
                                 1000);
-            } else if (inCell && (name == QLatin1String("p") || name == QLatin1String("h"))) {
-                if (paragraphs++ > 0) cellText += QLatin1Char('\n');
-            } else if (inCell && name == QLatin1String("s")) {
-                const int n = XmlAttr(xml.attributes(), QLatin1String("c")).toInt();
-                cellText += QString(qBound(1, n, 1000), QLatin1Char(' '));
-            } else if (inCell && name == QLatin1String("tab")) {
-                cellText += QLatin1Char('\t');
-            } else if (inCell && name == QLatin1String("line-break")) {
-                cellText += QLatin1Char('\n');
             } else if (inCell && name == QLatin1String("annotation")) {
                 xml.skipCurrentElement();
+            } else if (inCell) {
+                AppendOpenDocumentMark(xml, &cellText, &paragraphs);
             }
         } else if (xml.isEndElement()) {
             if (name == QLatin1String("table")) {

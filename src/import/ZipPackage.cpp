@@ -119,14 +119,34 @@ QStringView XmlAttr(const QXmlStreamAttributes& attrs, QLatin1String localName) 
     return {};
 }
 
-QString ElementText(QXmlStreamReader& xml, const QStringList& skip) {
+void AppendOpenDocumentMark(const QXmlStreamReader& xml, QString* text, int* paragraphs) {
+    const QStringView name = xml.name();
+    if (name == QLatin1String("p") || name == QLatin1String("h")) {
+        if ((*paragraphs)++ > 0) *text += QLatin1Char('\n');
+    } else if (name == QLatin1String("s")) {
+        const int n = XmlAttr(xml.attributes(), QLatin1String("c")).toInt();
+        *text += QString(qBound(1, n, 1000), QLatin1Char(' '));
+    } else if (name == QLatin1String("tab")) {
+        *text += QLatin1Char('\t');
+    } else if (name == QLatin1String("line-break")) {
+        *text += QLatin1Char('\n');
+    }
+}
+
+QString ElementText(QXmlStreamReader& xml, const XmlTextRules& rules, bool* tooLong) {
     QString text;
     int depth = 0;
+    int paragraphs = 0;
     int skipping = 0;
     while (NextXmlToken(xml)) {
         if (xml.isStartElement()) {
             ++depth;
-            if (skipping || skip.contains(xml.name().toString())) ++skipping;
+            const QStringView name = xml.name();
+            if (skipping || rules.skip.contains(name.toString())) {
+                ++skipping;
+                continue;
+            }
+            if (rules.openDocument) AppendOpenDocumentMark(xml, &text, &paragraphs);
         } else if (xml.isEndElement()) {
             if (depth == 0) break;
             --depth;
@@ -134,6 +154,14 @@ QString ElementText(QXmlStreamReader& xml, const QStringList& skip) {
         } else if (xml.isCharacters() && !skipping) {
             text += xml.text();
         }
+        if (rules.maxChars >= 0 && text.size() > rules.maxChars) {
+            if (tooLong) *tooLong = true;
+            return QString();
+        }
     }
     return text;
+}
+
+QString ElementText(QXmlStreamReader& xml, const QStringList& skip) {
+    return ElementText(xml, XmlTextRules{skip, false, -1});
 }

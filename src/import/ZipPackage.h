@@ -45,6 +45,23 @@ bool LooksLikeZip(const QByteArray& head);
 bool NextXmlToken(QXmlStreamReader& xml);
 // An attribute's value by its local name, whatever its namespace prefix; empty if none.
 QStringView XmlAttr(const QXmlStreamAttributes& attrs, QLatin1String localName);
+// What the Open Document mark the reader stands on adds to a text: a line break before
+// every paragraph (<p>, <h>) but the first (*paragraphs counts them), <s c="n"/> n
+// blanks (1 to 1000), <tab/> and <line-break/> themselves; other elements nothing.
+void AppendOpenDocumentMark(const QXmlStreamReader& xml, QString* text, int* paragraphs);
+
+// How ElementText reads an element's text.
+struct XmlTextRules {
+    QStringList skip;           // elements (local names) left out with all they hold
+    bool openDocument = false;  // Open Document marks read (AppendOpenDocumentMark)
+    // Reading stops, with *tooLong set, once the text passes this many characters;
+    // negative: no limit but the part's own.
+    qsizetype maxChars = -1;
+};
+
+// The text of every descendant of the current element up to its end, read by the
+// rules; empty when it stops at the limit.
+QString ElementText(QXmlStreamReader& xml, const XmlTextRules& rules, bool* tooLong = nullptr);
 // The text of every descendant of the current element up to its end, elements
 // named in `skip` (local names) left out.
 QString ElementText(QXmlStreamReader& xml, const QStringList& skip = {});

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "import/ImportConfig.h"
+#include "import/ImportWindows.h"
 
 class QLabel;
 class QPushButton;
@@ -55,7 +56,3 @@ private:
     void fillList(const QList<QStringList>& rows);
     void removeMarkedRows();
 };
-
-// The directory window's import command: opens the dialog for gSprKind (the students'
-// group in gSprGroupName) and shows it modally when its Load has rows to show.
-void RunImportDialog(QWidget* parent);

@@ -1,6 +1,5 @@
 #include "record_editor/CardFields.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -11,6 +10,7 @@
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Numbers.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 
@@ -55,9 +55,9 @@ QDate raspDate(const char* field) {
     return v.toDate();
 }
 
-// The list entry of the browser's filter: by its key when the filter list carries
-// keys, else by its position.
-int browserPosition(CardContext& c, int field, const BrowserFilter& b) {
+// The list entry of the directory window's filter: by its key when the filter list
+// carries keys, else by its position.
+int filterPosition(CardContext& c, int field, const CardFilter& b) {
     if (b.position < 0) return -1;
     if (b.key.isValid()) return c.listIndexOfKey(field, b.key);
     return b.position;
@@ -66,16 +66,16 @@ int browserPosition(CardContext& c, int field, const BrowserFilter& b) {
 // ---- teaching load ----
 
 bool loadComplete(CardContext& c) {
-    const BrowserFilter b = c.browserFilter(QStringLiteral("Нагрузка"));
-    if (!b.found) return false;
+    const CardFilter* b = c.directoryFilter();
+    if (!b) return false;
     if (c.isNewRow()) {
         c.loadListIndex(c.fieldNamed(QStringLiteral("IDGG")), 0);
         int target = -1;
-        if (b.filterKind == kFilterTeacher) target = c.fieldNamed(QStringLiteral("IDP"));
-        if (b.filterKind == kFilterGroup) target = c.fieldNamed(QStringLiteral("IDG"));
-        if (target >= 0) c.loadListIndex(target, browserPosition(c, target, b));
+        if (b->filterKind == kFilterTeacher) target = c.fieldNamed(QStringLiteral("IDP"));
+        if (b->filterKind == kFilterGroup) target = c.fieldNamed(QStringLiteral("IDG"));
+        if (target >= 0) c.loadListIndex(target, filterPosition(c, target, *b));
     }
-    c.setRecordName(b.text);
+    c.setRecordName(b->text);
     return true;
 }
 
@@ -293,11 +293,11 @@ bool userWrite(CardContext& c, Recordset& row, bool* shown) {
 
 bool studentComplete(CardContext& c) {
     if (!c.isNewRow()) return true;
-    const BrowserFilter b = c.browserFilter(ApplySchoolTerms(QStringLiteral("Студенты")));
-    if (!b.found) return false;
+    const CardFilter* b = c.directoryFilter();
+    if (!b) return false;
     c.loadDate(c.fieldNamed(QStringLiteral("D_R")), QDate::currentDate().addYears(-17));
     const int group = c.fieldNamed(QStringLiteral("IDG"));
-    c.loadListIndex(group, browserPosition(c, group, b));
+    c.loadListIndex(group, filterPosition(c, group, *b));
     c.loadListIndex(c.fieldNamed(QStringLiteral("IDGG")), 0);
     c.loadListIndex(c.fieldNamed(QStringLiteral("POL")), 0);
     return true;
@@ -578,31 +578,20 @@ int MonthLength(int monthPosition) {
     return lengths[monthPosition];
 }
 
-bool ReadNumber(const QString& text, double* value) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    if (value) *value = v;
-    return true;
-}
-
 bool CheckNumberRule(int rule, QString* text) {
     if (rule == 1) {
         if (text->isEmpty()) return true;
-        double v = 0;
-        if (!ReadNumber(*text, &v)) return false;
-        if (v > 32767) *text = QStringLiteral("32767");
+        const std::optional<double> v = NumberFromText(*text, kDecimalComma);
+        if (!v) return false;
+        if (*v > 32767) *text = QStringLiteral("32767");
         // With a "0" in front a sign no longer reads as a number.
-        double w = 0;
-        if (!ReadNumber(QLatin1Char('0') + *text, &w)) return false;
-        const double rounded = std::nearbyint(w);
+        const std::optional<double> w = NumberFromText(QLatin1Char('0') + *text, kDecimalComma);
+        if (!w) return false;
+        const double rounded = std::nearbyint(*w);
         return rounded >= -32768 && rounded <= 32767;
     }
     if (rule == 2) {
-        const bool ok = ReadNumber(QLatin1Char('0') + *text, nullptr);
+        const bool ok = NumberFromText(QLatin1Char('0') + *text, kDecimalComma).has_value();
         text->replace(QLatin1Char('.'), QLatin1Char(','));
         return ok;
     }

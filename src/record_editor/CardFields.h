@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <functional>
 
+#include "record_editor/RecordCard.h"
+
 class Recordset;
 
 // Field kinds of a card field.
@@ -120,15 +122,6 @@ CardLayout LayoutCard(const QList<CardField>& fields, bool lessonTimes,
 
 // ---- what the hooks may ask of the card ----
 
-// The filter of an open directory window, read by the card for a new row's defaults.
-struct BrowserFilter {
-    bool found = false;  // a window with the caption is open
-    int filterKind = 0;  // the number in the Tag of its label "Метка2(0)"
-    int position = -1;   // chosen entry of its filter list "Cm1(0)"
-    QVariant key;        // that entry's key (Qt::UserRole)
-    QString text;        // the filter list's text
-};
-
 class CardContext {
 public:
     virtual ~CardContext() = default;
@@ -165,7 +158,8 @@ public:
     virtual void focusField(int field) = 0;
 
     virtual void setRecordName(const QString& name) = 0;
-    virtual BrowserFilter browserFilter(const QString& caption) const = 0;
+    // The filter of the directory window the card was opened from; nullptr when none.
+    virtual const CardFilter* directoryFilter() const = 0;
     virtual void showLessonTimesFrame() = 0;
 };
 
@@ -182,5 +176,3 @@ int MonthLength(int monthPosition);
 // The number rule when a text field is left. Returns false when the text fails;
 // *text may be changed (over 32767 cut to "32767"; points turned into commas).
 bool CheckNumberRule(int rule, QString* text);
-// A text read as a number: blanks around it ignored, comma or point as the decimal sign.
-bool ReadNumber(const QString& text, double* value);

@@ -1,19 +1,17 @@
 #include "record_editor/frmSD1.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -38,7 +36,6 @@
 #include "platform/DateBox.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
-#include "platform/Shell.h"
 #include "platform/Units.h"
 #include "record_editor/CardSave.h"
 #include "record_editor/frmSim.h"
@@ -134,6 +131,7 @@ bool frmSD1::load(const CardRequest& request) {
     result_ = CardResult{};
     rowId_ = request.rowId;
     copy_ = request.copy;
+    filter_ = request.filter;
     CardModified = copy_ || rowId_ == 0;
     CardReadOnly = false;
     CardKind = request.kind;
@@ -745,41 +743,7 @@ void frmSD1::focusField(int field) {
 
 void frmSD1::setRecordName(const QString& name) { CardRecordName = name; }
 
-// The directory window with this caption: a child of the main window, or, without
-// one, any open top-level window. Its filter controls are read by their names.
-BrowserFilter frmSD1::browserFilter(const QString& wanted) const {
-    QWidget* browser = nullptr;
-    if (Shell* shell = TheShell()) {
-        if (QMdiArea* area = shell->mdiArea()) {
-            for (QMdiSubWindow* sub : area->subWindowList()) {
-                QWidget* w = sub->widget();
-                if (w && (w->windowTitle() == wanted || sub->windowTitle() == wanted)) {
-                    browser = w;
-                    break;
-                }
-            }
-        }
-    }
-    if (!browser) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w != this && w->isVisible() && w->windowTitle() == wanted) {
-                browser = w;
-                break;
-            }
-        }
-    }
-    BrowserFilter out;
-    if (!browser) return out;
-    out.found = true;
-    if (const QObject* label = browser->findChild<QObject*>(QStringLiteral("Метка2(0)")))
-        out.filterKind = int(ValKey(ControlTag(label)));
-    if (const auto* combo = browser->findChild<QComboBox*>(QStringLiteral("Cm1(0)"))) {
-        out.position = combo->currentIndex();
-        if (out.position >= 0) out.key = combo->itemData(out.position, Qt::UserRole);
-        out.text = combo->currentText();
-    }
-    return out;
-}
+const CardFilter* frmSD1::directoryFilter() const { return filter_ ? &*filter_ : nullptr; }
 
 void frmSD1::showLessonTimesFrame() {
     Frame1->hide();

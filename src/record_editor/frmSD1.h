@@ -40,8 +40,8 @@ public:
     ~frmSD1() override;
 
     // Builds and fills the card. False when it must not be shown: the row is not
-    // found (after its message), the kind has no fields, or the directory window a new
-    // row takes its defaults from is not open.
+    // found (after its message), the kind has no fields, or the request lacks the
+    // directory window's filter a new row takes its defaults from.
     bool load(const CardRequest& request);
     // What the card did: not saved until a save has run to its end.
     CardResult cardResult() const { return result_; }
@@ -97,7 +97,7 @@ public:
     void setFieldEnabled(int field, bool enabled) override;
     void focusField(int field) override;
     void setRecordName(const QString& name) override;
-    BrowserFilter browserFilter(const QString& caption) const override;
+    const CardFilter* directoryFilter() const override;
     void showLessonTimesFrame() override;
 
     void done(int result) override;
@@ -140,6 +140,7 @@ private:
     qint64 rowId_ = 0;  // the key handed in; 0 for a new row
     CardResult result_;
     bool copy_ = false;
+    std::optional<CardFilter> filter_;  // the directory window's, from the request
     QList<CardField> fields_;
     std::unique_ptr<Recordset> CardRecordset;
     Database* editDb_ = nullptr;  // the database whose write lock the edit holds

@@ -1,8 +1,8 @@
 #include "reports/JournalPrint.h"
 
-#include "attendance/frmHPos.h"
+#include "attendance/PosJournal.h"
 #include "db/SharedState.h"
-#include "grades/frmHUsp.h"
+#include "grades/UspJournal.h"
 #include "platform/Shell.h"
 #include "reports/DocumentChoice.h"
 #include "reports/frmHPrint.h"

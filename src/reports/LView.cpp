@@ -30,6 +30,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/Units.h"
+#include "reports/ReportWindows.h"
 
 namespace {
 
@@ -616,3 +617,5 @@ bool LView::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void OpenRatingWindow() { ShowRatingWindow(); }

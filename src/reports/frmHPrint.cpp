@@ -25,6 +25,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/Units.h"
+#include "reports/ReportWindows.h"
 #include "reports/frmTab.h"
 
 namespace {
@@ -359,3 +360,5 @@ void frmHPrint::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+void OpenDocumentsDialog(std::optional<DocumentBox> preset) { ShowDocumentsDialog(preset); }

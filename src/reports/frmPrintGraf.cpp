@@ -13,6 +13,7 @@
 #include "platform/Shell.h"
 #include "platform/Units.h"
 #include "reports/RatingPrint.h"
+#include "reports/ReportWindows.h"
 
 namespace {
 
@@ -227,3 +228,5 @@ bool frmPrintGraf::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void OpenRatingPrintChoice() { ShowPrintGraf(); }

@@ -8,8 +8,10 @@
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
 #include "platform/Controls.h"
+#include "platform/Prompt.h"
 #include "platform/Units.h"
 #include "services/ProgramUpdate.h"
+#include "services/ServiceWindows.h"
 
 QString CleanUpdateNews(QString text, const QString& runningVersion) {
     text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
@@ -107,4 +109,10 @@ void FrmObnova::Ok_Click() {
 void FrmObnova::Cancel_Click() {
     confirmed_ = false;
     reject();
+}
+
+bool RunWebPageWindow(QWidget* owner, const QString& url) {
+    FrmObnova page(owner, url);
+    RunModal(&page);
+    return page.confirmed();
 }

@@ -4,13 +4,11 @@
 
 #include <QWidget>
 
+#include "services/ServiceWindows.h"
+
 class QCheckBox;
 class QTextBrowser;
 class QUrl;
-
-// Opens the assistant (byUser false: the start-up call, which heeds "IsOurHelp" and
-// says nothing when the page is missing).
-void OpenAssistantPage(bool byUser);
 
 class frmBrowser : public QWidget {
     Q_OBJECT

@@ -23,6 +23,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/SitePassword.h"
+#include "services/ServiceWindows.h"
 
 namespace {
 
@@ -340,4 +341,9 @@ bool frmTPmail::eventFilter(QObject* watched, QEvent* event) {
         if (Form_KeyDown(key->key(), key->modifiers())) return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void RunSupportLetter(QWidget* parent) {
+    frmTPmail letter(parent);
+    RunModal(&letter);
 }

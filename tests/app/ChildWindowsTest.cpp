@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 
+#include "MainWindowFixture.h"
 #include "app/frmMain.h"
 #include "attendance/frmHPos.h"
 #include "db/SharedState.h"
@@ -39,30 +40,18 @@ const Child kChildren[] = {
     {"mnuototd", "LView", {}},
 };
 
-class ChildWindowsTest : public testing::Test {
+class ChildWindowsTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenSampleDatabase();
-        gRaspRs.reset();
-        gDbReady = true;
-        main_ = std::make_unique<frmMain>();
-        main_->resize(1366, 768);
-        main_->show();
-        QApplication::setActiveWindow(main_.get());
+    // At the size of a common laptop screen, the active window of the program.
+    void showWindow() override {
+        window_->resize(1366, 768);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
         ProcessEvents();
-    }
-    void TearDown() override {
-        main_->close();
-        main_.reset();
-        gDbReady = false;
-        ProcessEvents();
-        CloseTestDatabase();
     }
 
     QMdiSubWindow* frameOf(const Child& c) const {
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
+        for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList())
             if (!sub->isHidden() && sub->widget() &&
                 qstrcmp(sub->widget()->metaObject()->className(), c.className) == 0)
                 return sub;
@@ -71,11 +60,11 @@ protected:
 
     // What the menu bar offers now: the Action menu's visible items, or "hidden".
     QString menuState() const {
-        QMenu* menu = main_->menu("mnudeistvie");
+        QMenu* menu = window_->menu("mnudeistvie");
         if (!menu->menuAction()->isVisible()) return "hidden";
         QStringList shown;
         for (const QString& name : kItems)
-            if (main_->commandAction(name)->isVisible()) shown << name;
+            if (window_->commandAction(name)->isVisible()) shown << name;
         return shown.join(' ');
     }
     static QString expected(const Child& c) {
@@ -88,9 +77,6 @@ protected:
         QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 3, title / 2));
         ProcessEvents();
     }
-
-    PromptScript script_;
-    std::unique_ptr<frmMain> main_;
 };
 
 TEST_F(ChildWindowsTest, ActionMenuFollowsTheActiveChildInEveryOrder) {
@@ -105,25 +91,25 @@ TEST_F(ChildWindowsTest, ActionMenuFollowsTheActiveChildInEveryOrder) {
                          .arg(order[3])
                          .toStdString());
         for (int i : order) {
-            main_->commandAction(kChildren[i].command)->trigger();
+            window_->commandAction(kChildren[i].command)->trigger();
             ProcessEvents();
             ASSERT_NE(frameOf(kChildren[i]), nullptr) << kChildren[i].className;
-            EXPECT_EQ(main_->mdiArea()->activeSubWindow(), frameOf(kChildren[i]));
+            EXPECT_EQ(window_->mdiArea()->activeSubWindow(), frameOf(kChildren[i]));
             EXPECT_EQ(menuState(), expected(kChildren[i])) << "opened " << kChildren[i].className;
         }
-        main_->commandAction("mnuKaskadom")->trigger();
+        window_->commandAction("mnuKaskadom")->trigger();
         ProcessEvents();
         for (int i : switches) {
             const Child& c = kChildren[i];
             clickCaption(frameOf(c));
-            ASSERT_EQ(main_->mdiArea()->activeSubWindow(), frameOf(c)) << c.className;
+            ASSERT_EQ(window_->mdiArea()->activeSubWindow(), frameOf(c)) << c.className;
             EXPECT_EQ(menuState(), expected(c)) << "switched to " << c.className;
         }
         // Closing the active child leaves the menu of the one that becomes active.
         for (int n = 0; n < 4; ++n) {
-            main_->mdiArea()->activeSubWindow()->close();
+            window_->mdiArea()->activeSubWindow()->close();
             ProcessEvents();
-            QMdiSubWindow* now = main_->mdiArea()->activeSubWindow();
+            QMdiSubWindow* now = window_->mdiArea()->activeSubWindow();
             if (!now) {
                 EXPECT_EQ(menuState(), "hidden");
                 continue;
@@ -133,8 +119,8 @@ TEST_F(ChildWindowsTest, ActionMenuFollowsTheActiveChildInEveryOrder) {
                     EXPECT_EQ(menuState(), expected(c)) << "closed to " << c.className;
                 }
         }
-        ASSERT_TRUE(main_->mdiArea()->subWindowList().isEmpty() ||
-                    !main_->mdiArea()->activeSubWindow());
+        ASSERT_TRUE(window_->mdiArea()->subWindowList().isEmpty() ||
+                    !window_->mdiArea()->activeSubWindow());
         EXPECT_EQ(menuState(), "hidden");
     }
 }

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "MainWindowFixture.h"
 #include "app/ExternalPrograms.h"
 #include "app/frmMain.h"
 #include "db/SharedState.h"
@@ -157,29 +158,12 @@ const QList<Button> kToolbar = {
     {"keyStart", "Ваш помощник", "mnuBrowser"},
 };
 
-class MainCommandsTest : public testing::Test {
+class MainCommandsTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenSampleDatabase();
-        gRaspRs.reset();
-        gDbReady = true;
-        window_ = std::make_unique<frmMain>();
-        window_->showPlaced();
-    }
     void TearDown() override {
+        MainWindowFixture::TearDown();
         SetProgramStarter(nullptr);
         SetUrlOpener(nullptr);
-        if (window_) window_->close();
-        window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
-        ProcessEvents();
-    }
-
-    QAction* action(const char* name) const {
-        return window_->commandAction(QString::fromLatin1(name));
     }
     QList<QMdiSubWindow*> openChildren() const {
         QList<QMdiSubWindow*> list;
@@ -192,9 +176,6 @@ protected:
         for (QMdiSubWindow* sub : openChildren()) titles << sub->widget()->windowTitle();
         return titles;
     }
-
-    PromptScript script_;
-    std::unique_ptr<frmMain> window_;
 };
 
 TEST_F(MainCommandsTest, MenuTreeAndToolbarAreAsDescribed) {

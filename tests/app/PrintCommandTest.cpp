@@ -17,6 +17,7 @@
 #include <QTest>
 #include <memory>
 
+#include "MainWindowFixture.h"
 #include "app/frmMain.h"
 #include "attendance/frmHPos.h"
 #include "db/SharedState.h"
@@ -29,29 +30,14 @@
 
 namespace {
 
-class PrintCommandTest : public testing::Test {
+class PrintCommandTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenSampleDatabase();
-        gRaspRs.reset();
-        gDbReady = true;
-        window_ = std::make_unique<frmMain>();
-        window_->showPlaced();
+    void prepare() override {
         SetDocumentSink([this](const DocumentRequest& r) { requests_ << r; });
     }
     void TearDown() override {
+        MainWindowFixture::TearDown();
         SetDocumentSink({});
-        if (window_) window_->close();
-        window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
-        ProcessEvents();
-    }
-
-    QAction* action(const char* name) const {
-        return window_->commandAction(QString::fromLatin1(name));
     }
     void print() {
         ASSERT_TRUE(action("mnuprint")->isEnabled());
@@ -66,8 +52,6 @@ protected:
         return sub ? qobject_cast<W*>(sub->widget()) : nullptr;
     }
 
-    PromptScript script_;
-    std::unique_ptr<frmMain> window_;
     QList<DocumentRequest> requests_;
 };
 

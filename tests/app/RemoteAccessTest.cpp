@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 
+#include "MainWindowFixture.h"
 #include "app/ExternalPrograms.h"
 #include "app/RemoteAccess.h"
 #include "app/frmMain.h"
@@ -38,14 +39,9 @@ public slots:
     void open(const QUrl&) {}
 };
 
-class RemoteAccessTest : public testing::Test {
+class RemoteAccessTest : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        OpenSampleDatabase();
-        gRaspRs.reset();
-        gDbReady = true;
+    void prepare() override {
         SetProgramStarter([this](const QString& program, const QStringList& args, StartError*) {
             started << program;
             Q_UNUSED(args);
@@ -54,19 +50,13 @@ protected:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls_, "open");
         // No tool on PATH for these tests.
         path_ = std::make_unique<ScopedEnv>("PATH", TestFile(QStringLiteral("bin")));
-        window_ = std::make_unique<frmMain>();
-        window_->showPlaced();
     }
     void TearDown() override {
-        window_->close();
-        window_.reset();
+        MainWindowFixture::TearDown();
         path_.reset();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         SetProgramStarter(nullptr);
         SetDeploymentFile(QString());
-        CloseTestDatabase();
-        gDbReady = false;
-        ProcessEvents();
     }
 
     void deploy(const QString& extra) {
@@ -81,9 +71,7 @@ protected:
     UrlSink urls_;
     QStringList started;
     bool startWorks = true;
-    PromptScript script_;
     std::unique_ptr<ScopedEnv> path_;
-    std::unique_ptr<frmMain> window_;
 };
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <QDate>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 
 #include "db/SharedState.h"
 #include "support/DbFixture.h"
@@ -75,35 +73,6 @@ JournalKeys FillJournalDatabase() {
     return k;
 }
 
-JournalShell::JournalShell() : area_(new QMdiArea(this)) {
-    setCentralWidget(area_);
-    resize(1400, 800);
-    menu_ = menuBar()->addMenu(QStringLiteral("&Действия"));
-    menu_->setObjectName(QStringLiteral("mnudeistvie"));
-    for (const char* name :
-         {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_uv", "mnuins_nuv", "mnudelet"}) {
-        QAction* a = menu_->addAction(QString::fromLatin1(name));
-        a->setObjectName(QString::fromLatin1(name));
-    }
-    menu_->menuAction()->setVisible(false);
-}
-
-void JournalShell::setStatusText(const QString& text) {
-    status_ = text;
-    statusLog << text;
-}
-
-void JournalShell::showChild(QWidget* w) {
-    if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) area_->addSubWindow(w);
-    w->show();
-}
-
-bool JournalShell::itemVisible(const QString& name) const {
-    if (name == QLatin1String("mnudeistvie")) return menu_->menuAction()->isVisible();
-    QAction* a = menu_->findChild<QAction*>(name);
-    return a && a->isVisible();
-}
-
 void AttendanceTest::SetUp() {
     OpenEmptyDatabase();
     ASSERT_TRUE(gDatabase);
@@ -114,7 +83,9 @@ void AttendanceTest::SetUp() {
     gPeriodStart = QDate(2024, 9, 1);
     gPeriodEnd = QDate(2025, 6, 30);
     gSubgroupCount = 9;
-    shell_ = new JournalShell;
+    shell_ = new FakeShell(9, 2024);
+    shell_->resize(1400, 800);
+    shell_->addActionMenu();
     SetShell(shell_);
     shell_->show();
     QApplication::setActiveWindow(shell_);

@@ -1,5 +1,5 @@
 #pragma once
-// A small journal database and a main window stand-in for the attendance tests.
+// A small journal database for the attendance tests.
 //
 // Group 1 "П-11" (the first by name) has Антонов (subgroup 1), Борисова (subgroup 2),
 // Волков (no subgroup) and the expelled Громов; group 2 "Т-21" has Дёмин. Subjects:
@@ -17,14 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QMainWindow>
 #include <QVariantList>
 
-#include "platform/Shell.h"
 #include "support/DbFixture.h"
-
-class QMdiArea;
-class QMenu;
+#include "support/FakeShell.h"
 
 struct JournalKeys {
     qint64 antonov = 0, borisova = 0, volkov = 0, gromov = 0, demin = 0;
@@ -35,33 +31,12 @@ JournalKeys FillJournalDatabase();
 // A student's absence rows of a day as "lesson/subject/subgroup:uv/nuv", '-' for none.
 QString PosRowsOf(qint64 student, const QDate& day);
 
-// The main window stand-in: an MDI area, a status line and the Action menu with its
-// items, hidden as the main window leaves it.
-class JournalShell : public QMainWindow, public Shell {
-public:
-    JournalShell();
-    void setStatusText(const QString& text) override;
-    QString statusText() const override { return status_; }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2024; }
-    QMdiArea* mdiArea() override { return area_; }
-    void showChild(QWidget* w) override;
-    QMenu* actionMenu() override { return menu_; }
-    bool runCommand(const QString&) override { return false; }
-    // Every status text in order.
-    QStringList statusLog;
-    bool itemVisible(const QString& name) const;
-
-private:
-    QMdiArea* area_;
-    QMenu* menu_;
-    QString status_;
-};
-
+// The journal's tests on the database above, with the main window stand-in (September
+// 2024, an MDI area and the Action menu) shown and installed.
 class AttendanceTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     JournalKeys keys_;
-    JournalShell* shell_ = nullptr;
+    FakeShell* shell_ = nullptr;
 };

@@ -132,7 +132,7 @@ protected:
     }
     static FrmAvtoR* dialogOf(QDialog* d) { return qobject_cast<FrmAvtoR*>(d); }
 
-    JournalShell shell;
+    FakeShell shell{JournalShellSetup()};
     std::unique_ptr<frmHUsp> journal;
     qint64 group = 0, math = 0, a = 0, b = 0, c = 0, d = 0;
 };

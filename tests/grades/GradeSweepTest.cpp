@@ -65,7 +65,7 @@ protected:
         SaveSetting("Settings", "rejim", c.monthView ? "0" : "1");
         SaveSetting("Settings", "god", c.monthView ? " 2022" : "2022 - 2023");
         SaveSetting("Settings", "mes", "9");
-        shell.status.clear();
+        shell.setStatusText(QString());
         window_ = std::make_unique<frmHUsp>();
         window_->show();
         ProcessEvents();
@@ -80,7 +80,7 @@ protected:
     // at its refusal ("Необходимо обязательно выбрать …") before anything was asked.
     bool told(const Case& c) const {
         if (!script_ || !window_) return false;
-        bool error = shell.status.startsWith(QStringLiteral("Ошибка сохранения оценки: "));
+        bool error = shell.statusText().startsWith(QStringLiteral("Ошибка сохранения оценки: "));
         for (const PromptRecord& r : script_->records()) {
             if (r.kind != PromptKind::MessageBox) continue;
             if (r.text.contains(QStringLiteral("ошибка"), Qt::CaseInsensitive) ||
@@ -101,7 +101,9 @@ protected:
         };
         op.told = [&] { return told(c); };
         op.cell = [&] { return window_->gridModel()->text(c.row - 1, c.column); };
-        op.statusSaysError = [&] { return shell.status.startsWith(QStringLiteral("Ошибка")); };
+        op.statusSaysError = [&] {
+            return shell.statusText().startsWith(QStringLiteral("Ошибка"));
+        };
         op.check = c.check;
         op.close = [&] {
             script_.reset();
@@ -114,7 +116,7 @@ protected:
         return [k](frmHUsp* w) { QTest::keyClick(w->HF1, k); };
     }
 
-    JournalShell shell;
+    FakeShell shell{JournalShellSetup()};
     std::unique_ptr<frmHUsp> window_;
     std::unique_ptr<PromptScript> script_;
     QString path_;

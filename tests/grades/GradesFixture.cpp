@@ -63,28 +63,15 @@ QStringList GradeRows(qint64 student) {
 
 int UspRowCount() { return int(Number(QStringLiteral("SELECT count(*) FROM USP"))); }
 
-JournalShell::JournalShell() {
-    for (const char* name :
-         {"mnuins_oc", "mnudel_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
-        menu.addAction(QString::fromLatin1(name))->setObjectName(QString::fromLatin1(name));
-    menu.menuAction()->setVisible(false);
-    SetShell(this);
-}
-
-JournalShell::~JournalShell() {
-    if (TheShell() == this) SetShell(nullptr);
-}
-
-void JournalShell::showChild(QWidget* w) { w->show(); }
-
-bool JournalShell::runCommand(const QString& name) {
-    commands << name;
-    if (onCommand) onCommand(name);
-    return true;
-}
-
-QAction* JournalShell::item(const char* name) const {
-    return menu.findChild<QAction*>(QString::fromLatin1(name));
+FakeShellSetup JournalShellSetup() {
+    FakeShellSetup setup;
+    setup.month = 10;
+    setup.year = 2022;
+    setup.actionMenu = true;
+    setup.childArea = false;
+    setup.knowsCommands = true;
+    setup.install = true;
+    return setup;
 }
 
 namespace {

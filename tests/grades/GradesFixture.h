@@ -1,6 +1,7 @@
 #pragma once
 // A small college for the grades tests: groups, subjects, students, loads, lessons and
-// grades written straight into an empty database, and a stand-in main window.
+// grades written straight into an empty database, and the main window as the journal
+// meets it.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 #include <QVariant>
 #include <memory>
 
-#include "platform/Shell.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 
 qint64 AddGroup(const QString& name);
 qint64 AddSubject(const QString& name);
@@ -27,27 +28,10 @@ void AddGrade(qint64 student, qint64 subject, int code, const QDate& day, bool f
 QStringList GradeRows(qint64 student);
 int UspRowCount();
 
-// The main window's part the journal needs: the message line, the working year and the
-// Action menu with its items; commands run are recorded.
-class JournalShell : public Shell {
-public:
-    JournalShell();
-    ~JournalShell() override;
-    void setStatusText(const QString& text) override { status = text; }
-    QString statusText() const override { return status; }
-    int workMonth() const override { return 10; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return nullptr; }
-    void showChild(QWidget* w) override;
-    QMenu* actionMenu() override { return &menu; }
-    bool runCommand(const QString& name) override;
-    QAction* item(const char* name) const;
-
-    QString status;
-    QMenu menu;
-    QStringList commands;
-    std::function<void(const QString&)> onCommand;
-};
+// The main window as the grades journal meets it: October 2022, the Action menu with
+// its items, the journal shown on its own, every command known; installed while it
+// lives.
+FakeShellSetup JournalShellSetup();
 
 // An empty database with the study period 1 September 2022 .. 30 June 2023 set in the
 // settings record and in the shared state; the schedule option off.

@@ -74,6 +74,11 @@ TEST(UspColumns, YearTextsAndTheShownPeriodMoveWithTheYear) {
     EXPECT_FALSE(ParseUspYearText("2023", 2, &a, &b));
     EXPECT_FALSE(ParseUspYearText("двадцать", 0, &a, &b));
     EXPECT_FALSE(ParseUspYearText("", 1, &a, &b));
+    // The month view opens with the stored text, or the working year after a blank.
+    EXPECT_EQ(UspMonthYearText(" 2021", 2024), " 2021");
+    EXPECT_EQ(UspMonthYearText("2021", 2024), "2021");
+    EXPECT_EQ(UspMonthYearText("", 2024), " 2024");
+    EXPECT_EQ(UspMonthYearText("  ", 2024), " 2024");
 
     // One calendar year moved a year on.
     UspFilters f = yearFilters(2025, 2025, 1);

@@ -63,7 +63,7 @@ protected:
         ProcessEvents();
     }
 
-    JournalShell shell;
+    FakeShell shell{JournalShellSetup()};
     std::unique_ptr<frmHUsp> window;
     qint64 group = 0, math = 0, physics = 0, a = 0, b = 0;
 };
@@ -90,14 +90,14 @@ TEST_F(UspShownTest, ARefusedYearIsSaidAndShowsNothing) {
     QTest::keyClick(year, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(year, QStringLiteral("20"));
     ProcessEvents();
-    EXPECT_EQ(shell.status, QStringLiteral("Ошибка: неверный год."));
+    EXPECT_EQ(shell.statusText(), QStringLiteral("Ошибка: неверный год."));
     EXPECT_EQ(window->List1->count(), 0);
     EXPECT_EQ(window->gridModel()->rowCount(), 0);
     EXPECT_EQ(groupFigures(), QStringLiteral("0 0 0 0 0 0 0"));
 
     QTest::keyClicks(year, QStringLiteral("22"));
     ProcessEvents();
-    EXPECT_EQ(shell.status, QString());
+    EXPECT_EQ(shell.statusText(), QString());
     EXPECT_EQ(window->List1->count(), 2);
     EXPECT_EQ(groupFigures(), QStringLiteral("1 1 0 0 0 2 4,5"));
 }

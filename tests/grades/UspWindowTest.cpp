@@ -78,7 +78,7 @@ protected:
         return window->HF1->visualRect(window->gridModel()->index(row - 1, column)).center();
     }
 
-    JournalShell shell;
+    FakeShell shell{JournalShellSetup()};
     std::unique_ptr<frmHUsp> window;
     qint64 group = 0, second = 0, math = 0, physics = 0, a = 0, b = 0, c = 0;
 };
@@ -103,12 +103,12 @@ TEST_F(UspWindow, TheFirstOpeningShowsTheStudyYear) {
     EXPECT_EQ(setting("group"), "0");
     EXPECT_EQ(setting("mes"), "9");
     // The Action menu offers the grade item only.
-    EXPECT_TRUE(shell.menu.menuAction()->isVisible());
+    EXPECT_TRUE(shell.actionMenu()->menuAction()->isVisible());
     EXPECT_TRUE(shell.item("mnudel_oc")->isVisible());
     for (const char* name : {"mnuins_oc", "mnuinsert", "mnuins_nuv", "mnuins_uv", "mnudelet"})
         EXPECT_FALSE(shell.item(name)->isVisible()) << name;
     w->close();
-    EXPECT_FALSE(shell.menu.menuAction()->isVisible());
+    EXPECT_FALSE(shell.actionMenu()->menuAction()->isVisible());
     EXPECT_FALSE(shell.item("mnudel_oc")->isVisible());
 }
 
@@ -257,7 +257,7 @@ TEST_F(UspWindow, RefusalsWriteNothing) {
     ASSERT_EQ(script.records().size(), 1);
     EXPECT_EQ(script.records()[0].text, "Данные в этой ячейке невозможно изменить.");
     EXPECT_EQ(script.records()[0].icon, int(vbExclamation));
-    EXPECT_EQ(shell.status, "Данные в этой ячейке невозможно изменить.");
+    EXPECT_EQ(shell.statusText(), "Данные в этой ячейке невозможно изменить.");
     EXPECT_EQ(w->currentGridRow(), 1);
     EXPECT_EQ(UspRowCount(), 0);
 
@@ -270,7 +270,7 @@ TEST_F(UspWindow, RefusalsWriteNothing) {
     w->List1->setCurrentRow(-1);
     w->setCurrentCell(1, 3);
     key(Qt::Key_5);
-    EXPECT_EQ(shell.status, "Выберите дисциплину.");
+    EXPECT_EQ(shell.statusText(), "Выберите дисциплину.");
     EXPECT_EQ(UspRowCount(), 0);
 }
 
@@ -283,9 +283,9 @@ TEST_F(UspWindow, AFailedSaveSaysSoAndShowsWhatIsStored) {
         "END");
     w->setCurrentCell(1, 4);
     key(Qt::Key_3);
-    EXPECT_TRUE(shell.status.startsWith("Ошибка сохранения оценки: "))
-        << shell.status.toStdString();
-    EXPECT_TRUE(shell.status.contains("диск полон"));
+    EXPECT_TRUE(shell.statusText().startsWith("Ошибка сохранения оценки: "))
+        << shell.statusText().toStdString();
+    EXPECT_TRUE(shell.statusText().contains("диск полон"));
     EXPECT_EQ(cell(1, 4), "5");
     EXPECT_EQ(GradeRows(a), QStringList{"5 0 1 2022-10-03"});
 }

@@ -151,10 +151,14 @@ TEST(CardRules, NumberRulesWhenAFieldIsLeft) {
         const char* out;
     };
     const Case cases[] = {
-        {1, "", true, ""},           {1, "12", true, "12"},    {1, "40000", true, "32767"},
-        {1, "32767", true, "32767"}, {1, "-5", false, "-5"},   {1, "5a", false, "5a"},
-        {1, "12,5", true, "12,5"},   {2, "", true, ""},        {2, "1.5", true, "1,5"},
-        {2, "1,5", true, "1,5"},     {2, "1.x", false, "1,x"}, {0, "abc", true, "abc"},
+        {1, "", true, ""},           {1, "12", true, "12"},
+        {1, "40000", true, "32767"}, {1, "32767", true, "32767"},
+        {1, "-5", false, "-5"},      {1, "5a", false, "5a"},
+        {1, "12,5", true, "12,5"},   {2, "", true, ""},
+        {2, "1.5", true, "1,5"},     {2, "1,5", true, "1,5"},
+        {2, "1.x", false, "1,x"},    {0, "abc", true, "abc"},
+        {1, "1e3", true, "1e3"},     {1, "inf", false, "inf"},
+        {1, " 7", false, " 7"},      {2, "1e400", false, "1e400"},
     };
     for (const Case& c : cases) {
         QString t = QString::fromLatin1(c.in);

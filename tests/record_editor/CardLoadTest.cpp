@@ -8,8 +8,11 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "db/DataAccess.h"
+#include "directories/DirectoryWindows.h"
+#include "directories/frmSPRAV.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
@@ -148,8 +151,8 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     for (const Case& c : {Case{0, 2, "Cm1(0)"}, Case{1, 3, "Cm1(1)"}, Case{2, 1, ""}}) {
         SCOPED_TRACE(c.filterKind);
         const int list = c.filterKind == 1 ? 1 : (c.filterKind == 0 ? 0 : 2);
-        loadWindow_ = MakeBrowser(QStringLiteral("Нагрузка"), list, c.filterKind, c.position);
-        const auto* filter = loadWindow_->findChild<QComboBox*>("Cm1(0)");
+        const CardFilter filter = MakeFilter(list, c.filterKind, c.position);
+        DirectoryFilters().insert(0, filter);
         PromptScript script;
         RunCard(0, 0, false, [&](frmSD1& card) {
             EXPECT_EQ(card.windowTitle(), QStringLiteral("Нагрузка: Новая"));
@@ -157,8 +160,8 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
             for (const char* name : {"Cm1(0)", "Cm1(1)"}) {
                 const auto* cb = Child<QComboBox>(card, name);
                 if (QByteArray(c.preset) == name) {
-                    EXPECT_EQ(cb->currentData(), filter->currentData()) << name;
-                    EXPECT_EQ(cb->currentText(), filter->currentText()) << name;
+                    EXPECT_EQ(cb->currentData(), filter.key) << name;
+                    EXPECT_EQ(cb->currentText(), filter.text) << name;
                 } else {
                     EXPECT_EQ(cb->currentIndex(), -1) << name;
                 }
@@ -182,15 +185,13 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     const qint64 load =
         gDatabase->scalar(QStringLiteral("SELECT IDN FROM SPNAGR ORDER BY IDN")).toLongLong();
     RunCard(0, load, false, [&](frmSD1& card) {
-        EXPECT_EQ(card.windowTitle(),
-                  "Нагрузка: " + loadWindow_->findChild<QComboBox*>("Cm1(0)")->currentText());
+        EXPECT_EQ(card.windowTitle(), "Нагрузка: " + DirectoryFilters().value(0).text);
         card.reject();
     });
 }
 
 TEST_F(CardTest, CardsThatNeedTheirDirectoryWindowDoNotOpenWithoutIt) {
-    loadWindow_.reset();
-    studentWindow_.reset();
+    DirectoryFilters().clear();
     PromptScript script;
     EXPECT_FALSE(RunCard(0, 0, false, [](frmSD1&) { ADD_FAILURE() << "load card shown"; }));
     EXPECT_FALSE(RunCard(15, 0, false, [](frmSD1&) { ADD_FAILURE() << "student card shown"; }));
@@ -207,24 +208,62 @@ TEST_F(CardTest, CardsThatNeedTheirDirectoryWindowDoNotOpenWithoutIt) {
 }
 
 TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
-    studentWindow_.reset();
+    DirectoryFilters().clear();
     FakeShell shell;
     ScopedShell installed(&shell);
     shell.show();
-    std::unique_ptr<QWidget> browser = MakeBrowser(QStringLiteral("Студенты"), 1, 0, 2, false);
-    shell.showChild(browser.release());
+    frmSPRAV* students = LoadNewSpr(15);
+    ASSERT_TRUE(students);
+    ProcessEvents();
+    ASSERT_GE(students->Cm1[0]->count(), 3);
+    students->Cm1[0]->setCurrentIndex(2);
+    const QVariant chosen = students->Cm1[0]->currentData();
     PromptScript script;
-    RunCard(15, 0, false, [](frmSD1& card) {
-        const auto* group = Child<QComboBox>(card, "Cm1(4)");
+    bool shown = false;
+    script.drive([&](QDialog* d) {
+        auto* card = qobject_cast<frmSD1*>(d);
+        ASSERT_TRUE(card) << d->metaObject()->className();
+        shown = true;
+        const auto* group = Child<QComboBox>(*card, "Cm1(4)");
         EXPECT_EQ(group->currentIndex(), 2);
-        EXPECT_EQ(Child<QComboBox>(card, "Cm1(5)")->currentText(),
+        EXPECT_EQ(group->currentData(), chosen);
+        EXPECT_EQ(Child<QComboBox>(*card, "Cm1(5)")->currentText(),
                   QStringLiteral("0 (группа полностью)"));
-        EXPECT_EQ(Child<QComboBox>(card, "Cm1(6)")->currentText(), QStringLiteral("Мужской"));
-        EXPECT_EQ(Child<DateBox>(card, "DT1(7)")->date(), QDate::currentDate().addYears(-17));
-        EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(1)"));
-        EXPECT_TRUE(Child<QLabel>(card, "Label1(0)")->font().bold());
-        card.reject();
+        EXPECT_EQ(Child<QComboBox>(*card, "Cm1(6)")->currentText(), QStringLiteral("Мужской"));
+        EXPECT_EQ(Child<DateBox>(*card, "DT1(7)")->date(), QDate::currentDate().addYears(-17));
+        EXPECT_EQ(FocusedControl(*card), QStringLiteral("Text1(1)"));
+        EXPECT_TRUE(Child<QLabel>(*card, "Label1(0)")->font().bold());
+        card->reject();
     });
+    students->Спр->setFocus();
+    QTest::keyClick(students->Спр, Qt::Key_Insert);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(CardTest, NewStudentOpensFromTheStudentsWindowInTheSchoolWording) {
+    DirectoryFilters().clear();
+    gSchoolMode = 1;
+    FakeShell shell;
+    ScopedShell installed(&shell);
+    shell.show();
+    frmSPRAV* students = LoadNewSpr(15);
+    ASSERT_TRUE(students);
+    ProcessEvents();
+    ASSERT_GE(students->Cm1[0]->count(), 2);
+    students->Cm1[0]->setCurrentIndex(1);
+    const QVariant chosen = students->Cm1[0]->currentData();
+    PromptScript script;
+    bool shown = false;
+    script.drive([&](QDialog* d) {
+        auto* card = qobject_cast<frmSD1*>(d);
+        ASSERT_TRUE(card) << d->metaObject()->className();
+        shown = true;
+        EXPECT_EQ(Child<QComboBox>(*card, "Cm1(4)")->currentData(), chosen);
+        card->reject();
+    });
+    students->Спр->setFocus();
+    QTest::keyClick(students->Спр, Qt::Key_Insert);
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(CardTest, ExistingRowValuesLoadAsStored) {

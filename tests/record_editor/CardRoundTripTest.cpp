@@ -29,13 +29,12 @@ void CardTest::SetUp() {
     // The sample records have no classroom types.
     ASSERT_TRUE(gDatabase->execute(
         QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Лекционная', 'Л')")));
-    loadWindow_ = MakeBrowser(QStringLiteral("Нагрузка"), 0, 0, 0);
-    studentWindow_ = MakeBrowser(QStringLiteral("Студенты"), 1, 0, 1);
+    DirectoryFilters().insert(0, MakeFilter(0, 0, 0));   // teaching load by teacher 0
+    DirectoryFilters().insert(15, MakeFilter(1, 0, 1));  // students of group 1
 }
 
 void CardTest::TearDown() {
-    loadWindow_.reset();
-    studentWindow_.reset();
+    DirectoryFilters().clear();
     SetUserManualOpener(nullptr);
     SetPasswordIterations(kDefaultPasswordIterations);
     ProcessEvents();

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the record card tests: opening the card under a prompt script, the
-// directory windows a new row takes its defaults from, and reading rows back.
+// directory windows' filters a new row takes its defaults from, and reading rows back.
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
@@ -18,6 +19,21 @@
 #include "record_editor/frmSD1.h"
 #include "support/TestSupport.h"
 
+// The filters of the directory windows the tests open cards from, by kind: a card of
+// such a kind is requested with its window's filter, as the window itself requests it.
+// The fixture sets them; a kind without one opens as from no directory window.
+inline QHash<int, CardFilter>& DirectoryFilters() {
+    static QHash<int, CardFilter> filters;
+    return filters;
+}
+
+// The request a directory window of the kind makes for a row.
+inline CardRequest RequestFromDirectory(int kind, qint64 id, bool copy) {
+    CardRequest request(kind, id, copy);
+    if (DirectoryFilters().contains(kind)) request.filter = DirectoryFilters().value(kind);
+    return request;
+}
+
 // Opens the card for a row as ShowRecordCard does, runs `drive` while it is shown,
 // closes it if `drive` left it open, and returns the card's result. The card is driven
 // here rather than through the script, so that the messages before it (a missing row,
@@ -25,7 +41,7 @@
 inline CardResult OpenCard(int kind, qint64 id, bool copy,
                            const std::function<void(frmSD1&)>& drive) {
     frmSD1 card;
-    if (!card.load(CardRequest{kind, id, copy})) return card.cardResult();
+    if (!card.load(RequestFromDirectory(kind, id, copy))) return card.cardResult();
     card.setModal(true);
     card.show();
     if (drive) drive(card);
@@ -38,21 +54,18 @@ inline bool RunCard(int kind, qint64 id, bool copy, const std::function<void(frm
     return OpenCard(kind, id, copy, drive).saved;
 }
 
-// A stand-in for an open directory window: its caption, its filter list and the
-// filter kind in the Tag of its label.
-inline std::unique_ptr<QWidget> MakeBrowser(const QString& title, int listCode, int filterKind,
-                                            int position, bool show = true) {
-    auto w = std::make_unique<QWidget>();
-    w->setWindowTitle(title);
-    auto* combo = new QComboBox(w.get());
-    combo->setObjectName(QStringLiteral("Cm1(0)"));
-    FillList(combo, listCode);
-    combo->setCurrentIndex(position);
-    auto* label = new QLabel(w.get());
-    label->setObjectName(QStringLiteral("Метка2(0)"));
-    SetControlTag(label, QString::number(filterKind));
-    if (show) w->show();
-    return w;
+// The filter of a directory window whose filter list (filled as FillList fills list
+// `listCode`) has the entry at `position` chosen, under the filter kind `filterKind`.
+inline CardFilter MakeFilter(int listCode, int filterKind, int position) {
+    QComboBox combo;
+    FillList(&combo, listCode);
+    combo.setCurrentIndex(position);
+    CardFilter filter;
+    filter.filterKind = filterKind;
+    filter.position = combo.currentIndex();
+    if (filter.position >= 0) filter.key = combo.itemData(filter.position, Qt::UserRole);
+    filter.text = combo.currentText();
+    return filter;
 }
 
 template <typename T = QWidget>

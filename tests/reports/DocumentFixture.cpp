@@ -2,67 +2,55 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cstdio>
-
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "reports/CollegeRows.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-void run(const QString& sql, const QVariantList& params = {}) {
-    ASSERT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
 QDate sep(int day) { return QDate(2023, 9, day); }
 
 void student(int id, int group, const char* fam, const char* im, const QVariant& otch,
              bool expelled = false) {
-    run(QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, IM, OTCH, prikazOtch) VALUES (?, ?, ?, "
+    FillStatement(
+        QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, IM, OTCH, prikazOtch) VALUES (?, ?, ?, "
                        "?, ?, ?)"),
         {id, group, QString::fromUtf8(fam), QString::fromUtf8(im), otch,
          expelled ? QStringLiteral("Приказ 7-к") : QString(QLatin1String(""))});
 }
 
 void lesson(int group, int subject, const QDate& day, int number) {
-    run(QStringLiteral(
-            "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD, IDP) VALUES (?, ?, ?, 0, ?, ?)"),
-        {day, number, group, subject, subject});
+    FillStatement(QStringLiteral(
+                      "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD, IDP) VALUES (?, ?, ?, 0, ?, ?)"),
+                  {day, number, group, subject, subject});
 }
 
 void absence(int studentId, int subject, const QDate& day, int excused, int unexcused) {
-    run(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, ?, ?, ?, 1, ?)"),
+    FillStatement(
+        QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, ?, ?, ?, 1, ?)"),
         {studentId, excused, unexcused, day, subject});
 }
 
 // kind 0: a lesson grade; 1: the monthly grade; 2: the final grade.
 void grade(int studentId, int subject, int mark, const QDate& day, int kind) {
-    run(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, ?, ?, ?, ?)"),
+    FillStatement(
+        QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, ?, ?, ?, ?, ?)"),
         {studentId, subject, mark, day, kind == 2 ? -1 : 0, kind == 0 ? -1 : 0});
 }
 
 void fill() {
     Transaction tx(gDatabase.get());
-    run(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES (?, 2)"), {sep(15)});
-    run(
-        QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES "
-                       "(1, '09.02.07', 'П', 'Программирование'), "
-                       "(2, '38.02.01', 'Э', 'Экономика'), (3, '40.02.01', 'Пр', 'Право')"));
-    run(
-        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM, KURS) VALUES "
-                       "(1, 1, 'П-11', 1), (2, 1, 'П-21', 2), (3, 2, 'Э-11', 1)"));
-    run(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Математика'), (2, 'Физика')"));
-    run(
+    FillStatement(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES (?, 2)"), {sep(15)});
+    FillSpecialitiesAndGroups();
+    FillStatement(
+        QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Математика'), (2, 'Физика')"));
+    FillStatement(
         QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (1, 'Петров П.П.'), "
                        "(2, 'Сидорова А.А.'), (3, 'Орлов И.И.')"));
     // Physics passes to another teacher in January.
-    run(
+    FillStatement(
         QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, DATNN, DATKK) VALUES "
                        "(1, 1, 1, '2023-09-01', '2024-06-30'), (3, 1, 2, '2024-01-01', "
                        "'2024-06-30'), (2, 1, 2, '2023-09-01', '2023-12-31')"));
@@ -117,43 +105,11 @@ void fill() {
     ASSERT_TRUE(tx.commit());
 }
 
-// Made once per test build and copied for each test (each test runs in a process of
-// its own, and making a database under the sanitizers takes seconds).
-QString prototype() {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QDir cacheDir(exe.absolutePath() + QStringLiteral("/test-cache"));
-    const QString cached = cacheDir.filePath(QStringLiteral("documents-%1-%2.mdb")
-                                                 .arg(exe.fileName())
-                                                 .arg(exe.lastModified().toMSecsSinceEpoch()));
-    if (QFileInfo::exists(cached)) return cached;
-    const QString made = OpenEmptyDatabase(QStringLiteral("documents-prototype.mdb"));
-    if (!gDatabase) return QString();
-    fill();
-    CloseTestDatabase();
-    if (testing::Test::HasFatalFailure()) return QString();
-    QDir().mkpath(cacheDir.path());
-    const QString part =
-        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    if (QFile::copy(made, part) && std::rename(QFile::encodeName(part).constData(),
-                                               QFile::encodeName(cached).constData()) == 0)
-        return cached;
-    QFile::remove(part);
-    return made;
-}
-
 }  // namespace
 
 void OpenDocumentFixture() {
-    CloseTestDatabase();
-    const QString source = prototype();
-    ASSERT_FALSE(source.isEmpty());
-    const QString copy = TestFile(QStringLiteral("documents.mdb"));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(source, copy));
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DbError err;
-    gDatabase = Database::open(copy, true, &err);
-    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+    OpenFilledDatabase(QStringLiteral("documents"), fill);
+    ASSERT_TRUE(gDatabase);
     gUseSchedule = true;
     gHoursPerLesson = 2;
     gPeriodStart = kStudyStart;

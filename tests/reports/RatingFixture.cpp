@@ -2,46 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <cstdio>
-
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Settings.h"
+#include "reports/CollegeRows.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-void run(const QString& sql, const QVariantList& params = {}) {
-    ASSERT_TRUE(gDatabase->execute(sql, params))
-        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
-}
-
 void student(int id, int group, const char* surname, bool expelled = false) {
-    run(QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, prikazOtch) VALUES (?, ?, ?, ?)"),
+    FillStatement(
+        QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, prikazOtch) VALUES (?, ?, ?, ?)"),
         {id, group, QString::fromUtf8(surname),
          expelled ? QStringLiteral("Приказ 12-к") : QString(QLatin1String(""))});
 }
 
 // A grade: kind 0 monthly, 1 final, 2 a lesson grade.
 void grade(int studentId, int mark, const QDate& date, int kind = 0) {
-    run(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, ?, ?, ?, ?)"),
+    FillStatement(
+        QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, ?, ?, ?, ?)"),
         {studentId, mark, date, kind == 1 ? -1 : 0, kind == 2 ? -1 : 0});
 }
 
 void lessons(int group, const QVariant& subgroup, const QDate& date, int count) {
     for (int i = 0; i < count; ++i)
-        run(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, 1)"),
+        FillStatement(
+            QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, 1)"),
             {date, 1 + i % 6, group, subgroup});
 }
 
 void absence(int studentId, const QDate& date, int excused, int unexcused) {
-    run(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, ?, ?, ?, 1, 1)"),
+    FillStatement(
+        QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (?, ?, ?, ?, 1, 1)"),
         {studentId, excused, unexcused, date});
 }
 
@@ -49,14 +43,8 @@ QDate sep(int day) { return QDate(2023, 9, day); }
 
 void fill() {
     Transaction tx(gDatabase.get());
-    run(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES (?, 2)"), {kFixtureWorkDate});
-    run(
-        QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES "
-                       "(1, '09.02.07', 'П', 'Программирование'), "
-                       "(2, '38.02.01', 'Э', 'Экономика'), (3, '40.02.01', 'Пр', 'Право')"));
-    run(
-        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM, KURS) VALUES "
-                       "(1, 1, 'П-11', 1), (2, 1, 'П-21', 2), (3, 2, 'Э-11', 1)"));
+    FillStatement(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES (?, 2)"), {kFixtureWorkDate});
+    FillSpecialitiesAndGroups();
     student(1, 1, "Аксенов");
     student(2, 1, "Белова");
     student(3, 1, "Вершинин");
@@ -114,45 +102,9 @@ void fill() {
     ASSERT_TRUE(tx.commit());
 }
 
-// Made once per test build and copied for each test (every test runs in a process of
-// its own, and making a database under the sanitizers takes seconds). Keyed by the
-// test program's time stamp; written under a temporary name, then renamed.
-QString prototype() {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QDir cacheDir(exe.absolutePath() + QStringLiteral("/test-cache"));
-    const QString cached = cacheDir.filePath(QStringLiteral("rating-%1-%2.mdb")
-                                                 .arg(exe.fileName())
-                                                 .arg(exe.lastModified().toMSecsSinceEpoch()));
-    if (QFileInfo::exists(cached)) return cached;
-    const QString made = OpenEmptyDatabase(QStringLiteral("rating-prototype.mdb"));
-    if (!gDatabase) return QString();
-    fill();
-    CloseTestDatabase();
-    if (testing::Test::HasFatalFailure()) return QString();
-    QDir().mkpath(cacheDir.path());
-    const QString part =
-        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    if (QFile::copy(made, part) && std::rename(QFile::encodeName(part).constData(),
-                                               QFile::encodeName(cached).constData()) == 0)
-        return cached;
-    QFile::remove(part);
-    return made;
-}
-
 }  // namespace
 
-void OpenRatingFixture() {
-    CloseTestDatabase();
-    const QString proto = prototype();
-    ASSERT_FALSE(proto.isEmpty());
-    const QString path = TestFile(QStringLiteral("rating.mdb"));
-    QFile::remove(path);
-    ASSERT_TRUE(QFile::copy(proto, path));
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    DbError err;
-    gDatabase = Database::open(path, true, &err);
-    ASSERT_TRUE(gDatabase) << err.description.toStdString();
-}
+void OpenRatingFixture() { OpenFilledDatabase(QStringLiteral("rating"), fill); }
 
 RatingQuery FixtureMonthQuery() {
     RatingQuery q;

@@ -30,6 +30,7 @@
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
 #include "support/MemorySecretStore.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -38,23 +39,14 @@ const QString kNoInternet =
     QStringLiteral("Не удалось обновить программу! Проверьте интернет-подключение.");
 const QString kPrefix = kNoInternet + QStringLiteral("\r\nСообщение: ");
 
-// Panel 1 of the status bar, as far as these services use the main window.
-class StatusShell : public Shell {
-public:
-    void setStatusText(const QString& text) override { status = text; }
-    QString statusText() const override { return status; }
-    int workMonth() const override { return 9; }
-    int workYear() const override { return 2022; }
-    QMdiArea* mdiArea() override { return nullptr; }
-    void showChild(QWidget*) override {}
-    QMenu* actionMenu() override { return nullptr; }
-    bool runCommand(const QString& name) override {
-        commands << name;
-        return true;
-    }
-    QString status;
-    QStringList commands;
-};
+// The main window as far as these services use it: panel 1 of the status bar and the
+// commands asked of it.
+FakeShellSetup StatusShellSetup() {
+    FakeShellSetup setup;
+    setup.childArea = false;
+    setup.knowsCommands = true;
+    return setup;
+}
 
 // Catches what the program hands to the desktop to open.
 class UrlCatcher : public QObject {
@@ -110,7 +102,7 @@ protected:
         return lines;
     }
 
-    StatusShell shell_;
+    FakeShell shell_{StatusShellSetup()};
     UrlCatcher urls_;
     PromptScript script_;
 };
@@ -233,7 +225,7 @@ TEST_F(ServicesTest, AMissingUpdaterStopsBeforeAnyRequest) {
                   TestFile(QStringLiteral("bin/none")) +
                   QStringLiteral(". Установите программу снова поверх в ту же папку вручную."));
     EXPECT_EQ(script_.records()[0].icon, vbExclamation);
-    EXPECT_EQ(shell_.status, QStringLiteral("Обновление невозможно."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Обновление невозможно."));
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_FALSE(gUpdateBusy);
 }
@@ -254,7 +246,7 @@ TEST_F(ServicesTest, ARefusalIsShownAndNothingStarts) {
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].text, QStringLiteral("Доступ к обновлениям закрыт"));
     EXPECT_EQ(script_.records()[0].icon, vbCritical);
-    EXPECT_EQ(shell_.status, QStringLiteral("Обновление не выполнено."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Обновление не выполнено."));
     EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("args"))));
 }
 
@@ -299,7 +291,7 @@ TEST_F(ServicesTest, AnUnreachableServiceGivesTheConnectionMessage) {
                              "в службу технической поддержки.\r\nКод ошибки: 797 - Сервер "
                              "недоступен.")
                   .arg(closed));
-    EXPECT_EQ(shell_.status, QStringLiteral("Обновление невозможно."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Обновление невозможно."));
 }
 
 TEST_F(ServicesTest, PermissionStartsTheUpdaterWithThePasswordOnItsInput) {
@@ -406,7 +398,7 @@ TEST_F(ServicesTest, NoAccountMeansCancelled) {
     UseFakeDeployment(service, stubUpdater());
     script_.answer(vbNo);
     EXPECT_FALSE(RunProgramUpdate());
-    EXPECT_EQ(shell_.status, QStringLiteral("Отменено пользователем."));
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Отменено пользователем."));
     EXPECT_TRUE(service.requests.isEmpty());
 }
 

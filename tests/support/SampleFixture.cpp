@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -50,7 +52,49 @@ QString samplePrototype() {
     return path;
 }
 
+// A suite's database, made by `fill` as the sample is made by the program: once per
+// test build, written under a temporary name and renamed.
+QString filledPrototype(const QString& name, const std::function<void()>& fill) {
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    const QDir cacheDir(exe.absolutePath() + QStringLiteral("/test-cache"));
+    const QString cached = cacheDir.filePath(QStringLiteral("%1-%2-%3.mdb")
+                                                 .arg(name, exe.fileName())
+                                                 .arg(exe.lastModified().toMSecsSinceEpoch()));
+    if (QFileInfo::exists(cached)) return cached;
+    const QString made = OpenEmptyDatabase(name + QStringLiteral("-prototype.mdb"));
+    if (!gDatabase) return QString();
+    fill();
+    CloseTestDatabase();
+    if (testing::Test::HasFatalFailure()) return QString();
+    QDir().mkpath(cacheDir.path());
+    const QString part =
+        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    if (QFile::copy(made, part) && std::rename(QFile::encodeName(part).constData(),
+                                               QFile::encodeName(cached).constData()) == 0)
+        return cached;
+    QFile::remove(part);
+    return made;
+}
+
 }  // namespace
+
+void OpenFilledDatabase(const QString& name, const std::function<void()>& fill) {
+    CloseTestDatabase();
+    const QString source = filledPrototype(name, fill);
+    ASSERT_FALSE(source.isEmpty());
+    const QString copy = TestFile(name + QStringLiteral(".mdb"));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(source, copy));
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DbError err;
+    gDatabase = Database::open(copy, true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+}
+
+void FillStatement(const QString& sql, const QVariantList& params) {
+    ASSERT_TRUE(gDatabase->execute(sql, params))
+        << sql.toStdString() << ": " << gDatabase->lastError().description.toStdString();
+}
 
 QString OpenSampleDatabase(const QString& name) {
     CloseTestDatabase();
