@@ -148,6 +148,8 @@ struct MarchMerge {
                 if (!db->execute(QString::fromLatin1(sql))) return false;
             if (!db->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT < ? OR DAT >= ?"),
                              {kMarch, kMarch.addMonths(1)}) ||
+                // Lessons of a schedule file belong to no timetable project.
+                !db->execute(QStringLiteral("UPDATE UROKI SET IDR = 0")) ||
                 !db->execute(QStringLiteral("VACUUM")))
                 return false;
             lessons = ValKey(db->scalar(QStringLiteral("SELECT count(*) FROM UROKI")));
