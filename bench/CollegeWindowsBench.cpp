@@ -1,12 +1,15 @@
-// The directory windows on the college-size database: start-up to the main window, the
-// lists of students, teaching load (with its links) and lessons, a card opened and saved,
-// a student deleted with his absences and grades, and a group's load copied.
+// The directory windows on the college-size database: start-up to the main window (in
+// the process, and as the user waits with the splash), the lists of students, teaching
+// load (with its links) and lessons, a card opened and saved, a student deleted with his
+// absences and grades (beside the same deletes by hand), and a group's load copied.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -77,6 +80,42 @@ void BM_StartupToMainWindow(benchmark::State& state) {
     meter.report(state);
 }
 BENCHMARK(BM_StartupToMainWindow)->Apply(CollegeSizes);
+
+// Start-up as the user waits for it: the same start with the splash shown for its own
+// second (it closes itself after a second unless a key or click closes it first), up to
+// the main window.
+void BM_StartupVisibleWithSplash(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)), false);
+    if (!college.ok()) return state.SkipWithError("no college database");
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), college.path());
+    StatementMeter meter;
+    for (auto _ : state) {
+        PromptScript script;
+        // The splash waits for its timer, as it does for a user who touches nothing.
+        script.drive([](QDialog* dialog) {
+            QEventLoop loop;
+            QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+            if (dialog->isVisible()) loop.exec();
+        });
+        meter.start();
+        const StartupResult result = Main();
+        meter.stop();
+        if (result != StartupResult::MainWindowShown) {
+            state.SkipWithError("no main window");
+            break;
+        }
+        state.PauseTiming();
+        if (frmMain* w = TheMainWindow()) w->close();
+        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        processEvents();
+        gRaspRs.reset();
+        gDatabase.reset();
+        gDbReady = false;
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_StartupVisibleWithSplash)->Apply(CollegeSizes)->Iterations(2);
 
 // Rebuilding a list (what every filter change, save and delete does).
 void listBench(benchmark::State& state, int kind, const char* tip) {
@@ -263,6 +302,38 @@ void BM_StudentDeleteWithJournals(benchmark::State& state) {
     if (deleted > 0) state.counters["absences"] = double(absences) / deleted;
 }
 BENCHMARK(BM_StudentDeleteWithJournals)->Apply(CollegeSizes);
+
+// The floor: the same students (the first row of the same list) deleted by hand, their
+// absences, grades and card in one transaction.
+void BM_StudentDeleteWithJournalsHandSql(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto w = openWindow(kKindStudents);
+    StatementMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (rowsOf(*w) == 0) {
+            QComboBox* groups = w->Cm1[0];
+            groups->setCurrentIndex((groups->currentIndex() + 1) % groups->count());
+        }
+        const qint64 id = frmSPRAV::RowKey(w->Спр->topLevelItem(0), w->KeyColumn());
+        state.ResumeTiming();
+        meter.start();
+        Transaction tx(gDatabase.get());
+        bool ok = true;
+        for (const char* sql : {"DELETE FROM POS WHERE ID = ?", "DELETE FROM USP WHERE ID = ?",
+                                "DELETE FROM SPSTUD WHERE ID = ?"})
+            ok = ok && gDatabase->execute(QString::fromLatin1(sql), {id});
+        ok = ok && tx.commit();
+        meter.stop();
+        if (!ok) return state.SkipWithError("the hand-written delete failed");
+        state.PauseTiming();
+        w->ref();
+        state.ResumeTiming();
+    }
+    meter.report(state);
+}
+BENCHMARK(BM_StudentDeleteWithJournalsHandSql)->Apply(CollegeSizes);
 
 // One semester's loads of a group copied to another group, as new loads.
 void BM_TeachingLoadCopyToGroup(benchmark::State& state) {

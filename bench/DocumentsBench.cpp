@@ -8,13 +8,12 @@
 
 #include "BenchSupport.h"
 #include "CollegeDb.h"
+#include "MarchChoice.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "reports/DocumentBuilders.h"
 
 namespace {
-
-const QDate kMarch(2023, 3, 1);
 
 // The group with the most lessons in March, its most taught subject then, and its
 // students.
@@ -23,14 +22,9 @@ DocumentRequest marchRequest(DocumentKind kind) {
     q.kind = kind;
     q.month = 2;
     q.year = kMarch.year();
-    q.groupId = int(ValKey(gDatabase->scalar(
-        QStringLiteral("SELECT IDG FROM UROKI WHERE DAT >= ? AND DAT < ? GROUP BY IDG "
-                       "ORDER BY count(*) DESC, IDG LIMIT 1"),
-        {kMarch, kMarch.addMonths(1)})));
-    q.subjectId = int(ValKey(gDatabase->scalar(
-        QStringLiteral("SELECT IDD FROM UROKI WHERE IDG = ? AND DAT >= ? AND DAT < ? "
-                       "GROUP BY IDD ORDER BY count(*) DESC, IDD LIMIT 1"),
-        {q.groupId, kMarch, kMarch.addMonths(1)})));
+    const MarchChoice c = ChooseMarch();
+    q.groupId = int(c.group);
+    q.subjectId = int(c.subject);
     if (kind == DocumentKind::PosMonth) q.subjectId = -1;
     q.periodStart = QDate(2022, 9, 1);
     q.periodEnd = QDate(2023, 6, 30);

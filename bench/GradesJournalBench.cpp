@@ -1,207 +1,228 @@
-// The grades journal on a college-size database (100 groups of 30 students, half a
-// million lesson grades): activating the window, switching between the month and the
-// study-year view, and the automatic calculation for one group over ten months.
-// Counters: statements per action and grid builds per action.
+// The grades journal on the college-size database (1x and 5x): the grid of one group and
+// subject in March of the last study year (the month view) and over that study year,
+// each beside the hand-written SQL for the same rows (its floor); the window's
+// activation and its switch between the two views; the automatic calculation of one
+// group over the study year.
 #include <benchmark/benchmark.h>
 
+#include <QComboBox>
 #include <QDate>
-#include <QDir>
 #include <QRadioButton>
-#include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
-#include "db/NewDatabase.h"
+#include "BenchSupport.h"
+#include "CollegeDb.h"
+#include "MarchChoice.h"
 #include "db/SharedState.h"
 #include "grades/AutoCalc.h"
+#include "grades/UspGrid.h"
 #include "grades/frmHUsp.h"
-#include "platform/Folders.h"
 #include "platform/Settings.h"
 
 namespace {
 
-constexpr int kGroups = 100;
-constexpr int kStudents = 30;
-constexpr int kSubjects = 12;
-constexpr int kGradedSubjects = 2;
-constexpr int kLessonsPerMonth = 8;
-const QDate kStart(2022, 9, 1);
-const QDate kEnd(2023, 6, 30);
+const QDate kStudyYearStart(2022, 9, 1);
+const QDate kStudyYearEnd(2023, 6, 30);
 
-// Rows of one table written in statements of many rows each.
-class RowWriter {
-public:
-    RowWriter(const QString& head, int fields) : head_(head), fields_(fields) {}
-    ~RowWriter() { flush(); }
-    void add(const QVariantList& row) {
-        params_ << row;
-        if (++rows_ == 400) flush();
-    }
-    void flush() {
-        if (rows_ == 0) return;
-        QString sql = head_;
-        const QString one = QStringLiteral("(") + QStringLiteral("?, ").repeated(fields_ - 1) +
-                            QStringLiteral("?)");
-        for (int i = 0; i < rows_; ++i) sql += (i ? QStringLiteral(", ") : QString()) + one;
-        gDatabase->execute(sql, params_);
-        params_.clear();
-        rows_ = 0;
-    }
-
-private:
-    QString head_;
-    int fields_;
-    QVariantList params_;
-    int rows_ = 0;
-};
-
-class College {
-public:
-    College() {
-        SetProgramFolder(dir_.path());
-        SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
-        QString path = QDir(dir_.path()).filePath(QStringLiteral("college.mdb"));
-        ok_ = CreateNewDatabase(path, true) && fill();
-        gPeriodStart = kStart;
-        gPeriodEnd = kEnd;
-        gWorkDate = QDate(2022, 10, 12);
-        gUseSchedule = false;
-    }
-    ~College() {
-        gRaspRs.reset();
-        gDatabase.reset();
-        SetSettingsFile(QString());
-        SetProgramFolder(QString());
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool fill() {
-        Database& db = *gDatabase;
-        Transaction tx(&db);
-        db.execute(QStringLiteral("UPDATE RASP SET DATN = ?, DATK = ?"), {kStart, kEnd});
-        for (int s = 0; s < kSubjects; ++s)
-            db.execute(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES (?)"),
-                       {QStringLiteral("Дисциплина %1").arg(s + 1, 2, 10, QLatin1Char('0'))});
-        const qint64 firstSubject = db.lastInsertId() - kSubjects + 1;
-        {
-            RowWriter students(
-                QStringLiteral("INSERT INTO SPSTUD (IDG, IDGG, FAM, IM, OTCH) VALUES "), 5);
-            RowWriter loads(QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, DATNN, DATKK, "
-                                           "CHSEM, CH, IDT, IDNN, NO_CALC, PRAKT, WITHD) VALUES "),
-                            13);
-            for (int g = 0; g < kGroups; ++g) {
-                db.execute(QStringLiteral("INSERT INTO SPGRUP (NAIM) VALUES (?)"),
-                           {QStringLiteral("Г-%1").arg(g + 1, 3, 10, QLatin1Char('0'))});
-                const qint64 group = db.lastInsertId();
-                for (int k = 0; k < kStudents; ++k)
-                    students.add({group, k % 2 + 1, QStringLiteral("Студент %1").arg(k),
-                                  QStringLiteral("Иван"), QStringLiteral("Петрович")});
-                for (int s = 0; s < 6; ++s)
-                    loads.add({1, group, firstSubject + (g + s) % kSubjects, 0, kStart, kEnd, 72, 0,
-                               0, 0, 0, 0, 0});
-            }
-        }
-        // Lesson grades and monthly grades of every student in two subjects of his group.
-        RowWriter grades(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "), 6);
-        std::unique_ptr<Recordset> rs =
-            db.openRecordset(QStringLiteral("SELECT ID, IDG FROM SPSTUD ORDER BY ID"));
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 id = rs->value(0).toLongLong();
-            const qint64 group = rs->value(1).toLongLong();
-            for (int s = 0; s < kGradedSubjects; ++s) {
-                const qint64 subject = firstSubject + (group - 1 + s) % kSubjects;
-                for (int m = 0; m < 10; ++m) {
-                    const QDate month = kStart.addMonths(m);
-                    for (int l = 0; l < kLessonsPerMonth; ++l)
-                        grades.add(
-                            {id, subject, 2 + (id + l + m) % 4, month.addDays(l * 3), false, true});
-                    grades.add({id, subject, 3 + (id + m) % 3, month, false, false});
-                }
-            }
-        }
-        grades.flush();
-        return tx.commit();
-    }
-
-    QTemporaryDir dir_;
-    bool ok_ = false;
-};
-
-College& college() {
-    static College c;
-    return c;
+// The college at the benchmark's size, open, with the March choice made; false (the
+// benchmark skipped) when there is none.
+bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
+                 MarchChoice& choice) {
+    college = std::make_unique<CollegeDatabase>(int(state.range(0)));
+    if (college->ok()) choice = ChooseMarch();
+    if (college->ok() && choice.ok()) return true;
+    state.SkipWithError("no college database");
+    return false;
 }
 
-void BM_UspActivation(benchmark::State& state) {
-    if (!college().ok()) return state.SkipWithError("no database");
-    SaveSetting(QStringLiteral("Settings"), QStringLiteral("rejim"), QStringLiteral("1"));
-    frmHUsp w;
-    w.show();
-    quint64 statements = 0;
+UspFilters gridFilters(const MarchChoice& c, bool studyYear) {
+    UspFilters f;
+    f.viewMode = studyYear ? 2 : 0;
+    f.month = kMarch.month();
+    f.year1 = studyYear ? kStudyYearStart.year() : kMarch.year();
+    f.year2 = studyYear ? kStudyYearEnd.year() : kMarch.year();
+    f.groupId = c.group;
+    f.subjectId = c.subject;
+    f.useSchedule = gUseSchedule;
+    f.periodStart = gPeriodStart;
+    f.periodEnd = gPeriodEnd;
+    return f;
+}
+
+void buildGrid(benchmark::State& state, bool studyYear) {
+    std::unique_ptr<CollegeDatabase> college;
+    MarchChoice choice;
+    if (!openCollege(state, college, choice)) return;
+    const UspFilters f = gridFilters(choice, studyYear);
+    StatementMeter meter;
+    int shown = 0;
+    for (auto _ : state) {
+        meter.start();
+        UspGridData g = BuildUspGrid(*gDatabase, f);
+        meter.stop();
+        if (!g.error.isEmpty()) return state.SkipWithError(g.error.toStdString().c_str());
+        shown = 0;
+        for (const QStringList& row : g.rows)
+            for (int c = 2; c < row.size(); ++c)
+                if (!row.at(c).isEmpty() && row.at(c) != kLockedCellText) ++shown;
+        benchmark::DoNotOptimize(g);
+    }
+    meter.report(state);
+    state.counters["grades"] = shown;
+}
+
+void BM_UspGridMonth(benchmark::State& state) { buildGrid(state, false); }
+BENCHMARK(BM_UspGridMonth)->Apply(CollegeSizes);
+
+void BM_UspGridStudyYear(benchmark::State& state) { buildGrid(state, true); }
+BENCHMARK(BM_UspGridStudyYear)->Apply(CollegeSizes);
+
+// The floor: the same rows read by hand-written statements (the group's studying
+// students in name order, the days or months with a lesson of the subject, the
+// students' grades of the subject), every value of every row read.
+void handSql(benchmark::State& state,
+             const std::function<HandStatements(const MarchChoice&)>& make) {
+    std::unique_ptr<CollegeDatabase> college;
+    MarchChoice choice;
+    if (!openCollege(state, college, choice)) return;
+    const HandStatements statements = make(choice);
+    StatementMeter meter;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        meter.start();
+        rows = RunHandSql(*gDatabase, statements);
+        meter.stop();
+        if (rows < 0) return state.SkipWithError("a hand-written statement failed");
+    }
+    meter.report(state);
+    state.counters["rows"] = double(rows);
+}
+
+const QString kStudents = QStringLiteral(
+    "SELECT ID, FAM, IM, OTCH FROM SPSTUD WHERE IDG = ? AND coalesce(prikazOtch, '') = '' "
+    "ORDER BY FAM, IM, OTCH, ID");
+const QString kGradesOfStudents = QStringLiteral(
+    "SELECT s.ID, u.OC, u.it, u.DAT FROM SPSTUD s CROSS JOIN USP u ON u.ID = s.ID "
+    "WHERE s.IDG = ? AND coalesce(s.prikazOtch, '') = '' AND u.IDD = ? AND u.DAT >= ? "
+    "AND u.DAT < ? AND ");
+
+void BM_UspGridMonthHandSql(benchmark::State& state) {
+    handSql(state, [](const MarchChoice& c) {
+        const QVariantList month{c.group, c.subject, kMarch, kMarch.addMonths(1)};
+        return HandStatements{
+            {kStudents, {c.group}},
+            {QStringLiteral("SELECT DISTINCT DAT FROM UROKI WHERE IDG = ? AND IDD = ? AND "
+                            "DAT >= ? AND DAT < ?"),
+             month},
+            {kGradesOfStudents + QStringLiteral("u.it = 0 AND u.TEK <> 0"), month}};
+    });
+}
+BENCHMARK(BM_UspGridMonthHandSql)->Apply(CollegeSizes);
+
+void BM_UspGridStudyYearHandSql(benchmark::State& state) {
+    handSql(state, [](const MarchChoice& c) {
+        const QVariantList year{c.group, c.subject, kStudyYearStart, kStudyYearEnd.addDays(1)};
+        return HandStatements{
+            {kStudents, {c.group}},
+            {QStringLiteral("SELECT DISTINCT substr(DAT, 1, 7) FROM UROKI WHERE IDG = ? AND "
+                            "IDD = ? AND DAT >= ? AND DAT < ?"),
+             year},
+            {kGradesOfStudents + QStringLiteral("u.TEK = 0"), year}};
+    });
+}
+BENCHMARK(BM_UspGridStudyYearHandSql)->Apply(CollegeSizes);
+
+// The window on the March group, in the month view of March.
+std::unique_ptr<frmHUsp> openWindow(const MarchChoice& c) {
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("rejim"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("god"),
+                QStringLiteral(" %1").arg(kMarch.year()));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("mes"), QStringLiteral("-1"));
+    auto w = std::make_unique<frmHUsp>();
+    const int group = w->Cm2->findData(c.group);
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("group"), QString::number(group));
+    w->show();
+    return w;
+}
+
+// An activation: the stored group and month chosen again, the subjects refilled and the
+// grid built.
+void BM_UspWindowActivation(benchmark::State& state) {
+    std::unique_ptr<CollegeDatabase> college;
+    MarchChoice choice;
+    if (!openCollege(state, college, choice)) return;
+    auto w = openWindow(choice);
+    StatementMeter meter;
     int builds = 0;
     for (auto _ : state) {
-        const quint64 before = gDatabase->statementCount();
-        const int b = w.buildCount();
-        w.Form_Activate();
-        statements += gDatabase->statementCount() - before;
-        builds += w.buildCount() - b;
+        const int b = w->buildCount();
+        meter.start();
+        w->Form_Activate();
+        meter.stop();
+        builds += w->buildCount() - b;
     }
-    state.counters["statements"] = double(statements) / double(state.iterations());
+    meter.report(state);
     state.counters["builds"] = double(builds) / double(state.iterations());
-    state.counters["rows"] = w.grid().rows.size();
-    w.close();
+    state.counters["rows"] = double(w->grid().rows.size());
+    w->close();
 }
-BENCHMARK(BM_UspActivation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UspWindowActivation)->Apply(CollegeSizes);
 
+// The view switched between the month and the study year, in turn.
 void BM_UspMonthYearSwitch(benchmark::State& state) {
-    if (!college().ok()) return state.SkipWithError("no database");
-    SaveSetting(QStringLiteral("Settings"), QStringLiteral("rejim"), QStringLiteral("1"));
-    SaveSetting(QStringLiteral("Settings"), QStringLiteral("god"), QStringLiteral(" 2022"));
-    frmHUsp w;
-    w.show();
-    quint64 statements = 0;
+    std::unique_ptr<CollegeDatabase> college;
+    MarchChoice choice;
+    if (!openCollege(state, college, choice)) return;
+    auto w = openWindow(choice);
+    w->Form_Activate();
+    StatementMeter meter;
     int builds = 0;
-    int view = 0;
+    int view = 1;
     for (auto _ : state) {
-        const quint64 before = gDatabase->statementCount();
-        const int b = w.buildCount();
-        w.Option1[view]->click();
-        statements += gDatabase->statementCount() - before;
-        builds += w.buildCount() - b;
+        const int b = w->buildCount();
+        meter.start();
+        w->Option1[view]->click();
+        meter.stop();
+        builds += w->buildCount() - b;
         view = 1 - view;
     }
-    state.counters["statements"] = double(statements) / double(state.iterations());
+    meter.report(state);
     state.counters["builds"] = double(builds) / double(state.iterations());
-    w.close();
+    w->close();
 }
-BENCHMARK(BM_UspMonthYearSwitch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UspMonthYearSwitch)->Apply(CollegeSizes);
 
-void BM_AutoCalcGroupTenMonths(benchmark::State& state) {
-    if (!college().ok()) return state.SkipWithError("no database");
+// The automatic calculation of the March group and subject over the study year, the
+// grades it replaces deleted; rolled back after each run.
+void BM_AutoCalcGroupStudyYear(benchmark::State& state) {
+    std::unique_ptr<CollegeDatabase> college;
+    MarchChoice choice;
+    if (!openCollege(state, college, choice)) return;
     AutoCalcRequest r;
-    r.groupId = 50;
-    r.subjectId = gDatabase
-                      ->scalar(QStringLiteral("SELECT IDD FROM USP WHERE ID = "
-                                              "(SELECT min(ID) FROM SPSTUD WHERE IDG = 50) "
-                                              "ORDER BY rowid LIMIT 1"))
-                      .toLongLong();
-    r.from = kStart;
-    r.to = kEnd;
-    r.finalDate = kEnd;
-    quint64 statements = 0;
+    r.groupId = choice.group;
+    r.subjectId = choice.subject;
+    r.from = kStudyYearStart;
+    r.to = kStudyYearEnd;
+    r.finalDate = kStudyYearEnd;
+    StatementMeter meter;
     int written = 0;
     for (auto _ : state) {
-        const quint64 before = gDatabase->statementCount();
+        Transaction tx(gDatabase.get());
+        meter.start();
         AutoCalcResult result;
         QString error;
-        if (!WriteAutoGrades(*gDatabase, r, true, &result, &error))
-            return state.SkipWithError(error.toStdString().c_str());
-        statements += gDatabase->statementCount() - before;
+        const bool ok = WriteAutoGrades(*gDatabase, r, true, &result, &error);
+        meter.stop();
+        if (!ok) return state.SkipWithError(error.toStdString().c_str());
         written = result.monthly + result.finals;
+        state.PauseTiming();
+        tx.rollback();
+        state.ResumeTiming();
     }
-    state.counters["statements"] = double(statements) / double(state.iterations());
+    meter.report(state);
     state.counters["written"] = written;
 }
-BENCHMARK(BM_AutoCalcGroupTenMonths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutoCalcGroupStudyYear)->Apply(CollegeSizes);
 
 }  // namespace

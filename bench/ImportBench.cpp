@@ -1,14 +1,20 @@
-// The imports on college-size data: a students workbook of 10,000 rows read, checked
-// and stored by the directory import; a month of 50 groups (about 4,400 lessons)
-// merged by the lessons import. Each reports its time and the statements it ran.
+// The imports into the college-size database (1x and 5x): a students workbook of 10,000
+// rows read, checked and stored by the directory import into one of the college's
+// groups; March of the last study year (every group's lessons) merged by the lessons
+// import from a schedule file made of the college's own directories and loads. Each
+// stands beside its floor: the same rows written by one prepared statement in one
+// transaction, the file's reading and the checks left out.
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <memory>
 
-#include "db/NewDatabase.h"
+#include "BenchSupport.h"
+#include "CollegeDb.h"
+#include "MarchChoice.h"
+#include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "import/ImportCheck.h"
 #include "import/ImportConfig.h"
@@ -16,161 +22,208 @@
 #include "import/ImportLoaders.h"
 #include "import/LessonsImport.h"
 #include "platform/Database.h"
-#include "platform/Folders.h"
-#include "platform/Settings.h"
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        SetProgramFolder(dir_.path());
-        SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
-    }
-    ~Folder() {
-        gRaspRs.reset();
-        gDatabase.reset();
-        SetSettingsFile(QString());
-        SetProgramFolder(QString());
-    }
-    QString file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+constexpr int kWorkbookRows = 10000;
 
-private:
-    QTemporaryDir dir_;
-};
-
-void BM_ImportStudentsWorkbook(benchmark::State& state) {
-    Folder folder;
-    QString college = folder.file(QStringLiteral("college.mdb"));
-    if (!CreateNewDatabase(college, true)) {
-        state.SkipWithError("no database");
-        return;
-    }
-    gDatabase->execute(QStringLiteral("DELETE FROM SPSTUD; DELETE FROM SPGRUP"));
-    gDatabase->execute(QStringLiteral("INSERT INTO SPGRUP (NAIM, KURS) VALUES ('ИС-11', 1)"));
+// The workbook's rows for the group named group.
+Rows studentRows(const QString& group) {
     Rows rows = {{"Фамилия", "Имя", "Отчество", "Группа", "П/г", "Пол", "Дата рождения", "Адрес",
                   "Телефон"}};
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < kWorkbookRows; ++i)
         rows << QStringList{QStringLiteral("Фамилия%1").arg(i),
                             QStringLiteral("Имя%1").arg(i % 97),
                             QStringLiteral("Отчество%1").arg(i % 31),
-                            QStringLiteral("ИС-11"),
+                            group,
                             QStringLiteral("#NUM:%1").arg(1 + i % 2),
                             i % 2 ? QStringLiteral("#BOOL:1") : QStringLiteral("#BOOL:0"),
                             QStringLiteral("#DATE:%1")
                                 .arg(QDate(2004, 1, 1).addDays(i % 900).toString(Qt::ISODate)),
                             QStringLiteral("г. Город, ул. Улица, д. %1").arg(i),
                             QStringLiteral("+7 900 %1").arg(1000000 + i)};
-    const QString path = folder.file(QStringLiteral("students.xlsx"));
+    return rows;
+}
+
+// The students added since the benchmark began, removed between runs.
+void removeStudentsAfter(qint64 lastId) {
+    gDatabase->execute(QStringLiteral("DELETE FROM SPSTUD WHERE ID > ?"), {lastId});
+}
+
+void BM_ImportStudentsWorkbook(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    const MarchChoice choice = ChooseMarch();
+    const QString group =
+        gDatabase->scalar(QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDG = ?"), {choice.group})
+            .toString();
+    const qint64 lastId = ValKey(gDatabase->scalar(QStringLiteral("SELECT max(ID) FROM SPSTUD")));
+    const QString path = QDir(college.folder()).filePath(QStringLiteral("students.xlsx"));
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(MakeXlsx(rows));
+    if (!f.open(QIODevice::WriteOnly) || f.write(MakeXlsx(studentRows(group))) < 0)
+        return state.SkipWithError("no workbook");
     f.close();
     const ImportKindConfig config = MakeImportConfig(15, 0, gDatabase.get());
-    quint64 statements = 0;
+    StatementMeter meter;
     int stored = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        gDatabase->execute(QStringLiteral("DELETE FROM SPSTUD"));
-        const quint64 before = gDatabase->statementCount();
-        state.ResumeTiming();
-        const ImportLoadResult loaded =
-            LoadImportFile(config, kFileSpreadsheet, path, QStringLiteral("ИС-11"));
+        meter.start();
+        const ImportLoadResult loaded = LoadImportFile(config, kFileSpreadsheet, path, group);
         QList<int> all;
         for (int i = 0; i < loaded.rows.size(); ++i) all << i;
         const ImportRunResult check =
             CheckOrImportRows(gDatabase.get(), config, loaded.rows, all, true);
         const ImportRunResult import =
             CheckOrImportRows(gDatabase.get(), config, loaded.rows, all, false);
+        meter.stop();
         benchmark::DoNotOptimize(check.count);
         stored = import.count;
-        statements = gDatabase->statementCount() - before;
+        state.PauseTiming();
+        removeStudentsAfter(lastId);
+        state.ResumeTiming();
     }
+    meter.report(state);
     state.counters["rows"] = stored;
-    state.counters["statements"] = double(statements);
+    if (stored != kWorkbookRows) state.SkipWithError("not every row was stored");
 }
-BENCHMARK(BM_ImportStudentsWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportStudentsWorkbook)->Apply(CollegeSizes)->Iterations(2);
 
-// A schedule file: 4 specialities, 50 groups, 60 teachers, 20 subjects, 10 loads per
-// group, and 4 lessons a day of every working day of February 2026 for every group.
-bool fillSchedule(Database& db) {
-    Transaction tx(&db);
-    bool ok = db.execute(QStringLiteral(
-        "DELETE FROM UROKI; DELETE FROM SPNAGR; DELETE FROM SPGRUP; DELETE FROM SPOTD; "
-        "DELETE FROM SPPREP; DELETE FROM SPPRED; DELETE FROM SPTIPZ; "
-        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 4) "
-        "INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) SELECT n, '0' || n, 'С' || n, 'Специальность ' "
-        "|| n FROM s; "
-        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 60) "
-        "INSERT INTO SPPREP (IDP, FAMIO) SELECT n, 'Преподаватель ' || n FROM s; "
-        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 20) "
-        "INSERT INTO SPPRED (IDD, NAIM) SELECT n, 'Дисциплина ' || n FROM s; "
-        "INSERT INTO SPTIPZ (NAIM) VALUES ('Лекция'), ('Практика'); "
-        "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 50) "
-        "INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM, IDP) SELECT n, 1 + n % 4, 1 + n % 4, 'Группа ' "
-        "|| n, n FROM s; "
-        "WITH RECURSIVE s(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM s WHERE n < 499) "
-        "INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) SELECT n + 1, 1 + n % 60, "
-        "1 + n / 10, 1 + (n % 10) * 2, 72, '2025-09-01', '2026-06-30' FROM s"));
-    // 20 working days of February 2026 × 4 lessons × 50 groups, plus one Saturday.
-    QDate day(2026, 2, 1);
-    int inserted = 0;
-    for (; ok && day.month() == 2; day = day.addDays(1)) {
-        if (day.dayOfWeek() == 7) continue;
-        for (int lesson = 1; lesson <= 4 && ok && inserted < 4400; ++lesson) {
-            ok = db.execute(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) "
-                                           "SELECT ?, ?, IDP, IDG, IDD, IDN, 0 FROM SPNAGR "
-                                           "WHERE (IDN - 1) % 10 = ?"),
-                            {DateToStorage(day), lesson, (day.day() + lesson) % 10});
-            inserted += 50;
-        }
+// The floor: the same 10,000 students written by one prepared statement.
+void BM_ImportStudentsWorkbookHandSql(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    const MarchChoice choice = ChooseMarch();
+    const qint64 lastId = ValKey(gDatabase->scalar(QStringLiteral("SELECT max(ID) FROM SPSTUD")));
+    QList<QVariantList> rows;
+    for (int i = 0; i < kWorkbookRows; ++i)
+        rows << QVariantList{QStringLiteral("Фамилия%1").arg(i),
+                             QStringLiteral("Имя%1").arg(i % 97),
+                             QStringLiteral("Отчество%1").arg(i % 31),
+                             choice.group,
+                             1 + i % 2,
+                             i % 2 ? -1 : 0,
+                             QDate(2004, 1, 1).addDays(i % 900),
+                             QStringLiteral("г. Город, ул. Улица, д. %1").arg(i),
+                             QStringLiteral("+7 900 %1").arg(1000000 + i)};
+    const QString sql = QStringLiteral(
+        "INSERT INTO SPSTUD (FAM, IM, OTCH, IDG, IDGG, POL, D_R, ADR, TEL) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        Transaction tx(gDatabase.get());
+        bool ok = true;
+        for (const QVariantList& row : rows) ok = ok && gDatabase->execute(sql, row);
+        ok = ok && tx.commit();
+        meter.stop();
+        if (!ok) return state.SkipWithError("the hand-written insert failed");
+        state.PauseTiming();
+        removeStudentsAfter(lastId);
+        state.ResumeTiming();
     }
-    return ok && tx.commit();
+    meter.report(state);
+    state.counters["rows"] = kWorkbookRows;
 }
+BENCHMARK(BM_ImportStudentsWorkbookHandSql)->Apply(CollegeSizes)->Iterations(2);
+
+const QDate kMarchEnd = kMarch.addMonths(1).addDays(-1);
+
+// The college with March's lessons taken out (the working file), and beside it a schedule
+// file holding the college's directories and loads and March's lessons only.
+struct MarchMerge {
+    std::unique_ptr<CollegeDatabase> college;
+    QString source;
+    qint64 lessons = 0;  // March's lessons in the source
+
+    bool make(int scale) {
+        college = std::make_unique<CollegeDatabase>(scale, false);
+        if (!college->ok()) return false;
+        source = QDir(college->folder()).filePath(QStringLiteral("schedule.mdb"));
+        if (!QFile::copy(college->path(), source)) return false;
+        {
+            DbError err;
+            std::unique_ptr<Database> db = Database::open(source, true, &err);
+            if (!db) return false;
+            for (const char* sql : {"DELETE FROM POS", "DELETE FROM USP", "DELETE FROM SPSTUD"})
+                if (!db->execute(QString::fromLatin1(sql))) return false;
+            if (!db->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT < ? OR DAT >= ?"),
+                             {kMarch, kMarch.addMonths(1)}) ||
+                // Lessons of a schedule file belong to no timetable project.
+                !db->execute(QStringLiteral("UPDATE UROKI SET IDR = 0")) ||
+                !db->execute(QStringLiteral("VACUUM")))
+                return false;
+            lessons = ValKey(db->scalar(QStringLiteral("SELECT count(*) FROM UROKI")));
+        }
+        return college->open() && removeMarch();
+    }
+    static bool removeMarch() {
+        return gDatabase->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT >= ? AND DAT < ?"),
+                                  {kMarch, kMarch.addMonths(1)});
+    }
+};
 
 void BM_MergeMonthOfLessons(benchmark::State& state) {
-    Folder folder;
-    QString source = folder.file(QStringLiteral("schedule.mdb"));
-    if (!CreateNewDatabase(source, true) || !fillSchedule(*gDatabase)) {
-        state.SkipWithError("no schedule");
-        return;
-    }
-    const int lessons = gDatabase->scalar(QStringLiteral("SELECT count(*) FROM UROKI")).toInt();
-    gRaspRs.reset();
-    gDatabase.reset();
-    QString work = folder.file(QStringLiteral("work.mdb"));
-    if (!CreateNewDatabase(work, true)) {
-        state.SkipWithError("no database");
-        return;
-    }
-    gRaspRs.reset();
-    gDatabase.reset();
-    const QString copy = folder.file(QStringLiteral("run.mdb"));
+    MarchMerge merge;
+    if (!merge.make(int(state.range(0)))) return state.SkipWithError("no college database");
+    StatementMeter meter;
     int added = 0;
-    quint64 statements = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        gDatabase.reset();
-        QFile::remove(copy);
-        QFile::copy(work, copy);
+        meter.start();
         DbError err;
-        gDatabase = Database::open(copy, true, &err);
-        gDatabase->execute(
-            QStringLiteral("DELETE FROM UROKI; DELETE FROM SPNAGR; DELETE FROM "
-                           "SPGRUP; DELETE FROM SPOTD; DELETE FROM SPPREP; "
-                           "DELETE FROM SPPRED"));
-        const quint64 before = gDatabase->statementCount();
-        state.ResumeTiming();
-        auto src = LessonsSource::open(source, &err);
-        const LessonsMergeResult r =
-            MergeLessons(gDatabase.get(), *src, QDate(2026, 2, 1), QDate(2026, 2, 28));
+        std::unique_ptr<LessonsSource> src = LessonsSource::open(merge.source, &err);
+        if (!src) return state.SkipWithError("the schedule file did not open");
+        const LessonsMergeResult r = MergeLessons(gDatabase.get(), *src, kMarch, kMarchEnd);
+        meter.stop();
+        if (!r.ok) return state.SkipWithError(r.error.description.toStdString().c_str());
         added = r.lessonsAdded;
-        statements = gDatabase->statementCount() - before;
+        state.PauseTiming();
+        MarchMerge::removeMarch();
+        state.ResumeTiming();
     }
-    state.counters["source_lessons"] = lessons;
-    state.counters["lessons_added"] = added;
-    state.counters["statements"] = double(statements);
+    meter.report(state);
+    state.counters["lessons"] = added;
+    if (added != merge.lessons) state.SkipWithError("not every lesson was merged");
 }
-BENCHMARK(BM_MergeMonthOfLessons)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeMonthOfLessons)->Apply(CollegeSizes)->Iterations(2);
+
+// The floor: the same lessons, read beforehand, written by one prepared statement.
+void BM_MergeMonthOfLessonsHandSql(benchmark::State& state) {
+    MarchMerge merge;
+    if (!merge.make(int(state.range(0)))) return state.SkipWithError("no college database");
+    QList<QVariantList> rows;
+    {
+        DbError err;
+        std::unique_ptr<Database> src = Database::open(merge.source, false, &err);
+        std::unique_ptr<Recordset> rs =
+            src ? src->openRecordset(QStringLiteral(
+                      "SELECT DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, HAND FROM UROKI"))
+                : nullptr;
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QVariantList row;
+            for (int i = 0; i < rs->fieldCount(); ++i) row << rs->value(i);
+            rows << row;
+        }
+    }
+    if (rows.size() != merge.lessons) return state.SkipWithError("the lessons were not read");
+    const QString sql = QStringLiteral(
+        "INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, HAND) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    StatementMeter meter;
+    for (auto _ : state) {
+        meter.start();
+        Transaction tx(gDatabase.get());
+        bool ok = true;
+        for (const QVariantList& row : rows) ok = ok && gDatabase->execute(sql, row);
+        ok = ok && tx.commit();
+        meter.stop();
+        if (!ok) return state.SkipWithError("the hand-written insert failed");
+        state.PauseTiming();
+        MarchMerge::removeMarch();
+        state.ResumeTiming();
+    }
+    meter.report(state);
+    state.counters["lessons"] = double(rows.size());
+}
+BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
 
 }  // namespace

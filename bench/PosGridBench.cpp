@@ -1,48 +1,21 @@
 // The attendance month grid of one group on the college-size database (March of the
-// last study year, six months of it before), in the day view and the lesson view,
-// against one hand-written aggregate query over the same rows; a student's day card and
-// an absence over a month.
+// last study year, six months of it before), in the day view and the lesson view, each
+// beside the hand-written SQL for the same rows (its floor); a student's day card and an
+// absence over a month.
 #include <benchmark/benchmark.h>
 
 #include <QDate>
-#include <functional>
 #include <memory>
 
 #include "BenchSupport.h"
 #include "CollegeDb.h"
+#include "MarchChoice.h"
 #include "attendance/PosGrid.h"
 #include "attendance/PosMarking.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 
 namespace {
-
-const QDate kMarch(2023, 3, 1);
-
-// What the journal benchmarks look at: the group with the most lessons in March, its
-// most taught subject that month and its first student.
-struct MarchChoice {
-    qint64 group = 0;
-    qint64 subject = 0;
-    qint64 student = 0;
-    bool ok() const { return group > 0 && subject > 0 && student > 0; }
-};
-
-MarchChoice chooseMarch() {
-    MarchChoice c;
-    const QVariantList month{kMarch, kMarch.addMonths(1)};
-    c.group = ValKey(gDatabase->scalar(
-        QStringLiteral("SELECT IDG FROM UROKI WHERE DAT >= ? AND DAT < ? GROUP BY IDG "
-                       "ORDER BY count(*) DESC, IDG LIMIT 1"),
-        month));
-    c.subject = ValKey(gDatabase->scalar(
-        QStringLiteral("SELECT IDD FROM UROKI WHERE IDG = ? AND DAT >= ? AND DAT < ? "
-                       "GROUP BY IDD ORDER BY count(*) DESC, IDD LIMIT 1"),
-        {c.group, kMarch, kMarch.addMonths(1)}));
-    c.student = ValKey(gDatabase->scalar(
-        QStringLiteral("SELECT ID FROM SPSTUD WHERE IDG = ? ORDER BY ID LIMIT 1"), {c.group}));
-    return c;
-}
 
 PosGridFilter marchFilter(const MarchChoice& c, bool lessonView) {
     PosGridFilter f;
@@ -62,7 +35,7 @@ PosGridFilter marchFilter(const MarchChoice& c, bool lessonView) {
 bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
                  MarchChoice& choice) {
     college = std::make_unique<CollegeDatabase>(int(state.range(0)));
-    if (college->ok()) choice = chooseMarch();
+    if (college->ok()) choice = ChooseMarch();
     if (college->ok() && choice.ok()) return true;
     state.SkipWithError("no college database");
     return false;
@@ -89,53 +62,59 @@ void buildGrid(benchmark::State& state, bool lessonView) {
 void BM_PosGridDayView(benchmark::State& state) { buildGrid(state, false); }
 void BM_PosGridLessonView(benchmark::State& state) { buildGrid(state, true); }
 
-// One query over the rows the grid reads, timed on its own; params is given the
-// chosen group.
-void runQuery(benchmark::State& state, const QString& sql,
-              const std::function<QVariantList(qint64 group)>& params) {
+// The floor: hand-written statements for the rows the grid shows, every value read.
+void handSql(benchmark::State& state, bool lessonView) {
     std::unique_ptr<CollegeDatabase> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
+    const QDate studyStart(kMarch.year() - 1, 9, 1);
+    const QDate next = kMarch.addMonths(1);
+    const QString students = QStringLiteral(
+        "SELECT ID, FAM, IM, OTCH FROM SPSTUD WHERE IDG = ? AND coalesce(prikazOtch, '') = '' "
+        "ORDER BY FAM, IM, OTCH, ID");
+    // The students' absences since the start of the study year, the days before the month
+    // in one sum per student, the month's per student and day (and lesson number).
+    const QString absences =
+        QStringLiteral(
+            "SELECT p.ID, CASE WHEN p.dat < ? THEN '' ELSE substr(p.dat, 1, 10) END "
+            "AS d, ") +
+        (lessonView ? QStringLiteral("p.UR") : QStringLiteral("0")) +
+        QStringLiteral(
+            " AS u, sum(p.uv), sum(p.nuv) FROM SPSTUD s CROSS JOIN POS p ON p.ID = s.ID WHERE "
+            "s.IDG = ? AND coalesce(s.prikazOtch, '') = '' AND p.dat >= ? AND p.dat < ?") +
+        (lessonView ? QStringLiteral(" AND p.IDD = ?") : QString()) +
+        QStringLiteral(" GROUP BY p.ID, d, u");
+    QVariantList absenceParams{kMarch, choice.group, studyStart, next};
+    if (lessonView) absenceParams << choice.subject;
+    const HandStatements statements = {
+        {students, {choice.group}},
+        lessonView ? std::pair{QStringLiteral("SELECT substr(DAT, 1, 10), UR FROM UROKI WHERE "
+                                              "IDG = ? AND IDD = ? AND DAT >= ? AND DAT < ? "
+                                              "ORDER BY DAT, UR"),
+                               QVariantList{choice.group, choice.subject, kMarch, next}}
+                   : std::pair{QStringLiteral("SELECT DISTINCT substr(DAT, 1, 10) FROM UROKI "
+                                              "WHERE IDG = ? AND DAT >= ? AND DAT < ?"),
+                               QVariantList{choice.group, kMarch, next}},
+        {absences, absenceParams}};
     StatementMeter meter;
+    qint64 rows = 0;
     for (auto _ : state) {
         meter.start();
-        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(sql, params(choice.group));
+        rows = RunHandSql(*gDatabase, statements);
         meter.stop();
-        benchmark::DoNotOptimize(rs);
+        if (rows < 0) return state.SkipWithError("a hand-written statement failed");
     }
     meter.report(state);
+    state.counters["rows"] = double(rows);
 }
 
-// A hand-written aggregate: the group's absences from the start of the study year to
-// the month's end, summed per student and day (the days before the month in one sum
-// per student).
-void BM_PosGridAggregateQuery(benchmark::State& state) {
-    runQuery(
-        state,
-        QStringLiteral("SELECT POS.ID, CASE WHEN POS.dat < ? THEN '' ELSE POS.dat END AS d, "
-                       "sum(POS.uv), sum(POS.nuv) FROM POS INNER JOIN SPSTUD ON POS.ID = "
-                       "SPSTUD.ID WHERE SPSTUD.IDG = ? AND POS.dat >= ? AND POS.dat < ? "
-                       "GROUP BY POS.ID, d"),
-        [](qint64 group) {
-            return QVariantList{kMarch, group, QDate(kMarch.year() - 1, 9, 1), kMarch.addMonths(1)};
-        });
-}
-
-// The same for the month's rows alone.
-void BM_PosGridMonthQuery(benchmark::State& state) {
-    runQuery(state,
-             QStringLiteral("SELECT POS.ID, POS.dat, sum(POS.uv), sum(POS.nuv) FROM POS "
-                            "INNER JOIN SPSTUD ON POS.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? "
-                            "AND POS.dat >= ? AND POS.dat < ? GROUP BY POS.ID, POS.dat"),
-             [](qint64 group) {
-                 return QVariantList{group, kMarch, kMarch.addMonths(1)};
-             });
-}
+void BM_PosGridDayViewHandSql(benchmark::State& state) { handSql(state, false); }
+void BM_PosGridLessonViewHandSql(benchmark::State& state) { handSql(state, true); }
 
 BENCHMARK(BM_PosGridDayView)->Apply(CollegeSizes);
 BENCHMARK(BM_PosGridLessonView)->Apply(CollegeSizes);
-BENCHMARK(BM_PosGridAggregateQuery)->Apply(CollegeSizes);
-BENCHMARK(BM_PosGridMonthQuery)->Apply(CollegeSizes);
+BENCHMARK(BM_PosGridDayViewHandSql)->Apply(CollegeSizes);
+BENCHMARK(BM_PosGridLessonViewHandSql)->Apply(CollegeSizes);
 
 // The student day card's fill: the student, the day's lessons and the student's rows.
 void BM_DayCardFill(benchmark::State& state) {

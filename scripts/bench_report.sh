@@ -1,6 +1,9 @@
 #!/bin/sh
 # Builds in Release, runs the benchmarks on the college-size database (1x and 5x) and
-# prints one table: operation, size, median time, statements per run.
+# prints one table: per operation the median time at 1x and 5x, the statements per run,
+# and beside it the floor (the benchmark of the same name ending in "HandSql": the same
+# rows read or written by hand-written SQL) with the operation's time as a multiple of it.
+# Then the start-up both ways: in-process, and as the user waits with the splash.
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students);
 # BENCH_JOBS sets the parallel build jobs (all cores by default).
 set -e
@@ -12,21 +15,69 @@ export QT_QPA_PLATFORM=offscreen
 out=build-bench/bench-report.json
 build-bench/tessora_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null
-python3 - "$out" <<'PY'
-import json, sys
-rows = []
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
+python3 - "$out" build-bench/bench-cache <<'PY'
+import glob, json, os, sys
+
+data = json.load(open(sys.argv[1]))
+times = {}   # (operation, size) -> ms
+stmts = {}   # (operation, size) -> statements per run
+order = []
+for b in data["benchmarks"]:
     if b.get("aggregate_name", "median") != "median":
         continue
     name = b["run_name"]
     op, _, size = name.partition("/x:")
     op = op.removeprefix("BM_")
+    size = size.split("/")[0] if size else "-"
     ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-    st = b.get("statements")
-    rows.append((op, (size.split("/")[0] + "x") if size else "-", ms,
-                 "-" if st is None else "%.0f" % st))
-w = max([len(r[0]) for r in rows] + [9])
-print("%-*s %5s %12s %11s" % (w, "operation", "size", "median, ms", "statements"))
-for op, size, ms, st in rows:
-    print("%-*s %5s %12.2f %11s" % (w, op, size, ms, st))
+    times[(op, size)] = ms
+    if b.get("statements") is not None:
+        stmts[(op, size)] = b["statements"]
+    if op not in order:
+        order.append(op)
+
+def ms(op, size):
+    v = times.get((op, size))
+    return "-" if v is None else ("%.2f" % v if v < 100 else "%.0f" % v)
+
+def st(op, size):
+    v = stmts.get((op, size))
+    return "-" if v is None else "%.0f" % v
+
+def ratio(a, b):
+    return "-" if a is None or b is None or b <= 0 else "%.2f" % (a / b)
+
+ops = [op for op in order if not op.endswith("HandSql")]
+w = max([len(op) for op in ops] + [9])
+head = ("%-*s %9s %9s %6s %7s %7s %9s %9s %7s %7s" %
+        (w, "operation", "1x, ms", "5x, ms", "5x/1x", "st. 1x", "st. 5x",
+         "floor 1x", "floor 5x", "x fl 1x", "x fl 5x"))
+print(head)
+print("-" * len(head))
+for op in ops:
+    one = "1" if (op, "1") in times else "-"
+    floor = op + "HandSql"
+    print("%-*s %9s %9s %6s %7s %7s %9s %9s %7s %7s" % (
+        w, op, ms(op, one), ms(op, "5"), ratio(times.get((op, "5")), times.get((op, "1"))),
+        st(op, one), st(op, "5"), ms(floor, one), ms(floor, "5"),
+        ratio(times.get((op, one)), times.get((floor, one))),
+        ratio(times.get((op, "5")), times.get((floor, "5")))))
+
+for size in ("1", "5"):
+    inside = times.get(("StartupToMainWindow", size))
+    seen = times.get(("StartupVisibleWithSplash", size))
+    if inside is not None or seen is not None:
+        print("start-up at %sx: %s ms in the process (to the main window), %s ms as the user "
+              "waits (the one-second splash included)" %
+              (size, "-" if inside is None else "%.0f" % inside,
+               "-" if seen is None else "%.0f" % seen))
+
+cache = sys.argv[2]
+for size in ("1", "5"):
+    files = sorted(glob.glob(os.path.join(cache, "college-x%s-*.mdb.txt" % size)),
+                   key=os.path.getmtime)
+    if files:
+        print("college %sx: %s" % (size, open(files[-1], encoding="utf-8").read().strip()))
+print("load average at the end of the run: %.2f %.2f %.2f on %d cores" %
+      (os.getloadavg() + (os.cpu_count(),)))
 PY

@@ -86,13 +86,16 @@ void lockColumns(Database& db, const UspFilters& f, QList<UspColumn>& columns, i
         QSet<int> months;  // year * 100 + month with a lesson
         if (range.isValid()) {
             std::unique_ptr<Recordset> rs = db.openRecordset(
-                QStringLiteral("SELECT DISTINCT CAST(strftime('%Y', DAT) AS INTEGER) * 100 + "
-                               "CAST(strftime('%m', DAT) AS INTEGER) AS YM FROM UROKI "
+                QStringLiteral("SELECT DISTINCT substr(DAT, 1, 7) FROM UROKI "
                                "WHERE IDG = ? AND IDD = ? AND DAT >= ? AND DAT < ?"),
                 {f.groupId, f.subjectId, range.first, range.last.addDays(1)});
             ++*statements;
             if (!rs) *error = db.lastError().description;
-            for (; rs && !rs->eof(); rs->moveNext()) months.insert(int(ValKey(rs->value(0))));
+            for (; rs && !rs->eof(); rs->moveNext()) {
+                // "yyyy-MM", as dates are stored
+                const QString ym = rs->value(0).toString();
+                months.insert(ym.left(4).toInt() * 100 + ym.mid(5, 2).toInt());
+            }
         }
         for (UspColumn& c : columns)
             if (!c.final) c.locked = !months.contains(c.year * 100 + c.month);
@@ -255,10 +258,7 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     // the whole college are never scanned.
     params.clear();
     QString sql = QStringLiteral(
-                      "SELECT USP.ID, USP.OC, (USP.it <> 0) AS FIN, "
-                      "CAST(strftime('%Y', USP.DAT) AS INTEGER) AS Y, "
-                      "CAST(strftime('%m', USP.DAT) AS INTEGER) AS M, "
-                      "CAST(strftime('%d', USP.DAT) AS INTEGER) AS D "
+                      "SELECT USP.ID, USP.OC, (USP.it <> 0) AS FIN, substr(USP.DAT, 1, 10) AS D "
                       "FROM SPSTUD CROSS JOIN USP ON USP.ID = SPSTUD.ID "
                       "WHERE USP.IDD = ? AND USP.DAT >= ? AND USP.DAT < ? AND ") +
                   (f.viewMode == 0 ? QStringLiteral("USP.it = 0 AND USP.TEK <> 0 AND ")
@@ -276,11 +276,15 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     for (; grades && !grades->eof(); grades->moveNext()) {
         const auto row = rowOf.constFind(ValKey(grades->value(0)));
         if (row == rowOf.cend()) continue;
-        const int y = int(ValKey(grades->value(3)));
-        const int m = int(ValKey(grades->value(4)));
+        // The day as stored ("yyyy-MM-dd"), read here: the engine's date functions cost
+        // more than the rest of the read.
+        const QDate day = QDate::fromString(grades->value(3).toString(), Qt::ISODate);
+        if (!day.isValid()) continue;
+        const int y = day.year();
+        const int m = day.month();
         int column = -1;
         if (f.viewMode == 0) {
-            column = int(ValKey(grades->value(5))) + 1;
+            column = day.day() + 1;
         } else if (ValKey(grades->value(2)) != 0) {
             if (y == range.last.year() && m == range.last.month()) column = finalColumn;
         } else {
