@@ -2,8 +2,8 @@
 # listed their tests (discovery runs when CTest starts), so it labels every test by its
 # name; each test gets one label:
 #   sweep  the fault sweeps (a suite or test whose name holds "Sweep", and the options'
-#          save sweep) and the series of killed and concurrent processes (CrashSafety,
-#          StartCopies);
+#          save sweep), the series of killed and concurrent processes (CrashSafety,
+#          StartCopies) and the import's bounds on huge source files;
 #   gui    the tests that open windows, dialogs or prompts: the suites listed below;
 #   fast   every other test: grids, rules, plans, files, the engine and database layers.
 # A new suite that opens windows joins the list below; any other one is fast.
@@ -13,6 +13,7 @@ set(tessora_sweep_tests
   "Sweep"
   "^[a-z_]+\\.CrashSafety\\."
   "^[a-z_]+\\.StartCopies\\."
+  "^import\\.(OpenDocumentBounds|SourceDatabaseBounds)\\."
   "^app\\.OptionsTest\\.ASaveStoresEverythingOrTellsTheUser$")
 
 set(tessora_gui_suites
