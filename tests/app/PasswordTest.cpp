@@ -58,7 +58,14 @@ TEST_P(StoredHashOfAbc, MatchesTypedText) {
 
 INSTANTIATE_TEST_SUITE_P(Typed, StoredHashOfAbc,
                          testing::Values(MatchCase{"Abc", true}, MatchCase{" Abc ", true},
-                                         MatchCase{"abc", false}, MatchCase{"Ab", false}));
+                                         MatchCase{"abc", false}, MatchCase{"Ab", false}),
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                             // The typed text with its blanks named: "BlankAbcBlank".
+                             std::string name;
+                             for (const char* c = info.param.typed; *c; ++c)
+                                 name += *c == ' ' ? std::string("Blank") : std::string(1, *c);
+                             return name + (info.param.matches ? "_Matches" : "_Refused");
+                         });
 
 TEST_F(PasswordTest, SamePasswordTwiceGivesTwoStringsWithoutThePassword) {
     const QString first = HashPassword(QStringLiteral("Секрет1"));

@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "support/ChildTest.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -73,7 +74,7 @@ QProcess* startCopy(const char* filter, const QList<QPair<const char*, QString>>
 
 // One start of the program in the folder the parent names: waits for the parent's
 // "go", starts, tells what it showed, and holds the database until "release".
-TEST(CopyChild, Starts) {
+CHILD_TEST(CopyChild, Starts, kFolderVar) {
     const QString folder = qEnvironmentVariable(kFolderVar);
     if (folder.isEmpty() || qEnvironmentVariableIsSet(kCommandVar))
         GTEST_SKIP() << "run by a copy test";
@@ -114,7 +115,7 @@ void stopHere(const char* point) {
 
 // One file command on the database "work.mdb" of the parent's folder, the process
 // ending at the point the parent names as a kill would end it.
-TEST(CopyChild, RunsAFileCommand) {
+CHILD_TEST(CopyChild, RunsAFileCommand, kCommandVar) {
     const QString folder = qEnvironmentVariable(kFolderVar);
     const QString command = qEnvironmentVariable(kCommandVar);
     if (folder.isEmpty() || command.isEmpty()) GTEST_SKIP() << "run by a copy test";

@@ -26,6 +26,7 @@
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
+#include "support/ChildTest.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
 #include "support/TestSupport.h"
@@ -86,8 +87,8 @@ bool addBatch(Database& db, const QString& tag, int rows = kBatchRows) {
 
 }  // namespace
 
-// The child: runs only when the parent names its database.
-TEST(CrashChild, WritesUntilKilled) {
+// The child: registered and run only when the parent names its database.
+CHILD_TEST(CrashChild, WritesUntilKilled, kChildDb) {
     const QString path = qEnvironmentVariable(kChildDb);
     if (path.isEmpty()) GTEST_SKIP() << "run by CrashSafety";
     DbError err;

@@ -426,4 +426,12 @@ TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, CardSweepTest, testing::Range(0, int(RoundTrips().size())));
+INSTANTIATE_TEST_SUITE_P(EveryKind, CardSweepTest, testing::Range(0, int(RoundTrips().size())),
+                         [](const testing::TestParamInfo<int>& info) {
+                             // The kind and the table its row is read from: "Kind0_SPNAGR".
+                             const RoundTrip& t = RoundTrips().at(info.param);
+                             const std::string read = t.read;
+                             const size_t from = read.find(" FROM ") + 6;
+                             return "Kind" + std::to_string(static_cast<int>(t.kind)) + "_" +
+                                    read.substr(from, read.find(' ', from) - from);
+                         });

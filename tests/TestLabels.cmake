@@ -1,0 +1,63 @@
+# The labels of the discovered tests. CTest reads this file after the test executables
+# listed their tests (discovery runs when CTest starts), so it labels every test by its
+# name; each test gets one label:
+#   sweep  the fault sweeps (a suite or test whose name holds "Sweep", and the options'
+#          save sweep), the series of killed and concurrent processes (CrashSafety,
+#          StartCopies) and the import's bounds on huge source files;
+#   gui    the tests that open windows, dialogs or prompts: the suites listed below;
+#   fast   every other test: grids, rules, plans, files, the engine and database layers.
+# A new suite that opens windows joins the list below; any other one is fast.
+# TESSORA_TEST_LISTS names the variables that hold each executable's discovered tests.
+
+set(tessora_sweep_tests
+  "Sweep"
+  "^[a-z_]+\\.CrashSafety\\."
+  "^[a-z_]+\\.StartCopies\\."
+  "^import\\.(OpenDocumentBounds|SourceDatabaseBounds)\\."
+  "^app\\.OptionsTest\\.ASaveStoresEverythingOrTellsTheUser$")
+
+set(tessora_gui_suites
+  # app
+  AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
+  DialogEnterTest DriveTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
+  OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
+  SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
+  StoredDatabase
+  # attendance
+  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosWindowTest
+  # directories
+  ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
+  NagrCommandsTest PrintColumnChooser SprDeleteTest
+  # grades
+  AutoCalcDialog UspInMainWindow UspShownTest UspWindow
+  # import
+  ImportDialogTest LessonsWindowTest
+  # platform
+  ComboForm FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
+  PromptScriptTest RealPromptTest RunModalTest ShowHelpManual UndoActiveEdit
+  # record_editor
+  CardRoadTest CardTest
+  # reports
+  DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
+  ReportCardChoiceTest
+  # services
+  AssistantTest SupportLetterTest)
+
+list(JOIN tessora_sweep_tests "|" tessora_sweep_regex)
+list(JOIN tessora_gui_suites "|" tessora_gui_regex)
+# "<folder>.<Suite>.<Test>", or "<folder>.<Instance>/<Suite>.<Test>/<Case>" for a
+# parameterised test.
+set(tessora_gui_regex "^[a-z_]+\\.([A-Za-z]+/)?(${tessora_gui_regex})\\.")
+
+foreach(tessora_list IN LISTS TESSORA_TEST_LISTS)
+  foreach(tessora_test IN LISTS ${tessora_list})
+    if(tessora_test MATCHES "${tessora_sweep_regex}")
+      set(tessora_label sweep)
+    elseif(tessora_test MATCHES "${tessora_gui_regex}")
+      set(tessora_label gui)
+    else()
+      set(tessora_label fast)
+    endif()
+    set_tests_properties("${tessora_test}" PROPERTIES LABELS ${tessora_label})
+  endforeach()
+endforeach()
