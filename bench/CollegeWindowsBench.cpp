@@ -69,7 +69,6 @@ void BM_StartupToMainWindow(benchmark::State& state) {
         if (frmMain* w = TheMainWindow()) w->close();
         for (QWidget* w : QApplication::topLevelWidgets()) w->close();
         processEvents();
-        gRaspRs.reset();
         gDatabase.reset();
         gDbReady = false;
         state.ResumeTiming();

@@ -67,7 +67,6 @@ public:
         gUseSchedule = false;
     }
     ~College() {
-        gRaspRs.reset();
         gDatabase.reset();
         SetSettingsFile(QString());
         SetProgramFolder(QString());

@@ -28,7 +28,6 @@ public:
         SetSettingsFile(QDir(dir_.path()).filePath(QStringLiteral("tessora.ini")));
     }
     ~Folder() {
-        gRaspRs.reset();
         gDatabase.reset();
         SetSettingsFile(QString());
         SetProgramFolder(QString());
@@ -136,14 +135,12 @@ void BM_MergeMonthOfLessons(benchmark::State& state) {
         return;
     }
     const int lessons = gDatabase->scalar(QStringLiteral("SELECT count(*) FROM UROKI")).toInt();
-    gRaspRs.reset();
     gDatabase.reset();
     QString work = folder.file(QStringLiteral("work.mdb"));
     if (!CreateNewDatabase(work, true)) {
         state.SkipWithError("no database");
         return;
     }
-    gRaspRs.reset();
     gDatabase.reset();
     const QString copy = folder.file(QStringLiteral("run.mdb"));
     int added = 0;

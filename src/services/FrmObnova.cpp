@@ -38,7 +38,8 @@ QString CleanUpdateNews(QString text, const QString& runningVersion) {
     return text;
 }
 
-FrmObnova::FrmObnova(QWidget* parent, const QString& pageUrl) : QDialog(parent), pageUrl_(pageUrl) {
+FrmObnova::FrmObnova(QWidget* parent, const QString& pageUrl, const QString& news)
+    : QDialog(parent), pageUrl_(pageUrl), news_(news) {
     setObjectName(QStringLiteral("FrmObnova"));
     setWindowTitle(QStringLiteral("Информация об обновлениях"));
     setWindowIcon(parent ? parent->windowIcon() : ProgramIcon());
@@ -76,7 +77,7 @@ void FrmObnova::Form_Load() {
         return;
     }
     WebBrowser1->setHtml(CleanUpdateNews(
-        gUpdateNews, QStringLiteral("%1.%2.%3").arg(kAppMajor).arg(kAppMinor).arg(kAppRevision)));
+        news_, QStringLiteral("%1.%2.%3").arg(kAppMajor).arg(kAppMinor).arg(kAppRevision)));
 }
 
 void FrmObnova::resizeEvent(QResizeEvent* event) {

@@ -45,7 +45,6 @@ protected:
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
         gAskWorkDate = false;
         OpenSampleDatabase();
-        gRaspRs.reset();
         gDbReady = true;
         main_ = std::make_unique<frmMain>();
         main_->resize(1366, 768);
@@ -56,9 +55,8 @@ protected:
     void TearDown() override {
         main_->close();
         main_.reset();
-        gDbReady = false;
         ProcessEvents();
-        CloseTestDatabase();
+        ResetSharedState();
     }
 
     QMdiSubWindow* frameOf(const Child& c) const {

@@ -77,7 +77,6 @@ protected:
     void close() {
         script_.reset();
         Session::SignOut();
-        gChosenDrive.clear();
         if (window_) window_->close();
         window_.reset();
         CloseTestDatabase();
@@ -224,7 +223,6 @@ void FileSweepTest::saveAs(bool over) {
             CloseTestDatabase();
             DbError err;
             gDatabase = Database::open(keep, true, &err);
-            if (gDatabase) gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
         },
         [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
         QStringLiteral("База данных сохранена как"), 10,

@@ -163,7 +163,6 @@ protected:
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
         gAskWorkDate = false;
         OpenSampleDatabase();
-        gRaspRs.reset();
         gDbReady = true;
         window_ = std::make_unique<frmMain>();
         window_->showPlaced();
@@ -173,8 +172,7 @@ protected:
         SetUrlOpener(nullptr);
         if (window_) window_->close();
         window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
     }
 
@@ -381,7 +379,6 @@ TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
     const QString db = TestFile(QStringLiteral("sub dir/my; base.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), db);
     action("mnuFileOpenR")->trigger();
-    EXPECT_EQ(gDbPath, db);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(TestFile(QStringLiteral("sub dir"))));
     EXPECT_TRUE(script_.records().isEmpty());

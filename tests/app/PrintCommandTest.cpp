@@ -35,7 +35,6 @@ protected:
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
         gAskWorkDate = false;
         OpenSampleDatabase();
-        gRaspRs.reset();
         gDbReady = true;
         window_ = std::make_unique<frmMain>();
         window_->showPlaced();
@@ -45,8 +44,7 @@ protected:
         SetDocumentSink({});
         if (window_) window_->close();
         window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
     }
 

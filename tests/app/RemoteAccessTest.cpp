@@ -44,7 +44,6 @@ protected:
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
         gAskWorkDate = false;
         OpenSampleDatabase();
-        gRaspRs.reset();
         gDbReady = true;
         SetProgramStarter([this](const QString& program, const QStringList& args, StartError*) {
             started << program;
@@ -64,8 +63,7 @@ protected:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         SetProgramStarter(nullptr);
         SetDeploymentFile(QString());
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
     }
 

@@ -99,7 +99,6 @@ TEST(CopyChild, Starts) {
         if (frmMain* w = TheMainWindow()) w->close();
         ProcessEvents();
     }
-    gRaspRs.reset();
     gDatabase.reset();
     pointAt(TestFolder());
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "support/DbFixture.h"
@@ -158,6 +159,8 @@ void OpenDocumentFixture() {
     gHoursPerLesson = 2;
     gPeriodStart = kStudyStart;
     gPeriodEnd = kStudyEnd;
-    gInstName = QStringLiteral("Колледж связи");
+    Options options = CurrentOptions();
+    options.instName = QStringLiteral("Колледж связи");
+    ApplyOptions(options, true);
     gSchoolMode = 0;
 }
