@@ -227,13 +227,15 @@ void FileSweepTest::saveAs(bool over) {
         [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
         QStringLiteral("База данных сохранена как"), 10,
         // The copy is made and checked; only its opening failed, and the message says so:
-        // the copy could not be opened, or its check found it unfit. The working
-        // database stays as it was.
+        // the copy could not be opened, or its check found it unfit (a table list that
+        // could not be read makes a table look missing, and it cannot be made again).
+        // The working database stays as it was.
         [&] {
             return saidOnce({QStringLiteral("Не удалось открыть базу данных ") + target +
                                  QStringLiteral(". Ошибка: "),
                              QStringLiteral("Обнаружены ошибки в структуре файла базы данных! "),
-                             QStringLiteral("Не удалось обновить структуру таблицы ")}) &&
+                             QStringLiteral("Не удалось обновить структуру таблицы "),
+                             QStringLiteral("Не удалось создать таблицу ")}) &&
                    gDatabase && absolute(gDatabase->path()) == work_;
         });
 }
