@@ -21,7 +21,6 @@ void BM_OpenAndCheck(benchmark::State& state) {
         }
         meter.stop();
         state.PauseTiming();
-        gRaspRs.reset();
         gDatabase.reset();
         state.ResumeTiming();
     }

@@ -72,7 +72,6 @@ void BM_StartupToMainWindow(benchmark::State& state) {
         if (frmMain* w = TheMainWindow()) w->close();
         for (QWidget* w : QApplication::topLevelWidgets()) w->close();
         processEvents();
-        gRaspRs.reset();
         gDatabase.reset();
         gDbReady = false;
         state.ResumeTiming();
@@ -108,7 +107,6 @@ void BM_StartupVisibleWithSplash(benchmark::State& state) {
         if (frmMain* w = TheMainWindow()) w->close();
         for (QWidget* w : QApplication::topLevelWidgets()) w->close();
         processEvents();
-        gRaspRs.reset();
         gDatabase.reset();
         gDbReady = false;
         state.ResumeTiming();

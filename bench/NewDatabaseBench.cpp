@@ -23,7 +23,6 @@ void BM_CreateNewDatabaseWithSamples(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        gRaspRs.reset();
         gDatabase.reset();
         QFile::remove(path);
         state.ResumeTiming();
@@ -40,7 +39,6 @@ void BM_CheckUpToDateFile(benchmark::State& state) {
         state.SkipWithError("CreateNewDatabase failed");
         return;
     }
-    gRaspRs.reset();
     gDatabase.reset();
     for (auto _ : state) {
         if (!CreateOrCheckDatabase(path, false)) {

@@ -10,6 +10,7 @@
 
 #include "db/DataAccess.h"
 #include "db/NewDatabase.h"
+#include "db/Options.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
@@ -105,25 +106,18 @@ CollegeDatabase::CollegeDatabase(int scale, bool openIt, quint32 seed) {
 }
 
 bool CollegeDatabase::open() {
-    gRaspRs.reset();
     gDatabase.reset();
     DbError err;
     gDatabase = Database::open(path_, true, &err);
     if (!gDatabase) return false;
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-    if (!gRaspRs || gRaspRs->eof()) return false;
+    Options stored;
+    if (!ReadSettingsRecord(gDatabase.get(), stored)) return false;
     gDbReady = true;
-    gPeriodStart = gRaspRs->value(QStringLiteral("DATN")).toDate();
-    gPeriodEnd = gRaspRs->value(QStringLiteral("DATK")).toDate();
-    gWorkDate = gRaspRs->value(QStringLiteral("DATR")).toDate();
-    const qint64 hours = ValKey(gRaspRs->value(QStringLiteral("MNJ")));
-    gHoursPerLesson = hours == 1 ? 1 : 2;
-    gUseSchedule = gRaspRs->value(QStringLiteral("Uroki")).toBool();
+    ApplyOptions(stored, true);
     return true;
 }
 
 CollegeDatabase::~CollegeDatabase() {
-    gRaspRs.reset();
     gDatabase.reset();
     SetSettingsFile(QString());
     SetProgramFolder(QString());
@@ -138,7 +132,6 @@ ScratchDatabase::ScratchDatabase() {
 }
 
 ScratchDatabase::~ScratchDatabase() {
-    gRaspRs.reset();
     gDatabase.reset();
     SetSettingsFile(QString());
     SetProgramFolder(QString());

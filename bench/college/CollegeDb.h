@@ -21,9 +21,9 @@ QString CollegeDatabasePath(int scale, quint32 seed = kCollegeSeed);
 QString CollegeDatabaseCounts(int scale, quint32 seed = kCollegeSeed);
 
 // A working copy of the cached college in a temporary program folder with a settings
-// file of its own. With open set, the copy is opened exclusively as gDatabase with the
-// settings record in gRaspRs, and the study period, working date and hours per lesson
-// are read from it as the main window would. The destructor closes and removes it.
+// file of its own. With open set, the copy is opened exclusively as gDatabase, and the
+// options of its settings record are put in effect as the main window would. The destructor closes
+// and removes it.
 class CollegeDatabase {
 public:
     explicit CollegeDatabase(int scale, bool open = true, quint32 seed = kCollegeSeed);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "db/Options.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
@@ -13,9 +14,9 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString institutionName() {
-    if (!gRaspRs || gRaspRs->eof()) return QString();
-    const QVariant v = gRaspRs->value(QStringLiteral("NAIM"));
-    return v.isValid() ? v.toString() : QString();
+    Options stored;
+    ReadSettingsRecord(gDatabase.get(), stored);
+    return stored.instName;
 }
 
 }  // namespace
@@ -64,15 +65,16 @@ ArchiveLetter::ArchiveLetter(QObject* parent) : QObject(parent) {
     };
 }
 
-void ArchiveLetter::Start() {
+void ArchiveLetter::Start(const QString& archive) {
     // Every letter gets its own full wait.
+    ArchiveFile = archive;
     WaitCount = 0;
     Timer1->start(kWaitInterval);
 }
 
 void ArchiveLetter::Timer1_Timer() {
     Timer1->stop();
-    if (!QFileInfo::exists(gArchiveFile)) {
+    if (!QFileInfo::exists(ArchiveFile)) {
         if (WaitCount < kMaxWaits) {
             ++WaitCount;
             Timer1->start(kWaitInterval);
@@ -84,7 +86,7 @@ void ArchiveLetter::Timer1_Timer() {
     }
 
     StartError err;
-    const QStringList args = ArchiveLetterArguments(gArchiveFile, institutionName());
+    const QStringList args = ArchiveLetterArguments(ArchiveFile, institutionName());
     if (MailLauncher && MailLauncher(QStringLiteral("xdg-email"), args, &err)) {
         ShowStatus(QStringLiteral("Письмо успешно сформировано."));
         return;
@@ -95,6 +97,6 @@ void ArchiveLetter::Timer1_Timer() {
                QStringLiteral(". Возможно у Вас не установлена программа Microsoft Outlook, либо "
                               "Вы ответили Нет на один из вопросов почтовой программы. Создайте "
                               "письмо вручную, в которое вложите файл: ") +
-               gArchiveFile,
+               ArchiveFile,
            vbCritical);
 }

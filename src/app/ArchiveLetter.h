@@ -1,5 +1,5 @@
 #pragma once
-// The letter with the archived database: once the archive file named in gArchiveFile
+// The letter with the archived database: once the archive file named by Start()
 // exists, the user's mail program opens a new letter to technical support with the
 // file attached, for the user to complete and send. The program sends nothing itself.
 
@@ -31,8 +31,9 @@ public:
     // Starts the program that opens the letter; tests put a recorder here.
     ProgramStarter MailLauncher;
 
-    // Waits for gArchiveFile from the start: the wait count back to 0, Timer1 started.
-    void Start();
+    // Waits for the archive file `archive` from the start: the wait count back to 0,
+    // Timer1 started.
+    void Start(const QString& archive);
     // A tick: stops the timer; without the file it waits again, up to 40 times, then
     // gives up with a message; with the file it opens the letter.
     void Timer1_Timer();
@@ -40,4 +41,6 @@ public:
     QTimer* Timer1 = nullptr;
     // Ticks that found no file.
     int WaitCount = 0;
+    // The archive file waited for.
+    QString ArchiveFile;
 };

@@ -99,26 +99,32 @@ QString withDatabaseSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".mdb") : path;
 }
 
+// The drive the last copy to a disk or restore from one was made with, selected first
+// the next time the drive chooser opens; empty after a cancelled choice.
+QString g_lastDrive;
+
+DriveResult chooseDrive() {
+    const DriveResult drive = ChooseDrive({g_lastDrive});
+    g_lastDrive = drive.drive;
+    return drive;
+}
+
 bool askReplace(const QString& target, const QString& what) {
     return MsgBox(QStringLiteral("Файл ") + target +
                       QStringLiteral(" уже существует. Заменить его") + what + QLatin1Char('?'),
                   vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
 }
 
-// Restores who was signed in on a database that had to be opened again.
-bool signInAgain(bool wasSignedIn, const QString& name, const QString& password) {
+// Restores who was signed in on a database that had to be opened again: that user
+// proved the password on it in this run, so is not asked again while still there.
+bool signInAgain(bool wasSignedIn, qint64 userId, const QString& name) {
     Session::SignOut();
     if (!Session::AnyUserHasPassword()) return true;
-    if (wasSignedIn && Session::SignIn(name, password)) {
-        gLoginName = name;
-        gLoginPassword = password;
-        return true;
-    }
+    if (wasSignedIn && Session::SignInAgain(userId, name)) return true;
     return SignInWithDialog();
 }
 
 void closeWorkingDatabase() {
-    gRaspRs.reset();
     gDatabase.reset();
     gDbReady = false;
 }
@@ -179,7 +185,6 @@ QString DatabaseFileFilter() { return kFilter; }
 void SetFileCommandPointHook(FileCommandPointHook hook) { g_pointHook = hook; }
 
 bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
-    gRaspRs.reset();
     gDatabase.reset();
     if (!CreateOrCheckDatabase(path, false, state)) return false;
     DbError err;
@@ -191,7 +196,6 @@ bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
         return false;
     }
     gDatabase = std::move(db);
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
     return true;
 }
 
@@ -202,8 +206,8 @@ bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
 
     const QString previous = workingPath();
     const bool wasSignedIn = Session::SignedIn();
-    const QString previousName = gLoginName;
-    const QString previousPassword = gLoginPassword;
+    const qint64 previousUserId = Session::CurrentUserId();
+    const QString previousName = Session::CurrentUserName();
 
     closeWorkingDatabase();
     bool ok = !how.afterClose || how.afterClose();
@@ -225,7 +229,7 @@ bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     Session::SignOut();
     if (!previous.isEmpty()) {
         if (OpenWorkingDatabase(previous) &&
-            signInAgain(wasSignedIn, previousName, previousPassword)) {
+            signInAgain(wasSignedIn, previousUserId, previousName)) {
             gDbReady = true;
         } else {
             closeWorkingDatabase();
@@ -289,7 +293,6 @@ bool CompactWorkingDatabase(QString* error) {
         *error = dbErrorText(gDatabase->lastError());
         return false;
     }
-    if (gRaspRs) gRaspRs->requery();
     return true;
 }
 
@@ -379,10 +382,9 @@ void SaveDatabaseAsCommand() {
 
 void CopyDatabaseToDiskCommand() {
     if (!gDatabase) return;
-    frmDrive chooser;
-    RunModal(&chooser);
-    if (!chooser.confirmed()) return;
-    const QString target = JoinPath(gChosenDrive, QFileInfo(gDatabase->path()).fileName());
+    const DriveResult drive = chooseDrive();
+    if (!drive.chosen) return;
+    const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
     if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
     QString error;
     if (!CopyWorkingDatabase(target, &error)) {
@@ -397,11 +399,10 @@ void CopyDatabaseToDiskCommand() {
 }
 
 void RestoreDatabaseFromDiskCommand() {
-    frmDrive chooser;
-    RunModal(&chooser);
-    if (!chooser.confirmed()) return;
+    const DriveResult drive = chooseDrive();
+    if (!drive.chosen) return;
     const QString source = GetOpenFileName(
-        QStringLiteral("Восстановить базу данных со съемного диска"), gChosenDrive, kFilter);
+        QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
     // A file already in the program folder is simply opened.

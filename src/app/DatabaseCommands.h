@@ -9,7 +9,7 @@
 #include "platform/DatabaseProbe.h"
 
 // Opens an existing file as the working database: the structure check and upgrade,
-// then the exclusive open as gDatabase with gRaspRs on the settings record. Reports
+// then the exclusive open as gDatabase. Reports
 // its own failures; false leaves no database open. state, when given, tells what the
 // look at the file found (DatabaseFile.h).
 bool OpenWorkingDatabase(const QString& path, DbFileState* state = nullptr);
@@ -19,7 +19,7 @@ QString DatabaseFileFilter();
 
 // How a switch makes the new database the working one.
 struct DatabaseSwitch {
-    // Opens the new database as gDatabase with gRaspRs and may change path (a new
+    // Opens the new database as gDatabase and may change path (a new
     // file gets its name here); empty: OpenWorkingDatabase(path).
     std::function<bool(QString& path)> open;
     // Runs once the old file is closed, before the new one opens (a restore puts the

@@ -86,8 +86,8 @@ void StartCalculator() {
 }
 
 void OpenDatabaseLocation() {
-    gDbPath = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
-    const QString folder = gDbPath.isEmpty() ? ProgramFolder() : QFileInfo(gDbPath).absolutePath();
+    const QString kept = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
+    const QString folder = kept.isEmpty() ? ProgramFolder() : QFileInfo(kept).absolutePath();
     if (!OpenUrl(QUrl::fromLocalFile(folder)))
         MsgBox(QStringLiteral("Не удалось открыть папку базы данных ") + folder +
                    QStringLiteral(": не найдена программа для просмотра папок."),

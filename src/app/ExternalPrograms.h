@@ -37,6 +37,6 @@ QString CalculatorMissingText();
 // "&Калькулятор": starts the first calculator found, or says that there is none.
 void StartCalculator();
 
-// "&Открыть расположение базы данных...": gDbPath from "User"/"BD", then the folder
+// "&Открыть расположение базы данных...": the path kept in "User"/"BD", then the folder
 // of that file (the program folder when no file is kept) in the file manager.
 void OpenDatabaseLocation();

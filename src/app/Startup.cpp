@@ -51,7 +51,6 @@ void setDefaults() {
     gSchoolMode = 0;
     gHoursPerLesson = 2;
     SetComboAutoComplete(true);
-    gProgCode = ProductName();
     // Only the installed page: its links run the program's commands.
     gAssistantPage = TrustedAssistantPage();
     SetWordingTables();
@@ -62,8 +61,7 @@ void setDefaults() {
 bool askPassword() {
     const QString stored = GetSetting(kUser, QStringLiteral("Passw"), QString());
     if (stored.isEmpty()) return true;
-    gSetPasswordMode = false;
-    frmLogin login;
+    frmLogin login(PasswordMode::Check);
     RunModal(&login);
     return login.LoginOk;
 }
@@ -183,7 +181,6 @@ StartupResult Main() {
     bool ready = false;
     runStep([&] { ready = makeDatabaseReady(); });
     if (!ready) {
-        gRaspRs.reset();
         gDatabase.reset();
         return StartupResult::DatabaseFailed;
     }
@@ -197,7 +194,6 @@ StartupResult Main() {
         if (Session::AnyUserHasPassword()) signedIn = SignInWithDialog();
     });
     if (!signedIn) {
-        gRaspRs.reset();
         gDatabase.reset();
         return StartupResult::SignInNotGiven;
     }

@@ -15,8 +15,6 @@
 #include "platform/Controls.h"
 #include "platform/Prompt.h"
 
-QString gChosenDrive;
-
 namespace {
 
 DriveLister g_lister;
@@ -73,7 +71,7 @@ bool DriveExists(const QString& rootPath) {
     return !volume.isValid() || volume.isReady();
 }
 
-frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
+frmDrive::frmDrive(const DriveRequest& request, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmDrive"));
     setWindowTitle(QStringLiteral("Выбор диска"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -97,11 +95,10 @@ frmDrive::frmDrive(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(320);
 
     for (const DriveEntry& d : AvailableDrives()) Drive1->addItem(d.label, d.rootPath);
-    if (!gChosenDrive.isEmpty() && DriveExists(gChosenDrive)) {
-        const int i = Drive1->findData(gChosenDrive);
+    if (!request.drive.isEmpty() && DriveExists(request.drive)) {
+        const int i = Drive1->findData(request.drive);
         if (i >= 0) Drive1->setCurrentIndex(i);
     }
-    confirmed_ = false;
 }
 
 void frmDrive::OKButton_Click() {
@@ -112,13 +109,17 @@ void frmDrive::OKButton_Click() {
                vbExclamation);
         return;
     }
-    gChosenDrive = drive;
-    confirmed_ = true;
+    choice_ = {true, drive};
     accept();
 }
 
 void frmDrive::CancelButton_Click() {
-    confirmed_ = false;
-    gChosenDrive.clear();
+    choice_ = {};
     reject();
+}
+
+DriveResult ChooseDrive(const DriveRequest& request, QWidget* parent) {
+    frmDrive chooser(request, parent);
+    RunModal(&chooser);
+    return chooser.choice();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The drive chooser "Выбор диска": the mounted volumes, removable media first. The
-// choice goes back in gChosenDrive (the volume's root folder); confirmed() tells that
-// there is one.
+// caller names the drive to select first in a DriveRequest; the choice comes back as a
+// DriveResult (the volume's root folder).
 
 #include <QDialog>
 #include <QList>
@@ -11,9 +11,6 @@
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-
-// The drive last chosen; empty after Cancel. A caller may set it to preselect a drive.
-extern QString gChosenDrive;
 
 struct DriveEntry {
     QString rootPath;  // the folder the volume is mounted on
@@ -32,16 +29,30 @@ QList<DriveEntry> MountedDrives();
 // Whether a drive's folder exists and its medium is ready.
 bool DriveExists(const QString& rootPath);
 
+// What the chooser opens with.
+struct DriveRequest {
+    QString drive;  // selected first when the list offers it and it exists
+};
+
+// What the user chose.
+struct DriveResult {
+    bool chosen = false;  // OK took an existing drive
+    QString drive;        // its root folder; empty after Cancel and on the close box
+};
+
+// Shows the chooser modally.
+DriveResult ChooseDrive(const DriveRequest& request, QWidget* parent = nullptr);
+
 class frmDrive : public QDialog {
     Q_OBJECT
 public:
-    // Load: the list of drives, the preset gChosenDrive selected when it exists; not
-    // confirmed.
-    explicit frmDrive(QWidget* parent = nullptr);
+    // Load: the list of drives, the requested drive selected when it exists; nothing
+    // chosen yet.
+    explicit frmDrive(const DriveRequest& request = {}, QWidget* parent = nullptr);
 
-    // True once OK took an existing drive into gChosenDrive; false after Cancel and on
-    // the close box.
-    bool confirmed() const { return confirmed_; }
+    // What OK chose; nothing after Cancel and on the close box.
+    const DriveResult& choice() const { return choice_; }
+    bool confirmed() const { return choice_.chosen; }
 
 private:
     void OKButton_Click();
@@ -51,5 +62,5 @@ private:
     QComboBox* Drive1 = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
-    bool confirmed_ = false;
+    DriveResult choice_;
 };

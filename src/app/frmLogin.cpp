@@ -37,7 +37,7 @@ bool MakeStoredProgramPassword(const QString& newPassword, QString* stored) {
     return true;
 }
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
+frmLogin::frmLogin(PasswordMode mode, QWidget* parent) : QDialog(parent), mode_(mode) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(kProgramTitle);
     const PasswordDialogParts ui = BuildPasswordDialog(this, QStringLiteral("OK"));
@@ -63,7 +63,7 @@ void frmLogin::showEvent(QShowEvent* event) {
 }
 
 void frmLogin::cmdOK_Click() {
-    if (gSetPasswordMode)
+    if (mode_ == PasswordMode::Set)
         setPassword();
     else
         checkPassword();

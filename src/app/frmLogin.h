@@ -1,7 +1,7 @@
 #pragma once
 // The program password: frmLogin asks for it at start (check mode) and takes a new
-// one for the set-password command (set mode, while gSetPasswordMode is true);
-// frmLogin2 asks for a new password a second time.
+// one for the set-password command (set mode); frmLogin2 asks for a new password a
+// second time.
 
 #include <QDialog>
 #include <QString>
@@ -20,10 +20,13 @@ bool ProgramPasswordMatches(const QString& typed, const QString& stored);
 // false when the hash cannot be made.
 bool MakeStoredProgramPassword(const QString& newPassword, QString* stored);
 
+// What OK does: check the password typed against the stored one, or store a new one.
+enum class PasswordMode { Check, Set };
+
 class frmLogin : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLogin(QWidget* parent = nullptr);
+    explicit frmLogin(PasswordMode mode = PasswordMode::Check, QWidget* parent = nullptr);
 
     // The text typed in the confirmation dialog, handed back by frmLogin2.
     QString ConfirmText;
@@ -41,6 +44,7 @@ private:
     void setPassword();
     void retry();
 
+    PasswordMode mode_;
     QLabel* lblLabels;
     QLineEdit* txtPassword;
     QPushButton* cmdOK;

@@ -16,9 +16,6 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 
-QString gLoginName;
-QString gLoginPassword;
-
 namespace {
 
 const QString kUser = QStringLiteral("User");
@@ -72,15 +69,15 @@ frmLoginMulti::frmLoginMulti(QWidget* parent) : QDialog(parent) {
 
 void frmLoginMulti::prepareRetry() {
     confirmed_ = false;
+    entry_ = {};
     txtPassword->setFocus();
     txtPassword->selectAll();
 }
 
 void frmLoginMulti::cmdOK_Click() {
     confirmed_ = true;
-    gLoginName = txtLogin->text();
-    gLoginPassword = txtPassword->text();
-    SaveSetting(kUser, kLoginKey, gLoginName);
+    entry_ = {txtLogin->text(), txtPassword->text()};
+    SaveSetting(kUser, kLoginKey, entry_.name);
     accept();
 }
 
@@ -96,7 +93,7 @@ bool SignInWithDialog() {
         // is forgotten before the dialog is shown again.
         RunModal(&dialog);
         if (!dialog.confirmed()) return false;
-        if (Session::SignIn(gLoginName, gLoginPassword)) return true;
+        if (Session::SignIn(dialog.entry().name, dialog.entry().password)) return true;
         MsgBox(QStringLiteral("Неверное имя пользователя или пароль, введите заново!"), vbCritical);
         dialog.prepareRetry();
     }

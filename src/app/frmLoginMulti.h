@@ -1,7 +1,7 @@
 #pragma once
-// The sign-in dialog: a user name and a password, handed back through gLoginName and
-// gLoginPassword with confirmed() True after OK. The dialog checks nothing itself;
-// SignInWithDialog checks the entries against the users of the working database.
+// The sign-in dialog: a user name and a password, handed back as a LoginEntry with
+// confirmed() True after OK. The dialog checks nothing itself; SignInWithDialog checks
+// the entries against the users of the working database.
 
 #include <QDialog>
 #include <QString>
@@ -11,9 +11,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The entries of the last OK. The password lives only here; it is never stored.
-extern QString gLoginName;
-extern QString gLoginPassword;
+// The entries OK took. The password lives only as long as this value; it is never
+// stored.
+struct LoginEntry {
+    QString name;
+    QString password;
+};
 
 class frmLoginMulti : public QDialog {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     // True after OK, false after Cancel; set only by those two, so the close box leaves
     // it as it was. prepareRetry() clears it.
     bool confirmed() const { return confirmed_; }
+    // What was typed when OK was pressed; empty before.
+    const LoginEntry& entry() const { return entry_; }
 
 private:
     void cmdOK_Click();
@@ -42,6 +47,7 @@ private:
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdApply = nullptr;
     bool confirmed_ = false;
+    LoginEntry entry_;
 };
 
 // Asks for a name and password until they match a user of the working database

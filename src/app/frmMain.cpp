@@ -412,25 +412,22 @@ void frmMain::EnableDbCommands(bool enable) {
 // ---- Load ----
 
 void frmMain::Load() {
-    gMonthNames = {QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
-                   QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
-                   QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
-                   QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
-
     // Pages and letters built by the program refer to the icon by this file name.
     windowIcon().pixmap(32, 32).save(JoinPath(ProgramFolder(), QStringLiteral("1.gif")), "PNG");
 
-    gGradeNames = {QStringLiteral("5 (отлично)"), QStringLiteral("4 (хорошо)"),
-                   QStringLiteral("3 (удовлетворительно)"),
-                   QStringLiteral("2 (неудовлетворительно)"), QStringLiteral("Зачет")};
-    for (int i = 0; i < gGradeNames.size(); ++i) {
+    // The grade popup's items, for grade codes 5, 4, 3, 2 and 1.
+    const QStringList gradeNames = {QStringLiteral("5 (отлично)"), QStringLiteral("4 (хорошо)"),
+                                    QStringLiteral("3 (удовлетворительно)"),
+                                    QStringLiteral("2 (неудовлетворительно)"),
+                                    QStringLiteral("Зачет")};
+    for (int i = 0; i < gradeNames.size(); ++i) {
         if (i >= Men1.size()) {
             QAction* a = Men->addAction(QString());
             a->setObjectName(QStringLiteral("Men1(") + QString::number(i) + QLatin1Char(')'));
             connect(a, &QAction::triggered, this, [this, i] { men1_click(i); });
             Men1.append(a);
         }
-        Men1[i]->setText(gGradeNames[i]);
+        Men1[i]->setText(gradeNames[i]);
     }
 
     restorePlacement();
@@ -445,7 +442,6 @@ void frmMain::Load() {
     const bool dbReady = gDbReady && gDatabase;
     if (dbReady) {
         // An empty settings table gets its row before the working date is read from it.
-        openSettingsRecord();
         settleWorkDate();
     } else {
         EnableDbCommands(false);
@@ -499,44 +495,20 @@ void frmMain::showPlaced() {
         show();
 }
 
-void frmMain::openSettingsRecord() {
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-    if (!gRaspRs) return;
-    if (gRaspRs->eof()) {
-        if (gRaspRs->addNew() && !gRaspRs->update()) gRaspRs->cancelUpdate();
-    }
-    gRaspRs->moveFirst();
-}
-
 void frmMain::settleWorkDate() {
-    if (gRaspRs && !gRaspRs->eof()) {
-        const QVariant datr = gRaspRs->value(QStringLiteral("DATR"));
-        if (!datr.isValid() || datr.toDate().year() == 1899) {
-            if (gRaspRs->edit()) {
-                gRaspRs->setValue(QStringLiteral("DATR"), QDate::currentDate());
-                if (!gRaspRs->update()) gRaspRs->cancelUpdate();
-            }
-        }
-        showWorkDate(gRaspRs->value(QStringLiteral("DATR")).toDate());
-    }
+    if (const std::optional<QDate> stored = SettleSettingsRecord(gDatabase.get()))
+        showWorkDate(*stored);
     panel2_->setToolTip(QStringLiteral("Рабочая дата"));
 }
 
 void frmMain::updateCaption() {
-    gMainCaption = kProgramTitle;
+    QString caption = kProgramTitle;
     if (gDbReady && gDatabase)
-        gMainCaption += QStringLiteral(" - ") + QFileInfo(gDatabase->path()).fileName();
-    setWindowTitle(gMainCaption);
+        caption += QStringLiteral(" - ") + QFileInfo(gDatabase->path()).fileName();
+    setWindowTitle(caption);
 }
 
-void frmMain::readStudyPeriod() {
-    std::unique_ptr<Recordset> rs =
-        gDatabase->openRecordset(QStringLiteral("select rasp.* from rasp;"));
-    if (!rs || rs->eof()) return;
-    gPeriodStart = rs->value(QStringLiteral("datn")).toDate();
-    gPeriodEnd = rs->value(QStringLiteral("datk")).toDate();
-    CloseRecordset(rs);
-}
+void frmMain::readStudyPeriod() { ReadStudyPeriod(gDatabase.get(), gPeriodStart, gPeriodEnd); }
 
 // ---- Unload ----
 
@@ -574,7 +546,6 @@ void frmMain::Unload() {
         if (w) w->close();
     if (login_) login_->deleteLater();
 
-    gRaspRs.reset();
     gDatabase.reset();
 
     QCoreApplication::quit();
@@ -671,7 +642,6 @@ void frmMain::DatabaseChanged() {
     EnableDbCommands(ready);
     actions_.value(QStringLiteral("mnudeistvie"))->setVisible(false);
     if (ready) {
-        openSettingsRecord();
         settleWorkDate();
     } else {
         showWorkDate(QDate());
@@ -688,8 +658,7 @@ QString frmMain::АрхивироватьБазу() { return ArchiveDatabaseComm
 void frmMain::СоздатьПисьмо() {
     const QString path = АрхивироватьБазу();
     if (path.isEmpty()) return;
-    gArchiveFile = path;
-    letter_->Start();
+    letter_->Start(path);
 }
 
 // ---- the Window menu ----
@@ -762,10 +731,8 @@ void frmMain::mnustatusbar_Click() {
 
 void frmMain::mnuToolsLock_Click() {
     // One dialog for the whole run: after Cancel it stays, hidden, for the next time.
-    if (!login_) login_ = new frmLogin(this);
-    gSetPasswordMode = true;
+    if (!login_) login_ = new frmLogin(PasswordMode::Set, this);
     const int result = RunModal(login_);
-    gSetPasswordMode = false;
     if (result == QDialog::Accepted && login_) login_->deleteLater();
 }
 

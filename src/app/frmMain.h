@@ -101,7 +101,6 @@ private:
     void Load();
     void Unload();
     void restorePlacement();
-    void openSettingsRecord();
     void settleWorkDate();
     void updateCaption();
     void readStudyPeriod();

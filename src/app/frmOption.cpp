@@ -310,13 +310,9 @@ bool frmOption::cmdOK_Click() {
     // Where no secret store took the password, the user is told once what that means.
     if (TakeObscuredPasswordNotice()) MsgBox(ObscuredPasswordNoticeText(), vbInformation);
 
-    // Readers of the settings record see what was just stored.
-    if (gRaspRs) gRaspRs->requery();
     if (frmMain* main = TheMainWindow()) {
         main->selector().setDate(gWorkDate);
-        QDate stored = DT0->date();
-        if (gRaspRs && !gRaspRs->eof()) stored = gRaspRs->value(QStringLiteral("DATR")).toDate();
-        main->showWorkDate(stored);
+        main->showWorkDate(o.workDate);  // as just stored
     }
     // The open journals and the rating show what the options decide.
     NotifyOptionsSaved();

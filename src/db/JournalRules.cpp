@@ -1,6 +1,7 @@
 #include "db/JournalRules.h"
 
 #include "db/DataAccess.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 
@@ -56,8 +57,10 @@ int NormalizedHoursPerLesson(qint64 stored) { return stored == 1 || stored == 2 
 int JournalHoursPerLesson() { return NormalizedHoursPerLesson(gHoursPerLesson); }
 
 int ReadHoursPerLesson(Database& db) {
-    const QVariant v = db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"));
-    gHoursPerLesson = NormalizedHoursPerLesson(db.lastError().ok() ? ValKey(v) : 0);
+    Options stored;
+    stored.hoursPerLesson = 0;  // the record holds none unless it is read
+    ReadSettingsRecord(&db, stored);
+    gHoursPerLesson = NormalizedHoursPerLesson(stored.hoursPerLesson);
     return gHoursPerLesson;
 }
 

@@ -125,8 +125,6 @@ bool failNewDatabase(const DbError& err) {
 void SetSampleTextHook(SampleTextHook hook) { g_sampleTextHook = hook; }
 
 bool CreateNewDatabase(QString& path, bool noSampleData) {
-    // The settings recordset belongs to the database it was opened on.
-    gRaspRs.reset();
     gDatabase.reset();
 
     if (path.isEmpty()) {
@@ -156,7 +154,6 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
     };
     removePart();
     const auto fail = [&removePart](const DbError& err) {
-        gRaspRs.reset();
         gDatabase.reset();
         removePart();
         return failNewDatabase(err);
@@ -177,7 +174,6 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
     // A file that cannot be opened once in place is no new database: it goes, and the
     // next creation takes its name again.
     const auto failInPlace = [&path](const DbError& e) {
-        gRaspRs.reset();
         gDatabase.reset();
         QFile::remove(path + QStringLiteral("-journal"));
         QFile::remove(path);
@@ -185,7 +181,7 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
     };
     gDatabase = Database::open(path, true, &err);
     if (!gDatabase) return failInPlace(err);
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
-    if (!gRaspRs) return failInPlace(gDatabase->lastError());
+    // The settings record must be there to be read.
+    if (!gDatabase->openTable(QStringLiteral("RASP"))) return failInPlace(gDatabase->lastError());
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "db/DataAccess.h"
@@ -31,22 +32,42 @@ QString storedText(const QString& text) { return text.isEmpty() ? QStringLiteral
 
 bool usableHours(qint64 hours) { return hours == 1 || hours == 2; }
 
+// A date field as stored; the engine may hand back a date with a time.
+QDate storedDate(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    return v.toDate();
+}
+
+// The settings record of `db`: its one row, or null without a database or a
+// readable table. `error` gets the reason of an unreadable one.
+std::unique_ptr<Recordset> openRecord(Database* db, QString* error = nullptr) {
+    if (!db) return nullptr;
+    std::unique_ptr<Recordset> rs = db->openRecordset(QStringLiteral("select rasp.* from rasp;"));
+    if (!rs && error) *error = errorText(db->lastError());
+    return rs;
+}
+
+// The option values in effect that no other variable holds: the institution's details.
+Options& inEffect() {
+    static Options options;
+    return options;
+}
+
 void readRecord(const Recordset& rs, Options& o) {
     const auto flag = [&rs](const char* field, bool& target) {
         const QVariant v = rs.value(QString::fromLatin1(field));
         if (v.isValid()) target = v.toBool();
     };
     const auto date = [&rs](const char* field, QDate& target) {
-        const QDate d = rs.value(QString::fromLatin1(field)).toDate();
+        const QDate d = storedDate(rs.value(QString::fromLatin1(field)));
         if (d.isValid()) target = d;
     };
     const auto text = [&rs](const char* field, QString& target) {
         target = fieldText(rs.value(QString::fromLatin1(field)));
     };
 
-    // The working date 1 January 2000 stands for "not set": today. So does none.
-    const QDate datr = rs.value(QStringLiteral("DATR")).toDate();
-    o.workDate = !datr.isValid() || datr == QDate(2000, 1, 1) ? QDate::currentDate() : datr;
+    const QDate datr = storedDate(rs.value(QStringLiteral("DATR")));
+    o.workDate = WorkDateUnset(datr) ? QDate::currentDate() : datr;
     flag("AvtSave", o.autoSave);
     date("DATN", o.periodStart);
     date("DATK", o.periodEnd);
@@ -111,15 +132,45 @@ bool TakeObscuredPasswordNotice() {
     return true;
 }
 
+bool WorkDateUnset(const QDate& stored) {
+    return !stored.isValid() || stored.year() == 1899 || stored == QDate(2000, 1, 1);
+}
+
+bool ReadSettingsRecord(Database* db, Options& options) {
+    std::unique_ptr<Recordset> rs = openRecord(db);
+    if (!rs || rs->eof()) return false;
+    readRecord(*rs, options);
+    return true;
+}
+
+bool ReadStudyPeriod(Database* db, QDate& start, QDate& end) {
+    std::unique_ptr<Recordset> rs = openRecord(db);
+    if (!rs || rs->eof()) return false;
+    start = storedDate(rs->value(QStringLiteral("DATN")));
+    end = storedDate(rs->value(QStringLiteral("DATK")));
+    return true;
+}
+
+std::optional<QDate> SettleSettingsRecord(Database* db) {
+    if (!db) return std::nullopt;
+    std::unique_ptr<Recordset> rs = db->openTable(QStringLiteral("RASP"));
+    if (!rs) return std::nullopt;
+    if (rs->eof()) {
+        if (rs->addNew() && !rs->update()) rs->cancelUpdate();
+    }
+    rs->moveFirst();
+    if (rs->eof()) return std::nullopt;
+    if (WorkDateUnset(storedDate(rs->value(QStringLiteral("DATR")))) && rs->edit()) {
+        rs->setValue(QStringLiteral("DATR"), QDate::currentDate());
+        if (!rs->update()) rs->cancelUpdate();
+    }
+    return storedDate(rs->value(QStringLiteral("DATR")));
+}
+
 bool LoadOptions(Database* db, Options& options, QString* error) {
     const int hoursBefore = options.hoursPerLesson;
-    bool readable = true;
-    std::unique_ptr<Recordset> rs;
-    if (db) rs = db->openRecordset(QStringLiteral("select rasp.* from rasp;"));
-    if (db && !rs) {
-        readable = false;
-        if (error) *error = errorText(db->lastError());
-    }
+    std::unique_ptr<Recordset> rs = openRecord(db, error);
+    const bool readable = !db || rs;
     // Without the record the values stay what they were; only the hours are checked.
     if (rs && !rs->eof())
         readRecord(*rs, options);
@@ -144,14 +195,15 @@ Options CurrentOptions() {
     o.useSchedule = gUseSchedule;
     o.autoSave = gAutoSave;
     o.hoursPerLesson = gHoursPerLesson;
-    o.instName = gInstName;
-    o.instAddress = gInstAddress;
-    o.headPosition = gHeadPosition;
-    o.headName = gHeadName;
-    o.headSign = gHeadSign;
-    o.respPosition = gRespPosition;
-    o.respName = gRespName;
-    o.respSign = gRespSign;
+    const Options& details = inEffect();
+    o.instName = details.instName;
+    o.instAddress = details.instAddress;
+    o.headPosition = details.headPosition;
+    o.headName = details.headName;
+    o.headSign = details.headSign;
+    o.respPosition = details.respPosition;
+    o.respName = details.respName;
+    o.respSign = details.respSign;
     return o;
 }
 
@@ -165,14 +217,15 @@ void ApplyOptions(const Options& o, bool withPeriod) {
     gUseSchedule = o.useSchedule;
     gAutoSave = o.autoSave;
     if (usableHours(o.hoursPerLesson)) gHoursPerLesson = o.hoursPerLesson;
-    gInstName = o.instName;
-    gInstAddress = o.instAddress;
-    gHeadPosition = o.headPosition;
-    gHeadName = o.headName;
-    gHeadSign = o.headSign;
-    gRespPosition = o.respPosition;
-    gRespName = o.respName;
-    gRespSign = o.respSign;
+    Options& details = inEffect();
+    details.instName = o.instName;
+    details.instAddress = o.instAddress;
+    details.headPosition = o.headPosition;
+    details.headName = o.headName;
+    details.headSign = o.headSign;
+    details.respPosition = o.respPosition;
+    details.respName = o.respName;
+    details.respSign = o.respSign;
 }
 
 bool SaveOptions(Database* db, const Options& o, const QString& loadError, QString* reason) {

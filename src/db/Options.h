@@ -2,19 +2,21 @@
 // The program's options: the institution's settings record RASP of the working database
 // and the account on the maker's site (the login and the time-out in the settings file,
 // the password in the desktop's secret store or, where none runs, encrypted in the
-// settings file). They are read and stored here, without a window; the options dialog
-// shows and edits them, the main window reads them at start and whenever the working
-// database changes, and the option variables of SharedState.h hold the values in effect.
+// settings file). They are read and stored here and nowhere else, without a window; the
+// options dialog shows and edits them, the main window reads them at start and whenever
+// the working database changes. The values in effect are CurrentOptions(); those read
+// everywhere also have their variables in SharedState.h.
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Database;
 
 struct Options {
     // ---- the settings record ----
-    QDate workDate;            // DATR; today when the record holds none or 1 January 2000
+    QDate workDate;            // DATR; today when the record holds none (WorkDateUnset)
     bool askWorkDate = false;  // LockOR: ask for the working date at start
     QDate periodStart;         // DATN
     QDate periodEnd;           // DATK
@@ -35,6 +37,23 @@ struct Options {
     QString sitePassword;
     QString siteTimeout;  // "Settings"/"МПТаймаутСайт" as typed; "150" when never set
 };
+
+// Whether a working date as stored means "not set": none, a day of 1899 (the empty date
+// of older files) or 1 January 2000. The working date is then today.
+bool WorkDateUnset(const QDate& stored);
+
+// Reads the settings record's fields into `options`; the site account stays as it was.
+// False, with `options` untouched, without a database, a readable record or its row.
+bool ReadSettingsRecord(Database* db, Options& options);
+
+// The study period as the settings record holds it, a date the record holds none of
+// empty; false, with nothing set, without the record.
+bool ReadStudyPeriod(Database* db, QDate& start, QDate& end);
+
+// Readies the settings record of a database being opened: an empty table gets its row,
+// and a working date that is not set is stored as today. Returns the working date now
+// stored; none without a record.
+std::optional<QDate> SettleSettingsRecord(Database* db);
 
 // The site account, the password in the clear (ReadKeptPassword: a password still in
 // the settings file moves into the secret store when one runs).
@@ -60,10 +79,10 @@ bool TakeObscuredPasswordNotice();
 // at all: the stored options must then not be written over.
 bool LoadOptions(Database* db, Options& options, QString* error = nullptr);
 
-// The option variables as they are now.
+// The options in effect (the settings record's; the site account is not kept).
 Options CurrentOptions();
-// Sets the option variables. The study period is read by the main window on its own,
-// so it is set only with `withPeriod`; hours other than 1 and 2 leave gHoursPerLesson.
+// Puts options in effect. The study period is read by the main window on its own, so
+// it is set only with `withPeriod`; hours other than 1 and 2 leave gHoursPerLesson.
 void ApplyOptions(const Options& options, bool withPeriod);
 
 // Stores the options: the settings record whole, in one transaction, with the site

@@ -90,3 +90,12 @@ QStringList ApplySchoolTermsArray(const QStringList& texts, int all) {
         result << ApplySchoolTerms(t.isNull() ? QStringLiteral("") : t, all, 0);
     return result;
 }
+
+QString MonthName(int month) {
+    static const QStringList names = {
+        QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+        QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+        QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+        QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+    return names.value(month - 1);
+}

@@ -17,3 +17,6 @@ QString ApplySchoolTerms(const QString& text, int all = 0, int skip = 0);
 
 // ApplySchoolTerms(element, all, 0) for every element; a null element gives "".
 QStringList ApplySchoolTermsArray(const QStringList& texts, int all = 0);
+
+// The month's name, "Январь" for 1 .. "Декабрь" for 12; empty for any other number.
+QString MonthName(int month);

@@ -37,6 +37,16 @@ void rehashPassword(qint64 id, const QString& password) {
         rs->cancelUpdate();
 }
 
+// The user of the current row of a USERS query becomes the signed-in one.
+void signInRow(const Recordset& rs) {
+    gUser.signedIn = true;
+    gUser.id = ValKey(rs.value(QStringLiteral("IDU")));
+    gUser.name = rs.value(QStringLiteral("NAIM")).toString();
+    // A user without a role has no rights beyond a plain user's.
+    const QVariant role = rs.value(QStringLiteral("ROLE"));
+    gUser.role = IsNullVariant(role) || IsEmptyVariant(role) ? int(kRoleUser) : int(ValKey(role));
+}
+
 }  // namespace
 
 bool Session::AnyUserHasPassword() {
@@ -57,17 +67,22 @@ bool Session::SignIn(const QString& name, const QString& password) {
     for (; !rs->eof(); rs->moveNext()) {
         const QString stored = rs->value(QStringLiteral("PSSW")).toString();
         if (!passwordMatches(password, stored)) continue;
-        gUser.signedIn = true;
-        gUser.id = ValKey(rs->value(QStringLiteral("IDU")));
+        signInRow(*rs);
         if (!stored.isEmpty() && !IsPasswordHash(stored)) rehashPassword(gUser.id, password);
-        gUser.name = rs->value(QStringLiteral("NAIM")).toString();
-        // A user without a role has no rights beyond a plain user's.
-        const QVariant role = rs->value(QStringLiteral("ROLE"));
-        gUser.role =
-            IsNullVariant(role) || IsEmptyVariant(role) ? int(kRoleUser) : int(ValKey(role));
         return true;
     }
     return false;
+}
+
+bool Session::SignInAgain(qint64 id, const QString& name) {
+    SignOut();
+    if (!gDatabase || id <= 0) return false;
+    std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT USERS.IDU, USERS.NAIM, USERS.ROLE FROM USERS WHERE USERS.IDU = ?"),
+        {id});
+    if (!rs || rs->eof() || rs->value(QStringLiteral("NAIM")).toString() != name) return false;
+    signInRow(*rs);
+    return true;
 }
 
 void Session::SignOut() { gUser = SignedInUser{}; }

@@ -21,6 +21,10 @@ public:
     // signed-in one. A user without a password signs in with an empty one. A wrong
     // name or password changes nothing and returns false.
     static bool SignIn(const QString& name, const QString& password);
+    // Signs the user with key `id` and name `name` in again without the password: for a
+    // database opened again after that user signed in to it in this run. False, with
+    // nobody signed in, when no such user is there any more.
+    static bool SignInAgain(qint64 id, const QString& name);
     // Back to nobody signed in (the administrator of a database without passwords).
     static void SignOut();
 

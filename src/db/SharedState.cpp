@@ -1,9 +1,10 @@
 #include "db/SharedState.h"
 
 #include "db/DirectoryKind.h"
+#include "db/Options.h"
 
 std::unique_ptr<Database> gDatabase;
-std::unique_ptr<Recordset> gRaspRs;
+bool gDbReady = false;
 QStringList gSprTitles;
 
 int gSprKind = kKindNagr;
@@ -13,14 +14,8 @@ int gChangeCounter = 0;
 int gSchoolMode = 0;
 int gSubgroupCount = 9;
 QString gAssistantPage;
-bool gDbReady = false;
-QStringList gMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                           "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 QString gTermAbbr[2][3];
 QList<long> gColorTable;
-QString gMainCaption;
-QStringList gGradeNames = {"5 (отлично)", "4 (хорошо)", "3 (удовлетворительно)",
-                           "2 (неудовлетворительно)", "Зачет"};
 
 int gHoursPerLesson = 2;
 bool gUseSchedule = false;
@@ -29,21 +24,6 @@ bool gAskWorkDate = false;
 QDate gWorkDate;
 QDate gPeriodStart;
 QDate gPeriodEnd;
-QString gInstName;
-QString gInstAddress;
-QString gHeadPosition;
-QString gHeadName;
-QString gRespPosition;
-QString gRespName;
-bool gHeadSign = false;
-bool gRespSign = false;
-
-bool gSetPasswordMode = false;
-QString gDbPath;
-QString gArchiveFile;
-QString gProgCode;
-bool gUpdateBusy = false;
-QString gUpdateNews;
 
 void BumpChangeCounter() {
     ++gChangeCounter;
@@ -56,4 +36,18 @@ void SetWordingTables() {
         for (int noun = 0; noun < 3; ++noun)
             gTermAbbr[wording][noun] = QString::fromUtf8(abbr[wording][noun]);
     gColorTable = {0xFF0000, 0x008200, 0xCE009C, 0x000084, 0x31CF00, 0x0065FF, 0x9C00CE, 0xAACC00};
+}
+
+void ResetSharedState() {
+    gDatabase.reset();
+    gDbReady = false;
+    gSprTitles.clear();
+    gSprKind = 0;
+    gSprGroupName.clear();
+    gChangeCounter = 0;
+    gSchoolMode = 0;
+    gSubgroupCount = 9;
+    gAssistantPage.clear();
+    SetWordingTables();
+    ApplyOptions(Options{}, true);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Program-wide state shared by every window: the open database and the options
-// read from the settings record.
+// Program-wide state: the open database, the wording and the options in effect, and
+// what one window leaves for another that it does not call. Each variable names who
+// writes it and who reads it. A window hands a dialog it calls what it needs as a
+// request and gets the answer back as a result (record_editor/RecordCard.h), never
+// through here.
 
 #include <QDate>
 #include <QList>
@@ -10,12 +13,16 @@
 
 #include "platform/Database.h"
 
-// The open working database, held exclusively for the whole run.
-extern std::unique_ptr<Database> gDatabase;
-// The settings record RASP, opened after the database is ready.
-extern std::unique_ptr<Recordset> gRaspRs;
+// ---- the working database ----
 
-// Directory titles by kind 0..17, set by every CreateOrCheckDatabase call.
+// The working database, held exclusively for the whole run. Written by start-up, the
+// file commands (app/DatabaseCommands) and CreateNewDatabase; read everywhere.
+extern std::unique_ptr<Database> gDatabase;
+// A working database is open and signed in to. Written by start-up and the file
+// commands; read by the main window (which commands it offers).
+extern bool gDbReady;
+// Directory titles by kind 0..17. Written by every CreateOrCheckDatabase; read by the
+// directory windows' captions (directories/DirectoryKinds).
 extern QStringList gSprTitles;
 
 // The directory kind the next directory window, directory import or lessons import
@@ -23,25 +30,35 @@ extern QStringList gSprTitles;
 extern int gSprKind;
 // The group the students window hands to the import dialog.
 extern QString gSprGroupName;
-// Saved and deleted directory rows; back to 0 above 30000.
+
+// Saved and deleted journal and directory rows, back to 0 above 30000. Written through
+// BumpChangeCounter by the journals, the card and the directory deletes; read by the
+// attendance journal and the rating window, which rebuild when it moved.
 extern int gChangeCounter;
 
-// Wording and defaults set at start-up.
-extern int gSchoolMode;     // 1 = school wording
-extern int gSubgroupCount;  // subgroups offered per group
+// ---- wording and defaults, set at start-up ----
+
+// 1 = school wording. Written by start-up; read by every window's wording
+// (db/SchoolTerms).
+extern int gSchoolMode;
+// Subgroups offered per group. Written by start-up; read by the subgroup lists
+// (db/ListFill) and the teaching-load copy.
+extern int gSubgroupCount;
+// The assistant's start page. Written by start-up; read by the main window and the
+// assistant window (services/frmBrowser).
 extern QString gAssistantPage;
-extern bool gDbReady;
-extern QStringList gMonthNames;  // "Январь" .. "Декабрь"
 // One-letter wording abbreviations: [wording 0 college / 1 school][0 teacher, 1 group,
-// 2 classroom].
+// 2 classroom]. Written by SetWordingTables at start-up; read by the directory window.
 extern QString gTermAbbr[2][3];
 // Colours of linked teaching-load rows, as 0x00BBGGRR numbers (blue in the high byte).
+// Written by SetWordingTables at start-up; read by the teaching-load list.
 extern QList<long> gColorTable;
-// The main window's caption.
-extern QString gMainCaption;
-extern QStringList gGradeNames;  // captions of grade codes 5, 4, 3, 2, 1
 
-// Options read from the settings record.
+// ---- the options in effect that the journals, documents and cards read ----
+// Written by db/Options (ApplyOptions: start-up, the main window on a database change,
+// the options dialog); the study period also by the main window on its own. The rest
+// of the options in effect is CurrentOptions() (db/Options.h).
+
 extern int gHoursPerLesson;  // 1 or 2
 extern bool gUseSchedule;
 extern bool gAutoSave;
@@ -49,24 +66,14 @@ extern bool gAskWorkDate;
 extern QDate gWorkDate;
 extern QDate gPeriodStart;
 extern QDate gPeriodEnd;
-extern QString gInstName;
-extern QString gInstAddress;
-extern QString gHeadPosition;
-extern QString gHeadName;
-extern QString gRespPosition;
-extern QString gRespName;
-extern bool gHeadSign;
-extern bool gRespSign;
-
-extern bool gSetPasswordMode;
-extern QString gDbPath;
-extern QString gArchiveFile;
-extern QString gProgCode;    // the program code the update service knows; set at start-up
-extern bool gUpdateBusy;     // an update request runs
-extern QString gUpdateNews;  // the update news shown by the update window
 
 // The wording abbreviations and the colours of linked loads, as every run starts with.
 void SetWordingTables();
 
 // Counts a saved or deleted directory row.
 void BumpChangeCounter();
+
+// Everything above back to how start-up leaves it before a database is opened: no
+// database, the college wording with its tables, nothing counted, the default options
+// (the rest of the options in effect, db/Options, included).
+void ResetSharedState();

@@ -6,6 +6,7 @@
 
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
+#include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 
@@ -31,13 +32,7 @@ QDate monthEnd(int year, int month) {
     return first.isValid() ? first.addMonths(1).addDays(-1) : QDate();
 }
 
-QString monthName(int month) {
-    if (month >= 1 && month <= gMonthNames.size()) return gMonthNames.at(month - 1);
-    static const QStringList names = {"Январь",   "Февраль", "Март",   "Апрель",
-                                      "Май",      "Июнь",    "Июль",   "Август",
-                                      "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    return names.value(month - 1);
-}
+QString monthName(int month) { return MonthName(month); }
 
 // Months from (y1, m1) to (y2, m2): 0 for the same month.
 int monthSteps(int y1, int m1, int y2, int m2) { return (y2 - y1) * 12 + (m2 - m1); }

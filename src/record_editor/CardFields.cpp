@@ -6,6 +6,7 @@
 #include "db/DataAccess.h"
 #include "db/DirectoryKind.h"
 #include "db/ListCodes.h"
+#include "db/Options.h"
 #include "db/SchoolTerms.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
@@ -48,11 +49,11 @@ bool ask(CardContext& c, const QString& text, int field) {
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-QDate raspDate(const char* field) {
-    if (!gRaspRs || gRaspRs->eof()) return QDate();
-    const QVariant v = gRaspRs->value(QString::fromLatin1(field));
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
-    return v.toDate();
+// The study period as the settings record holds it; empty dates without one.
+std::pair<QDate, QDate> storedStudyPeriod() {
+    QDate start, end;
+    ReadStudyPeriod(gDatabase.get(), start, end);
+    return {start, end};
 }
 
 // The list entry of the directory window's filter: by its key when the filter list
@@ -316,7 +317,7 @@ bool studentCheck(CardContext& c) {
 
 bool projectComplete(CardContext& c) {
     if (!c.isNewRow()) return true;
-    const QDate start = raspDate("DATN"), end = raspDate("DATK");
+    const auto [start, end] = storedStudyPeriod();
     if (start.isValid()) c.loadDate(c.fieldNamed(QStringLiteral("DAT1")), start);
     if (end.isValid()) c.loadDate(c.fieldNamed(QStringLiteral("DAT2")), end);
     return true;
@@ -326,7 +327,7 @@ bool projectCheck(CardContext& c) {
     const int startField = c.fieldNamed(QStringLiteral("DAT1"));
     const int endField = c.fieldNamed(QStringLiteral("DAT2"));
     const QDate start = c.date(startField), end = c.date(endField);
-    const QDate from = raspDate("DATN"), to = raspDate("DATK");
+    const auto [from, to] = storedStudyPeriod();
     const auto show = [](const QDate& d) {
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     };

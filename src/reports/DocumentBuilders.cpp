@@ -10,6 +10,7 @@
 #include "attendance/PosGrid.h"
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
+#include "db/Options.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "grades/UspGrid.h"
@@ -50,13 +51,8 @@ QString shareText(qint64 part, qint64 whole) {
 
 QString terms(const QString& text) { return ApplySchoolTerms(text, 1); }
 
-QString monthName(int month) {
-    static const QStringList names = {"Январь",   "Февраль", "Март",   "Апрель",
-                                      "Май",      "Июнь",    "Июль",   "Август",
-                                      "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
-    if (month >= 0 && month < gMonthNames.size()) return gMonthNames.at(month);
-    return names.value(month);
-}
+// month 0 = January.
+QString monthName(int month) { return MonthName(month + 1); }
 
 QString studentName(const QVariant& fam, const QVariant& im, const QVariant& otch) {
     return QStringList{fam.toString().trimmed(), im.toString().trimmed(), otch.toString().trimmed()}
@@ -802,7 +798,7 @@ DocumentBuild BuildDocument(Database& db, const DocumentRequest& q) {
     Document& doc = build.document;
     doc.kind = q.kind;
     doc.title = terms(titleOf(q.kind));
-    doc.institution = gInstName.trimmed();
+    doc.institution = CurrentOptions().instName.trimmed();
     doc.made = QDate::currentDate();
 
     if (needsMonth(q.kind) && !(q.kind == DocumentKind::UspBySubject && q.finalGrades)) {

@@ -40,7 +40,8 @@ QString CleanUpdateNews(QString text, const QString& runningVersion) {
     return text;
 }
 
-FrmObnova::FrmObnova(QWidget* parent, const QString& pageUrl) : QDialog(parent), pageUrl_(pageUrl) {
+FrmObnova::FrmObnova(QWidget* parent, const QString& pageUrl, const QString& news)
+    : QDialog(parent), pageUrl_(pageUrl), news_(news) {
     setObjectName(QStringLiteral("FrmObnova"));
     setWindowTitle(QStringLiteral("Информация об обновлениях"));
     setWindowIcon(parent ? parent->windowIcon() : ProgramIcon());
@@ -78,7 +79,7 @@ void FrmObnova::Form_Load() {
         return;
     }
     WebBrowser1->setHtml(CleanUpdateNews(
-        gUpdateNews, QStringLiteral("%1.%2.%3").arg(kAppMajor).arg(kAppMinor).arg(kAppRevision)));
+        news_, QStringLiteral("%1.%2.%3").arg(kAppMajor).arg(kAppMinor).arg(kAppRevision)));
 }
 
 void FrmObnova::resizeEvent(QResizeEvent* event) {

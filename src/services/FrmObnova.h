@@ -14,9 +14,10 @@ QString CleanUpdateNews(QString news, const QString& runningVersion);
 class FrmObnova : public QDialog {
     Q_OBJECT
 public:
-    // With a page address the window shows that page ("Удаленный доступ") instead of
-    // the update news.
-    explicit FrmObnova(QWidget* parent = nullptr, const QString& pageUrl = QString());
+    // With a page address the window shows that page ("Удаленный доступ"); without one
+    // it shows `news`, the update news as the update service sent it.
+    explicit FrmObnova(QWidget* parent = nullptr, const QString& pageUrl = QString(),
+                       const QString& news = QString());
     ~FrmObnova() override;
 
     QTextBrowser* WebBrowser1 = nullptr;
@@ -36,4 +37,5 @@ private:
 
     bool confirmed_ = false;
     QString pageUrl_;
+    QString news_;
 };

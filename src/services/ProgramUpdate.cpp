@@ -12,6 +12,7 @@
 
 #include "db/ChangeLog.h"
 #include "db/SharedState.h"
+#include "platform/AppInfo.h"
 #include "platform/Deployment.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -113,10 +114,16 @@ UpdateVerdict JudgeUpdateAnswer(const ServiceAnswer& answer) {
     return v;
 }
 
+namespace {
+bool g_updateBusy = false;
+}  // namespace
+
+bool ProgramUpdateBusy() { return g_updateBusy; }
+
 bool RunProgramUpdate() {
-    if (gUpdateBusy) return false;
-    const QString progCode = gProgCode;
-    gUpdateBusy = true;
+    if (g_updateBusy) return false;
+    const QString progCode = ProductName();
+    g_updateBusy = true;
     bool started = false;
     const QString updater = UpdaterPath();
     [&] {
@@ -168,6 +175,6 @@ bool RunProgramUpdate() {
             if (Shell* shell = TheShell()) shell->runCommand(QStringLiteral("mnuexit"));
         }
     }();
-    gUpdateBusy = false;
+    g_updateBusy = false;
     return started;
 }

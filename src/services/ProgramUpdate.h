@@ -16,5 +16,8 @@ UpdateVerdict JudgeUpdateAnswer(const ServiceAnswer& answer);
 QString UpdateConnectionErrorText();
 
 // Asks the service whether this account may update the program and starts the updater
-// when it may. True only when the updater was started.
+// when it may. True only when the updater was started; false at once while another
+// update request runs.
 bool RunProgramUpdate();
+// Whether an update request runs.
+bool ProgramUpdateBusy();

@@ -33,10 +33,9 @@ QString LocalManualFileName() { return QStringLiteral("Руководство п
 
 void OpenUserManual() {
     WriteLog(QStringLiteral("Открытие руководства"));
-    gProgCode = ProductName();
     const ServiceAnswer answer = ServiceRequest(UpdateServiceAddress(), kVersionTimeoutSeconds,
                                                 {QStringLiteral("mode"), QStringLiteral("prog")},
-                                                {QStringLiteral("getVersion"), gProgCode});
+                                                {QStringLiteral("getVersion"), ProductName()});
     if (answer.kind == ServiceAnswer::Answer && !answer.text.isEmpty() &&
         !answer.text.startsWith(QStringLiteral("N ")) &&
         !answer.text.startsWith(QStringLiteral("N|"))) {

@@ -35,11 +35,9 @@ protected:
     void TearDown() override {
         SetShell(nullptr);
         CloseTestDatabase();
-        gArchiveFile.clear();
     }
     void setInstitution(const QString& name) {
         ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = ?"), {name}));
-        gRaspRs->requery();
     }
 
     FakeShell shell_{1, 2024};
@@ -65,13 +63,14 @@ const QString kBody = QStringLiteral(
 
 TEST_F(ArchiveLetterTest, TheMailProgramGetsTheLetterWithTheFile) {
     setInstitution(QStringLiteral("Колледж связи"));
-    gArchiveFile = WriteTestFile(QStringLiteral("Архив/work 1.zip"), "zip");
+    letter_.ArchiveFile = WriteTestFile(QStringLiteral("Архив/work 1.zip"), "zip");
     letter_.Timer1_Timer();
     ASSERT_EQ(launches_.size(), 1);
     EXPECT_EQ(launches_[0].program, QStringLiteral("xdg-email"));
-    EXPECT_EQ(launches_[0].args, (QStringList{"--subject", "Тессора - база данных.", "--body",
-                                              kBody.arg(QStringLiteral("Колледж связи")),
-                                              "--attach", gArchiveFile, "support@tessora.ru"}));
+    EXPECT_EQ(launches_[0].args,
+              (QStringList{"--subject", "Тессора - база данных.", "--body",
+                           kBody.arg(QStringLiteral("Колледж связи")), "--attach",
+                           letter_.ArchiveFile, "support@tessora.ru"}));
     EXPECT_EQ(shell_.statusText(), QStringLiteral("Письмо успешно сформировано."));
     EXPECT_TRUE(script_.records().isEmpty());
     EXPECT_FALSE(letter_.Timer1->isActive());
@@ -84,8 +83,7 @@ TEST_F(ArchiveLetterTest, TheMailProgramGetsTheLetterWithTheFile) {
 }
 
 TEST_F(ArchiveLetterTest, WaitsFortyTicksForTheFileThenGivesUp) {
-    gArchiveFile = TestFile(QStringLiteral("Архив/never.zip"));
-    letter_.Start();
+    letter_.Start(TestFile(QStringLiteral("Архив/never.zip")));
     EXPECT_TRUE(letter_.Timer1->isActive());
     EXPECT_EQ(letter_.Timer1->interval(), 500);
     for (int tick = 1; tick <= 40; ++tick) {
@@ -104,7 +102,7 @@ TEST_F(ArchiveLetterTest, WaitsFortyTicksForTheFileThenGivesUp) {
     EXPECT_TRUE(launches_.isEmpty());
 
     // The next letter waits its full time again.
-    letter_.Start();
+    letter_.Start(letter_.ArchiveFile);
     EXPECT_EQ(letter_.WaitCount, 0);
     letter_.Timer1_Timer();
     EXPECT_TRUE(letter_.Timer1->isActive());
@@ -112,22 +110,21 @@ TEST_F(ArchiveLetterTest, WaitsFortyTicksForTheFileThenGivesUp) {
 }
 
 TEST_F(ArchiveLetterTest, AFileThatAppearsBetweenTicksIsAttachedAtTheNext) {
-    gArchiveFile = TestFile(QStringLiteral("Архив/later.zip"));
-    letter_.Start();
+    letter_.Start(TestFile(QStringLiteral("Архив/later.zip")));
     letter_.Timer1_Timer();
     letter_.Timer1_Timer();
     EXPECT_TRUE(launches_.isEmpty());
-    WriteTestFile(gArchiveFile, "zip");
+    WriteTestFile(letter_.ArchiveFile, "zip");
     letter_.Timer1_Timer();
     ASSERT_EQ(launches_.size(), 1);
-    EXPECT_EQ(launches_[0].args[5], gArchiveFile);
+    EXPECT_EQ(launches_[0].args[5], letter_.ArchiveFile);
     EXPECT_FALSE(letter_.Timer1->isActive());
     EXPECT_TRUE(script_.records().isEmpty());
 }
 
 TEST_F(ArchiveLetterTest, AMissingMailProgramIsReported) {
     launcherWorks_ = false;
-    gArchiveFile = WriteTestFile(QStringLiteral("Архив/a.zip"), "zip");
+    letter_.ArchiveFile = WriteTestFile(QStringLiteral("Архив/a.zip"), "zip");
     letter_.Timer1_Timer();
     EXPECT_EQ(shell_.statusText(), QStringLiteral("Письмо не было сформировано."));
     ASSERT_EQ(script_.records().size(), 1);
@@ -138,13 +135,12 @@ TEST_F(ArchiveLetterTest, AMissingMailProgramIsReported) {
                              "программа Microsoft Outlook, либо Вы ответили Нет на один из "
                              "вопросов почтовой программы. Создайте письмо вручную, в которое "
                              "вложите файл: ") +
-                  gArchiveFile);
-    EXPECT_TRUE(QFileInfo::exists(gArchiveFile));  // left for attaching by hand
+                  letter_.ArchiveFile);
+    EXPECT_TRUE(QFileInfo::exists(letter_.ArchiveFile));  // left for attaching by hand
 }
 
 TEST_F(ArchiveLetterTest, TheMainWindowArchivesAndStartsTheWait) {
     SetShell(nullptr);
-    gRaspRs.reset();
     gDbReady = true;
     gAskWorkDate = false;
     gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
@@ -152,14 +148,15 @@ TEST_F(ArchiveLetterTest, TheMainWindowArchivesAndStartsTheWait) {
         frmMain window;
         window.archiveLetter()->MailLauncher = letter_.MailLauncher;
         window.runCommand(QStringLiteral("mnuToolsMail"));
-        EXPECT_TRUE(gArchiveFile.startsWith(ArchiveFolder())) << gArchiveFile.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(gArchiveFile));
+        EXPECT_TRUE(window.archiveLetter()->ArchiveFile.startsWith(ArchiveFolder()))
+            << window.archiveLetter()->ArchiveFile.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(window.archiveLetter()->ArchiveFile));
         auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
         ASSERT_NE(timer, nullptr);
         EXPECT_TRUE(timer->isActive());
         window.archiveLetter()->Timer1_Timer();
         ASSERT_EQ(launches_.size(), 1);
-        EXPECT_EQ(launches_[0].args[5], gArchiveFile);
+        EXPECT_EQ(launches_[0].args[5], window.archiveLetter()->ArchiveFile);
         EXPECT_EQ(window.statusText(), QStringLiteral("Письмо успешно сформировано."));
         window.close();
     }

@@ -68,7 +68,6 @@ protected:
         CloseTestDatabase();
         work_ = absolute(OpenSampleDatabase(QStringLiteral("work.mdb")));
         gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?"), {QDate(2024, 3, 15)});
-        gRaspRs.reset();
         gDbReady = true;
         SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), work_);
         window_ = std::make_unique<frmMain>();
@@ -78,11 +77,9 @@ protected:
         SetDriveLister(nullptr);
         SetPasswordIterations(kDefaultPasswordIterations);
         Session::SignOut();
-        gChosenDrive.clear();
         if (window_) window_->close();
         window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
     }
 
@@ -113,8 +110,7 @@ protected:
         EXPECT_EQ(window_->windowTitle(),
                   QStringLiteral("Тессора - ") + QFileInfo(path).fileName());
         EXPECT_TRUE(gDbReady);
-        ASSERT_TRUE(gRaspRs);
-        EXPECT_FALSE(gRaspRs->eof());
+        EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM RASP")).toInt(), 1);
     }
 
     PromptScript script_;
@@ -139,7 +135,8 @@ TEST_F(DatabaseCommandsTest, OpeningSwitchesTheWholeWindow) {
     EXPECT_EQ(gWorkDate, QDate(2023, 10, 5));
     EXPECT_EQ(window_->workMonth(), 10);
     EXPECT_EQ(window_->workYear(), 2023);
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("DATR")).toDate(), QDate(2023, 10, 5));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).toDate(),
+              QDate(2023, 10, 5));
     EXPECT_EQ(openChildren(), 0);
     EXPECT_EQ(window_->statusText(), QStringLiteral("Открыта база данных: ") + other_);
     // The old file is free again: another program may open it exclusively.
@@ -280,7 +277,6 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
     window_->runCommand(QStringLiteral("mnuFileSaveTo"));
     const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
     ASSERT_TRUE(QFileInfo::exists(onDisk));
-    EXPECT_EQ(gChosenDrive, disk);
     ASSERT_EQ(script_.records().size(), 2);
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("База данных скопирована в файл ") + onDisk + QLatin1Char('.'));
@@ -289,11 +285,26 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
               QDate(2024, 3, 15));
     expectWorkingIs(work_);
 
-    // Copied again: the disk's file is replaced only when the user agrees.
+    // Copied again: the chooser opens on the disk used last, and the disk's file is
+    // replaced only when the user agrees.
+    const QString second = TestFile(QStringLiteral("second"));
+    QDir().mkpath(second);
+    SetDriveLister([disk, second] {
+        return QList<DriveEntry>{{second, QStringLiteral("Другой"), true},
+                                 {disk, QStringLiteral("USB"), true}};
+    });
     gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'"));
     script_.clear();
-    script_.drive(pressOk).answer(vbNo);
+    QString selectedFirst;
+    script_
+        .drive([&selectedFirst](QDialog* d) {
+            selectedFirst =
+                d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+            pressOk(d);
+        })
+        .answer(vbNo);
     window_->runCommand(QStringLiteral("mnuFileSaveTo"));
+    EXPECT_EQ(selectedFirst, disk);
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("Файл ") + onDisk + QStringLiteral(" уже существует. Заменить его?"));
     EXPECT_EQ(script_.records()[1].defaultButton, vbDefaultButton2);
@@ -445,6 +456,32 @@ TEST_F(DatabaseCommandsTest, ADatabaseWithPasswordsAsksForSignIn) {
     EXPECT_EQ(script_.records().size(), 1);
 }
 
+TEST_F(DatabaseCommandsTest, AFailedSwitchSignsThePreviousUserInAgainWithoutAsking) {
+    const auto setPassword = [](Database* db, const char* name) {
+        return db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                           {HashPassword(QStringLiteral("Секрет")), QString::fromUtf8(name)});
+    };
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(other_, true, &err);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(setPassword(db.get(), "Оператор"));
+    }
+    ASSERT_TRUE(setPassword(gDatabase.get(), "Администратор"));
+    ASSERT_TRUE(Session::SignIn(QStringLiteral("Администратор"), QStringLiteral("Секрет")));
+    const qint64 user = Session::CurrentUserId();
+
+    script_.answerText(other_).drive(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+    window_->runCommand(QStringLiteral("mnuFileOpen"));
+    expectWorkingIs(work_);
+    // Only the sign-in to the other database was asked for.
+    EXPECT_EQ(script_.records().size(), 2) << script_.texts().join('|').toStdString();
+    EXPECT_TRUE(Session::SignedIn());
+    EXPECT_EQ(Session::CurrentUserId(), user);
+    EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Администратор"));
+}
+
 }  // namespace
 
 // ---- the full check ----
@@ -465,7 +502,6 @@ TEST_F(DatabaseCommandsTest, TheFullCheckReadsEveryPageAndSaysWhatItFound) {
     // Damage deep in a table, which the check at opening does not read.
     const QString damaged =
         absolute(MakeCopyWithDamagedLastPage(work_, QStringLiteral("deep.mdb")));
-    gRaspRs.reset();
     DbError err;
     gDatabase = Database::open(damaged, true, &err);
     ASSERT_TRUE(gDatabase) << err.description.toStdString();

@@ -259,14 +259,12 @@ QList<DialogCase> Cases() {
          "",
          ""},
         {"Выбор диска",
-         [] {
-             gChosenDrive = TestFile(QStringLiteral("usb"));
-             return Shown(new frmDrive);
+         [] { return Shown(new frmDrive({TestFile(QStringLiteral("usb"))})); },
+         [](QWidget* w) {
+             const DriveResult& choice = static_cast<frmDrive*>(w)->choice();
+             return QStringLiteral("drive %1").arg(choice.drive.isEmpty() ? "-" : "usb");
          },
-         [](QWidget*) {
-             return QStringLiteral("drive %1").arg(gChosenDrive.isEmpty() ? "-" : "usb");
-         },
-         {{"OKButton", "accepted"}, {"CancelButton", "rejected | drive usb → drive -"}},
+         {{"OKButton", "accepted | drive - → drive usb"}, {"CancelButton", "rejected"}},
          "",
          ""},
         {"Вход",

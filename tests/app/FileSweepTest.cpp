@@ -77,7 +77,6 @@ protected:
     void close() {
         script_.reset();
         Session::SignOut();
-        gChosenDrive.clear();
         if (window_) window_->close();
         window_.reset();
         CloseTestDatabase();
@@ -224,18 +223,19 @@ void FileSweepTest::saveAs(bool over) {
             CloseTestDatabase();
             DbError err;
             gDatabase = Database::open(keep, true, &err);
-            if (gDatabase) gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
         },
         [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
         QStringLiteral("База данных сохранена как"), 10,
         // The copy is made and checked; only its opening failed, and the message says so:
-        // the copy could not be opened, or its check found it unfit. The working
-        // database stays as it was.
+        // the copy could not be opened, or its check found it unfit (a table list that
+        // could not be read makes a table look missing, and it cannot be made again).
+        // The working database stays as it was.
         [&] {
             return saidOnce({QStringLiteral("Не удалось открыть базу данных ") + target +
                                  QStringLiteral(". Ошибка: "),
                              QStringLiteral("Обнаружены ошибки в структуре файла базы данных! "),
-                             QStringLiteral("Не удалось обновить структуру таблицы ")}) &&
+                             QStringLiteral("Не удалось обновить структуру таблицы "),
+                             QStringLiteral("Не удалось создать таблицу ")}) &&
                    gDatabase && absolute(gDatabase->path()) == work_;
         });
 }

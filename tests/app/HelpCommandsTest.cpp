@@ -44,14 +44,12 @@ protected:
         gAssistantPage = TrustedAssistantPage();
         gAskWorkDate = false;
         OpenSampleDatabase();
-        gRaspRs.reset();
         gDbReady = true;
     }
     void TearDown() override {
         if (window_) window_->close();
         window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
     }
     void start() {

@@ -7,10 +7,10 @@
 #include "support/TestSupport.h"
 
 void MainWindowFixture::SetUp() {
+    ResetSharedState();
     gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
     gAskWorkDate = false;
     OpenSampleDatabase();
-    gRaspRs.reset();
     gDbReady = true;
     prepare();
     window_ = std::make_unique<frmMain>();
@@ -20,9 +20,8 @@ void MainWindowFixture::SetUp() {
 void MainWindowFixture::TearDown() {
     if (window_) window_->close();
     window_.reset();
-    gDbReady = false;
     ProcessEvents();
-    CloseTestDatabase();
+    ResetSharedState();
 }
 
 void MainWindowFixture::showWindow() { window_->showPlaced(); }

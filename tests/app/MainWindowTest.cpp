@@ -37,17 +37,14 @@ QString setting(const char* key, const char* section = "Settings") {
 class MainWindowTest : public testing::Test {
 protected:
     void SetUp() override {
+        ResetSharedState();
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
-        gAskWorkDate = false;
-        gHoursPerLesson = 2;
-        gWorkDate = QDate();
     }
 
     void TearDown() override {
         if (window_) window_->close();
         window_.reset();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         ProcessEvents();
         // The main window's start and close never ask or report anything.
         EXPECT_TRUE(script_.records().isEmpty())
@@ -58,7 +55,6 @@ protected:
     void openSample(const std::function<void()>& prepare = {}) {
         OpenSampleDatabase();
         if (prepare) prepare();
-        gRaspRs.reset();
         gDbReady = true;
     }
 
@@ -195,8 +191,9 @@ TEST_F(MainWindowTest, YearOutsideTheSelectorKeepsItsYear) {
     EXPECT_EQ(w->selector().Text1.Text, QString());
 }
 
-TEST_F(MainWindowTest, MissingOr1899WorkingDateBecomesToday) {
-    for (const QVariant& datr : {QVariant(), QVariant(QDate(1899, 12, 30))}) {
+TEST_F(MainWindowTest, AWorkingDateThatIsNotSetBecomesToday) {
+    for (const QVariant& datr :
+         {QVariant(), QVariant(QDate(1899, 12, 30)), QVariant(QDate(2000, 1, 1))}) {
         openSample([&] { setRasp(QStringLiteral("DATR"), datr); });
         start();
         const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -214,8 +211,6 @@ TEST_F(MainWindowTest, EmptySettingsTableGetsItsRowFirst) {
     start();
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM RASP")).toInt(), 1);
     EXPECT_EQ(panel2(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    ASSERT_TRUE(gRaspRs);
-    EXPECT_FALSE(gRaspRs->eof());
 }
 
 TEST_F(MainWindowTest, ClosingSavesPlacementAndBarsAndClosesEverything) {
@@ -249,7 +244,6 @@ TEST_F(MainWindowTest, ClosingSavesPlacementAndBarsAndClosesEverything) {
     EXPECT_EQ(setting("StBar"), QStringLiteral("True"));
     EXPECT_EQ(setting("AppClose", "User"), QStringLiteral("0"));
     EXPECT_EQ(gDatabase, nullptr);
-    EXPECT_EQ(gRaspRs, nullptr);
     EXPECT_FALSE(sub);
     EXPECT_FALSE(other);
 

@@ -165,14 +165,14 @@ TEST_F(OptionsTest, EveryControlRoundTripsThroughTheRecordAndTheSettings) {
     EXPECT_TRUE(gUseSchedule);
     EXPECT_FALSE(gAutoSave);
     EXPECT_EQ(gHoursPerLesson, 1);
-    EXPECT_EQ(gInstName, QStringLiteral("Колледж связи"));
-    EXPECT_EQ(gInstAddress, QStringLiteral("ул. Ленина, 1"));
-    EXPECT_EQ(gHeadPosition, QStringLiteral("Директор"));
-    EXPECT_EQ(gHeadName, QStringLiteral("И.И. Иванов"));
-    EXPECT_TRUE(gHeadSign);
-    EXPECT_EQ(gRespPosition, QStringLiteral("Завуч"));
-    EXPECT_EQ(gRespName, QStringLiteral("П.П. Петров"));
-    EXPECT_FALSE(gRespSign);
+    EXPECT_EQ(CurrentOptions().instName, QStringLiteral("Колледж связи"));
+    EXPECT_EQ(CurrentOptions().instAddress, QStringLiteral("ул. Ленина, 1"));
+    EXPECT_EQ(CurrentOptions().headPosition, QStringLiteral("Директор"));
+    EXPECT_EQ(CurrentOptions().headName, QStringLiteral("И.И. Иванов"));
+    EXPECT_TRUE(CurrentOptions().headSign);
+    EXPECT_EQ(CurrentOptions().respPosition, QStringLiteral("Завуч"));
+    EXPECT_EQ(CurrentOptions().respName, QStringLiteral("П.П. Петров"));
+    EXPECT_FALSE(CurrentOptions().respSign);
 
     // Every control changed, then OK.
     date(d.get(), "DT0")->setDate(QDate(2025, 2, 10));
@@ -226,12 +226,12 @@ TEST_F(OptionsTest, EveryControlRoundTripsThroughTheRecordAndTheSettings) {
     EXPECT_EQ(gHoursPerLesson, 2);
     EXPECT_EQ(gPeriodStart, QDate(2024, 9, 2));
     EXPECT_EQ(gPeriodEnd, QDate(2025, 6, 28));
-    EXPECT_EQ(gInstName, QStringLiteral("Техникум"));
-    EXPECT_EQ(gInstAddress, QString());  // the variable keeps the empty text
-    EXPECT_EQ(gHeadPosition, QStringLiteral("Ректор"));
-    EXPECT_FALSE(gHeadSign);
-    EXPECT_EQ(gRespName, QString());
-    EXPECT_TRUE(gRespSign);
+    EXPECT_EQ(CurrentOptions().instName, QStringLiteral("Техникум"));
+    EXPECT_EQ(CurrentOptions().instAddress, QString());  // the variable keeps the empty text
+    EXPECT_EQ(CurrentOptions().headPosition, QStringLiteral("Ректор"));
+    EXPECT_FALSE(CurrentOptions().headSign);
+    EXPECT_EQ(CurrentOptions().respName, QString());
+    EXPECT_TRUE(CurrentOptions().respSign);
 
     // The next load shows what was stored, "нет" included.
     d = std::make_unique<frmOption>();
@@ -261,7 +261,7 @@ TEST_F(OptionsTest, CancelChangesNothing) {
     EXPECT_FALSE(rasp("Uroki").toBool());
     EXPECT_EQ(setting("Логин"), QStringLiteral("before"));
     EXPECT_EQ(setting("Пароль"), QStringLiteral("<none>"));
-    EXPECT_EQ(gInstName, QStringLiteral("Колледж"));
+    EXPECT_EQ(CurrentOptions().instName, QStringLiteral("Колледж"));
     EXPECT_EQ(gWorkDate, QDate(2024, 1, 20));
     EXPECT_EQ(gHoursPerLesson, 2);
     EXPECT_FALSE(gUseSchedule);
@@ -411,7 +411,7 @@ TEST_F(OptionsTest, FailedStoreKeepsTheDialogOpenAndChangesNothing) {
     EXPECT_EQ(rasp("NAIM").toString(), QStringLiteral("Колледж"));
     EXPECT_EQ(rasp("MNJ").toInt(), 2);
     EXPECT_EQ(setting("Логин"), QStringLiteral("before"));
-    EXPECT_EQ(gInstName, QStringLiteral("Колледж"));
+    EXPECT_EQ(CurrentOptions().instName, QStringLiteral("Колледж"));
     EXPECT_EQ(gHoursPerLesson, 2);
     EXPECT_FALSE(gUseSchedule);
     // Nothing half-done is left waiting in the connection.
@@ -444,7 +444,7 @@ TEST_F(OptionsTest, AStoreThatCannotBeWrittenKeepsTheDialogOpenAndTheRecordAsItW
                   QStringLiteral(". Проверьте, что папка ") + TestFile(QStringLiteral("blocked")) +
                   QStringLiteral(" и файл доступны для записи."));
     EXPECT_EQ(rasp("NAIM").toString(), QStringLiteral("Колледж"));
-    EXPECT_EQ(gInstName, QStringLiteral("Колледж"));
+    EXPECT_EQ(CurrentOptions().instName, QStringLiteral("Колледж"));
     EXPECT_EQ(setting("Логин"), QStringLiteral("<none>"));
     EXPECT_EQ(gDatabase->transactionDepth(), 0);
 }
@@ -547,7 +547,8 @@ TEST_F(OptionsInMainWindowTest, OkMovesTheSelectorAndTheWorkingDate) {
     EXPECT_EQ(panel2(), QStringLiteral("10.02.2025"));
     EXPECT_EQ(window_->workMonth(), 2);
     EXPECT_EQ(window_->workYear(), 2025);
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("DATR")).toDate(), QDate(2025, 2, 10));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).toDate(),
+              QDate(2025, 2, 10));
 
     // A click on the working date opens the dialog too, loaded afresh.
     QDate shownAtOpen;

@@ -20,10 +20,7 @@ const QString kTitle = QStringLiteral("Тессора");
 class PasswordTest : public testing::Test {
 protected:
     void SetUp() override { SetPasswordIterations(1000); }
-    void TearDown() override {
-        SetPasswordIterations(kDefaultPasswordIterations);
-        gSetPasswordMode = false;
-    }
+    void TearDown() override { SetPasswordIterations(kDefaultPasswordIterations); }
 };
 
 QString stored() { return GetSetting(QStringLiteral("User"), QStringLiteral("Passw"), QString()); }
@@ -106,7 +103,7 @@ TEST_F(PasswordTest, OldPlainValueIsComparedAsText) {
 // ---- the dialogs ----
 
 TEST_F(PasswordTest, DialogsCarryTheirCaptions) {
-    frmLogin login;
+    frmLogin login(PasswordMode::Set);
     EXPECT_EQ(login.windowTitle(), kTitle);
     EXPECT_EQ(login.findChild<QLabel*>(QStringLiteral("lblLabels"))->text(),
               QStringLiteral("Введите пароль:"));
@@ -118,7 +115,6 @@ TEST_F(PasswordTest, DialogsCarryTheirCaptions) {
     EXPECT_EQ(login.findChild<QPushButton*>(QStringLiteral("cmdApply"))->text(),
               QStringLiteral("Помощь"));
 
-    gSetPasswordMode = true;
     PromptScript script;
     script.drive(typing(QStringLiteral("Abc")));
     script.drive([](QDialog* d) {
@@ -200,8 +196,7 @@ TEST_P(SetPassword, StoresOnlyAConfirmedPassword) {
     const SetCase& c = GetParam();
     const QString old = HashPassword(QStringLiteral("Old"));
     store(old);
-    gSetPasswordMode = true;
-    frmLogin login;
+    frmLogin login(PasswordMode::Set);
     bool closed = false;
     PromptScript script;
     script.drive([&](QDialog* d) {
@@ -252,16 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordTest, ASetPasswordIsAskedForAtTheNextCheck) {
-    gSetPasswordMode = true;
     {
-        frmLogin login;
+        frmLogin login(PasswordMode::Set);
         PromptScript script;
         script.drive(typing(QStringLiteral("Abc ")))
             .drive(typing(QStringLiteral("Abc ")))
             .answer(vbOK);
         RunModal(&login);
     }
-    gSetPasswordMode = false;
     frmLogin check;
     PromptScript script;
     script.drive(typing(QStringLiteral("Abc")));
@@ -270,8 +263,7 @@ TEST_F(PasswordTest, ASetPasswordIsAskedForAtTheNextCheck) {
 }
 
 TEST_F(PasswordTest, TypedTextIsClearedWhenShownAgain) {
-    gSetPasswordMode = true;
-    frmLogin login;
+    frmLogin login(PasswordMode::Set);
     {
         PromptScript script;
         script.drive(typing(QStringLiteral("Abc"), "cmdCancel"));
@@ -301,8 +293,7 @@ void blockSettingsStore() {
 
 TEST_F(PasswordTest, AStoreThatCannotBeWrittenIsToldAndTheDialogStaysOpen) {
     blockSettingsStore();
-    gSetPasswordMode = true;
-    frmLogin login;
+    frmLogin login(PasswordMode::Set);
     bool closed = true;
     PromptScript script;
     script.drive([&](QDialog* d) {

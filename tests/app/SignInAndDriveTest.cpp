@@ -54,8 +54,8 @@ TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
         EXPECT_EQ(edit(&d, "txtLogin")->text(), QStringLiteral("Администратор"));
         signIn(QStringLiteral("Иванов"), QStringLiteral("  пароль "))(&d);
         EXPECT_TRUE(d.confirmed());
-        EXPECT_EQ(gLoginName, QStringLiteral("Иванов"));
-        EXPECT_EQ(gLoginPassword, QStringLiteral("  пароль "));
+        EXPECT_EQ(d.entry().name, QStringLiteral("Иванов"));
+        EXPECT_EQ(d.entry().password, QStringLiteral("  пароль "));
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Login")),
@@ -74,6 +74,7 @@ TEST(LoginMultiTest, HandsTheEntriesBackAndRemembersTheName) {
         signIn(QStringLiteral("Иванов"), QString())(&d);
         d.prepareRetry();
         EXPECT_FALSE(d.confirmed());
+        EXPECT_EQ(d.entry().password, QString());
     }
     // Nothing of the password is stored.
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Passw"), QStringLiteral("<none>")),
@@ -110,6 +111,23 @@ TEST_F(SignInTest, AWrongEntryIsRefusedAndAskedAgain) {
               2);
     EXPECT_TRUE(Session::SignedIn());
     EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Администратор"));
+}
+
+TEST_F(SignInTest, SignInAgainTakesTheSameUserOnlyWhileItIsThere) {
+    ASSERT_TRUE(Session::SignIn(QStringLiteral("Администратор"), QStringLiteral("Секрет")));
+    const qint64 id = Session::CurrentUserId();
+    const int role = Session::CurrentRole();
+    Session::SignOut();
+
+    EXPECT_TRUE(Session::SignInAgain(id, QStringLiteral("Администратор")));
+    EXPECT_EQ(Session::CurrentUserId(), id);
+    EXPECT_EQ(Session::CurrentRole(), role);
+    // Another name under that key, or no row of that key: nobody is signed in.
+    EXPECT_FALSE(Session::SignInAgain(id, QStringLiteral("Оператор")));
+    EXPECT_FALSE(Session::SignedIn());
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM USERS WHERE IDU = ?"), {id}));
+    EXPECT_FALSE(Session::SignInAgain(id, QStringLiteral("Администратор")));
+    EXPECT_FALSE(Session::SignedIn());
 }
 
 TEST_F(SignInTest, CancelOrTheCloseBoxGivesUp) {
@@ -161,10 +179,7 @@ protected:
                                      {gone_, QStringLiteral("Извлечен"), true}};
         });
     }
-    void TearDown() override {
-        SetDriveLister(nullptr);
-        gChosenDrive.clear();
-    }
+    void TearDown() override { SetDriveLister(nullptr); }
     QString selected(QDialog* d) {
         return d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
     }
@@ -177,17 +192,16 @@ protected:
     QString usb_, disk_, gone_;
 };
 
-TEST_F(DriveTest, PresetDriveIsSelectedWhenItExists) {
-    gChosenDrive = disk_;
+TEST_F(DriveTest, RequestedDriveIsSelectedWhenItExists) {
     {
-        frmDrive d;
+        frmDrive d({disk_});
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор диска"));
         EXPECT_FALSE(d.confirmed());
+        EXPECT_EQ(d.choice().drive, QString());
         EXPECT_EQ(selected(&d), disk_);
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("Drive1"))->count(), 3);
     }
-    gChosenDrive = gone_;
-    frmDrive d;
+    frmDrive d({gone_});
     EXPECT_EQ(selected(&d), usb_);  // the list's own first choice
 }
 
@@ -199,24 +213,25 @@ TEST_F(DriveTest, OkTakesAnExistingDriveOnly) {
         choose(d, disk_);
         press(d, "OKButton");
     });
-    frmDrive d;
-    RunModal(&d);
+    const DriveResult chosen = ChooseDrive({});
     ASSERT_EQ(script_.records().size(), 2);
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("Выбранный диск не существует, либо не готов носитель. Выберите "
                              "другой диск или нажмите Отмена."));
     EXPECT_EQ(script_.records()[1].icon, vbExclamation);
-    EXPECT_TRUE(d.confirmed());
-    EXPECT_EQ(gChosenDrive, disk_);
+    EXPECT_TRUE(chosen.chosen);
+    EXPECT_EQ(chosen.drive, disk_);
 }
 
-TEST_F(DriveTest, CancelEmptiesTheChoice) {
-    gChosenDrive = usb_;
+TEST_F(DriveTest, CancelAndTheCloseBoxChooseNothing) {
     script_.drive([](QDialog* d) { press(d, "CancelButton"); });
-    frmDrive d;
-    RunModal(&d);
-    EXPECT_FALSE(d.confirmed());
-    EXPECT_EQ(gChosenDrive, QString());
+    DriveResult chosen = ChooseDrive({usb_});
+    EXPECT_FALSE(chosen.chosen);
+    EXPECT_EQ(chosen.drive, QString());
+    script_.drive([](QDialog* d) { d->close(); });
+    chosen = ChooseDrive({usb_});
+    EXPECT_FALSE(chosen.chosen);
+    EXPECT_EQ(chosen.drive, QString());
 }
 
 TEST(MountedDrivesTest, RemovableOnesComeFirstAndAllAreThere) {

@@ -100,7 +100,6 @@ CHILD_TEST(CopyChild, Starts, kFolderVar) {
         if (frmMain* w = TheMainWindow()) w->close();
         ProcessEvents();
     }
-    gRaspRs.reset();
     gDatabase.reset();
     pointAt(TestFolder());
 }

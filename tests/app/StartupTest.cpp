@@ -60,8 +60,7 @@ protected:
     void TearDown() override {
         closeMainWindow();
         for (QWidget* w : visibleSplashes()) w->close();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
         SetPasswordIterations(kDefaultPasswordIterations);
         ProcessEvents();
     }

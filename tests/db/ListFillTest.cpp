@@ -90,10 +90,7 @@ protected:
             ensureTable(t);
         gSubgroupCount = 9;
     }
-    void TearDown() override {
-        CloseTestDatabase();
-        gSubgroupCount = 9;
-    }
+    void TearDown() override { ResetSharedState(); }
 
     // A small college: names chosen so that the Russian order without regard to case
     // differs from the order of input and from plain code-point order.

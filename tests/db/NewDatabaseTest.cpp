@@ -100,10 +100,11 @@ TEST(NewDatabase, WithoutSampleRecordsHoldsOnlyTheSchemaRows) {
     EXPECT_TRUE(script.records().isEmpty());
     EXPECT_EQ(path, given);
     ASSERT_TRUE(gDatabase);
-    ASSERT_TRUE(gRaspRs);
-    EXPECT_FALSE(gRaspRs->eof());
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("appMajor")).toInt(), 4);
-    EXPECT_FALSE(gRaspRs->value(QStringLiteral("NAIM")).isValid());
+    std::unique_ptr<Recordset> rasp = gDatabase->openTable(QStringLiteral("RASP"));
+    ASSERT_TRUE(rasp);
+    EXPECT_FALSE(rasp->eof());
+    EXPECT_EQ(rasp->value(QStringLiteral("appMajor")).toInt(), 4);
+    EXPECT_FALSE(rasp->value(QStringLiteral("NAIM")).isValid());
     for (const char* t : kSampleTables) EXPECT_EQ(rows(t), 0) << t;
     expectStampedSettingsRow();
     EXPECT_EQ(rows("USERS"), 3);
@@ -119,7 +120,6 @@ TEST(NewDatabase, SampleRecordsHaveTheirCountsShapesAndRelations) {
     ASSERT_TRUE(CreateNewDatabase(path, false));
     EXPECT_TRUE(script.records().isEmpty()) << script.texts().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(gDatabase);
-    ASSERT_TRUE(gRaspRs);
     EXPECT_EQ(path, JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
 
     const std::pair<const char*, int> counts[] = {
@@ -205,15 +205,17 @@ TEST(NewDatabase, SampleRecordsHaveTheirCountsShapesAndRelations) {
 
     // The settings row: still one, sample values in, the stamp and study period kept.
     expectStampedSettingsRow();
-    EXPECT_FALSE(gRaspRs->eof());
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("IDR")).toInt(), 1);
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("DATR")), QVariant(QDate(2022, 9, 1)));
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("DATN")), QVariant(QDate(2022, 9, 1)));
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("AvtSave")), QVariant(true));
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("Uroki")), QVariant(true));
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("LockOR")), QVariant(false));
-    EXPECT_EQ(gRaspRs->value(QStringLiteral("MNJ")).toInt(), 0);
-    EXPECT_FALSE(gRaspRs->value(QStringLiteral("NAIM")).toString().isEmpty());
+    std::unique_ptr<Recordset> rasp = gDatabase->openTable(QStringLiteral("RASP"));
+    ASSERT_TRUE(rasp);
+    EXPECT_FALSE(rasp->eof());
+    EXPECT_EQ(rasp->value(QStringLiteral("IDR")).toInt(), 1);
+    EXPECT_EQ(rasp->value(QStringLiteral("DATR")), QVariant(QDate(2022, 9, 1)));
+    EXPECT_EQ(rasp->value(QStringLiteral("DATN")), QVariant(QDate(2022, 9, 1)));
+    EXPECT_EQ(rasp->value(QStringLiteral("AvtSave")), QVariant(true));
+    EXPECT_EQ(rasp->value(QStringLiteral("Uroki")), QVariant(true));
+    EXPECT_EQ(rasp->value(QStringLiteral("LockOR")), QVariant(false));
+    EXPECT_EQ(rasp->value(QStringLiteral("MNJ")).toInt(), 0);
+    EXPECT_FALSE(rasp->value(QStringLiteral("NAIM")).toString().isEmpty());
     // The schema rows are untouched by the sample records.
     EXPECT_EQ(rows("USERS"), 3);
     EXPECT_EQ(rows("MONTH"), 12);
@@ -232,7 +234,6 @@ TEST(NewDatabase, FailureInTheSampleRecordsLeavesNoneOfThem) {
             "Произошла ошибка при создании файла базы данных. Ошибка: 3421 Ошибка преобразования "
             "типа данных.."));
     EXPECT_EQ(script.records().first().icon, int(vbExclamation));
-    EXPECT_FALSE(gRaspRs);
     EXPECT_FALSE(gDatabase);
     // Nothing half made is left behind: no database, no file under a temporary name.
     EXPECT_EQ(path, JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
@@ -276,6 +277,5 @@ TEST(NewDatabase, FailedCreationIsReportedAndClosesTheOpenDatabase) {
             QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: 0 .")}));
     EXPECT_EQ(script.records().last().icon, int(vbExclamation));
     EXPECT_FALSE(gDatabase);
-    EXPECT_FALSE(gRaspRs);
     EXPECT_EQ(fileHash(path), before);
 }

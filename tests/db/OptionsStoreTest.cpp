@@ -314,9 +314,9 @@ TEST_F(OptionsStore, TheOptionVariablesTakeWhatWasLoaded) {
     EXPECT_EQ(gWorkDate, o.workDate);
     EXPECT_TRUE(gAskWorkDate);
     EXPECT_EQ(gHoursPerLesson, 1);
-    EXPECT_EQ(gInstName, o.instName);
-    EXPECT_EQ(gRespName, o.respName);
-    EXPECT_TRUE(gHeadSign);
+    EXPECT_EQ(CurrentOptions().instName, o.instName);
+    EXPECT_EQ(CurrentOptions().respName, o.respName);
+    EXPECT_TRUE(CurrentOptions().headSign);
     EXPECT_EQ(gPeriodStart, QDate(2020, 9, 1));  // the main window reads the period itself
     o.hoursPerLesson = 0;
     ApplyOptions(o, true);
@@ -327,6 +327,72 @@ TEST_F(OptionsStore, TheOptionVariablesTakeWhatWasLoaded) {
     EXPECT_EQ(back.workDate, o.workDate);
     EXPECT_EQ(back.instAddress, o.instAddress);
     EXPECT_EQ(back.hoursPerLesson, 1);
+}
+
+TEST_F(OptionsStore, OneRuleTellsAWorkingDateThatIsNotSet) {
+    const std::pair<QDate, bool> cases[] = {{QDate(), true},
+                                            {QDate(1899, 12, 30), true},
+                                            {QDate(1899, 1, 1), true},
+                                            {QDate(2000, 1, 1), true},
+                                            {QDate(2000, 1, 2), false},
+                                            {QDate(1900, 1, 1), false},
+                                            {QDate(2024, 3, 15), false}};
+    for (const auto& [stored, unset] : cases)
+        EXPECT_EQ(WorkDateUnset(stored), unset) << stored.toString(Qt::ISODate).toStdString();
+}
+
+TEST_F(OptionsStore, OpeningStoresTodayForAWorkingDateThatIsNotSet) {
+    const QDate today = QDate::currentDate();
+    const std::pair<QVariant, QDate> cases[] = {{QVariant(), today},
+                                                {QDate(1899, 12, 30), today},
+                                                {QDate(2000, 1, 1), today},
+                                                {QDate(2024, 3, 15), QDate(2024, 3, 15)}};
+    for (const auto& [stored, settled] : cases) {
+        ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?"), {stored}));
+        EXPECT_EQ(SettleSettingsRecord(gDatabase.get()), std::optional<QDate>(settled))
+            << stored.toString().toStdString();
+        EXPECT_EQ(rasp("DATR").toDate(), settled) << stored.toString().toStdString();
+        Options o;
+        ASSERT_TRUE(ReadSettingsRecord(gDatabase.get(), o));
+        EXPECT_EQ(o.workDate, settled);
+    }
+
+    // An empty table gets its one row first.
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM RASP")));
+    EXPECT_EQ(SettleSettingsRecord(gDatabase.get()), std::optional<QDate>(today));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT count(*) FROM RASP")).toInt(), 1);
+    EXPECT_EQ(SettleSettingsRecord(gDatabase.get()), std::optional<QDate>(today));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT count(*) FROM RASP")).toInt(), 1);
+
+    EXPECT_EQ(SettleSettingsRecord(nullptr), std::nullopt);
+}
+
+TEST_F(OptionsStore, TheStudyPeriodIsReadAsStoredEmptyDatesIncluded) {
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET DATN = ?, DATK = NULL"),
+                                   {QDate(2024, 9, 2)}));
+    QDate start(2000, 5, 5), end(2000, 5, 5);
+    ASSERT_TRUE(ReadStudyPeriod(gDatabase.get(), start, end));
+    EXPECT_EQ(start, QDate(2024, 9, 2));
+    EXPECT_EQ(end, QDate());
+
+    // Without the record nothing is set.
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM RASP")));
+    start = end = QDate(2000, 5, 5);
+    EXPECT_FALSE(ReadStudyPeriod(gDatabase.get(), start, end));
+    EXPECT_EQ(start, QDate(2000, 5, 5));
+    EXPECT_EQ(end, QDate(2000, 5, 5));
+    Options o = sampleOptions();
+    EXPECT_FALSE(ReadSettingsRecord(gDatabase.get(), o));
+    EXPECT_EQ(o.instName, sampleOptions().instName);
+    EXPECT_FALSE(ReadStudyPeriod(nullptr, start, end));
+}
+
+TEST_F(OptionsStore, TheSitePasswordIsNotKeptInEffect) {
+    ApplyOptions(sampleOptions(), true);
+    const Options inEffect = CurrentOptions();
+    EXPECT_EQ(inEffect.instName, sampleOptions().instName);
+    EXPECT_EQ(inEffect.sitePassword, QString());
+    EXPECT_EQ(inEffect.siteLogin, QString());
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ namespace {
 class CommandPlanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        OpenSampleDatabase();
         ResetSharedState();
+        OpenSampleDatabase();
         teacher_ = AddTeacher();
     }
     void TearDown() override { CloseTestDatabase(); }

@@ -236,7 +236,6 @@ protected:
 TEST_F(LessonListDamageTest, AReadErrorIsToldWithTheDatabasesMessageNotTakenForTheEnd) {
     const int total = int(Number(QString::fromLatin1(kListed)));
     const QString path = gDatabase->path();
-    gRaspRs.reset();
     gDatabase.reset();
     damageMiddleLeafOf(path, QStringLiteral("UROKI"));
     DbError err;

@@ -40,9 +40,8 @@ protected:
         script_.reset();
         for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) delete sub;
         ProcessEvents();
-        CloseTestDatabase();
-        OpenSampleDatabase();
         ResetSharedState();
+        OpenSampleDatabase();
         shell_->setStatusText(QString());
         prepare();
         w_ = open(kind);

@@ -32,7 +32,6 @@ protected:
         AddLoad(group, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
         gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
         gAskWorkDate = false;
-        gRaspRs.reset();
         gDbReady = true;
     }
     void TearDown() override {

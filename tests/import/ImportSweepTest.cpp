@@ -57,10 +57,9 @@ QStringList Stored(const QString& sql) {
 class SweepBase : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetSharedState();
         path_ = OpenEmptyDatabase(QStringLiteral("work.mdb"));
         ASSERT_TRUE(gDatabase);
-        ResetSharedState();
-        gSchoolMode = 0;
         shell_.showActive();
     }
     void TearDown() override {

@@ -54,7 +54,6 @@ TEST_F(CardTest, RowThatAnotherConnectionWritesOpensForViewingOnly) {
     DbError err;
     gDatabase = Database::open(path, false, &err);
     ASSERT_TRUE(gDatabase) << err.description.toStdString();
-    gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
     std::unique_ptr<Database> other = Database::open(path, false, &err);
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->execute(QStringLiteral("BEGIN IMMEDIATE")));

@@ -20,9 +20,9 @@
 #include "support/TestSupport.h"
 
 void CardTest::SetUp() {
+    ResetSharedState();
     OpenSampleDatabase();
     ASSERT_TRUE(gDatabase);
-    ResetSharedState();
     gPeriodStart = QDate(2022, 9, 1);
     gPeriodEnd = QDate(2023, 6, 30);
     SetPasswordIterations(1);

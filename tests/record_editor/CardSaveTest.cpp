@@ -15,8 +15,8 @@ namespace {
 class CardSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        OpenSampleDatabase();
         ResetSharedState();
+        OpenSampleDatabase();
         ASSERT_TRUE(gDatabase->execute(
             QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM) VALUES ('Занятов З.З.', '1')")));
         existing_ = gDatabase->lastInsertId();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "reports/CollegeRows.h"
@@ -114,6 +115,8 @@ void OpenDocumentFixture() {
     gHoursPerLesson = 2;
     gPeriodStart = kStudyStart;
     gPeriodEnd = kStudyEnd;
-    gInstName = QStringLiteral("Колледж связи");
+    Options options = CurrentOptions();
+    options.instName = QStringLiteral("Колледж связи");
+    ApplyOptions(options, true);
     gSchoolMode = 0;
 }

@@ -112,8 +112,7 @@ protected:
         if (main_) main_->close();
         main_.reset();
         ProcessEvents();
-        CloseTestDatabase();
-        gDbReady = false;
+        ResetSharedState();
     }
 
     QPointer<frmHPrint> open(const char* command) {

@@ -39,10 +39,7 @@ protected:
         OpenDocumentFixture();
         ASSERT_TRUE(gDatabase);
     }
-    void TearDown() override {
-        gSchoolMode = 0;
-        CloseTestDatabase();
-    }
+    void TearDown() override { ResetSharedState(); }
 
     static DocumentRequest request(DocumentKind kind, int subject = -1) {
         DocumentRequest q;

@@ -64,7 +64,6 @@ protected:
         SetShell(&shell_);
         for (const char* scheme : {"file", "https"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
-        gProgCode = QStringLiteral("Тессора");
     }
     void TearDown() override {
         for (const char* scheme : {"file", "https"})
@@ -72,7 +71,6 @@ protected:
         SetShell(nullptr);
         SetDeploymentFile(QString());
         SetSitePasswordIterations(kDefaultSitePasswordIterations);
-        gUpdateNews.clear();
     }
 
     void storeAccount(const QString& login, const QString& password) {
@@ -227,7 +225,7 @@ TEST_F(ServicesTest, AMissingUpdaterStopsBeforeAnyRequest) {
     EXPECT_EQ(script_.records()[0].icon, vbExclamation);
     EXPECT_EQ(shell_.statusText(), QStringLiteral("Обновление невозможно."));
     EXPECT_TRUE(service.requests.isEmpty());
-    EXPECT_FALSE(gUpdateBusy);
+    EXPECT_FALSE(ProgramUpdateBusy());
 }
 
 TEST_F(ServicesTest, ARefusalIsShownAndNothingStarts) {
@@ -511,8 +509,7 @@ TEST_F(ServicesTest, PageModeOpensTheBrowserAndOnlyCloses) {
         EXPECT_FALSE(w.confirmed());
     }
 
-    gUpdateNews = QStringLiteral("4.1.0 <a href=\"x\">исправления</a>");
-    FrmObnova news;
+    FrmObnova news(nullptr, QString(), QStringLiteral("4.1.0 <a href=\"x\">исправления</a>"));
     EXPECT_EQ(news.windowTitle(), QStringLiteral("Информация об обновлениях"));
     EXPECT_FALSE(news.Ok->isHidden());
     EXPECT_EQ(news.Ok->text(), QStringLiteral("Обновить"));

@@ -27,10 +27,7 @@ QString OpenEmptyDatabase(const QString& name) {
     return path;
 }
 
-void CloseTestDatabase() {
-    gRaspRs.reset();
-    gDatabase.reset();
-}
+void CloseTestDatabase() { gDatabase.reset(); }
 
 qint64 Insert(const QString& sql, const QVariantList& params) {
     EXPECT_TRUE(gDatabase->execute(sql, params))

@@ -79,20 +79,10 @@ ScopedShell::ScopedShell(Shell* shell) { SetShell(shell); }
 
 ScopedShell::~ScopedShell() { SetShell(nullptr); }
 
-void ResetSharedState() {
-    gSchoolMode = 0;
-    gSubgroupCount = 9;
-    gHoursPerLesson = 2;
-    gChangeCounter = 0;
-    SetComboAutoComplete(true);
-    SetWordingTables();
-    gSprKind = 0;
-}
-
 void SampleShellTest::SetUp() {
+    ResetSharedState();
     OpenSampleDatabase();
     ASSERT_TRUE(gDatabase);
-    ResetSharedState();
     shell_ = new FakeShell;
     SetShell(shell_);
     shell_->showActive();
@@ -103,5 +93,4 @@ void SampleShellTest::TearDown() {
     shell_ = nullptr;
     ProcessEvents();
     ResetSharedState();
-    CloseTestDatabase();
 }

@@ -84,11 +84,6 @@ public:
     ScopedShell& operator=(const ScopedShell&) = delete;
 };
 
-// Puts the program-wide shared state back to what the start-up leaves before a database
-// is opened: wording, subgroups, hours per lesson, combo completion, the abbreviations
-// and colours, the change counter and the card hand-over values.
-void ResetSharedState();
-
 // A test on the sample database with the shared state as the start-up leaves it and a
 // fake main window shown and installed.
 class SampleShellTest : public ::testing::Test {

@@ -34,7 +34,6 @@ QString samplePrototype() {
     if (!dir.isValid()) return path;
     QString p = QDir(dir.path()).filePath(QStringLiteral("prototype.mdb"));
     const bool made = CreateNewDatabase(p, false);
-    gRaspRs.reset();
     gDatabase.reset();
     if (!made) return path;
     if (QDir().mkpath(cacheDir.path())) {
@@ -105,6 +104,5 @@ QString OpenSampleDatabase(const QString& name) {
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     DbError err;
     gDatabase = Database::open(path, true, &err);
-    if (gDatabase) gRaspRs = gDatabase->openTable(QStringLiteral("RASP"));
     return path;
 }
