@@ -42,7 +42,7 @@ void ResetSharedState() {
     gDatabase.reset();
     gDbReady = false;
     gSprTitles.clear();
-    gSprKind = 0;
+    gSprKind = kKindNagr;
     gSprGroupName.clear();
     gChangeCounter = 0;
     gSchoolMode = 0;
