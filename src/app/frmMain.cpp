@@ -286,9 +286,7 @@ void frmMain::wireCommands() {
     // The grades journal, its Action menu item and its grade popup.
     setCommand(QStringLiteral("mnuuspevaemost"), [] { ShowUspJournal(); });
     setCommand(QStringLiteral("Usp"), [] { ShowUspJournal(); });
-    setCommand(QStringLiteral("mnudel_oc"), [] {
-        UspJournalDeleteGrade();
-    });
+    setCommand(QStringLiteral("mnudel_oc"), [] { UspJournalDeleteGrade(); });
     setCommand(QStringLiteral("Men"), [this] { Men->exec(QCursor::pos()); });
 
     // Service.

@@ -5,7 +5,6 @@
 #include "directories/SprDelete.h"
 
 #include <QHash>
-#include <QTreeWidget>
 #include <algorithm>
 #include <memory>
 
@@ -17,10 +16,7 @@
 #include "db/SchoolTerms.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
-#include "directories/frmSPRAV.h"
 #include "platform/ListView.h"
-#include "platform/Prompt.h"
-#include "platform/Shell.h"
 
 namespace {
 
@@ -405,132 +401,4 @@ bool ApplySprDelete(int kind, const QList<DeleteStep>& steps, DbError* error) {
         if (!ok && error) *error = gDatabase->lastError();
     }
     return ok;
-}
-
-// ---- the command ----
-
-namespace {
-
-// The tree column of the first column whose query field is `field`; the first shown
-// column when there is none.
-int columnOfField(const frmSPRAV* w, const char* field) {
-    const QString name = QString::fromLatin1(field);
-    for (int c = 1; c < w->Columns.size(); ++c)
-        if (w->Columns.at(c).field.compare(name, Qt::CaseInsensitive) == 0) return c;
-    return 1;
-}
-
-QString rowName(const frmSPRAV* w, const QTreeWidgetItem* item, int kind, qint64 key) {
-    switch (kind) {
-        case kKindSpecialities:
-            return item->text(columnOfField(w, school() ? "Kod" : "Naim"));
-        case kKindGroups:
-            return item->text(columnOfField(w, "GR"));
-        case kKindTeachers:
-            return item->text(columnOfField(w, "FAMIO"));
-        case kKindSubjects:
-            return item->text(columnOfField(w, "NAIM"));
-        case kKindProjects:
-            return QString::number(key);
-        default:
-            return item->text(1);
-    }
-}
-
-}  // namespace
-
-void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
-    if (!list || !gDatabase) return;
-    const int rows = list->topLevelItemCount();
-    int selected = 0;
-    for (int i = 0; i < rows; ++i)
-        if (list->topLevelItem(i)->isSelected()) ++selected;
-    if (LessonView && list == Спр) selected = int(SelectedLessonKeys().size());
-
-    if (MsgBox(QStringLiteral("Удалить выделенн") +
-                   (selected < 2 ? QStringLiteral("ую строку?") : QStringLiteral("ые строки?")),
-               vbYesNo | vbExclamation | vbDefaultButton2) != vbYes) {
-        list->setFocus();
-        return;
-    }
-    ShowStatus(QStringLiteral("Идет удаление строк..."));
-
-    // The selection as the list shows it.
-    const int kind = WindowKind;
-    QList<DeleteSelection> chosen;
-    int firstPosition = 0;  // 1-based position of the first selected row
-    for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem* item = list->topLevelItem(i);
-        if (!item->isSelected()) continue;
-        if (firstPosition == 0) firstPosition = i + 1;
-        DeleteSelection row;
-        row.key = RowKey(item, KeyColumn());
-        row.name = rowName(this, item, kind, row.key);
-        if (kind == kKindGroups) row.second = item->text(columnOfField(this, "SPOTD_NAIM"));
-        if (kind == kKindNagr) row.link = ValKey(item->text(KeyColumn() - 1).trimmed());
-        chosen << row;
-    }
-
-    const DeletePlan plan = PlanSprDelete(kind, chosen);
-    DbError failure = plan.error;
-    // The refusals and questions row by row; the rows before a "Нет" still go.
-    QList<DeleteStep> accepted;
-    int remaining = selected;
-    for (const DeleteStep& s : plan.steps) {
-        bool stop = false;
-        switch (s.kind) {
-            case DeleteStep::Delete:
-                accepted << s;
-                break;
-            case DeleteStep::Refuse:
-                if (remaining >= 2) {
-                    stop = MsgBox(s.text + QStringLiteral("\r\n\r\nУдалить остальные "
-                                                          "выделенные строки?"),
-                                  vbYesNo | vbExclamation | vbDefaultButton2) == vbNo;
-                } else {
-                    MsgBox(s.text, vbOKOnly | vbExclamation);
-                }
-                --remaining;
-                break;
-            case DeleteStep::RefuseNoQuestion:
-                MsgBox(s.text, vbOKOnly | vbExclamation);
-                break;
-            case DeleteStep::AskJournal:
-                if (MsgBox(s.text, vbYesNo | vbExclamation | vbDefaultButton2) == vbYes)
-                    accepted << s;
-                else
-                    stop = true;
-                break;
-            case DeleteStep::Skip:
-                break;
-        }
-        if (stop) break;
-    }
-    // Every row let go is deleted together, or none of them.
-    if (failure.ok() && !ApplySprDelete(kind, accepted, &failure) && failure.ok())
-        failure = DbError{-1, QStringLiteral("Ошибка записи.")};
-    const int deletedCount = failure.ok() ? int(accepted.size()) : 0;
-    if (!failure.ok()) {
-        ShowStatus(QStringLiteral("Строка не удалена."));
-        MsgBox(UnexpectedErrorText(failure, QStringLiteral("Строка не удалена.")));
-    }
-
-    list->setFocus();
-    if (deletedCount > 0) {
-        BumpChangeCounter();
-        ref();
-        const int count = list->topLevelItemCount();
-        if (firstPosition > count) firstPosition = count;
-        if (SortColumn >= 1)
-            SortListViewByColumn(list, SortColumn, SortDescending,
-                                 Columns.value(ListColumnOfHeader(SortColumn)).sortType, 0);
-        list->clearSelection();
-        if (firstPosition > 0) {
-            QTreeWidgetItem* row = list->topLevelItem(firstPosition - 1);
-            list->setCurrentItem(row);
-            row->setSelected(true);
-        }
-    }
-    // After a failure the status keeps saying that the row was not deleted.
-    if (failure.ok()) ShowStatus(QStringLiteral("Удалено строк: ") + QString::number(deletedCount));
 }

@@ -159,7 +159,8 @@ void frmPrintV::Form_Load() {
         Отд[i]->setEnabled(false);
     }
     int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? kListSubgroups : -1};
-    if (request_.of == GroupChoiceOf::Groups && gSchoolMode != 0) codes[1] = kListSpecialitiesByCode;
+    if (request_.of == GroupChoiceOf::Groups && gSchoolMode != 0)
+        codes[1] = kListSpecialitiesByCode;
     for (int i = 1; i <= 3; ++i) {
         if (codes[i] < 0) continue;
         FillGroupListView(Отд[i], codes[i]);

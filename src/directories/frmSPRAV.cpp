@@ -24,7 +24,6 @@
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
-#include "directories/DirectoryRows.h"
 #include "directories/LessonListModel.h"
 #include "platform/Controls.h"
 #include "platform/ListView.h"
@@ -58,10 +57,6 @@ QStyle::StandardPixmap buttonIcon(const QString& key) {
         {"keyPlac", QStyle::SP_DesktopIcon},       {"keyIndRasp", QStyle::SP_FileDialogListView},
     };
     return icons.value(key, QStyle::SP_FileIcon);
-}
-
-void sortRows(QTreeWidget* list, int header, bool descending, int sortType) {
-    SortListViewByColumn(list, header, descending, sortType, 0);
 }
 
 int settingNumber(const QString& key) {
@@ -226,18 +221,6 @@ void frmSPRAV::setUpForKind() {
 
 // ---- helpers ----
 
-int frmSPRAV::KeyColumn() const {
-    if (WindowKind == kKindLessons) return -1;  // its last column is the subject
-    return int(Columns.size()) - 1;
-}
-
-qint64 frmSPRAV::RowKey(const QTreeWidgetItem* item, int keyColumn) {
-    if (!item || keyColumn < 0) return 0;
-    bool ok = false;
-    const qint64 key = item->text(keyColumn).trimmed().toLongLong(&ok);
-    return ok && key >= 1 ? key : 0;
-}
-
 int frmSPRAV::FilterType() const {
     bool ok = false;
     const int type = ControlTag(Метка2[0]).trimmed().toInt(&ok);
@@ -249,16 +232,6 @@ QAction* frmSPRAV::ToolbarButton(const QString& key) const {
         if (a->objectName() == key) return a;
     return nullptr;
 }
-
-QTreeWidgetItem* frmSPRAV::SelectedRow(QTreeWidget* list) {
-    if (!list) return nullptr;
-    QTreeWidgetItem* current = list->currentItem();
-    if (current && current->isSelected()) return current;
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
-}
-
-QString frmSPRAV::CellText(const QVariant& value) { return DirectoryCellText(value); }
 
 void frmSPRAV::chooseQuietly(QComboBox* combo, int index) {
     const QSignalBlocker block(combo);
@@ -465,75 +438,6 @@ void frmSPRAV::saveUserSize() {
                     QString::number(qRound(PixelsToTwips(height(), this))));
 }
 
-// ---- the list ----
-
-void frmSPRAV::ref() {
-    if (LessonView) {
-        RefLessons();
-        return;
-    }
-    const bool nagr = WindowKind == kKindNagr;
-    if (nagr) {
-        const int i = Cm1[0]->currentIndex();
-        const DirectoryQuery q =
-            NagrListQuery(FilterType(), i >= 0 ? Cm1[0]->itemData(i) : QVariant());
-        ListQuery = q.sql;
-        ListParams = q.params;
-    } else if (WindowKind == kKindStudents) {
-        const int group = Cm1[0]->currentIndex();
-        const int subgroup = Cm1[1]->currentIndex();  // 0 "Все подгруппы", k: subgroup k-1
-        const DirectoryQuery q = StudentListQuery(group >= 0 ? Cm1[0]->itemData(group) : QVariant(),
-                                                  subgroup > 0 ? subgroup - 1 : -1);
-        ListQuery = q.sql;
-        ListParams = q.params;
-    }
-
-    const DirectoryRows built =
-        BuildDirectoryRows({ListQuery, ListParams}, Columns, nagr, SortColumn - 1);
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(built.rows.size());
-    for (const DirectoryRow& row : built.rows) {
-        auto* item = new QTreeWidgetItem(row.texts);
-        if (row.linked) {
-            const QColor colour = ColorFromVb(row.colour);
-            for (int c = 1; c < row.texts.size(); ++c) item->setForeground(c, colour);
-        }
-        rows << item;
-    }
-
-    {
-        const QSignalBlocker block(Спр);
-        Спр->setUpdatesEnabled(false);
-        Спр->clear();
-        Спр->addTopLevelItems(rows);
-        // One sort at the end, by the keys of column 0; rows without a key keep the
-        // order of the query.
-        sortRows(Спр, 1, false, kSortText);
-        if (Спр->topLevelItemCount() > 0) Спр->setCurrentItem(Спр->topLevelItem(0));
-        Спр->setUpdatesEnabled(true);
-    }
-
-    if (nagr) {
-        Label1[1]->setText(QString::number(std::llround(built.hours)));
-        for (int i = 2; i <= 5; ++i) Label1[i]->hide();
-    } else if (WindowKind != kKindStudents) {
-        Спр->setFocus();
-    }
-
-    if (nagr) {
-        Спр2->clear();
-        if (QTreeWidgetItem* row = SelectedRow(Спр)) FillLinkedNagrList(row);
-        // The loads come sorted by the sort column, ascending.
-        if (SortColumn >= 2) {
-            const QSignalBlocker blockHeader(Спр->header());
-            Спр->header()->setSortIndicator(ListColumnOfHeader(SortColumn), Qt::AscendingOrder);
-            Спр->header()->setSortIndicatorShown(true);
-        }
-    }
-    fitColumns(Спр);
-    if (nagr) fitColumns(Спр2);
-}
-
 void frmSPRAV::Form_Activate() {
     if (WindowKind == kKindNagr && FirstActivation) {
         FirstActivation = false;
@@ -650,31 +554,6 @@ void frmSPRAV::Спр_DblClick() {
         AddSprRow();
 }
 
-void frmSPRAV::sortList(QTreeWidget* list, int header, int& sortColumn, bool& descending) {
-    if (header < 2) return;
-    if (header == sortColumn) descending = !descending;
-    sortColumn = header;
-    const int sortType = Columns.value(ListColumnOfHeader(header)).sortType;
-    sortRows(list, sortColumn, descending, sortType);
-    fitColumns(list);  // the sorted column's arrow may need room
-}
-
-void frmSPRAV::Спр_ColumnClick(int header) {
-    if (LessonView) {
-        // The lessons are sorted by their query: the list is read again from the top.
-        if (header < 2) return;
-        if (header == SortColumn) SortDescending = !SortDescending;
-        SortColumn = header;
-        RefLessons(false);
-        return;
-    }
-    sortList(Спр, header, SortColumn, SortDescending);
-}
-
-void frmSPRAV::Спр2_ColumnClick(int header) {
-    sortList(Спр2, header, LinkedSortColumn, LinkedSortDescending);
-}
-
 void frmSPRAV::Метка2_MouseDown() {
     if (WindowKind != kKindNagr) return;
     ToggleLabelTag(Метка2[0]);
@@ -696,93 +575,6 @@ void frmSPRAV::Метка2_MouseDown() {
             }
     if (index >= 0) chooseQuietly(Cm1[0], index);
     ref();
-}
-
-QVariant frmSPRAV::define_subgrups(qint64 studentId) {
-    return ValKey(GetFieldValue(QStringLiteral("SELECT * FROM SPSTUD WHERE SPSTUD.ID = ?"),
-                                QStringLiteral("IDGG"), {studentId}));
-}
-
-// ---- the road to the record card ----
-
-CardResult frmSPRAV::AddSprRow() {
-    if (WindowKind == kKindLessons) return {};  // the card has no description for lessons
-    return OpenSprEditor(Спр, 0, false);
-}
-
-CardResult frmSPRAV::EditSprRow(QTreeWidget* list) {
-    if (!list || list->topLevelItemCount() == 0) return {};
-    const qint64 key = RowKey(SelectedRow(list), KeyColumn());
-    if (key < 1) return {};
-    return OpenSprEditor(list, key, false);
-}
-
-CardResult frmSPRAV::CopySprRow(QTreeWidget* list) {
-    if (!list || list->topLevelItemCount() == 0) return {};
-    const qint64 key = RowKey(SelectedRow(list), KeyColumn());
-    if (key < 1) return {};
-    return OpenSprEditor(list, key, true);
-}
-
-CardResult frmSPRAV::OpenSprEditor(QTreeWidget* list, qint64 key, bool copy) {
-    // The card takes a new row's defaults, and names a teaching load, by this window's
-    // filter.
-    CardFilter filter;
-    filter.filterKind = FilterType();
-    filter.position = Cm1[0]->currentIndex();
-    if (filter.position >= 0) filter.key = Cm1[0]->itemData(filter.position, Qt::UserRole);
-    filter.text = Cm1[0]->currentText();
-    const CardResult result = ShowRecordCard(CardRequest(WindowKind, key, copy, filter), this);
-    if (!result.saved) {
-        if (list) list->setFocus();
-        return result;
-    }
-    AfterCardSaved(list, result.rowId);
-    return result;
-}
-
-void frmSPRAV::AfterCardSaved(QTreeWidget* list, qint64 key) {
-    // The filter goes to the saved row's teacher, group or student group first, so
-    // that the list is built once, for the filter it ends with.
-    if ((WindowKind == kKindNagr || WindowKind == kKindStudents) && Cm1[0]->count() > 0) {
-        const QVariant value =
-            WindowKind == kKindStudents
-                ? GetFieldValue(QStringLiteral("SELECT * FROM SPSTUD WHERE SPSTUD.ID = ?"),
-                                QStringLiteral("IDG"), {key})
-                : GetFieldValue(QStringLiteral("SELECT * FROM SPNAGR WHERE SPNAGR.IDN = ?"),
-                                NagrFilterField(FilterType()), {key});
-        const qint64 target = ValKey(value);
-        if (target >= 1) {
-            for (int i = 0; i < Cm1[0]->count(); ++i) {
-                if (Cm1[0]->itemData(i).toLongLong() != target) continue;
-                if (i != Cm1[0]->currentIndex()) chooseQuietly(Cm1[0], i);
-                break;
-            }
-        }
-    }
-    ref();
-    SelectRowByKey(list ? list : Спр, key);
-}
-
-bool frmSPRAV::SelectRowByKey(QTreeWidget* list, qint64 key) {
-    const int keyColumn = KeyColumn();
-    if (!list || keyColumn < 0 || key < 1) return false;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (RowKey(item, keyColumn) != key) continue;
-        list->clearSelection();
-        list->setCurrentItem(item);
-        item->setSelected(true);
-        list->scrollToItem(item);
-        return true;
-    }
-    return false;
-}
-
-void frmSPRAV::RunImport() {
-    gSprKind = WindowKind;
-    if (WindowKind == kKindStudents) gSprGroupName = Cm1[0]->currentText();
-    if (ShowImportDialog()) ref();
 }
 
 // ---- settings ----

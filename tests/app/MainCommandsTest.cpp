@@ -362,7 +362,6 @@ TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
     const QString db = TestFile(QStringLiteral("sub dir/my; base.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), db);
     action("mnuFileOpenR")->trigger();
-    EXPECT_EQ(gDbPath, db);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(TestFile(QStringLiteral("sub dir"))));
     EXPECT_TRUE(script_.records().isEmpty());

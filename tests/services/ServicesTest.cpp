@@ -29,8 +29,8 @@
 #include "services/FrmObnova.h"
 #include "services/ProgramUpdate.h"
 #include "services/UserManual.h"
-#include "support/MemorySecretStore.h"
 #include "support/FakeShell.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
 namespace {
