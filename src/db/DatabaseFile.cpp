@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "db/DirectoryKind.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 
@@ -13,7 +12,6 @@ void ReportCreateFailure(const DbError& e) {
 }
 
 bool CreateOrCheckDatabase(const QString& path, bool createNew, DbFileState* state) {
-    gSprTitles = DirectoryTitles();
     if (state) *state = DbFileState::Sound;
     if (createNew) return CreateDatabaseFile(path, CoreTables());
     return CheckDatabaseFile(path, state);

@@ -5,7 +5,6 @@
 
 std::unique_ptr<Database> gDatabase;
 bool gDbReady = false;
-QStringList gSprTitles;
 
 int gSprKind = kKindNagr;
 QString gSprGroupName;
@@ -41,7 +40,6 @@ void SetWordingTables() {
 void ResetSharedState() {
     gDatabase.reset();
     gDbReady = false;
-    gSprTitles.clear();
     gSprKind = kKindNagr;
     gSprGroupName.clear();
     gChangeCounter = 0;

@@ -21,9 +21,6 @@ extern std::unique_ptr<Database> gDatabase;
 // A working database is open and signed in to. Written by start-up and the file
 // commands; read by the main window (which commands it offers).
 extern bool gDbReady;
-// Directory titles by kind 0..17. Written by every CreateOrCheckDatabase; read by the
-// directory windows' captions (directories/DirectoryKinds).
-extern QStringList gSprTitles;
 
 // The directory kind the next directory window, directory import or lessons import
 // opens with: the menu commands and the directory window set it before they open one.

@@ -246,8 +246,7 @@ bool HasDirectoryWindow(int kind) { return FindDirectoryKind(kind) != nullptr; }
 
 QString DirectoryTitle(int kind) {
     if (!HasDirectoryWindow(kind)) return QString();
-    const QString title = gSprTitles.value(kind);
-    return title.isEmpty() ? DirectoryKindTitle(kind) : title;
+    return DirectoryKindTitle(kind);
 }
 
 QList<DirectoryColumn> DirectoryColumns(int kind, int schoolMode) {

@@ -48,34 +48,47 @@ struct Replaced {
 QList<Replaced> replacedChunks(const AutoCalcRequest& r, const QList<CalculatedGrade>& grades) {
     const bool finals = r.choice == AutoCalcChoice::FinalOnly;
     QList<Replaced> out;
-    Replaced chunk;
+    // The students of a chunk come first, so that the subject's index leads to each
+    // student's own grades instead of every grade of the subject in the college.
+    QList<qint64> students;
+    QString pairs;
+    QVariantList pairParams;
     int rows = 0;
     auto flush = [&] {
         if (rows == 0) return;
-        chunk.where = QStringLiteral("USP.IDD = ? AND USP.TEK = 0 AND ") +
-                      (finals ? QStringLiteral("USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND "
-                                               "USP.ID IN (")
-                              : QStringLiteral("USP.it = 0 AND (USP.ID, substr(USP.DAT, 1, 7)) "
-                                               "IN (VALUES ")) +
-                      chunk.where + QLatin1Char(')');
+        Replaced chunk;
+        chunk.where = QStringLiteral("USP.IDD = ? AND USP.TEK = 0 AND ");
+        chunk.params << r.subjectId;
+        if (finals) {
+            chunk.where += QStringLiteral("USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND ");
+            chunk.params << r.from << r.to.addDays(1);
+        } else {
+            chunk.where += QStringLiteral("USP.it = 0 AND ");
+        }
+        chunk.where += QStringLiteral("USP.ID IN (");
+        for (int i = 0; i < students.size(); ++i) {
+            chunk.where += i ? QStringLiteral(",?") : QStringLiteral("?");
+            chunk.params << students[i];
+        }
+        chunk.where += QLatin1Char(')');
+        if (!finals) {
+            chunk.where += QStringLiteral(" AND (USP.ID, substr(USP.DAT, 1, 7)) IN (VALUES ") +
+                           pairs + QLatin1Char(')');
+            chunk.params << pairParams;
+        }
         out << chunk;
-        chunk = Replaced();
+        students.clear();
+        pairs.clear();
+        pairParams.clear();
         rows = 0;
     };
     for (const CalculatedGrade& g : grades) {
         if (g.final != finals) continue;
-        if (rows == 0) {
-            chunk.params << r.subjectId;
-            if (finals) chunk.params << r.from << r.to.addDays(1);
-        } else {
-            chunk.where += QLatin1Char(',');
-        }
-        if (finals) {
-            chunk.where += QLatin1Char('?');
-            chunk.params << g.student;
-        } else {
-            chunk.where += QStringLiteral("(?, ?)");
-            chunk.params << g.student << g.date.toString(QStringLiteral("yyyy-MM"));
+        if (!students.contains(g.student)) students << g.student;
+        if (!finals) {
+            if (rows > 0) pairs += QLatin1Char(',');
+            pairs += QStringLiteral("(?, ?)");
+            pairParams << g.student << g.date.toString(QStringLiteral("yyyy-MM"));
         }
         if (++rows == kInsertChunk) flush();
     }

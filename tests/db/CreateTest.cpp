@@ -14,9 +14,6 @@ TEST(CreateDatabase, MakesTheCoreTablesAsDefined) {
     const QString path = TestFile(QStringLiteral("new.mdb"));
     ASSERT_TRUE(CreateOrCheckDatabase(path, true));
     EXPECT_TRUE(script.records().isEmpty());
-    EXPECT_EQ(gSprTitles.size(), 18);
-    EXPECT_EQ(gSprTitles.at(15), QStringLiteral("Студенты"));
-    EXPECT_EQ(gSprTitles.at(13), QString());
 
     DbError err;
     auto db = Database::open(path, true, &err);

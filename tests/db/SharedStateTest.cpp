@@ -11,7 +11,6 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     OpenEmptyDatabase();
     ASSERT_TRUE(gDatabase);
     gDbReady = true;
-    gSprTitles = QStringList{QStringLiteral("Преподаватели")};
     gSprKind = 7;
     gSprGroupName = QStringLiteral("ИС-21");
     gChangeCounter = 12;
@@ -35,7 +34,6 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     ResetSharedState();
     EXPECT_FALSE(gDatabase);
     EXPECT_FALSE(gDbReady);
-    EXPECT_TRUE(gSprTitles.isEmpty());
     EXPECT_EQ(gSprKind, 0);
     EXPECT_EQ(gSprGroupName, QString());
     EXPECT_EQ(gChangeCounter, 0);

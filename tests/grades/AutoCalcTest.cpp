@@ -403,4 +403,44 @@ TEST_F(AutoCalcDialog, TheWriterRunsAFixedNumberOfStatements) {
     EXPECT_EQ(UspRowCount(), 14 + 9);
 }
 
+// The grades a run reads, counts and replaces are found through the group's students, by
+// subject and student together or by row; no step walks every grade of the subject in
+// the college.
+TEST_F(AutoCalcDialog, ItsReadsGoStraightToTheGroupsStudents) {
+    for (AutoCalcChoice choice : {AutoCalcChoice::WholePeriod, AutoCalcChoice::FinalOnly}) {
+        SCOPED_TRACE(int(choice));
+        AutoCalcRequest r;
+        r.groupId = group;
+        r.subjectId = math;
+        r.choice = choice;
+        r.from = gPeriodStart;
+        r.to = gPeriodEnd;
+        r.finalDate = gPeriodEnd;
+        AutoCalcResult result;
+        QString error;
+        ASSERT_TRUE(WriteAutoGrades(*gDatabase, r, false, &result, &error)) << error.toStdString();
+        QList<Database::LoggedStatement> log;
+        gDatabase->setStatementLog(&log);
+        EXPECT_GT(CountReplacedGrades(*gDatabase, r), 0);
+        const bool written = WriteAutoGrades(*gDatabase, r, true, &result, &error);
+        gDatabase->setStatementLog(nullptr);
+        ASSERT_TRUE(written) << error.toStdString();
+        int uspSteps = 0;
+        for (const Database::LoggedStatement& st : log) {
+            std::unique_ptr<Recordset> plan =
+                gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + st.sql, st.params);
+            for (; plan && !plan->eof(); plan->moveNext()) {
+                const QString step = plan->value(QStringLiteral("detail")).toString();
+                if (!step.contains(QStringLiteral(" USP "))) continue;
+                ++uspSteps;
+                EXPECT_TRUE(step.contains(QStringLiteral("(IDD=? AND ID=?")) ||
+                            step.contains(QStringLiteral("(rowid=?)")) ||
+                            step.contains(QStringLiteral("(ID=?)")))
+                    << step.toStdString() << " | " << st.sql.toStdString();
+            }
+        }
+        EXPECT_GE(uspSteps, 2);
+    }
+}
+
 }  // namespace
