@@ -54,6 +54,26 @@ int rowsOf(const frmSPRAV& w) {
 // Bytes the program holds on its heap now.
 double heapBytes() { return double(mallinfo2().uordblks + mallinfo2().hblkhd); }
 
+// One start of the program up to its main window, measured; the program is closed again
+// outside the time. False (the benchmark skipped) when no main window came.
+bool startOnce(benchmark::State& state, StatementMeter& meter) {
+    meter.start();
+    const StartupResult result = Main();
+    meter.stop();
+    if (result != StartupResult::MainWindowShown) {
+        state.SkipWithError("no main window");
+        return false;
+    }
+    state.PauseTiming();
+    if (frmMain* w = TheMainWindow()) w->close();
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    processEvents();
+    gDatabase.reset();
+    gDbReady = false;
+    state.ResumeTiming();
+    return true;
+}
+
 void BM_StartupToMainWindow(benchmark::State& state) {
     CollegeDatabase college(int(state.range(0)), false);
     if (!college.ok()) return state.SkipWithError("no college database");
@@ -61,20 +81,7 @@ void BM_StartupToMainWindow(benchmark::State& state) {
     StatementMeter meter;
     for (auto _ : state) {
         PromptScript script;
-        meter.start();
-        const StartupResult result = Main();
-        meter.stop();
-        if (result != StartupResult::MainWindowShown) {
-            state.SkipWithError("no main window");
-            break;
-        }
-        state.PauseTiming();
-        if (frmMain* w = TheMainWindow()) w->close();
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-        processEvents();
-        gDatabase.reset();
-        gDbReady = false;
-        state.ResumeTiming();
+        if (!startOnce(state, meter)) break;
     }
     meter.report(state);
 }
@@ -96,20 +103,7 @@ void BM_StartupVisibleWithSplash(benchmark::State& state) {
             QObject::connect(dialog, &QDialog::finished, &loop, &QEventLoop::quit);
             if (dialog->isVisible()) loop.exec();
         });
-        meter.start();
-        const StartupResult result = Main();
-        meter.stop();
-        if (result != StartupResult::MainWindowShown) {
-            state.SkipWithError("no main window");
-            break;
-        }
-        state.PauseTiming();
-        if (frmMain* w = TheMainWindow()) w->close();
-        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
-        processEvents();
-        gDatabase.reset();
-        gDbReady = false;
-        state.ResumeTiming();
+        if (!startOnce(state, meter)) break;
     }
     meter.report(state);
 }

@@ -25,17 +25,6 @@ namespace {
 const QDate kStudyYearStart(2022, 9, 1);
 const QDate kStudyYearEnd(2023, 6, 30);
 
-// The college at the benchmark's size, open, with the March choice made; false (the
-// benchmark skipped) when there is none.
-bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
-                 MarchChoice& choice) {
-    college = std::make_unique<CollegeDatabase>(int(state.range(0)));
-    if (college->ok()) choice = ChooseMarch();
-    if (college->ok() && choice.ok()) return true;
-    state.SkipWithError("no college database");
-    return false;
-}
-
 UspFilters gridFilters(const MarchChoice& c, bool studyYear) {
     UspFilters f;
     f.viewMode = studyYear ? 2 : 0;

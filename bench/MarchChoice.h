@@ -3,9 +3,13 @@
 // study year, the group with the most lessons then, its most taught subject that month
 // and its first student.
 
+#include <benchmark/benchmark.h>
+
 #include <QDate>
 #include <QVariantList>
+#include <memory>
 
+#include "CollegeDb.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 
@@ -32,4 +36,15 @@ inline MarchChoice ChooseMarch() {
     c.student = ValKey(gDatabase->scalar(
         QStringLiteral("SELECT ID FROM SPSTUD WHERE IDG = ? ORDER BY ID LIMIT 1"), {c.group}));
     return c;
+}
+
+// The college at the benchmark's size, open, with the March choice made; false (the
+// benchmark skipped) when there is none.
+inline bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
+                        MarchChoice& choice) {
+    college = std::make_unique<CollegeDatabase>(int(state.range(0)));
+    if (college->ok()) choice = ChooseMarch();
+    if (college->ok() && choice.ok()) return true;
+    state.SkipWithError("no college database");
+    return false;
 }

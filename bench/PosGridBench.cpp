@@ -30,17 +30,6 @@ PosGridFilter marchFilter(const MarchChoice& c, bool lessonView) {
     return f;
 }
 
-// The college at the benchmark's size, open, with the March choice made; false (the
-// benchmark skipped) when there is none.
-bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
-                 MarchChoice& choice) {
-    college = std::make_unique<CollegeDatabase>(int(state.range(0)));
-    if (college->ok()) choice = ChooseMarch();
-    if (college->ok() && choice.ok()) return true;
-    state.SkipWithError("no college database");
-    return false;
-}
-
 void buildGrid(benchmark::State& state, bool lessonView) {
     std::unique_ptr<CollegeDatabase> college;
     MarchChoice choice;
