@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <vector>
 
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
@@ -253,21 +254,23 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     // the whole college are never scanned.
     params.clear();
     QString sql = QStringLiteral(
-                      "SELECT USP.ID, USP.OC, (USP.it <> 0) AS FIN, substr(USP.DAT, 1, 10) AS D "
+                      "SELECT USP.ID, USP.OC, (USP.it <> 0) AS FIN, substr(USP.DAT, 1, 10) AS D, "
+                      "USP.rowid "
                       "FROM SPSTUD CROSS JOIN USP ON USP.ID = SPSTUD.ID "
                       "WHERE USP.IDD = ? AND USP.DAT >= ? AND USP.DAT < ? AND ") +
                   (f.viewMode == 0 ? QStringLiteral("USP.it = 0 AND USP.TEK <> 0 AND ")
                                    : QStringLiteral("USP.TEK = 0 AND "));
     params << f.subjectId << range.first << range.last.addDays(1);
     sql += studentFilter(f, QStringLiteral("SPSTUD"), params);
-    sql += QStringLiteral(" ORDER BY USP.rowid");
     std::unique_ptr<Recordset> grades = db.openRecordset(sql, params);
     ++g.statements;
     if (!grades) g.error = db.lastError().description;
 
-    // Where rows repeat one cell, a later row overwrites an earlier one: the last stored
-    // shows, and it is the one an entry changes.
+    // Where rows repeat one cell, the later row (the greater rowid) shows, and it is the
+    // one an entry changes. The rows come in the index's order, not the order they were
+    // stored in, so each cell keeps the rowid it shows.
     const int finalColumn = columnCount - 1;
+    std::vector<qint64> shownRowid(size_t(g.rows.size()) * size_t(columnCount), -1);
     for (; grades && !grades->eof(); grades->moveNext()) {
         const auto row = rowOf.constFind(ValKey(grades->value(0)));
         if (row == rowOf.cend()) continue;
@@ -287,6 +290,10 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
             if (column >= finalColumn) column = -1;
         }
         if (column < 2 || column >= columnCount) continue;
+        qint64& shown = shownRowid[size_t(*row) * size_t(columnCount) + size_t(column)];
+        const qint64 rowid = ValKey(grades->value(4));
+        if (rowid < shown) continue;
+        shown = rowid;
         g.rows[*row][column] = UspGradeText(int(ValKey(grades->value(1))));
     }
     return finished(std::move(g));
