@@ -187,7 +187,9 @@ bool LoadOptions(Database* db, Options& options, QString* error) {
 }
 
 Options CurrentOptions() {
-    Options o;
+    // The institution's details as last applied; the values the journals read from their
+    // variables, which other code may have moved since.
+    Options o = inEffect();
     o.workDate = gWorkDate;
     o.askWorkDate = gAskWorkDate;
     o.periodStart = gPeriodStart;
@@ -195,15 +197,6 @@ Options CurrentOptions() {
     o.useSchedule = gUseSchedule;
     o.autoSave = gAutoSave;
     o.hoursPerLesson = gHoursPerLesson;
-    const Options& details = inEffect();
-    o.instName = details.instName;
-    o.instAddress = details.instAddress;
-    o.headPosition = details.headPosition;
-    o.headName = details.headName;
-    o.headSign = details.headSign;
-    o.respPosition = details.respPosition;
-    o.respName = details.respName;
-    o.respSign = details.respSign;
     return o;
 }
 
@@ -217,15 +210,12 @@ void ApplyOptions(const Options& o, bool withPeriod) {
     gUseSchedule = o.useSchedule;
     gAutoSave = o.autoSave;
     if (usableHours(o.hoursPerLesson)) gHoursPerLesson = o.hoursPerLesson;
-    Options& details = inEffect();
-    details.instName = o.instName;
-    details.instAddress = o.instAddress;
-    details.headPosition = o.headPosition;
-    details.headName = o.headName;
-    details.headSign = o.headSign;
-    details.respPosition = o.respPosition;
-    details.respName = o.respName;
-    details.respSign = o.respSign;
+    // The site account is never kept in effect.
+    Options details = o;
+    details.siteLogin = Options().siteLogin;
+    details.sitePassword = Options().sitePassword;
+    details.siteTimeout = Options().siteTimeout;
+    inEffect() = details;
 }
 
 bool SaveOptions(Database* db, const Options& o, const QString& loadError, QString* reason) {
