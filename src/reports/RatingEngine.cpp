@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 
+#include "db/DataAccess.h"
+#include "db/JournalRules.h"
 #include "platform/Database.h"
 
 namespace {
@@ -149,13 +151,9 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         return rs;
     };
 
-    // Hours per lesson of the settings record: 0 counts as 2, a negative value as 1.
-    {
-        const QVariant stored =
-            db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"));
-        const qint64 h = stored.isValid() ? qint64(RoundHalfEven(stored.toDouble())) : 0;
-        data.lessonHours_ = h < 0 ? 1 : (h == 0 ? 2 : int(h));
-    }
+    // Hours per lesson of the settings record, read as the journals read it (1 or 2).
+    data.lessonHours_ = NormalizedHoursPerLesson(
+        ValKey(db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"))));
 
     if (speciality == 0) {
         if (auto rs = open(QStringLiteral("SELECT IDO, NAIM FROM SPOTD ORDER BY IDO"), {}))

@@ -86,7 +86,8 @@ public:
     static RatingData load(Database& db, const RatingQuery& query, qint64 speciality = 0);
 
     bool ok() const { return ok_; }
-    // The hours per lesson the rows count with (2 for a stored 0, 1 for a negative).
+    // The hours per lesson the rows count with: the settings record's value by the
+    // journals' rule (1 stays 1, anything else counts 2).
     int lessonHours() const { return lessonHours_; }
 
     // One row per speciality, in key order, with all places.

@@ -2,6 +2,7 @@
 // both lists, the grade kinds and their windows, and the cost in statements.
 #include <gtest/gtest.h>
 
+#include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "reports/RatingEngine.h"
@@ -100,22 +101,25 @@ TEST_F(RatingEngineTest, FinalGradeWindowStartsInTheWorkingMonthOfThePeriodYear)
     }
 }
 
-TEST_F(RatingEngineTest, HoursPerLessonOfTheSettingsRecord) {
+TEST_F(RatingEngineTest, HoursPerLessonOfTheSettingsRecordAsTheJournalsCountThem) {
+    // The rating and the journals count one lesson with the same hours, whatever the
+    // record holds: 1 stays 1, anything else is 2.
     struct Case {
         int stored;
         int hours;
     };
-    gHoursPerLesson = 7;
-    for (const Case& c : {Case{1, 1}, Case{0, 2}, Case{-3, 1}, Case{2, 2}}) {
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{0, 2}, Case{-3, 2}, Case{3, 2}}) {
         // Written past the layer's range check, as an old file may hold it.
         ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET MNJ = ?"), {c.stored}));
+        gHoursPerLesson = 7;
         const RatingData data = RatingData::load(*gDatabase, FixtureMonthQuery());
+        // The rating keeps its value to itself.
+        EXPECT_EQ(gHoursPerLesson, 7);
         EXPECT_EQ(data.lessonHours(), c.hours) << c.stored;
+        EXPECT_EQ(data.lessonHours(), ReadHoursPerLesson(*gDatabase)) << c.stored;
         EXPECT_EQ(data.groupRows(1)[0].value(16), 13 * c.hours) << c.stored;
         EXPECT_EQ(data.groupRows(1)[0].value(17), 13 * c.hours * 3) << c.stored;
     }
-    // The rating keeps its value to itself.
-    EXPECT_EQ(gHoursPerLesson, 7);
 }
 
 TEST_F(RatingEngineTest, APeriodThatEndsBeforeItStartsFindsNothing) {
