@@ -167,7 +167,7 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         if (speciality) sql += QStringLiteral(" WHERE IDO = ?");
         if (auto rs = open(sql + QStringLiteral(" ORDER BY IDG"), one)) {
             for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                Group g;
+                RatingGroup g;
                 g.key = rs->value(0).toLongLong();
                 g.speciality = rs->value(1).toLongLong();
                 g.name = rs->value(2).toString();
@@ -210,21 +210,24 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
         params << one;
         if (auto rs = open(sql + QStringLiteral(" GROUP BY USP.ID, USP.OC"), params)) {
-            QHash<qint64, int> lowMarks;  // bit 1: a 2, bit 2: a 3
+            QHash<qint64, int> marks;  // bit 1: a 2, bit 2: a 3, bit 3: any mark
             for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
                 const qint64 student = rs->value(0).toLongLong();
                 const int g = studentGroup.value(student, -1);
                 if (g < 0) continue;
                 const int mark = int(rs->value(1).toLongLong());
                 data.groups_[g].grades[5 - mark] += rs->value(2).toLongLong();
-                if (mark == 2) lowMarks[student] |= 1;
-                if (mark == 3) lowMarks[student] |= 2;
+                int& own = marks[student];
+                own |= 4;
+                if (mark == 2) own |= 1;
+                if (mark == 3) own |= 2;
             }
             for (auto it = studentGroup.cbegin(); it != studentGroup.cend(); ++it) {
-                const int low = lowMarks.value(it.key());
-                Group& g = data.groups_[it.value()];
-                if (low == 0) ++g.goodStudents;
-                if (low & 1) ++g.failingStudents;
+                const int own = marks.value(it.key());
+                RatingGroup& g = data.groups_[it.value()];
+                if (own != 0) ++g.gradedStudents;
+                if ((own & 3) == 0) ++g.goodStudents;
+                if (own & 1) ++g.failingStudents;
             }
         }
     }
@@ -269,7 +272,7 @@ QList<RatingRow> RatingData::specialityRows() const {
     QList<qint64> students;
     QList<qint64> manHours;
     QHash<qint64, int> rowOf;
-    for (const Speciality& s : specialities_) {
+    for (const RatingSpeciality& s : specialities_) {
         rowOf.insert(s.key, int(rows.size()));
         RatingRow row;
         row.key = s.key;
@@ -278,7 +281,7 @@ QList<RatingRow> RatingData::specialityRows() const {
         students << 0;
         manHours << 0;
     }
-    for (const Group& g : groups_) {
+    for (const RatingGroup& g : groups_) {
         const int r = rowOf.value(g.speciality, -1);
         if (r < 0) continue;
         auto& v = rows[r].values;
@@ -303,7 +306,7 @@ QList<RatingRow> RatingData::groupRows(qint64 speciality) const {
     QList<RatingRow> rows;
     QList<qint64> students;
     QList<qint64> manHours;
-    for (const Group& g : groups_) {
+    for (const RatingGroup& g : groups_) {
         if (g.speciality != speciality) continue;
         RatingRow row;
         row.key = g.key;

@@ -77,6 +77,26 @@ QString RatingCellText(int column, double value);
 void RankListColumn(QList<RatingRow>& rows, int column, int direction);
 void RankGroupColumn(QList<RatingRow>& rows, int column, int direction);
 
+// What one load read of one group.
+struct RatingGroup {
+    qint64 key = 0;
+    qint64 speciality = 0;
+    QString name;
+    qint64 students = 0;
+    qint64 grades[4] = {};       // 5, 4, 3, 2
+    qint64 gradedStudents = 0;   // with at least one of those marks
+    qint64 goodStudents = 0;     // no 2 and no 3, a student without marks too
+    qint64 failingStudents = 0;  // at least one 2
+    qint64 lessons = 0;
+    qint64 excused = 0;
+    qint64 unexcused = 0;
+};
+
+struct RatingSpeciality {
+    qint64 key = 0;
+    QString name;
+};
+
 // What one load read, summed per group.
 class RatingData {
 public:
@@ -95,26 +115,13 @@ public:
     // One row per group of the speciality, in key order, with all places.
     QList<RatingRow> groupRows(qint64 speciality) const;
 
-private:
-    struct Group {
-        qint64 key = 0;
-        qint64 speciality = 0;
-        QString name;
-        qint64 students = 0;
-        qint64 grades[4] = {};       // 5, 4, 3, 2
-        qint64 goodStudents = 0;     // no 2 and no 3
-        qint64 failingStudents = 0;  // at least one 2
-        qint64 lessons = 0;
-        qint64 excused = 0;
-        qint64 unexcused = 0;
-    };
-    struct Speciality {
-        qint64 key = 0;
-        QString name;
-    };
+    // What was read, as read: the specialities and the groups, each in key order.
+    const QList<RatingSpeciality>& specialities() const { return specialities_; }
+    const QList<RatingGroup>& groups() const { return groups_; }
 
+private:
     bool ok_ = true;
     int lessonHours_ = 2;
-    QList<Speciality> specialities_;
-    QList<Group> groups_;  // in key order
+    QList<RatingSpeciality> specialities_;
+    QList<RatingGroup> groups_;  // in key order
 };
