@@ -702,6 +702,7 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     query.periodStart = first;
     query.periodEnd = last.addDays(1);
     query.gradeKind = RatingGradeKind::Month;
+    query.countLessons = false;
     const RatingData data = RatingData::load(r.db(), query);
     if (!data.ok()) {
         r.fail(r.db().lastError());

@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QVariant>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
@@ -177,26 +179,35 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         }
     }
 
-    // Students who count, with their group; expelled ones stay out of every count.
-    QHash<qint64, int> studentGroup;
+    // The big reads take their numbers one row at a time and sum them as they come: no
+    // sort, and nothing kept but the sums.
+    auto read = [&](const QString& sql, const QVariantList& params,
+                    const std::function<void(std::span<const qint64>)>& row) {
+        if (!db.readIntegers(sql, params, row)) data.ok_ = false;
+    };
+
+    // Students who count, with their group and the marks they have (bit 1: a 2, bit 2:
+    // a 3, bit 3: any mark); expelled ones stay out of every count.
+    struct Student {
+        int group = 0;
+        int marks = 0;
+    };
+    QHash<qint64, Student> students;
     {
         QString sql = QStringLiteral("SELECT SPSTUD.ID, SPSTUD.IDG FROM SPSTUD WHERE ") + kStudying;
         sql += ofSpeciality(QStringLiteral("SPSTUD.IDG"), kGroupsOfSpeciality, speciality);
-        if (auto rs = open(sql, one)) {
-            studentGroup.reserve(rs->recordCount());
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = groupIndex.value(rs->value(1).toLongLong(), -1);
-                if (g < 0) continue;
-                studentGroup.insert(rs->value(0).toLongLong(), g);
-                ++data.groups_[g].students;
-            }
-        }
+        read(sql, one, [&](std::span<const qint64> row) {
+            const int g = groupIndex.value(row[1], -1);
+            if (g < 0) return;
+            students.insert(row[0], {g, 0});
+            ++data.groups_[g].students;
+        });
     }
 
-    // Grades per student and mark: 2..5 only ("Зачет" counts nowhere).
+    // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
     {
         QString sql = QStringLiteral(
-            "SELECT USP.ID, USP.OC, count(*) FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
+            "SELECT USP.ID, USP.OC FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
             "AND coalesce(USP.TEK, 0) = 0 AND USP.DAT >= ? AND USP.DAT < ?");
         QVariantList params;
         if (query.gradeKind == RatingGradeKind::Month) {
@@ -208,33 +219,24 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
             params << query.finalStart << query.finalEnd.addDays(1);
         }
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
-        params << one;
-        if (auto rs = open(sql + QStringLiteral(" GROUP BY USP.ID, USP.OC"), params)) {
-            QHash<qint64, int> marks;  // bit 1: a 2, bit 2: a 3, bit 3: any mark
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const qint64 student = rs->value(0).toLongLong();
-                const int g = studentGroup.value(student, -1);
-                if (g < 0) continue;
-                const int mark = int(rs->value(1).toLongLong());
-                data.groups_[g].grades[5 - mark] += rs->value(2).toLongLong();
-                int& own = marks[student];
-                own |= 4;
-                if (mark == 2) own |= 1;
-                if (mark == 3) own |= 2;
-            }
-            for (auto it = studentGroup.cbegin(); it != studentGroup.cend(); ++it) {
-                const int own = marks.value(it.key());
-                RatingGroup& g = data.groups_[it.value()];
-                if (own != 0) ++g.gradedStudents;
-                if ((own & 3) == 0) ++g.goodStudents;
-                if (own & 1) ++g.failingStudents;
-            }
+        read(sql, params + one, [&](std::span<const qint64> row) {
+            const auto student = students.find(row[0]);
+            if (student == students.end()) return;
+            const int mark = int(row[1]);
+            ++data.groups_[student->group].grades[5 - mark];
+            student->marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+        });
+        for (const Student& student : std::as_const(students)) {
+            RatingGroup& g = data.groups_[student.group];
+            if (student.marks != 0) ++g.gradedStudents;
+            if ((student.marks & 3) == 0) ++g.goodStudents;
+            if (student.marks & 1) ++g.failingStudents;
         }
     }
 
     // Lessons of the whole group (subgroup empty or 0) or of its first subgroup; counted
     // group by group along the group and date index.
-    {
+    if (query.countLessons) {
         QString sql = QStringLiteral(
             "SELECT SPGRUP.IDG, (SELECT count(*) FROM UROKI WHERE UROKI.IDG = SPGRUP.IDG "
             "AND UROKI.DAT >= ? AND UROKI.DAT < ? AND coalesce(UROKI.IDGG, 0) IN (0, 1)) "
@@ -248,21 +250,19 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         }
     }
 
-    // Absent hours per student.
+    // Absent hours of the period, by the date index.
     {
         QString sql = QStringLiteral(
-            "SELECT POS.ID, sum(coalesce(POS.uv, 0)), sum(coalesce(POS.nuv, 0)) FROM POS "
-            "WHERE POS.dat >= ? AND POS.dat < ?");
+            "SELECT POS.ID, POS.uv, POS.nuv FROM POS WHERE POS.dat >= ? AND POS.dat < ?");
         sql += ofSpeciality(QStringLiteral("POS.ID"), kStudentsOfSpeciality, speciality);
-        if (auto rs = open(sql + QStringLiteral(" GROUP BY POS.ID"),
-                           QVariantList{query.periodStart, query.periodEnd} + one)) {
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = studentGroup.value(rs->value(0).toLongLong(), -1);
-                if (g < 0) continue;
-                data.groups_[g].excused += rs->value(1).toLongLong();
-                data.groups_[g].unexcused += rs->value(2).toLongLong();
-            }
-        }
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 const auto student = students.constFind(row[0]);
+                 if (student == students.cend()) return;
+                 RatingGroup& g = data.groups_[student->group];
+                 g.excused += row[1];
+                 g.unexcused += row[2];
+             });
     }
     return data;
 }

@@ -6,7 +6,8 @@
 // One load reads the database with a fixed number of statements (specialities,
 // groups, students, one grades query, one lessons query, one absences query and the
 // hours per lesson), whatever the number of specialities, groups and students; both
-// ratings are then aggregated from what it read.
+// ratings are then aggregated from what it read. The grades and the absences of the
+// period are read by their date indexes and summed per student as the rows come.
 
 #include <QDate>
 #include <QHash>
@@ -29,6 +30,9 @@ struct RatingQuery {
     RatingGradeKind gradeKind = RatingGradeKind::Month;
     QDate finalStart;
     QDate finalEnd;
+    // Whether the lessons are counted (the teaching hours and man-hours); the summary
+    // report prints neither.
+    bool countLessons = true;
 };
 
 // The window of final grades for a working date and the start of the rating period:

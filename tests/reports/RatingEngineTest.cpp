@@ -2,6 +2,8 @@
 // both lists, the grade kinds and their windows, and the cost in statements.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
@@ -156,6 +158,38 @@ TEST_F(RatingEngineTest, StatementsDoNotGrowWithTheData) {
     const RatingData data = RatingData::load(*gDatabase, FixtureMonthQuery());
     EXPECT_EQ(gDatabase->statementCount() - before, all);
     EXPECT_EQ(data.groupRows(1).size(), 32);
+}
+
+TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
+    // The absences and marks of a study year are most of a college's file: they are read
+    // along their date indexes and summed as they come, never sorted.
+    QList<Database::LoggedStatement> log;
+    gDatabase->setStatementLog(&log);
+    RatingData::load(*gDatabase, FixtureMonthQuery());
+    RatingData::load(*gDatabase, FixtureFinalQuery());
+    RatingData::load(*gDatabase, FixtureMonthQuery(), 1);
+    gDatabase->setStatementLog(nullptr);
+    static const QRegularExpression byDate(
+        QStringLiteral("^SEARCH (POS|USP) USING (COVERING )?INDEX \\S+Dat"));
+    int reads = 0;
+    for (const Database::LoggedStatement& s : log) {
+        if (!s.sql.contains(QStringLiteral("FROM POS")) &&
+            !s.sql.contains(QStringLiteral("FROM USP")))
+            continue;
+        ++reads;
+        auto rs = gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+        ASSERT_TRUE(rs);
+        QStringList steps;
+        for (; !rs->eof(); rs->moveNext()) steps << rs->value(QStringLiteral("detail")).toString();
+        const QString plan = steps.join(QStringLiteral(" / "));
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString() << "\n"
+                                                                   << s.sql.toStdString();
+        // One speciality's rows may as well be found student by student.
+        const bool oneSpeciality = s.sql.contains(QStringLiteral(" IN ("));
+        EXPECT_TRUE(oneSpeciality || byDate.match(plan).hasMatch()) << plan.toStdString() << "\n"
+                                                                    << s.sql.toStdString();
+    }
+    EXPECT_EQ(reads, 6);
 }
 
 TEST(RatingRanking, TiesSharePlacesAndSkipTheNext) {

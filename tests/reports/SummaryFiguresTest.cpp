@@ -202,8 +202,14 @@ TEST_F(SummaryFigures, EveryFigureAgreesWithAPlainRecount) {
     q.kind = DocumentKind::Summary;
     q.periodStart = kFirst;
     q.periodEnd = kLast;
+    QList<Database::LoggedStatement> log;
+    gDatabase->setStatementLog(&log);
     const DocumentBuild b = BuildDocument(*gDatabase, q);
+    gDatabase->setStatementLog(nullptr);
     ASSERT_TRUE(b.ok()) << b.refusal.toStdString() << b.error.description.toStdString();
+    // The lessons are in no figure of the summary, and are not read.
+    for (const Database::LoggedStatement& s : log)
+        EXPECT_FALSE(s.sql.contains(QStringLiteral("UROKI"))) << s.sql.toStdString();
     const DocumentTable& t = b.document.pages.first().table;
 
     const QHash<qint64, Figures> groups = recount();
