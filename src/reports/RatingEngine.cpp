@@ -234,20 +234,18 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         }
     }
 
-    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup; counted
-    // group by group along the group and date index.
+    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup, by the
+    // date index.
     if (query.countLessons) {
         QString sql = QStringLiteral(
-            "SELECT SPGRUP.IDG, (SELECT count(*) FROM UROKI WHERE UROKI.IDG = SPGRUP.IDG "
-            "AND UROKI.DAT >= ? AND UROKI.DAT < ? AND coalesce(UROKI.IDGG, 0) IN (0, 1)) "
-            "FROM SPGRUP");
-        if (speciality) sql += QStringLiteral(" WHERE SPGRUP.IDO = ?");
-        if (auto rs = open(sql, QVariantList{query.periodStart, query.periodEnd} + one)) {
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = groupIndex.value(rs->value(0).toLongLong(), -1);
-                if (g >= 0) data.groups_[g].lessons += rs->value(1).toLongLong();
-            }
-        }
+            "SELECT UROKI.IDG FROM UROKI WHERE UROKI.DAT >= ? AND UROKI.DAT < ? "
+            "AND coalesce(UROKI.IDGG, 0) IN (0, 1)");
+        sql += ofSpeciality(QStringLiteral("UROKI.IDG"), kGroupsOfSpeciality, speciality);
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 const int g = groupIndex.value(row[0], -1);
+                 if (g >= 0) ++data.groups_[g].lessons;
+             });
     }
 
     // Absent hours of the period, by the date index.

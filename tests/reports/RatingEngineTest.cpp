@@ -161,8 +161,8 @@ TEST_F(RatingEngineTest, StatementsDoNotGrowWithTheData) {
 }
 
 TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
-    // The absences and marks of a study year are most of a college's file: they are read
-    // along their date indexes and summed as they come, never sorted.
+    // The absences, marks and lessons of a study year are most of a college's file: they
+    // are read along their date indexes and summed as they come, never sorted.
     QList<Database::LoggedStatement> log;
     gDatabase->setStatementLog(&log);
     RatingData::load(*gDatabase, FixtureMonthQuery());
@@ -170,11 +170,12 @@ TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
     RatingData::load(*gDatabase, FixtureMonthQuery(), 1);
     gDatabase->setStatementLog(nullptr);
     static const QRegularExpression byDate(
-        QStringLiteral("^SEARCH (POS|USP) USING (COVERING )?INDEX \\S+Dat"));
+        QStringLiteral("^SEARCH (POS|USP|UROKI) USING (COVERING )?INDEX \\S+Dat"));
     int reads = 0;
     for (const Database::LoggedStatement& s : log) {
         if (!s.sql.contains(QStringLiteral("FROM POS")) &&
-            !s.sql.contains(QStringLiteral("FROM USP")))
+            !s.sql.contains(QStringLiteral("FROM USP")) &&
+            !s.sql.contains(QStringLiteral("FROM UROKI")))
             continue;
         ++reads;
         auto rs = gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
@@ -189,7 +190,7 @@ TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
         EXPECT_TRUE(oneSpeciality || byDate.match(plan).hasMatch()) << plan.toStdString() << "\n"
                                                                     << s.sql.toStdString();
     }
-    EXPECT_EQ(reads, 6);
+    EXPECT_EQ(reads, 9);
 }
 
 TEST(RatingRanking, TiesSharePlacesAndSkipTheNext) {
