@@ -201,6 +201,41 @@ QList<SubjectEntry> mergeSubjects(QList<SubjectEntry> listed, const QMap<qint64,
     return listed;
 }
 
+// The grades of the group's students over first .. last as the grades journal shows
+// them, student → subject → code: the monthly grades dated in the period, or the final
+// grades of the period (UspFinalGradeDays); of several rows for one subject the later
+// (UspLaterRow). *graded gets the subjects that have grades, with their names.
+QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, bool finalGrades,
+                                                  const QDate& first, const QDate& last,
+                                                  QMap<qint64, QString>* graded) {
+    const UspRange days = finalGrades ? UspFinalGradeDays(last) : UspRange{first, last};
+    struct Shown {
+        qint64 rowid = -1;
+        int code = 0;
+    };
+    QHash<qint64, QHash<qint64, Shown>> shown;
+    auto rs = r.open(
+        QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD CROSS "
+                       "JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
+                       "WHERE SPSTUD.IDG = ? AND ") +
+            kStudying +
+            (finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
+                         : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
+            QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ?"),
+        {groupId, days.first, days.last.addDays(1)});
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        const qint64 subject = ValKey(rs->value(1));
+        graded->insert(subject, rs->value(3).toString().trimmed());
+        Shown& cell = shown[ValKey(rs->value(0))][subject];
+        if (UspLaterRow(ValKey(rs->value(4)), &cell.rowid)) cell.code = int(ValKey(rs->value(2)));
+    }
+    QHash<qint64, QHash<qint64, int>> codes;
+    for (auto student = shown.cbegin(); student != shown.cend(); ++student)
+        for (auto cell = student->cbegin(); cell != student->cend(); ++cell)
+            codes[student.key()].insert(cell.key(), cell->code);
+    return codes;
+}
+
 // ---- 1. the monthly attendance statement ----
 
 void buildPosMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
@@ -349,25 +384,8 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
     QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
     r.checkLast();
     QMap<qint64, QString> graded;
-    QHash<qint64, QHash<qint64, int>> grade;  // student → subject → code
-    {
-        auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ? AND ") +
-                kStudying +
-                (q.finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
-                               : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
-                QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
-            {q.groupId, first, last.addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 student = ValKey(rs->value(0));
-            const qint64 subject = ValKey(rs->value(1));
-            graded.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[student];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
-        }
-    }
+    const QHash<qint64, QHash<qint64, int>> grade =
+        readShownGrades(r, q.groupId, q.finalGrades, first, last, &graded);
     if (!r.ok()) return;
     const QList<SubjectEntry> subjects = mergeSubjects(listed, graded);
 
@@ -615,23 +633,8 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
     QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
     r.checkLast();
     QMap<qint64, QString> graded;
-    QHash<qint64, QHash<qint64, int>> grade;
-    {
-        auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ? AND ") +
-                kStudying +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? "
-                               "ORDER BY USP.rowid"),
-            {q.groupId, first, last.addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 subject = ValKey(rs->value(1));
-            graded.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
-        }
-    }
+    const QHash<qint64, QHash<qint64, int>> grade =
+        readShownGrades(r, q.groupId, true, first, last, &graded);
     QHash<qint64, QPair<qint64, qint64>> hours;  // excused, unexcused
     {
         auto rs = r.open(QStringLiteral("SELECT POS.ID, sum(POS.uv), sum(POS.nuv) FROM SPSTUD "

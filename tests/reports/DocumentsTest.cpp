@@ -307,6 +307,76 @@ TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
               (QStringList{"Студентов: 3", "Успеваемость: 66,7 %", "Качество: 33,3 %"}));
 }
 
+// "История" is taught by two teaching loads, one per semester, so a student has a
+// final grade dated in December and one in June. The journal's "Итог" shows the June
+// one (the last month of the study year), and of two rows of one cell the later; the
+// statement by subjects and the final report print the same grades.
+TEST_F(DocumentsTest, FinalGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (3, 'История')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, DATNN, DATKK) VALUES "
+                       "(1, 1, 3, '2023-09-01', '2023-12-31'), "
+                       "(2, 1, 3, '2024-01-01', '2024-06-30')"));
+    const QDate december(2023, 12, 29);
+    const QDate june(2024, 6, 20);
+    auto finalGrade = [](int student, int mark, const QDate& day) {
+        Exec(QStringLiteral(
+                 "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 3, ?, ?, -1, 0)"),
+             {student, mark, day});
+    };
+    finalGrade(1, 5, june);  // stored before the first semester's
+    finalGrade(1, 4, december);
+    finalGrade(2, 3, december);
+    finalGrade(2, 2, june);  // a failing year grade
+    finalGrade(3, 3, june);
+    finalGrade(3, 4, june.addDays(8));  // entered again: the later row
+
+    UspFilters f;
+    f.viewMode = 2;
+    f.year1 = 2023;
+    f.year2 = 2024;
+    f.groupId = kFixtureGroup;
+    f.subjectId = 3;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    QStringList shown;
+    for (const QStringList& row : g.rows) shown << row.last();
+    EXPECT_EQ(g.headers.last(), QStringLiteral("Итог"));
+    EXPECT_EQ(shown, (QStringList{"5", "2", "4"}));
+
+    DocumentRequest bySubject = request(DocumentKind::UspBySubject);
+    bySubject.finalGrades = true;
+    const Document statement = build(bySubject);
+    const DocumentTable& t = statement.pages.first().table;
+    EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "История", "Математика", "Физика",
+                                       "Средний балл", "Неудовл. оценок"}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"1", "Аксенов Иван Петрович", "5", "5", "5", "5", "0"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"2", "Белова Анна", "2", "4", "3", "3", "1"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"3", "Вершинин Олег Ильич", "4", "2", "4", "3,33", "1"}));
+    EXPECT_EQ(rowOf(t, 3),
+              (QStringList{"", "Средний балл группы", "3,67", "3,67", "4", "3,78", "2"}));
+
+    const DocumentPage page = build(request(DocumentKind::FinalReport)).pages.first();
+    const DocumentTable& report = page.table;
+    ASSERT_EQ(report.captions.value(5), QStringLiteral("История"));
+    ASSERT_EQ(report.rows.size(), 4);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(report.rows[r][5].text, shown[r]) << r;
+        EXPECT_EQ(t.rows[r][2].text, shown[r]) << r;
+    }
+    EXPECT_EQ(rowOf(report, 1),
+              (QStringList{"2", "Белова Анна", "4", "", "4", "2", "4", "3", "3"}));
+    EXPECT_EQ(rowOf(report, 3),
+              (QStringList{"", "Итого", "14", "4", "10", "3,67", "3,67", "4", "3,78"}));
+    // Two students with a 2 now: progress one of three.
+    EXPECT_EQ(page.footer,
+              (QStringList{"Студентов: 3", "Успеваемость: 33,3 %", "Качество: 33,3 %"}));
+}
+
 TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     const Document doc = build(request(DocumentKind::Summary));
     EXPECT_TRUE(doc.groupName.isEmpty());
