@@ -534,27 +534,32 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
         QDate end;
         QString teacher;
     };
-    // Per subject and day: the unexcused hours of the group's students.
+    // Per subject, day and subgroup (the absence's, and the student's own): the
+    // unexcused hours of the group's students.
     struct Absence {
         qint64 subject = 0;
         QString subjectName;
         QDate day;
         qint64 hours = 0;
+        int subgroup = 0;         // POS.IDDG: 0 for the whole group or none
+        int studentSubgroup = 0;  // SPSTUD.IDGG
     };
     QList<Absence> absences;
     {
         auto rs = r.open(QStringLiteral("SELECT POS.IDD, substr(POS.dat, 1, 10) AS d, "
-                                        "sum(POS.nuv), SPPRED.NAIM FROM SPSTUD CROSS JOIN POS ON "
-                                        "POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
-                                        "POS.IDD WHERE SPSTUD.IDG = ? AND ") +
+                                        "sum(POS.nuv), SPPRED.NAIM, coalesce(POS.IDDG, 0) AS g, "
+                                        "coalesce(SPSTUD.IDGG, 0) AS sg FROM SPSTUD CROSS JOIN "
+                                        "POS ON POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON "
+                                        "SPPRED.IDD = POS.IDD WHERE SPSTUD.IDG = ? AND ") +
                              kStudying +
                              QStringLiteral(" AND POS.dat >= ? AND POS.dat < ? AND POS.nuv > 0 "
-                                            "GROUP BY POS.IDD, d"),
+                                            "GROUP BY POS.IDD, d, g, sg"),
                          {q.groupId, first, next});
         for (; rs && !rs->eof(); rs->moveNext())
             absences.append({ValKey(rs->value(0)), rs->value(3).toString().trimmed(),
                              QDate::fromString(rs->value(1).toString(), Qt::ISODate),
-                             ValKey(rs->value(2))});
+                             ValKey(rs->value(2)), int(ValKey(rs->value(4))),
+                             int(ValKey(rs->value(5)))});
     }
     QList<Load> loads;
     {
@@ -568,19 +573,35 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
                           dateOf(rs->value(3)), rs->value(4).toString().trimmed()});
     }
     if (!r.ok()) return;
-    // The teacher of an absence: the first load row of its subject that covers the day
-    // (whole-group rows first), else the first row of the subject at all.
+    // How far a load row of the subject fits an absence: 0 best; -1 not at all. An
+    // absence of subgroup s is taught by subgroup s's load, else by the whole group's;
+    // one without a subgroup (a whole-group lesson, a day marked at once) by the whole
+    // group's load, else by the student's own subgroup's, and only for a student
+    // without a subgroup by any other.
+    auto fit = [](const Load& l, const Absence& a) {
+        if (a.subgroup > 0) return l.subgroup == a.subgroup ? 0 : l.subgroup == 0 ? 1 : -1;
+        if (l.subgroup == 0) return 0;
+        if (a.studentSubgroup > 0) return l.subgroup == a.studentSubgroup ? 1 : -1;
+        return 2;
+    };
+    // The teacher of an absence: the best fitting load row of its subject that covers
+    // the day, else the best fitting row of the subject at all; the first of equals.
     const QString nobody = terms(QStringLiteral("Преподаватель не указан"));
     auto teacherOf = [&](const Absence& a) {
-        const Load* any = nullptr;
+        const Load* best = nullptr;
+        int bestFit = -1;
+        bool bestCovers = false;
         for (const Load& l : loads) {
-            if (l.subject != a.subject) continue;
-            if (!any) any = &l;
-            const bool started = !l.start.isValid() || l.start <= a.day;
-            const bool notEnded = l.end.isValid() && l.end >= a.day;
-            if (started && notEnded) return l.teacher.isEmpty() ? nobody : l.teacher;
+            const int f = l.subject == a.subject ? fit(l, a) : -1;
+            if (f < 0) continue;
+            const bool covers =
+                (!l.start.isValid() || l.start <= a.day) && l.end.isValid() && l.end >= a.day;
+            if (best && (bestCovers > covers || (bestCovers == covers && bestFit <= f))) continue;
+            best = &l;
+            bestFit = f;
+            bestCovers = covers;
         }
-        return any && !any->teacher.isEmpty() ? any->teacher : nobody;
+        return best && !best->teacher.isEmpty() ? best->teacher : nobody;
     };
     // teacher → subject → hours, in name order.
     QMap<QString, QMap<QString, qint64>> byTeacher;

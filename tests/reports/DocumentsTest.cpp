@@ -289,6 +289,44 @@ TEST_F(DocumentsTest, TruancyByTeachersThroughTheTeachingLoad) {
     EXPECT_EQ(rowOf(t, 2), (QStringList{"Итого по группе", "", "П-11", "8"}));
 }
 
+// "Астрономия" is taught to subgroup 1 by Павлов and to subgroup 2 by Волков: each
+// subgroup's unexcused hours go to its own teacher, the subgroup told by the absence
+// (or, for a day marked at once without one, by the student's own subgroup). Physics
+// has one load for the whole group, which covers both subgroups.
+TEST_F(DocumentsTest, TruancyChargesEachSubgroupToItsOwnTeacher) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (4, 'Астрономия')"));
+    Exec(QStringLiteral(
+        "INSERT INTO SPPREP (IDP, FAMIO) VALUES (4, 'Павлов Р.А.'), (5, 'Волков С.А.')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, DATNN, DATKK) VALUES "
+                       "(4, 1, 4, 1, '2023-09-01', '2024-06-30'), "
+                       "(5, 1, 4, 2, '2023-09-01', '2024-06-30')"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 1 WHERE ID = 1"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 2 WHERE ID IN (2, 3)"));
+    auto absence = [](int student, int subject, int day, int hours, const QVariant& subgroup,
+                      const QVariant& lesson) {
+        Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD, IDDG) VALUES "
+                            "(?, 0, ?, ?, ?, ?, ?)"),
+             {student, hours, QDate(2023, 9, day), lesson, subject, subgroup});
+    };
+    // One lesson day of both subgroups.
+    absence(1, 4, 13, 2, 1, 3);
+    absence(2, 4, 13, 4, 2, 3);
+    // A day marked at once: no lesson and no subgroup.
+    absence(3, 4, 14, 2, QVariant(), QVariant());
+    // Physics of subgroup 1 at a lesson of the whole group's load.
+    absence(1, kPhysics, 5, 2, 1, 2);
+
+    const Document doc = build(request(DocumentKind::Truancy));
+    const DocumentTable& t = doc.pages.first().table;
+    ASSERT_EQ(t.rows.size(), 5);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"Волков С.А.", "Астрономия", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"Павлов Р.А.", "Астрономия", "П-11", "2"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"Петров П.П.", "Математика", "П-11", "4"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Сидорова А.А.", "Физика", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"Итого по группе", "", "П-11", "18"}));
+}
+
 TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
     const Document doc = build(request(DocumentKind::FinalReport));
     const DocumentPage& page = doc.pages.first();
