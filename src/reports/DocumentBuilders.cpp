@@ -49,7 +49,39 @@ QString shareText(qint64 part, qint64 whole) {
     return oneDecimalText(whole > 0 ? double(part) / double(whole) * 100.0 : 0.0);
 }
 
-QString terms(const QString& text) { return ApplySchoolTerms(text, 1); }
+// The documents' texts that name students, groups or teachers, whole in the school
+// wording: a word switch inside a caption misses its endings ("ФИО студента" is "ФИО
+// учащегося", "Итого по группе" is "Итого по классу").
+const QHash<QString, QString>& schoolTexts() {
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("ФИО студента"), QStringLiteral("ФИО учащегося")},
+        {QStringLiteral("Средний балл группы"), QStringLiteral("Средний балл класса")},
+        {QStringLiteral("Студент: "), QStringLiteral("Учащийся: ")},
+        {QStringLiteral("Не выбраны студенты."), QStringLiteral("Не выбраны учащиеся.")},
+        {QStringLiteral("Преподаватель"), QStringLiteral("Учитель")},
+        {QStringLiteral("Преподаватель не указан"), QStringLiteral("Учитель не указан")},
+        {QStringLiteral("Группа"), QStringLiteral("Класс")},
+        {QStringLiteral("Итого по группе"), QStringLiteral("Итого по классу")},
+        {QStringLiteral("Студентов: "), QStringLiteral("Учащихся: ")},
+        {QStringLiteral("Специальность, группа"), QStringLiteral("Параллель, класс")},
+        {QStringLiteral("Студентов"), QStringLiteral("Учащихся")},
+        {QStringLiteral("Пропущено на студента, час."),
+         QStringLiteral("Пропущено на учащегося, час.")},
+        {QStringLiteral("Групп: "), QStringLiteral("Классов: ")},
+        {QStringLiteral("Отчет по прогулам по преподавателям/группам"),
+         QStringLiteral("Отчет по прогулам по учителям/классам")},
+        {QStringLiteral("Не выбрана группа."), QStringLiteral("Не выбран класс.")},
+        {QStringLiteral("Группа не найдена."), QStringLiteral("Класс не найден.")},
+        {QStringLiteral("Группа: "), QStringLiteral("Класс: ")},
+    };
+    return texts;
+}
+
+// A text of the documents in the wording in effect; a text without a school form (one
+// that names none of them) stays as it is.
+QString terms(const QString& text) {
+    return gSchoolMode == 0 ? text : schoolTexts().value(text, text);
+}
 
 // month 0 = January.
 QString monthName(int month) { return MonthName(month + 1); }
@@ -362,7 +394,7 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     }
     const UspStatsFigures group = CalcUspStats(g.headers, g.rows, -1).group;
     QList<DocumentCell> totals{textCell(QString()),
-                               textCell(QStringLiteral("Средний балл группы"))};
+                               textCell(terms(QStringLiteral("Средний балл группы")))};
     for (int i = 0; i < shown.size() + 1; ++i) totals << textCell(QString());
     totals << figureCell(group.total > 0 ? group.average : QString());
     page.table.rows << totals;
@@ -405,7 +437,7 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
         page.table.rows << cells;
     }
     QList<DocumentCell> totals{textCell(QString()),
-                               textCell(QStringLiteral("Средний балл группы"))};
+                               textCell(terms(QStringLiteral("Средний балл группы")))};
     for (const Marks& m : perSubject) totals << figureCell(m.average());
     totals << figureCell(all.average()) << figureCell(QString::number(all.twos));
     page.table.rows << totals;
@@ -418,7 +450,7 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
 
 void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
     if (q.studentIds.isEmpty()) {
-        *refusal = QStringLiteral("Не выбраны студенты.");
+        *refusal = terms(QStringLiteral("Не выбраны студенты."));
         return;
     }
     QVariantList params{q.groupId};
@@ -519,7 +551,7 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
         page.footer << terms(sign);
         doc.pages << page;
     }
-    if (doc.pages.isEmpty()) *refusal = QStringLiteral("Не выбраны студенты.");
+    if (doc.pages.isEmpty()) *refusal = terms(QStringLiteral("Не выбраны студенты."));
 }
 
 // ---- 5. unexcused absences by teachers ----

@@ -433,11 +433,95 @@ TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
 }
 
+// The school wording gives every document whole captions of its own, not college
+// captions with words switched inside them.
 TEST_F(DocumentsTest, SchoolWording) {
     gSchoolMode = 1;
-    const Document doc = build(request(DocumentKind::FinalReport));
-    EXPECT_EQ(doc.pages.first().heading.first(), QStringLiteral("Класс: П-11"));
-    EXPECT_FALSE(doc.pages.first().table.captions.join(' ').contains(QStringLiteral("студент")));
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    struct Case {
+        DocumentRequest q;
+        QString title;
+        QStringList captions;  // the first ones
+        int totalsAt;          // the name cell of the last row, and its text
+        QString totals;
+        QStringList heading;  // lines among the heading
+        QStringList footer;   // the first lines
+    };
+    const QStringList name{"№", "ФИО учащегося"};
+    const QString months = QStringLiteral("Месяц: Сентябрь 2023");
+    const QList<Case> cases = {
+        {request(DocumentKind::PosMonth),
+         "Ведомость посещаемости за месяц",
+         name,
+         1,
+         "в т.ч. неуважительных, час.",
+         {"Класс: П-11", months, "Предмет: Все предметы"},
+         {}},
+        {request(DocumentKind::UspMonth, kMaths),
+         "Ведомость успеваемости за месяц",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Предмет: Математика"},
+         {}},
+        {request(DocumentKind::UspBySubject),
+         "Ведомость успеваемости по предметам",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Оценки за месяц"},
+         {}},
+        {cards,
+         "Табель успеваемости за месяц",
+         {"Предмет", "Оценка за месяц"},
+         0,
+         "Итого",
+         {"Класс: П-11", months, "Учащийся: Аксенов Иван Петрович"},
+         {}},
+        {request(DocumentKind::Truancy),
+         "Отчет по прогулам по учителям/классам",
+         {"Учитель", "Предмет", "Класс", "Неуважительные пропуски, час."},
+         0,
+         "Итого по классу",
+         {"Класс: П-11", months},
+         {}},
+        {request(DocumentKind::FinalReport),
+         "Итоговый отчет",
+         name + QStringList{"Пропущено, час."},
+         1,
+         "Итого",
+         {"Класс: П-11", "Период: 01.09.2023 - 30.06.2024"},
+         {"Учащихся: 3"}},
+        {request(DocumentKind::Summary),
+         "Сводный отчет",
+         {"Параллель, класс", "Учащихся", "Пропущено, час.", "Пропущено на учащегося, час."},
+         0,
+         "Итого по учебному заведению",
+         {"Период: 01.09.2023 - 30.06.2024"},
+         {"Классов: 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.q.kind));
+        const Document doc = build(c.q);
+        ASSERT_FALSE(doc.pages.isEmpty());
+        const DocumentPage& page = doc.pages.first();
+        EXPECT_EQ(doc.title, c.title);
+        EXPECT_EQ(page.table.captions.mid(0, c.captions.size()), c.captions);
+        EXPECT_EQ(page.table.rows.last().value(c.totalsAt).text, c.totals);
+        for (const QString& line : c.heading)
+            EXPECT_TRUE(page.heading.contains(line)) << line.toStdString();
+        EXPECT_EQ(page.footer.mid(0, c.footer.size()), c.footer);
+    }
+    // The refusals that name a group or students.
+    DocumentRequest noGroup = request(DocumentKind::FinalReport);
+    noGroup.groupId = -1;
+    DocumentRequest goneGroup = request(DocumentKind::Truancy);
+    goneGroup.groupId = 99;
+    cards.studentIds = {5};  // of another group
+    EXPECT_EQ(BuildDocument(*gDatabase, noGroup).refusal, QStringLiteral("Не выбран класс."));
+    EXPECT_EQ(BuildDocument(*gDatabase, goneGroup).refusal, QStringLiteral("Класс не найден."));
+    EXPECT_EQ(BuildDocument(*gDatabase, cards).refusal, QStringLiteral("Не выбраны учащиеся."));
 }
 
 TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
