@@ -289,6 +289,44 @@ TEST_F(DocumentsTest, TruancyByTeachersThroughTheTeachingLoad) {
     EXPECT_EQ(rowOf(t, 2), (QStringList{"Итого по группе", "", "П-11", "8"}));
 }
 
+// "Астрономия" is taught to subgroup 1 by Павлов and to subgroup 2 by Волков: each
+// subgroup's unexcused hours go to its own teacher, the subgroup told by the absence
+// (or, for a day marked at once without one, by the student's own subgroup). Physics
+// has one load for the whole group, which covers both subgroups.
+TEST_F(DocumentsTest, TruancyChargesEachSubgroupToItsOwnTeacher) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (4, 'Астрономия')"));
+    Exec(QStringLiteral(
+        "INSERT INTO SPPREP (IDP, FAMIO) VALUES (4, 'Павлов Р.А.'), (5, 'Волков С.А.')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, DATNN, DATKK) VALUES "
+                       "(4, 1, 4, 1, '2023-09-01', '2024-06-30'), "
+                       "(5, 1, 4, 2, '2023-09-01', '2024-06-30')"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 1 WHERE ID = 1"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 2 WHERE ID IN (2, 3)"));
+    auto absence = [](int student, int subject, int day, int hours, const QVariant& subgroup,
+                      const QVariant& lesson) {
+        Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD, IDDG) VALUES "
+                            "(?, 0, ?, ?, ?, ?, ?)"),
+             {student, hours, QDate(2023, 9, day), lesson, subject, subgroup});
+    };
+    // One lesson day of both subgroups.
+    absence(1, 4, 13, 2, 1, 3);
+    absence(2, 4, 13, 4, 2, 3);
+    // A day marked at once: no lesson and no subgroup.
+    absence(3, 4, 14, 2, QVariant(), QVariant());
+    // Physics of subgroup 1 at a lesson of the whole group's load.
+    absence(1, kPhysics, 5, 2, 1, 2);
+
+    const Document doc = build(request(DocumentKind::Truancy));
+    const DocumentTable& t = doc.pages.first().table;
+    ASSERT_EQ(t.rows.size(), 5);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"Волков С.А.", "Астрономия", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"Павлов Р.А.", "Астрономия", "П-11", "2"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"Петров П.П.", "Математика", "П-11", "4"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Сидорова А.А.", "Физика", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"Итого по группе", "", "П-11", "18"}));
+}
+
 TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
     const Document doc = build(request(DocumentKind::FinalReport));
     const DocumentPage& page = doc.pages.first();
@@ -305,6 +343,76 @@ TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
     // Progress: without a 2; quality: without a 2 or a 3.
     EXPECT_EQ(page.footer,
               (QStringList{"Студентов: 3", "Успеваемость: 66,7 %", "Качество: 33,3 %"}));
+}
+
+// "История" is taught by two teaching loads, one per semester, so a student has a
+// final grade dated in December and one in June. The journal's "Итог" shows the June
+// one (the last month of the study year), and of two rows of one cell the later; the
+// statement by subjects and the final report print the same grades.
+TEST_F(DocumentsTest, FinalGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (3, 'История')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, DATNN, DATKK) VALUES "
+                       "(1, 1, 3, '2023-09-01', '2023-12-31'), "
+                       "(2, 1, 3, '2024-01-01', '2024-06-30')"));
+    const QDate december(2023, 12, 29);
+    const QDate june(2024, 6, 20);
+    auto finalGrade = [](int student, int mark, const QDate& day) {
+        Exec(QStringLiteral(
+                 "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 3, ?, ?, -1, 0)"),
+             {student, mark, day});
+    };
+    finalGrade(1, 5, june);  // stored before the first semester's
+    finalGrade(1, 4, december);
+    finalGrade(2, 3, december);
+    finalGrade(2, 2, june);  // a failing year grade
+    finalGrade(3, 3, june);
+    finalGrade(3, 4, june.addDays(8));  // entered again: the later row
+
+    UspFilters f;
+    f.viewMode = 2;
+    f.year1 = 2023;
+    f.year2 = 2024;
+    f.groupId = kFixtureGroup;
+    f.subjectId = 3;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    QStringList shown;
+    for (const QStringList& row : g.rows) shown << row.last();
+    EXPECT_EQ(g.headers.last(), QStringLiteral("Итог"));
+    EXPECT_EQ(shown, (QStringList{"5", "2", "4"}));
+
+    DocumentRequest bySubject = request(DocumentKind::UspBySubject);
+    bySubject.finalGrades = true;
+    const Document statement = build(bySubject);
+    const DocumentTable& t = statement.pages.first().table;
+    EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "История", "Математика", "Физика",
+                                       "Средний балл", "Неудовл. оценок"}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"1", "Аксенов Иван Петрович", "5", "5", "5", "5", "0"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"2", "Белова Анна", "2", "4", "3", "3", "1"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"3", "Вершинин Олег Ильич", "4", "2", "4", "3,33", "1"}));
+    EXPECT_EQ(rowOf(t, 3),
+              (QStringList{"", "Средний балл группы", "3,67", "3,67", "4", "3,78", "2"}));
+
+    const DocumentPage page = build(request(DocumentKind::FinalReport)).pages.first();
+    const DocumentTable& report = page.table;
+    ASSERT_EQ(report.captions.value(5), QStringLiteral("История"));
+    ASSERT_EQ(report.rows.size(), 4);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(report.rows[r][5].text, shown[r]) << r;
+        EXPECT_EQ(t.rows[r][2].text, shown[r]) << r;
+    }
+    EXPECT_EQ(rowOf(report, 1),
+              (QStringList{"2", "Белова Анна", "4", "", "4", "2", "4", "3", "3"}));
+    EXPECT_EQ(rowOf(report, 3),
+              (QStringList{"", "Итого", "14", "4", "10", "3,67", "3,67", "4", "3,78"}));
+    // Two students with a 2 now: progress one of three.
+    EXPECT_EQ(page.footer,
+              (QStringList{"Студентов: 3", "Успеваемость: 33,3 %", "Качество: 33,3 %"}));
 }
 
 TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
@@ -325,11 +433,95 @@ TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
 }
 
+// The school wording gives every document whole captions of its own, not college
+// captions with words switched inside them.
 TEST_F(DocumentsTest, SchoolWording) {
     gSchoolMode = 1;
-    const Document doc = build(request(DocumentKind::FinalReport));
-    EXPECT_EQ(doc.pages.first().heading.first(), QStringLiteral("Класс: П-11"));
-    EXPECT_FALSE(doc.pages.first().table.captions.join(' ').contains(QStringLiteral("студент")));
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    struct Case {
+        DocumentRequest q;
+        QString title;
+        QStringList captions;  // the first ones
+        int totalsAt;          // the name cell of the last row, and its text
+        QString totals;
+        QStringList heading;  // lines among the heading
+        QStringList footer;   // the first lines
+    };
+    const QStringList name{"№", "ФИО учащегося"};
+    const QString months = QStringLiteral("Месяц: Сентябрь 2023");
+    const QList<Case> cases = {
+        {request(DocumentKind::PosMonth),
+         "Ведомость посещаемости за месяц",
+         name,
+         1,
+         "в т.ч. неуважительных, час.",
+         {"Класс: П-11", months, "Предмет: Все предметы"},
+         {}},
+        {request(DocumentKind::UspMonth, kMaths),
+         "Ведомость успеваемости за месяц",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Предмет: Математика"},
+         {}},
+        {request(DocumentKind::UspBySubject),
+         "Ведомость успеваемости по предметам",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Оценки за месяц"},
+         {}},
+        {cards,
+         "Табель успеваемости за месяц",
+         {"Предмет", "Оценка за месяц"},
+         0,
+         "Итого",
+         {"Класс: П-11", months, "Учащийся: Аксенов Иван Петрович"},
+         {}},
+        {request(DocumentKind::Truancy),
+         "Отчет по прогулам по учителям/классам",
+         {"Учитель", "Предмет", "Класс", "Неуважительные пропуски, час."},
+         0,
+         "Итого по классу",
+         {"Класс: П-11", months},
+         {}},
+        {request(DocumentKind::FinalReport),
+         "Итоговый отчет",
+         name + QStringList{"Пропущено, час."},
+         1,
+         "Итого",
+         {"Класс: П-11", "Период: 01.09.2023 - 30.06.2024"},
+         {"Учащихся: 3"}},
+        {request(DocumentKind::Summary),
+         "Сводный отчет",
+         {"Параллель, класс", "Учащихся", "Пропущено, час.", "Пропущено на учащегося, час."},
+         0,
+         "Итого по учебному заведению",
+         {"Период: 01.09.2023 - 30.06.2024"},
+         {"Классов: 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.q.kind));
+        const Document doc = build(c.q);
+        ASSERT_FALSE(doc.pages.isEmpty());
+        const DocumentPage& page = doc.pages.first();
+        EXPECT_EQ(doc.title, c.title);
+        EXPECT_EQ(page.table.captions.mid(0, c.captions.size()), c.captions);
+        EXPECT_EQ(page.table.rows.last().value(c.totalsAt).text, c.totals);
+        for (const QString& line : c.heading)
+            EXPECT_TRUE(page.heading.contains(line)) << line.toStdString();
+        EXPECT_EQ(page.footer.mid(0, c.footer.size()), c.footer);
+    }
+    // The refusals that name a group or students.
+    DocumentRequest noGroup = request(DocumentKind::FinalReport);
+    noGroup.groupId = -1;
+    DocumentRequest goneGroup = request(DocumentKind::Truancy);
+    goneGroup.groupId = 99;
+    cards.studentIds = {5};  // of another group
+    EXPECT_EQ(BuildDocument(*gDatabase, noGroup).refusal, QStringLiteral("Не выбран класс."));
+    EXPECT_EQ(BuildDocument(*gDatabase, goneGroup).refusal, QStringLiteral("Класс не найден."));
+    EXPECT_EQ(BuildDocument(*gDatabase, cards).refusal, QStringLiteral("Не выбраны учащиеся."));
 }
 
 TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
