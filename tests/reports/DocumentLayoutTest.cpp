@@ -222,15 +222,22 @@ void fillCollege() {
                                      "2 + (ID + ?) % 4, '2024-06-20', -1, 0 FROM SPSTUD WHERE "
                                      "IDG = 1 AND (ID < 6 OR ID = ?)"),
                       {s, s, kLongStudent});
+    // A speciality of a long name, as the state's list has them.
+    FillStatement(QStringLiteral(
+        "INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES (4, '13.02.11', 'ТЭ', 'Техническая "
+        "эксплуатация и обслуживание электрического и электромеханического оборудования (по "
+        "отраслям)')"));
+    FillStatement(
+        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM, KURS) VALUES (4, 4, 'ТЭ-11', 1)"));
     // The other groups: a few students with hours in the hundred thousands.
     FillStatement(QStringLiteral(
         "INSERT INTO SPSTUD (ID, IDG, FAM, IM, OTCH, prikazOtch) VALUES (101, 2, 'Данилова', "
         "'Ева', NULL, ''), (102, 2, 'Ершов', 'Лев', NULL, ''), (103, 3, 'Жукова', 'Мария', "
-        "NULL, '')"));
+        "NULL, ''), (104, 4, 'Зайцев', 'Олег', NULL, '')"));
     FillStatement(
         QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES (101, 100000, 231183, "
                        "'2023-11-02', 1, 1), (102, 0, 7, '2023-11-02', 1, 1), (103, 4, 176201, "
-                       "'2023-12-04', 1, 1)"));
+                       "'2023-12-04', 1, 1), (104, 2, 99998, '2024-02-05', 1, 1)"));
     FillStatement(QStringLiteral(
         "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (101, 1, 5, '2023-11-30', 0, 0), "
         "(101, 2, 4, '2023-11-30', 0, 0), (102, 1, 3, '2023-11-30', 0, 0), (103, 1, 4, "
@@ -340,7 +347,7 @@ TEST_F(PrintedDocuments, EveryFigureWholeEveryColumnOnAPageEveryPageWithItsCapti
          2},
         {request(DocumentKind::FinalReport), {kLongSurname.left(11), "Итого", "УченикАВ"}, "", 2},
         {request(DocumentKind::Summary),
-         {"Программирование", "П-11", "П-21", "Экономика", "Э-11", "Итого"},
+         {"Программирование", "П-11", "П-21", "Техническая", "ТЭ-11", "Экономика", "Э-11", "Итого"},
          "^\\d{6}$",
          1},
     };
