@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTextBoundaryFinder>
@@ -36,11 +37,17 @@ struct ColumnNeed {
     bool wraps = false;  // a column of texts, which wrap; a column of figures does not
 };
 
+// The widths of a table's texts at one size, each measured once (a statement repeats
+// the same few figures in every row).
 class Measure {
 public:
     Measure(const DocumentPaper& paper, double pointSize) : paper_(paper), size_(pointSize) {}
     double operator()(const QString& text, bool bold) const {
-        return text.isEmpty() ? 0.0 : paper_.measure(text, size_, bold);
+        if (text.isEmpty()) return 0.0;
+        QHash<QString, double>& known = known_[bold ? 1 : 0];
+        const auto it = known.constFind(text);
+        if (it != known.cend()) return *it;
+        return *known.insert(text, paper_.measure(text, size_, bold));
     }
     double widestPiece(const QString& text, bool bold) const {
         double widest = 0;
@@ -52,6 +59,7 @@ public:
 private:
     const DocumentPaper& paper_;
     double size_;
+    mutable QHash<QString, double> known_[2];  // regular, bold
 };
 
 QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure) {
@@ -68,13 +76,15 @@ QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure
         double widestText = measure(caption, true);
         double widestFigure = 0;
         for (int r = 0; r < table.rows.size(); ++r) {
-            const DocumentCell cell = table.rows.at(r).value(c);
-            if (cell.text.isEmpty()) continue;
+            const QList<DocumentCell>& row = table.rows.at(r);
+            if (c >= row.size() || row.at(c).text.isEmpty()) continue;
+            const DocumentCell& cell = row.at(c);
             const bool bold = r >= firstTotal || table.headingRows.contains(r);
             const double width = measure(cell.text, bold);
             widestText = std::max(widestText, width);
             widestFigure = std::max(widestFigure, width);
-            if (cell.kind == DocumentCellKind::Text && unbreakable(cell.text).size() > 1)
+            if (!need.wraps && cell.kind == DocumentCellKind::Text &&
+                unbreakable(cell.text).size() > 1)
                 need.wraps = true;
         }
         if (need.wraps) {
