@@ -1,6 +1,5 @@
 #include "reports/DocumentXlsx.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,9 +92,7 @@ QJsonObject sheetOf(const Document& doc) {
                        {QStringLiteral("cells"), cells}};
 }
 
-QString writerPath() {
-    return JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral("tessora-xlsx"));
-}
+QString writerPath() { return PrivateProgramPath(QStringLiteral("tessora-xlsx")); }
 
 }  // namespace
 
