@@ -11,6 +11,7 @@ struct Document;
 // new sheet of paper.
 QString DocumentHtml(const Document& document);
 
-// The name of a saved copy without its extension: the title, the group and the month
-// or period, without the characters a file system refuses.
+// The name of a saved copy without its extension: the title, the group, the month or
+// period and the subject of a statement of one subject, without the characters a file
+// system refuses.
 QString DocumentFileName(const Document& document);
