@@ -742,7 +742,7 @@ protected:
         EXPECT_EQ(foundAt(format, target, earlier), QStringLiteral("the new file, whole"))
             << full.out.toStdString();
         const QMap<QString, int> counts = callCounts(full.log);
-        ASSERT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
+        EXPECT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
 
         for (const auto& [call, n] : killPlan(counts)) {
             SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
@@ -797,7 +797,7 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
     ASSERT_TRUE(full.finished);
     ASSERT_EQ(workbookRows(target).size(), kRows);
     const QMap<QString, int> counts = callCounts(full.log);
-    ASSERT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
+    EXPECT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
     for (const auto& [call, n] : killPlan(counts)) {
         SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
         WriteTestFile(target, earlier);
