@@ -326,10 +326,13 @@ int run(const QByteArray& file) {
     if (child == 0) ::_exit(runWriter(input, part));
     input = QByteArray();
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         ::unlink(part.constData());
+        if (waited != child) return fail(QStringLiteral("запись книги прервана"));
         if (WIFEXITED(status) && WEXITSTATUS(status) == kReported) return 1;
         const QString how = WIFSIGNALED(status) ? QStringLiteral("сигнал %1").arg(WTERMSIG(status))
                                                 : QStringLiteral("код %1").arg(WEXITSTATUS(status));
