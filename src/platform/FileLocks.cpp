@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+#include <utility>
 
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 
 FolderLock::FolderLock(const QString& folder, const QString& name)
@@ -139,4 +141,36 @@ int RemoveLeftoverTemporaryFiles() {
     list.entries = kept;
     list.save();
     return removed;
+}
+
+TemporaryFile::TemporaryFile(QString path) : path_(std::move(path)) {
+    removeFiles();
+    NoteTemporaryFile(path_);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!kept_) removeFiles();
+    ForgetTemporaryFile(path_);
+}
+
+bool TemporaryFile::create() {
+    const int fd = CreatePrivateFileAt(path_);
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool TemporaryFile::renameTo(const QString& target) {
+    error_ = ReplaceFileWith(path_, target);
+    kept_ = error_ == 0;
+    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    return kept_;
+}
+
+void TemporaryFile::removeFiles() const {
+    QFile::remove(path_ + QStringLiteral("-journal"));
+    QFile::remove(path_);
 }

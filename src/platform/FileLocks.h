@@ -42,3 +42,31 @@ void ForgetTemporaryFile(const QString& path);
 // Removes the noted files (and their engine journals) of processes that no longer run;
 // returns how many files were removed.
 int RemoveLeftoverTemporaryFiles();
+
+// A file written under a temporary name: noted while it exists (a killed run's is
+// removed at the next start), removed with its engine journal unless it took its final
+// name. Whoever writes it (this process, the engine, another program) writes it whole
+// before renameTo.
+class TemporaryFile {
+public:
+    // Removes what an earlier run left under that name and notes the name.
+    explicit TemporaryFile(QString path);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return path_; }
+    // Makes the file, new, empty and open to its owner only; false with the reason in
+    // error().
+    bool create();
+    // Moves the file over target in one step once its content is on disk; false leaves
+    // it to be removed, with the reason in error().
+    bool renameTo(const QString& target);
+    // The system's error number of the step that failed.
+    int error() const { return error_; }
+
+private:
+    void removeFiles() const;
+    QString path_;
+    bool kept_ = false;
+    int error_ = 0;
+};

@@ -282,6 +282,7 @@ void buildPosMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     const QString subject =
         q.subjectId > 0 ? subjectName(r, q.subjectId) : QStringLiteral("Все предметы");
     if (!r.ok()) return;
+    if (q.subjectId > 0) doc.subjectName = subject;
     const PosGrid g = BuildPosGrid(r.db(), f);
     if (g.refused) {
         if (!g.studIds.isEmpty() || g.status().startsWith(QStringLiteral("Ошибка чтения")))
@@ -349,6 +350,7 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     }
     const QString subject = subjectName(r, q.subjectId);
     if (!r.ok()) return;
+    doc.subjectName = subject;
     const UspGridData g = BuildUspGrid(r.db(), uspMonthFilters(q));
     if (!g.error.isEmpty()) {
         r.fail({3000, g.error});

@@ -99,6 +99,7 @@ QString DocumentFileName(const Document& doc) {
     QStringList parts{doc.title};
     if (!doc.groupName.isEmpty()) parts << doc.groupName;
     if (!doc.periodText.isEmpty()) parts << doc.periodText;
+    if (!doc.subjectName.isEmpty()) parts << doc.subjectName;
     QString name = parts.join(QLatin1Char(' '));
     // Refused on one file system or another: path separators, wildcards, quotes,
     // device-name punctuation and control characters.

@@ -20,6 +20,7 @@ QString DocumentHtml(const Document& document);
 // printer is to take landscape pages.
 bool FillDocumentForm(QTextDocument& form, const Document& document);
 
-// The name of a saved copy without its extension: the title, the group and the month
-// or period, without the characters a file system refuses.
+// The name of a saved copy without its extension: the title, the group, the month or
+// period and the subject of a statement of one subject, without the characters a file
+// system refuses.
 QString DocumentFileName(const Document& document);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "reports/DocumentRender.h"
 #include "reports/DocumentXlsx.h"
 #include "reports/Documents.h"
+#include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/QueryPlans.h"
@@ -675,51 +677,68 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
     }
 }
 
-TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookAndAsksBeforeReplacingOne) {
+TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookUnderTheNameChosenInTheSaveDialog) {
     FakeShell shell;
     ScopedShell scoped(&shell);
     const DocumentRequest q = request(DocumentKind::FinalReport);
     const Document doc = build(q);
-    const QString path =
-        JoinPath(JoinPath(ProgramFolder(), QStringLiteral("Документы")),
-                 QStringLiteral("Итоговый отчет П-11 01.09.2023 - 30.06.2024.xlsx"));
-    EXPECT_EQ(DocumentFileName(doc) + QStringLiteral(".xlsx"), QFileInfo(path).fileName());
+    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    const QString proposed =
+        JoinPath(folder, QStringLiteral("Итоговый отчет П-11 01.09.2023 - 30.06.2024.xlsx"));
+    EXPECT_EQ(DocumentFileName(doc) + QStringLiteral(".xlsx"), QFileInfo(proposed).fileName());
     auto pressSave = [](QDialog* preview) {
         QAction* save = preview->findChild<QAction*>(QStringLiteral("keyExtra"));
         ASSERT_TRUE(save);
         EXPECT_EQ(save->text(), QStringLiteral("Сохранить в Excel"));
         save->trigger();
     };
+    // The save dialog proposes the document's name in "Документы", as the PDF's does.
     {
         PromptScript script;
-        script.answer(vbYes).drive(pressSave);
-        ASSERT_TRUE(ShowDocument(q));
-        EXPECT_EQ(script.records().size(), 2);
-        ASSERT_TRUE(QFileInfo::exists(path));
-        EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + path);
-    }
-    const QByteArray first = FileHash(path);
-    // A second save asks; "Нет" is the default and keeps the file.
-    {
-        PromptScript script;
-        script.answer(vbYes).drive(pressSave).answer(vbNo);
+        script.answer(vbYes).drive(pressSave).answerText(proposed);
         ASSERT_TRUE(ShowDocument(q));
         ASSERT_EQ(script.records().size(), 3);
-        const PromptRecord& ask = script.records()[2];
-        EXPECT_EQ(ask.text, QStringLiteral("Файл ") + path +
-                                QStringLiteral(" уже существует. Заменить его?"));
-        EXPECT_EQ(ask.buttons, vbYesNo);
-        EXPECT_EQ(ask.defaultButton, vbDefaultButton2);
-        EXPECT_EQ(FileHash(path), first);
+        const PromptRecord& chooser = script.records()[2];
+        EXPECT_EQ(chooser.kind, PromptKind::SaveFile);
+        EXPECT_EQ(chooser.text, QStringLiteral("Сохранить книгу Excel"));
+        EXPECT_EQ(chooser.defaultText, proposed);
+        EXPECT_EQ(chooser.filter, QStringLiteral("Книги Excel (*.xlsx)"));
+        ASSERT_TRUE(QFileInfo::exists(proposed));
+        EXPECT_EQ(PermissionBits(proposed), 0600);
+        EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + proposed);
     }
-    // "Да" replaces it; no part file is left.
-    QFile::resize(path, 10);
+    const QByteArray first = FileHash(proposed);
+    // Another name, typed without its extension, gets one; the first file stays.
+    const QString other = TestFile(QStringLiteral("отчет для деканата"));
     {
         PromptScript script;
-        script.answer(vbYes).drive(pressSave).answer(vbYes);
+        script.answer(vbYes).drive(pressSave).answerText(other);
         ASSERT_TRUE(ShowDocument(q));
-        EXPECT_GT(QFileInfo(path).size(), 10);
-        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+        EXPECT_EQ(script.records().size(), 3);
+        EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral(".xlsx")));
+        EXPECT_EQ(shell.statusText(),
+                  QStringLiteral("Книга Excel сохранена: ") + other + QStringLiteral(".xlsx"));
+        EXPECT_EQ(FileHash(proposed), first);
+    }
+    // A cancelled dialog saves nothing and says nothing.
+    {
+        shell.setStatusText(QString());
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).cancel();
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_EQ(script.records().size(), 3);
+        EXPECT_EQ(shell.statusText(), QString());
+        EXPECT_EQ(FileHash(proposed), first);
+    }
+    // An existing file chosen in the dialog (which asks before it lets one be chosen) is
+    // replaced whole; no temporary is left beside it.
+    QFile::resize(proposed, 10);
+    {
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).answerText(proposed);
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_GT(QFileInfo(proposed).size(), 10);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(proposed).fileName()});
     }
     // The report cards have no workbook.
     {
@@ -730,6 +749,36 @@ TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookAndAsksBeforeReplacingOne) {
             EXPECT_FALSE(preview->findChild<QAction*>(QStringLiteral("keyExtra")));
         });
         ASSERT_TRUE(ShowDocument(cards));
+    }
+}
+
+TEST_F(DocumentsTest, AStatementOfOneSubjectNamesItInItsFileName) {
+    const struct {
+        DocumentRequest q;
+        const char* name;
+    } cases[] = {
+        {request(DocumentKind::PosMonth, kMaths),
+         "Ведомость посещаемости за месяц П-11 Сентябрь 2023 Математика"},
+        {request(DocumentKind::PosMonth, kPhysics),
+         "Ведомость посещаемости за месяц П-11 Сентябрь 2023 Физика"},
+        {request(DocumentKind::PosMonth), "Ведомость посещаемости за месяц П-11 Сентябрь 2023"},
+        {request(DocumentKind::UspMonth, kMaths),
+         "Ведомость успеваемости за месяц П-11 Сентябрь 2023 Математика"},
+        {request(DocumentKind::UspMonth, kPhysics),
+         "Ведомость успеваемости за месяц П-11 Сентябрь 2023 Физика"},
+        {request(DocumentKind::UspBySubject),
+         "Ведомость успеваемости по предметам П-11 Сентябрь 2023"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DocumentFileName(build(c.q)), QString::fromUtf8(c.name));
+        // The PDF's save dialog proposes that name.
+        PromptScript script;
+        script.answer(vbNo).cancel();
+        ASSERT_TRUE(ShowDocument(c.q));
+        ASSERT_EQ(script.records().size(), 2);
+        EXPECT_EQ(QFileInfo(script.records()[1].defaultText).fileName(),
+                  QString::fromUtf8(c.name) + QStringLiteral(".pdf"));
     }
 }
 
@@ -783,6 +832,12 @@ TEST(DocumentFileNames, RefusedCharactersAreReplaced) {
     EXPECT_EQ(DocumentFileName(doc),
               QStringLiteral("Отчет по прогулам по преподавателям_группам П-11_ _А_______ "
                              "Сентябрь 2023"));
+    // The subject of a statement of one subject ends the name.
+    doc.subjectName = QStringLiteral("Физика/Химия");
+    EXPECT_EQ(DocumentFileName(doc),
+              QStringLiteral("Отчет по прогулам по преподавателям_группам П-11_ _А_______ "
+                             "Сентябрь 2023 Физика_Химия"));
+    doc.subjectName.clear();
     doc.title = QStringLiteral("..");
     doc.groupName = QStringLiteral("../..");
     doc.periodText.clear();
