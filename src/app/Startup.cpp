@@ -102,11 +102,11 @@ bool chooseAnotherDatabase(QString failed) {
             continue;
         }
         if (answer == vbNo) {
-            const bool samples =
-                MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
-                       vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+            // Cancelled: the choice is offered again.
+            const std::optional<bool> samples = AskSampleRecords();
+            if (!samples) continue;
             QString path;
-            if (!CreateNewDatabase(path, !samples)) continue;
+            if (!CreateNewDatabase(path, !*samples)) continue;
             keepWorkingPath(path);
             return true;
         }

@@ -442,11 +442,15 @@ TEST_F(StartupTest, AMissingDatabaseMayBeReplacedByANewOneWhenTheUserSaysSo) {
     const QString missing = TestFile(QStringLiteral("usb/work.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), missing);
     PromptScript script;
-    // The splash, the message, "Нет" (a new database), no sample records.
-    script.answer(0).answer(vbOK).answer(vbNo).answer(vbNo);
+    // The splash, the message, "Нет" (a new database), then Esc on the question of
+    // sample records: the choice again; "Нет" once more, no sample records.
+    script.answer(0).answer(vbOK).answer(vbNo).answer(vbCancel).answer(vbNo).answer(vbNo);
     ASSERT_EQ(Main(), StartupResult::MainWindowShown);
-    EXPECT_EQ(script.texts().at(3),
-              QStringLiteral("Заполнить новую базу данных примерами записей?"));
+    const QString samples = QStringLiteral("Заполнить новую базу данных примерами записей?");
+    EXPECT_EQ(script.texts().at(3), samples);
+    EXPECT_TRUE(script.texts().at(4).startsWith(QStringLiteral("Рабочую базу данных ")));
+    EXPECT_EQ(script.texts().at(5), samples);
+    EXPECT_EQ(script.records().at(5).buttons, vbYesNoCancel);
     const QString created =
         QFileInfo(JoinPath(TestFolder(), QStringLiteral("tess0.mdb"))).absoluteFilePath();
     EXPECT_EQ(userSetting("BD"), created);
