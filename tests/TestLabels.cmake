@@ -20,7 +20,7 @@ set(tessora_gui_suites
   # app
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
-  OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
+  ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance

@@ -304,11 +304,24 @@ QString ArchiveWorkingDatabase(QString* error) {
 
 // ---- commands ----
 
+std::optional<bool> AskSampleRecords() {
+    switch (MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
+                   vbYesNoCancel | vbQuestion | vbDefaultButton2)) {
+        case vbYes:
+            return true;
+        case vbNo:
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 void CreateDatabaseCommand() {
-    const bool samples = MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
-                                vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+    // Only "Да" and "Нет" create: a cancelled question leaves everything as it was.
+    const std::optional<bool> samples = AskSampleRecords();
+    if (!samples) return;
     DatabaseSwitch how;
-    how.open = [samples](QString& path) { return CreateNewDatabase(path, !samples); };
+    how.open = [samples = *samples](QString& path) { return CreateNewDatabase(path, !samples); };
     QString path;
     if (SwitchWorkingDatabase(path, how)) {
         ShowStatus(QStringLiteral("Создана новая база данных: ") +

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,9 @@
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/DatabaseProbe.h"
+#include "platform/Deployment.h"
 #include "platform/Folders.h"
+#include "platform/Help.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -60,6 +63,8 @@ protected:
     void TearDown() override {
         closeMainWindow();
         for (QWidget* w : visibleSplashes()) w->close();
+        SetUserManualOpener(nullptr);
+        SetDeploymentFile(QString());
         ResetSharedState();
         SetPasswordIterations(kDefaultPasswordIterations);
         ProcessEvents();
@@ -174,6 +179,47 @@ INSTANTIATE_TEST_SUITE_P(
                      StartupResult::PasswordNotGiven},
         PasswordCase{"OldPlainValue", "Abc", {"Abc"}, true, 0, StartupResult::MainWindowShown}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+// "Помощь" and F1 of the password box at start open the user manual, as in the other
+// password dialog: here the maker's service does not answer and no manual is installed,
+// so each says where the manual should be.
+TEST_F(StartupTest, HelpOfThePasswordBoxOpensTheManual) {
+    prepareWorkingDatabase();
+    SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"),
+                HashPassword(QStringLiteral("Abc")));
+    // Nothing listens on port 1 of this computer.
+    SetDeploymentFile(
+        WriteTestFile(QStringLiteral("tessora.conf"),
+                      "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
+    SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    bool helpEnabled = false;
+    int messagesBefore = -1;
+    script.drive([&](QDialog* d) {
+        auto* help = d->findChild<QPushButton*>(QStringLiteral("cmdApply"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->text(), QStringLiteral("Помощь"));
+        helpEnabled = help->isEnabled();
+        messagesBefore = int(script.records().size());
+        auto* password = d->findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+        QTest::keyClick(password, Qt::Key_F1);
+        QTest::mouseClick(help, Qt::LeftButton);
+        password->setText(QStringLiteral("Abc"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_TRUE(helpEnabled);
+    const QString missing = QStringLiteral(
+                                "Руководство пользователя не найдено. Оно должно "
+                                "находиться в папке программы: ") +
+                            TestFile(QStringLiteral("share"));
+    QStringList manuals;
+    for (const QString& text : script.texts().mid(messagesBefore))
+        if (text.startsWith(missing)) manuals << text;
+    EXPECT_EQ(manuals.size(), 2) << script.texts().join(QLatin1Char('\n')).toStdString();
+}
 
 // ---- the working database ----
 
@@ -442,11 +488,15 @@ TEST_F(StartupTest, AMissingDatabaseMayBeReplacedByANewOneWhenTheUserSaysSo) {
     const QString missing = TestFile(QStringLiteral("usb/work.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), missing);
     PromptScript script;
-    // The splash, the message, "Нет" (a new database), no sample records.
-    script.answer(0).answer(vbOK).answer(vbNo).answer(vbNo);
+    // The splash, the message, "Нет" (a new database), then Esc on the question of
+    // sample records: the choice again; "Нет" once more, no sample records.
+    script.answer(0).answer(vbOK).answer(vbNo).answer(vbCancel).answer(vbNo).answer(vbNo);
     ASSERT_EQ(Main(), StartupResult::MainWindowShown);
-    EXPECT_EQ(script.texts().at(3),
-              QStringLiteral("Заполнить новую базу данных примерами записей?"));
+    const QString samples = QStringLiteral("Заполнить новую базу данных примерами записей?");
+    EXPECT_EQ(script.texts().at(3), samples);
+    EXPECT_TRUE(script.texts().at(4).startsWith(QStringLiteral("Рабочую базу данных ")));
+    EXPECT_EQ(script.texts().at(5), samples);
+    EXPECT_EQ(script.records().at(5).buttons, vbYesNoCancel);
     const QString created =
         QFileInfo(JoinPath(TestFolder(), QStringLiteral("tess0.mdb"))).absoluteFilePath();
     EXPECT_EQ(userSetting("BD"), created);
