@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <atomic>
@@ -678,7 +679,11 @@ std::unique_ptr<Database> Database::openExisting(const QString& path, int flags,
     }
     std::unique_ptr<Database> db(new Database);
     db->path_ = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_, flags, nullptr);
+    // Through a link the engine works on the file it leads to: its lock, and its journal
+    // beside it, are those every other way to the file finds.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString file = canonical.isEmpty() ? path : canonical;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = errorFromSqlite(db->db_, rc);
         return nullptr;

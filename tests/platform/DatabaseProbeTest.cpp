@@ -54,6 +54,10 @@ const char* stateName(DbFileState s) {
             return "ReadOnlyFile";
         case DbFileState::ReadOnlyFolder:
             return "ReadOnlyFolder";
+        case DbFileState::NoWriteRights:
+            return "NoWriteRights";
+        case DbFileState::ForeignJournal:
+            return "ForeignJournal";
     }
     return "?";
 }
