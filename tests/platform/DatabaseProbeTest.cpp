@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include "platform/Database.h"
 #include "platform/DatabaseProbe.h"
@@ -114,33 +115,32 @@ TEST(DatabaseProbe, AFileHeldByAnotherCopyIsInUse) {
     EXPECT_TRUE(ProbeDatabaseFile(path).ok());
 }
 
+const QString kHalfWritten = QStringLiteral("UPDATE T SET NAIM = NAIM || ' (изменено)'");
+
 TEST(DatabaseProbe, AJournalOfAnInterruptedWriteIsRolledBackNotCalledDamage) {
     const QString path = soundFile();
     const QByteArray before = FileHash(path);
     // A write caught in the middle: the journal holds the old pages, the file new ones.
-    {
-        DbError err;
-        auto db = Database::open(path, false, &err);
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->execute(QStringLiteral("PRAGMA cache_size=1")));
-        ASSERT_TRUE(db->begin());
-        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE T SET NAIM = NAIM || ' (изменено)'")));
-        const QByteArray journal = [&] {
-            QFile j(path + QStringLiteral("-journal"));
-            return j.open(QIODevice::ReadOnly) ? j.readAll() : QByteArray();
-        }();
-        const QByteArray midWrite = [&] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        db->rollback();
-        db.reset();
-        ASSERT_FALSE(journal.isEmpty());
-        WriteTestFile(path, midWrite);
-        WriteTestFile(path + QStringLiteral("-journal"), journal);
-    }
+    LeaveInterruptedWrite(path, kHalfWritten);
     EXPECT_TRUE(ProbeDatabaseFile(path).ok());
     EXPECT_EQ(FileHash(path), before);
+}
+
+TEST(DatabaseProbe, ThroughALinkTheJournalBesideTheTargetIsRolledBack) {
+    QDir().mkpath(TestFile(QStringLiteral("disk")));
+    const QString target = soundFile(QStringLiteral("disk/college.db"));
+    const QByteArray before = FileHash(target);
+    LeaveInterruptedWrite(target, kHalfWritten);
+    const QString link = TestFile(QStringLiteral("work.db"));
+    ASSERT_TRUE(QFile::link(target, link));
+    for (const DbProbeDepth depth : {DbProbeDepth::Opening, DbProbeDepth::Whole}) {
+        const DbFileProbe probe = ProbeDatabaseFile(link, true, depth);
+        EXPECT_EQ(stateName(probe.state), stateName(DbFileState::Sound))
+            << probe.detail.toStdString();
+    }
+    EXPECT_EQ(FileHash(target), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral("-journal")));
 }
 
 TEST(DatabaseProbe, EveryPageIsReadForACopyAndAfterARunThatNeverClosedTheFile) {
@@ -212,6 +212,73 @@ TEST(DatabaseProbe, ReadOnlyFileOrFolderIsRefusedForWriting) {
             EXPECT_EQ(probe(true), int(c.forWriting));
             EXPECT_EQ(probe(false), int(DbFileState::Sound));
         }
+    }
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+}
+
+namespace {
+
+bool notMine(const QString&) { return false; }
+
+struct OwnerCheckReset {
+    ~OwnerCheckReset() { SetOwnerCheck(nullptr); }
+};
+
+}  // namespace
+
+TEST(DatabaseProbe, AJournalThisUserMayNotPlayBackLeavesTheFileAsItIsAndSaysWhy) {
+    // Each file as a run killed in the middle of a write left it.
+    const QString own = TestFile(QStringLiteral("own"));
+    const QString shared = TestFile(QStringLiteral("shared"));
+    QDir().mkpath(own);
+    QDir().mkpath(shared);
+    const QString readOnly = soundFile(QStringLiteral("own/read-only.db"));
+    const QString inShared = soundFile(QStringLiteral("shared/in-shared.db"));
+    const QString others = soundFile(QStringLiteral("own/others.db"));
+    const struct {
+        const char* name;
+        QString path;
+        DbFileState expected;
+    } cases[] = {
+        {"a file he may not write", readOnly, DbFileState::NoWriteRights},
+        {"in a folder he may not write", inShared, DbFileState::NoWriteRights},
+        {"another user's file", others, DbFileState::ForeignJournal},
+    };
+    QHash<QString, QPair<QByteArray, QByteArray>> before;
+    for (const auto& c : cases) {
+        LeaveInterruptedWrite(c.path, kHalfWritten);
+        before[c.path] = {FileHash(c.path), FileHash(c.path + QStringLiteral("-journal"))};
+    }
+
+    const bool root = RunningAsRoot();
+    const unsigned user = root ? kNobodyId : ::geteuid();
+    ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
+    chownTo(own, user, 0755);
+    chownTo(shared, root ? 0 : user, 0555);
+    for (const QString& path : {readOnly, inShared}) {
+        chownTo(path, user, path == readOnly ? 0444 : 0644);
+        chownTo(path + QStringLiteral("-journal"), user, 0644);
+    }
+    // Another user's file: root gives it away; an ordinary user, who cannot, is told
+    // by the owner check that it is not his.
+    OwnerCheckReset resetOwner;
+    if (root) {
+        chownTo(others, kNobodyId, 0666);
+        chownTo(others + QStringLiteral("-journal"), kNobodyId, 0666);
+    } else {
+        SetOwnerCheck(notMine);
+    }
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto probe = [&c] {
+            return int(ProbeDatabaseFile(c.path, true, DbProbeDepth::Opening).state);
+        };
+        const bool asNobody = root && c.expected == DbFileState::NoWriteRights;
+        // The system lets root write anything: the rights are those of an ordinary user.
+        EXPECT_EQ(asNobody ? RunAsNobody(probe) : probe(), int(c.expected));
+        EXPECT_EQ(FileHash(c.path), before[c.path].first);
+        EXPECT_EQ(FileHash(c.path + QStringLiteral("-journal")), before[c.path].second);
     }
     ::chmod(QFile::encodeName(shared).constData(), 0755);
 }
