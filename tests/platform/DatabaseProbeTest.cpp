@@ -170,54 +170,6 @@ void chownTo(const QString& path, unsigned uid, mode_t mode) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
-}  // namespace
-
-TEST(DatabaseProbe, ReadOnlyFileOrFolderIsRefusedForWriting) {
-    // Two folders: one the user may write, one he may not.
-    const QString own = TestFile(QStringLiteral("own"));
-    const QString shared = TestFile(QStringLiteral("shared"));
-    QDir().mkpath(own);
-    QDir().mkpath(shared);
-    const QString writable = soundFile(QStringLiteral("own/writable.db"));
-    const QString readOnly = soundFile(QStringLiteral("own/read-only.db"));
-    const QString inShared = soundFile(QStringLiteral("shared/in-shared.db"));
-    const struct {
-        const char* name;
-        QString path;
-        DbFileState forWriting;
-    } cases[] = {
-        {"writable", writable, DbFileState::Sound},
-        {"read-only file", readOnly, DbFileState::ReadOnlyFile},
-        {"read-only folder", inShared, DbFileState::ReadOnlyFolder},
-    };
-    const bool root = RunningAsRoot();
-    const unsigned user = root ? kNobodyId : ::geteuid();
-    ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
-    chownTo(own, user, 0755);
-    chownTo(shared, root ? 0 : user, 0555);
-    chownTo(writable, user, 0644);
-    chownTo(readOnly, user, 0444);
-    chownTo(inShared, user, 0644);
-
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto probe = [&c](bool forWriting) {
-            return int(ProbeDatabaseFile(c.path, forWriting).state);
-        };
-        if (root) {
-            // The system lets root write anything: the check runs as an ordinary user.
-            EXPECT_EQ(RunAsNobody([&] { return probe(true); }), int(c.forWriting));
-            EXPECT_EQ(RunAsNobody([&] { return probe(false); }), int(DbFileState::Sound));
-        } else {
-            EXPECT_EQ(probe(true), int(c.forWriting));
-            EXPECT_EQ(probe(false), int(DbFileState::Sound));
-        }
-    }
-    ::chmod(QFile::encodeName(shared).constData(), 0755);
-}
-
-namespace {
-
 bool notMine(const QString&) { return false; }
 
 struct OwnerCheckReset {
@@ -226,59 +178,78 @@ struct OwnerCheckReset {
 
 }  // namespace
 
-TEST(DatabaseProbe, AJournalThisUserMayNotPlayBackLeavesTheFileAsItIsAndSaysWhy) {
-    // Each file as a run killed in the middle of a write left it.
+TEST(DatabaseProbe, AFileOrFolderThisUserMayNotWriteIsRefusedForWritingAndLeftAsItIs) {
+    // Two folders: one the user may write, one he may not. Each file closed cleanly, or
+    // as a run killed in the middle of a write left it: its journal is played back only
+    // where the user may write the file and its folder, and only into a file of his own.
     const QString own = TestFile(QStringLiteral("own"));
     const QString shared = TestFile(QStringLiteral("shared"));
     QDir().mkpath(own);
     QDir().mkpath(shared);
-    const QString readOnly = soundFile(QStringLiteral("own/read-only.db"));
-    const QString inShared = soundFile(QStringLiteral("shared/in-shared.db"));
-    const QString others = soundFile(QStringLiteral("own/others.db"));
     const struct {
         const char* name;
-        QString path;
-        DbFileState expected;
+        const char* file;
+        mode_t mode;
+        bool crash;
+        bool others;  // another user's file
+        DbFileState forWriting;
     } cases[] = {
-        {"a file he may not write", readOnly, DbFileState::NoWriteRights},
-        {"in a folder he may not write", inShared, DbFileState::NoWriteRights},
-        {"another user's file", others, DbFileState::ForeignJournal},
+        {"writable", "own/writable.db", 0644, false, false, DbFileState::Sound},
+        {"read-only file", "own/read-only.db", 0444, false, false, DbFileState::ReadOnlyFile},
+        {"read-only folder", "shared/in-shared.db", 0644, false, false,
+         DbFileState::ReadOnlyFolder},
+        {"writable, left by a crash", "own/crashed.db", 0644, true, false, DbFileState::Sound},
+        {"read-only file, left by a crash", "own/read-only-crashed.db", 0444, true, false,
+         DbFileState::NoWriteRights},
+        {"read-only folder, left by a crash", "shared/crashed.db", 0644, true, false,
+         DbFileState::NoWriteRights},
+        {"another user's file, left by a crash", "own/others.db", 0666, true, true,
+         DbFileState::ForeignJournal},
     };
-    QHash<QString, QPair<QByteArray, QByteArray>> before;
-    for (const auto& c : cases) {
-        LeaveInterruptedWrite(c.path, kHalfWritten);
-        before[c.path] = {FileHash(c.path), FileHash(c.path + QStringLiteral("-journal"))};
-    }
-
     const bool root = RunningAsRoot();
     const unsigned user = root ? kNobodyId : ::geteuid();
+    QHash<QString, QByteArray> sound;
+    QHash<QString, QPair<QByteArray, QByteArray>> before;  // the file and its journal
+    for (const auto& c : cases) {
+        const QString path = soundFile(QString::fromLatin1(c.file));
+        sound[path] = FileHash(path);
+        if (c.crash) LeaveInterruptedWrite(path, kHalfWritten);
+        before[path] = {FileHash(path), FileHash(path + QStringLiteral("-journal"))};
+        // Another user's file: root gives it away; an ordinary user, who cannot, is
+        // told by the owner check the program asks that it is not his.
+        const unsigned owner = c.others && root ? kNobodyId : user;
+        chownTo(path, owner, c.mode);
+        if (c.crash) chownTo(path + QStringLiteral("-journal"), owner, 0644);
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
     chownTo(own, user, 0755);
     chownTo(shared, root ? 0 : user, 0555);
-    for (const QString& path : {readOnly, inShared}) {
-        chownTo(path, user, path == readOnly ? 0444 : 0644);
-        chownTo(path + QStringLiteral("-journal"), user, 0644);
-    }
-    // Another user's file: root gives it away; an ordinary user, who cannot, is told
-    // by the owner check that it is not his.
     OwnerCheckReset resetOwner;
-    if (root) {
-        chownTo(others, kNobodyId, 0666);
-        chownTo(others + QStringLiteral("-journal"), kNobodyId, 0666);
-    } else {
-        SetOwnerCheck(notMine);
-    }
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto probe = [&c] {
-            return int(ProbeDatabaseFile(c.path, true, DbProbeDepth::Opening).state);
+        const QString path = TestFile(QString::fromLatin1(c.file));
+        SetOwnerCheck(c.others && !root ? notMine : nullptr);
+        const auto probe = [&path](bool forWriting) {
+            return int(ProbeDatabaseFile(path, forWriting, DbProbeDepth::Opening).state);
         };
-        const bool asNobody = root && c.expected == DbFileState::NoWriteRights;
         // The system lets root write anything: the rights are those of an ordinary user.
-        EXPECT_EQ(asNobody ? RunAsNobody(probe) : probe(), int(c.expected));
-        EXPECT_EQ(FileHash(c.path), before[c.path].first);
-        EXPECT_EQ(FileHash(c.path + QStringLiteral("-journal")), before[c.path].second);
+        const bool asNobody = root && !c.others;
+        EXPECT_EQ(asNobody ? RunAsNobody([&] { return probe(true); }) : probe(true),
+                  int(c.forWriting));
+        if (!c.crash) {
+            EXPECT_EQ(asNobody ? RunAsNobody([&] { return probe(false); }) : probe(false),
+                      int(DbFileState::Sound));
+        }
+        // A journal played back leaves the file as it was before the write; any other
+        // file is left as it stood, its journal beside it.
+        if (c.crash && c.forWriting == DbFileState::Sound) {
+            EXPECT_EQ(FileHash(path), sound[path]);
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+        } else {
+            EXPECT_EQ(FileHash(path), before[path].first);
+            EXPECT_EQ(FileHash(path + QStringLiteral("-journal")), before[path].second);
+        }
     }
     ::chmod(QFile::encodeName(shared).constData(), 0755);
 }
