@@ -127,8 +127,9 @@ bool makeDatabaseReady() {
     if (!lock.acquire(kStartLockWaitMs)) {
         const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
         const QString path = stored.isEmpty() ? ProgramFolder() : stored;
-        MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
-               DatabaseFileProblemIcon(DbFileState::InUse));
+        // Held by another copy, or a data folder this user may not write.
+        const DbFileState why = lock.refused() ? DbFileState::NoWriteRights : DbFileState::InUse;
+        MsgBox(DatabaseFileProblemText(path, why), DatabaseFileProblemIcon(why));
         return false;
     }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <utility>
 
+#include "platform/DatabaseProbe.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
 
@@ -23,10 +24,20 @@ FolderLock::~FolderLock() { release(); }
 
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
+    refused_ = false;
     if (fd_ < 0) {
-        MakePrivateFolder(QFileInfo(path_).absolutePath());
+        const QString folder = QFileInfo(path_).absolutePath();
+        MakePrivateFolder(folder);
+        // A new lock file needs a folder this user may write.
+        if (!QFileInfo::exists(path_) && QFileInfo(folder).isDir() && !MayWrite(folder)) {
+            refused_ = true;
+            return false;
+        }
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return false;
+        if (fd_ < 0) {
+            refused_ = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT;
+            return false;
+        }
     }
     QElapsedTimer clock;
     clock.start();

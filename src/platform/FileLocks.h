@@ -19,11 +19,15 @@ public:
     bool acquire(int timeoutMs);
     void release();
     bool held() const { return held_; }
+    // The last acquire failed because this user may not make or open the lock file (a
+    // folder or lock file he may not write), not because another process held it.
+    bool refused() const { return refused_; }
 
 private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;
+    bool refused_ = false;
 };
 
 // The start of a copy of the program: deciding which database it works in, creating

@@ -304,6 +304,18 @@ QString makeReadOnly(const QString& path, const QString& denied, mode_t fileMode
     return path;
 }
 
+bool notMine(const QString&) { return false; }
+
+// The working copy as a run killed in the middle of a write left it.
+QString leftByACrash(const QString& name) {
+    const QString path = soundWorkCopy(name);
+    LeaveInterruptedWrite(
+        path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 1000) INSERT INTO SPSTUD (FAM, ADR, IDG) SELECT "
+                             "'Новый ' || i, printf('%.200c', 'x'), 1 FROM n"));
+    return path;
+}
+
 const QString kDamaged = QStringLiteral(
     " поврежден. Продолжение работы с этим файлом невозможно. Восстановите базу данных из "
     "архивной или резервной копии.");
@@ -389,6 +401,32 @@ const StoredCase kStoredCases[] = {
                 QStringLiteral(", недоступна для записи.") + kCannotSave;
      },
      vbCritical, true, StartupResult::DatabaseFailed},
+    {"LeftByACrashInAFolderNotWritable",
+     [](auto*) {
+         QDir().mkpath(TestFile(QStringLiteral("shared")));
+         const QString path = leftByACrash(QStringLiteral("shared/work.mdb"));
+         return makeReadOnly(path, QFileInfo(path).absolutePath(), 0644, 0555);
+     },
+     [](const QString& p) {
+         return QStringLiteral("Нет прав на запись в файл базы данных ") + p +
+                QStringLiteral(
+                    " или в его папку. Без записи программа не может открыть эту базу данных.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"AnotherUsersFileLeftByACrash",
+     [](auto*) {
+         const QString path = leftByACrash(QStringLiteral("work.mdb"));
+         // Root could give the file away; an ordinary user cannot: the program is told.
+         SetOwnerCheck(notMine);
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral("Файл базы данных ") + p +
+                QStringLiteral(
+                    " принадлежит другому пользователю и не был закрыт после сбоя. Откройте его "
+                    "от имени владельца, чтобы программа могла его восстановить.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
     {"MissingPath", [](auto*) { return TestFile(QStringLiteral("usb/work.mdb")); },
      [](const QString& p) {
          return QStringLiteral("Файл базы данных ") + p + QStringLiteral(" не найден!");
@@ -425,6 +463,7 @@ class StoredDatabase : public StartupTest, public testing::WithParamInterface<St
 protected:
     void TearDown() override {
         SetWriteAccessCheck(nullptr);
+        SetOwnerCheck(nullptr);
         StartupTest::TearDown();
     }
 };
@@ -528,6 +567,39 @@ TEST_F(StartupTest, ADamagedDatabaseMayGiveWayToAnotherFileTheUserPicks) {
     ASSERT_TRUE(gDatabase);
     EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), QFileInfo(good).absoluteFilePath());
     EXPECT_EQ(newDatabaseFiles(), 0);
+}
+
+TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
+    // The database in the data folder, which became read-only; no start has made its
+    // lock file there yet.
+    const QString data = TestFile(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const QString path = soundWorkCopy(QStringLiteral("data/work.mdb"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
+    SetProgramFolder(data);
+    makeReadOnly(path, data, 0644, 0555);
+    const QByteArray before = FileHash(path);
+    const QStringList filesBefore = QDir(data).entryList(QDir::AllEntries | QDir::Hidden);
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    const StartupResult result = Main();
+    SetWriteAccessCheck(nullptr);
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+    SetProgramFolder(TestFolder());
+
+    EXPECT_EQ(result, StartupResult::DatabaseFailed);
+    ASSERT_EQ(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.records()[1].text,
+              QStringLiteral("Нет прав на запись в файл базы данных ") + path +
+                  QStringLiteral(" или в его папку. Без записи программа не может открыть эту "
+                                 "базу данных."));
+    EXPECT_EQ(script.records()[1].icon, vbCritical);
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_FALSE(gDatabase);
+    EXPECT_EQ(FileHash(path), before);
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+    EXPECT_EQ(userSetting("BD"), path);
 }
 
 TEST_F(StartupTest, FailedDatabaseStepShowsNoWindow) {
