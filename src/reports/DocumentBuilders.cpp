@@ -356,20 +356,16 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
         r.fail({3000, g.error});
         return;
     }
-    // The monthly grades, the first stored one of a student as the journal shows it.
+    // The monthly grades as the journal shows them: of several, the later (UspLaterRow).
     QHash<qint64, QString> monthly;
     {
-        auto rs = r.open(QStringLiteral("SELECT USP.ID, USP.OC FROM SPSTUD CROSS JOIN USP ON "
-                                        "USP.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? AND ") +
-                             kStudying +
-                             QStringLiteral(" AND USP.IDD = ? AND USP.TEK = 0 AND USP.it = 0 "
-                                            "AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
-                         {q.groupId, q.subjectId, monthFirst(q), monthLast(q).addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 id = ValKey(rs->value(0));
-            if (!monthly.contains(id)) monthly.insert(id, UspGradeText(int(ValKey(rs->value(1)))));
-        }
+        QMap<qint64, QString> graded;
+        const QHash<qint64, QHash<qint64, int>> grade =
+            readShownGrades(r, q.groupId, false, monthFirst(q), monthLast(q), &graded);
         if (!r.ok()) return;
+        for (auto student = grade.cbegin(); student != grade.cend(); ++student)
+            if (student->contains(q.subjectId))
+                monthly.insert(student.key(), UspGradeText(student->value(q.subjectId)));
     }
     // The lesson days: the open days, and any other day that holds a grade.
     QList<int> shown;
@@ -477,19 +473,24 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
     QMap<qint64, QString> more;
     QHash<qint64, QHash<qint64, int>> grade;
     {
+        // Of several monthly grades of one subject, the later, as the journal shows it.
+        QHash<qint64, QHash<qint64, qint64>> shownRowid;
         auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ?") +
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD "
+                           "CROSS JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
+                           "USP.IDD WHERE SPSTUD.IDG = ?") +
                 chosen +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ? "
-                               "ORDER BY USP.rowid"),
+                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ?"),
             params + QVariantList{first, next});
         for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 student = ValKey(rs->value(0));
             const qint64 subject = ValKey(rs->value(1));
             more.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+            QHash<qint64, qint64>& rowids = shownRowid[student];
+            auto shown = rowids.find(subject);
+            if (shown == rowids.end()) shown = rowids.insert(subject, -1);
+            if (UspLaterRow(ValKey(rs->value(4)), &shown.value()))
+                grade[student].insert(subject, int(ValKey(rs->value(2))));
         }
     }
     struct Hours {

@@ -417,6 +417,37 @@ TEST_F(DocumentsTest, FinalGradesAreTheOnesTheJournalShows) {
               (QStringList{"Студентов: 3", "Успеваемость: 33,3 %", "Качество: 33,3 %"}));
 }
 
+// A monthly grade entered again is stored as a second row; the journal shows the later
+// one, and so do the statement of the month and the report card.
+TEST_F(DocumentsTest, MonthlyGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (1, ?, 3, ?, 0, 0)"),
+         {kMaths, QDate(2023, 9, 30)});
+
+    UspFilters f;
+    f.viewMode = 1;
+    f.year1 = 2023;
+    f.groupId = kFixtureGroup;
+    f.subjectId = kMaths;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    const int september = int(g.headers.indexOf(QStringLiteral("Сентябрь")));
+    ASSERT_GE(september, 0) << g.headers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g.rows[0][september], QStringLiteral("3"));
+
+    const DocumentTable month = build(request(DocumentKind::UspMonth, kMaths)).pages.first().table;
+    const int column = int(month.captions.indexOf(QStringLiteral("Оценка за месяц")));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(month.rows[0][column].text, QStringLiteral("3"));
+
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    const DocumentTable card = build(cards).pages.first().table;
+    EXPECT_EQ(rowOf(card, 0), (QStringList{"Математика", "3", "4", "2", "2"}));
+}
+
 TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     const Document doc = build(request(DocumentKind::Summary));
     EXPECT_TRUE(doc.groupName.isEmpty());
