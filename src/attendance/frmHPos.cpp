@@ -298,6 +298,7 @@ void frmHPos::CmPg_Click() {
     if (!refusal.isEmpty()) {
         // Nothing of the filters before stays in view: no subjects and no grid.
         rebuildPending_ = false;
+        forgetLastCell();
         PosGrid empty;
         empty.refused = true;
         model_->setGrid(std::move(empty));
@@ -431,6 +432,8 @@ void frmHPos::FillPosGrid() {
     rebuildPending_ = false;
     selectRememberedSubject();
     const PosGridFilter f = currentFilter();
+    if (!built_ || !SameJournal(f, shownFilter_)) forgetLastCell();
+    shownFilter_ = f;
     const quint64 before = gDatabase ? gDatabase->statementCount() : 0;
     PosGrid g;
     if (gDatabase) {
@@ -469,6 +472,11 @@ void frmHPos::setCurrentByCode(int row, int col) {
     movingByCode_ = true;
     HF1->setCurrentIndex(model_->index(row, col));
     movingByCode_ = false;
+}
+
+void frmHPos::forgetLastCell() {
+    LastCellRow = 0;
+    LastCellCol = 0;
 }
 
 void frmHPos::RefreshPosGrid() {
