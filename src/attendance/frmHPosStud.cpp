@@ -179,7 +179,12 @@ void frmHPosStud::Fill() {
         HF1->setColumnWidth(c,
                             std::max(HF1->columnWidth(c),
                                      static_cast<QAbstractItemView*>(HF1)->sizeHintForColumn(c)));
-    HF1->setCurrentCell(HF1->rowCount() - 1, 1);
+    // The card opens where Space and Enter mark: the first lesson's unexcused hours;
+    // a day without lessons has only its totals row.
+    if (card_.lessons.isEmpty())
+        HF1->setCurrentCell(HF1->rowCount() - 1, 1);
+    else
+        HF1->setCurrentCell(1, 3);
     HF1->setFocus();
 }
 
