@@ -301,30 +301,32 @@ void frmHUsp::Form_Activate() {
         CmPg->setCurrentIndex(0);
     }
     GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
-    // The first subject of the period, and one build.
-    fillSubjects();
-    {
-        const QSignalBlocker b(List1);
-        if (List1->count() > 0) List1->setCurrentRow(0);
-    }
-    FillUspGrid();
+    // The subjects as they are now, with the user's subject still chosen, and one build
+    // that keeps the current cell: grades typed next go where the user left off.
+    refillKeepingSubject();
     activation_.fitOnce();
     HF1->setFocus();
 }
 
-void frmHUsp::optionsSaved() {
-    if (unloaded_) return;
-    // The options decide the subjects, the locked cells and the study year's columns;
-    // the subject shown stays chosen while the new list has it.
-    if (Option1[1]->isChecked()) applyView(1);
+void frmHUsp::refillKeepingSubject() {
     const qint64 subject = currentFilters().subjectId;
     fillSubjects();
-    for (int row = 0; row < List1->count(); ++row) {
-        if (List1->item(row)->data(Qt::UserRole).toLongLong() != subject) continue;
+    // The subject shown stays chosen while the new list has it; else the first.
+    int chosen = List1->count() > 0 ? 0 : -1;
+    for (int row = 0; row < List1->count(); ++row)
+        if (List1->item(row)->data(Qt::UserRole).toLongLong() == subject) chosen = row;
+    {
         const QSignalBlocker b(List1);
-        List1->setCurrentRow(row);
+        List1->setCurrentRow(chosen);
     }
     FillUspGrid();
+}
+
+void frmHUsp::optionsSaved() {
+    if (unloaded_) return;
+    // The options decide the subjects, the locked cells and the study year's columns.
+    if (Option1[1]->isChecked()) applyView(1);
+    refillKeepingSubject();
 }
 
 void frmHUsp::Form_Unload() {
@@ -515,8 +517,19 @@ void frmHUsp::FillUspGrid() {
     grid_ = BuildUspGrid(*gDatabase, currentFilters());
     lastStatements_ = gDatabase->statementCount() - before;
     ++builds_;
+    // A rebuild keeps the user's cell and scroll position, so that a grade typed after
+    // F5, the calculation or new options goes where the cursor was.
+    const QModelIndex cell = HF1->currentIndex();
+    const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(grid_.headers, grid_.rows);
     applyColumnWidths(false);
+    if (cell.isValid() && model_->rowCount() > 0 && model_->columnCount() > 0) {
+        HF1->setCurrentIndex(model_->index(std::min(cell.row(), model_->rowCount() - 1),
+                                           std::min(cell.column(), model_->columnCount() - 1)));
+        HF1->doItemsLayout();
+        HF1->horizontalScrollBar()->setValue(scrolled.x());
+        HF1->verticalScrollBar()->setValue(scrolled.y());
+    }
     // The figures under the grid always describe the grid shown.
     CalcUspStats();
     if (!grid_.error.isEmpty()) ShowStatus(QStringLiteral("Ошибка чтения оценок: ") + grid_.error);

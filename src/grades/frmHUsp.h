@@ -120,6 +120,8 @@ private:
     // After the options were saved: the subjects and the grid of the filters shown.
     void optionsSaved();
     void fillSubjects();
+    // Fills the subjects again, keeps the one chosen while the list has it, and builds.
+    void refillKeepingSubject();
     void selectMonthFromSettings();
     void HF1_KeyDown(const QKeyEvent& key);
     void HF1_RightClick(const QPoint& viewportPos, QWidget* viewport);

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/frmMain.h"
@@ -16,6 +21,7 @@
 #include "grades/GradesFixture.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
+#include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -92,6 +98,109 @@ TEST_F(UspInMainWindow, MenuToolbarDeleteItemAndPopupReachTheJournal) {
     w->parentWidget()->close();
     ProcessEvents();
     EXPECT_FALSE(main->menu("mnudeistvie")->menuAction()->isVisible());
+}
+
+// The user's subject and cell stay chosen however the journal becomes the active window
+// again: the "Окно" menu, Ctrl+Tab, a click on its caption, another window closed.
+// A grade typed next goes under that subject, into that cell.
+TEST_F(UspInMainWindow, TheSubjectAndCellStayOnEveryWayBack) {
+    const qint64 sport = AddSubject("Физическая культура");
+    AddLoad(group, sport, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    const qint64 c = AddStudent(group, "Васильев");
+    SaveSetting("Settings", "rejim", "0");
+    SaveSetting("Settings", "god", " 2022");
+    SaveSetting("Settings", "mes", "9");
+    main = std::make_unique<frmMain>();
+    main->resize(1366, 768);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    ProcessEvents();
+    main->runCommand("mnuuspevaemost");
+    ProcessEvents();
+    frmHUsp* w = FindUspJournal();
+    ASSERT_NE(w, nullptr);
+    auto* journal = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_EQ(w->List1->count(), 2);
+    QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {},
+                      w->List1->visualItemRect(w->List1->item(1)).center());
+    ProcessEvents();
+    ASSERT_EQ(w->List1->currentItem()->text(), "Физическая культура");
+    // Антонов on 3 October.
+    QTest::mouseClick(w->HF1->viewport(), Qt::LeftButton, {},
+                      w->HF1->visualRect(w->gridModel()->index(0, 4)).center());
+    ASSERT_EQ(w->currentGridRow(), 1);
+    ASSERT_EQ(w->currentGridColumn(), 4);
+
+    // The attendance journal is the other window.
+    main->runCommand("mnuposechaemost");
+    ProcessEvents();
+    QMdiSubWindow* other = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(other, journal);
+    QMdiArea* area = main->mdiArea();
+    auto fromWindowMenu = [&](QMdiSubWindow* to) {
+        QMenuBar* bar = main->menuBar();
+        QMenu* windows = main->menu("mnuwindow");
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(windows->menuAction()).center());
+        ProcessEvents();
+        ASSERT_TRUE(windows->isVisible());
+        QAction* item = nullptr;
+        for (QAction* a : windows->actions())
+            if (a->objectName() == "mnuWindowList" && a->text().endsWith(to->windowTitle()))
+                item = a;
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(windows, Qt::LeftButton, {}, windows->actionGeometry(item).center());
+        ProcessEvents();
+    };
+    auto ctrlTab = [&] {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyPress(from, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(from, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
+        ProcessEvents();
+    };
+    auto clickCaption = [&](QMdiSubWindow* sub) {
+        const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 3, title / 2));
+        ProcessEvents();
+    };
+
+    struct Way {
+        const char* name;
+        std::function<void()> away, back;
+    };
+    const Way ways[] = {
+        {"the window menu", [&] { fromWindowMenu(other); }, [&] { fromWindowMenu(journal); }},
+        {"Ctrl+Tab", ctrlTab, ctrlTab},
+        {"the captions", [&] { clickCaption(other); }, [&] { clickCaption(journal); }},
+        {"the other window closed", [&] { clickCaption(other); },
+         [&] {
+             other->close();
+             ProcessEvents();
+         }},
+    };
+    const qint64 students[] = {a, b, c, a};
+    int row = 1;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(ways[i].name);
+        QApplication::setActiveWindow(main.get());
+        ways[i].away();
+        ASSERT_EQ(area->activeSubWindow(), other);
+        ways[i].back();
+        ASSERT_EQ(area->activeSubWindow(), journal);
+        EXPECT_EQ(w->List1->currentItem()->text(), "Физическая культура");
+        EXPECT_EQ(w->currentGridRow(), row);
+        EXPECT_EQ(w->currentGridColumn(), 4);
+        // A typed grade: this student, this day, this subject.
+        QTest::keyClick(w->HF1, Qt::Key_4);
+        const QVariant stored = gDatabase->scalar(
+            "SELECT group_concat(IDD || ':' || OC || ':' || DAT) FROM USP WHERE ID = ?",
+            {students[i]});
+        EXPECT_EQ(stored.toString(), QString::number(sport) + ":4:2022-10-03");
+        Exec("DELETE FROM USP");
+        row = row % 3 + 1;
+    }
 }
 
 }  // namespace

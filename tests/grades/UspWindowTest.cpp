@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <memory>
 
+#include "app/frmOption.h"
 #include "db/SharedState.h"
 #include "grades/FrmAvtoR.h"
 #include "grades/GradesFixture.h"
@@ -367,6 +368,75 @@ TEST_F(UspWindow, ThePrintCommandReadsTheFilters) {
     EXPECT_EQ(p.month, 9);
     EXPECT_EQ(p.yearText, " 2022");
     EXPECT_EQ(p.predId, math);
+}
+
+// F5, new options and the automatic calculation build the grid again with the user's
+// cell current and the grid scrolled as it was: a grade typed next goes there.
+TEST_F(UspWindow, ARebuildKeepsTheCellAndScroll) {
+    frmHUsp* w = openMonthView();
+    w->resize(520, 360);
+    ProcessEvents();
+    // Борисов on 3 October, then to the right until the grid scrolls.
+    QTest::mouseClick(w->HF1->viewport(), Qt::LeftButton, {}, cellCenter(2, 4));
+    for (int i = 0; i < 20; ++i) key(Qt::Key_Right);
+    ASSERT_EQ(w->currentGridColumn(), 24);  // 23 October
+    const int scrolled = w->HF1->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto kept = [&](const char* after, int row, int column) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(w->currentGridRow(), row);
+        EXPECT_EQ(w->currentGridColumn(), column);
+        EXPECT_EQ(w->HF1->horizontalScrollBar()->value(), scrolled);
+    };
+
+    int builds = w->buildCount();
+    key(Qt::Key_F5);
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    kept("F5", 2, 24);
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(b), QStringList{"4 0 1 2022-10-23"});
+
+    // New options rebuild the journal; Васильев's cell, reached by the entry, stays.
+    builds = w->buildCount();
+    {
+        frmOption options;
+        options.show();
+        ProcessEvents();
+        PromptScript script;
+        QTest::mouseClick(options.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        ProcessEvents();
+    }
+    EXPECT_GT(w->buildCount(), builds);
+    kept("the options", 3, 24);
+    key(Qt::Key_5);
+    EXPECT_EQ(GradeRows(c), QStringList{"5 0 1 2022-10-23"});
+
+    // The calculation, from its key in the study-year view: Антонов's October.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(w->Option1[1], Qt::LeftButton);
+    ProcessEvents();
+    ASSERT_EQ(w->ViewMode, 2);
+    QTest::mouseClick(w->HF1->viewport(), Qt::LeftButton, {}, cellCenter(1, 3));
+    ASSERT_EQ(w->currentGridColumn(), 3);
+    builds = w->buildCount();
+    {
+        PromptScript script;
+        script.drive([](QDialog* d) {
+            auto* f = qobject_cast<FrmAvtoR*>(d);
+            ASSERT_NE(f, nullptr);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        });
+        key(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(script.records().size(), 1);
+    }
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(GradeRows(c),
+              (QStringList{"5 0 1 2022-10-23", "5 0 0 2022-10-01", "5 1 0 2023-06-30"}));
+    EXPECT_EQ(w->currentGridRow(), 1);
+    EXPECT_EQ(w->currentGridColumn(), 3);
+    key(Qt::Key_3);
+    EXPECT_EQ(GradeRows(a), QStringList{"3 0 0 2022-10-01"});
 }
 
 // The journal opens holding its filters, its whole grid and the figures; every column
