@@ -130,6 +130,7 @@ private:
 
     UspGridModel* model_ = nullptr;
     UspGridData grid_;
+    UspFilters shownFilters_;  // the filters of the last build
     int builds_ = 0;
     quint64 lastStatements_ = 0;
     ChildActivation activation_;

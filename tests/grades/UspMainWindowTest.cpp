@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,6 +49,21 @@ protected:
         gDbReady = false;
         ProcessEvents();
         GradesTest::TearDown();
+    }
+    // The main window at a screen's size, the journal opened from its menu in the month
+    // view of October 2022.
+    frmHUsp* openMonthView(const QSize& screen) {
+        SaveSetting("Settings", "rejim", "0");
+        SaveSetting("Settings", "god", " 2022");
+        SaveSetting("Settings", "mes", "9");
+        main = std::make_unique<frmMain>();
+        main->resize(screen);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        ProcessEvents();
+        main->runCommand("mnuuspevaemost");
+        ProcessEvents();
+        return FindUspJournal();
     }
     std::unique_ptr<frmMain> main;
     qint64 group = 0, math = 0, a = 0, b = 0;
@@ -107,17 +125,7 @@ TEST_F(UspInMainWindow, TheSubjectAndCellStayOnEveryWayBack) {
     const qint64 sport = AddSubject("Физическая культура");
     AddLoad(group, sport, QDate(2022, 9, 1), QDate(2023, 6, 30));
     const qint64 c = AddStudent(group, "Васильев");
-    SaveSetting("Settings", "rejim", "0");
-    SaveSetting("Settings", "god", " 2022");
-    SaveSetting("Settings", "mes", "9");
-    main = std::make_unique<frmMain>();
-    main->resize(1366, 768);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-    ProcessEvents();
-    main->runCommand("mnuuspevaemost");
-    ProcessEvents();
-    frmHUsp* w = FindUspJournal();
+    frmHUsp* w = openMonthView(QSize(1366, 768));
     ASSERT_NE(w, nullptr);
     auto* journal = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_EQ(w->List1->count(), 2);
@@ -201,6 +209,51 @@ TEST_F(UspInMainWindow, TheSubjectAndCellStayOnEveryWayBack) {
         Exec("DELETE FROM USP");
         row = row % 3 + 1;
     }
+}
+
+// Until the user sizes the journal himself, it fits each journal it shows within the
+// area: at 1920 x 1080 a group of 15 shows every student, every day of the month and the
+// figures. A size the user gives it stays through the next group.
+TEST_F(UspInMainWindow, RefitsToEachGroupUntilTheUserSizesIt) {
+    const qint64 big = AddGroup("ИС-22");
+    AddLoad(big, math, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    for (int i = 1; i <= 15; ++i)
+        AddStudent(big, QStringLiteral("Константинопольский-%1").arg(i, 2, 10, QLatin1Char('0')));
+    frmHUsp* w = openMonthView(QSize(1920, 1080));
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_EQ(w->Cm2->currentText(), "ИС-21");
+    const QSize first = sub->size();
+    auto wholeJournalShows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect area(QPoint(0, 0), main->mdiArea()->viewport()->size());
+        EXPECT_TRUE(area.contains(sub->geometry()));
+        int width = 0;
+        for (int c = 0; c < w->gridModel()->columnCount(); ++c) width += w->HF1->columnWidth(c);
+        EXPECT_LE(width, w->HF1->viewport()->width());
+        EXPECT_LE(w->gridModel()->rowCount() * w->HF1->verticalHeader()->defaultSectionSize(),
+                  w->HF1->viewport()->height());
+        for (QGroupBox* frame : {w->Frame1, w->Frame2})
+            EXPECT_TRUE(w->rect().contains(frame->geometry()));
+    };
+    wholeJournalShows("two students");
+
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->currentText(), "ИС-22");
+    ASSERT_EQ(w->gridModel()->rowCount(), 15);
+    ASSERT_EQ(w->gridModel()->columnCount(), 2 + 31);
+    EXPECT_GT(sub->height(), first.height());
+    wholeJournalShows("fifteen students");
+
+    // The user's size stays.
+    sub->resize(900, 500);
+    ProcessEvents();
+    QTest::keyClick(w->Cm2, Qt::Key_Up);
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->currentText(), "ИС-21");
+    EXPECT_EQ(sub->size(), QSize(900, 500));
 }
 
 }  // namespace

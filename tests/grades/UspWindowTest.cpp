@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -437,6 +438,55 @@ TEST_F(UspWindow, ARebuildKeepsTheCellAndScroll) {
     EXPECT_EQ(w->currentGridColumn(), 3);
     key(Qt::Key_3);
     EXPECT_EQ(GradeRows(a), QStringList{"3 0 0 2022-10-01"});
+}
+
+// In a window the user made small, the texts still show whole: the subjects of the
+// next group, every caption and figure under the grid (one panel above the other when
+// they do not fit side by side), and a pass entered in a day column.
+TEST_F(UspWindow, TextsShowWholeInASmallWindow) {
+    const qint64 third = AddGroup("ЭК-31");
+    const qint64 hardware = AddSubject("Архитектура аппаратных средств");
+    const qint64 safety = AddSubject("Безопасность жизнедеятельности");
+    AddLoad(third, hardware, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    AddLoad(third, safety, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    const qint64 d = AddStudent(third, "Дмитриев");
+    frmHUsp* w = openMonthView();
+    ProcessEvents();
+    w->resize(780, 420);
+    ProcessEvents();
+    auto figuresWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (QGroupBox* frame : {w->Frame1, w->Frame2}) {
+            EXPECT_TRUE(w->rect().contains(frame->geometry()));
+            EXPECT_FALSE(w->HF1->geometry().intersects(frame->geometry()));
+        }
+        EXPECT_FALSE(w->Frame1->geometry().intersects(w->Frame2->geometry()));
+        for (int i = 0; i < 14; ++i)
+            for (QLabel* label : {w->Label1[i], w->Label2[i]}) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()))
+                    << label->text().toStdString();
+            }
+    };
+    figuresWhole("a small window");
+
+    // The group with the long subject names, chosen with the keyboard.
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_End);
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->currentText(), "ЭК-31");
+    ASSERT_EQ(w->List1->item(0)->text(), "Архитектура аппаратных средств");
+    EXPECT_EQ(w->size(), QSize(780, 420));
+    EXPECT_GE(w->List1->viewport()->width(), w->List1->sizeHintForColumn(0));
+    figuresWhole("the next group");
+
+    // A pass on 3 October: the day column widens to hold "Зачет".
+    w->setCurrentCell(1, 4);
+    w->HF1->setFocus();
+    key(Qt::Key_P);
+    EXPECT_EQ(GradeRows(d), QStringList{"1 0 1 2022-10-03"});
+    EXPECT_EQ(cell(1, 4), "Зачет");
+    EXPECT_GE(w->HF1->columnWidth(4), w->HF1->fontMetrics().horizontalAdvance("Зачет") + 6);
 }
 
 // The journal opens holding its filters, its whole grid and the figures; every column
