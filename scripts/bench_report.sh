@@ -5,12 +5,14 @@
 # rows read or written by hand-written SQL) with the operation's time as a multiple of it.
 # Then the start-up both ways: in-process, and as the user waits with the splash.
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students);
-# BENCH_JOBS sets the parallel build jobs (all cores by default).
+# BENCH_JOBS sets the parallel build jobs, else CMAKE_BUILD_PARALLEL_LEVEL (all cores
+# when neither is set).
 set -e
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_TESTS=OFF \
       -DTESSORA_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j"${BENCH_JOBS:-$(nproc)}" --target tessora_bench >/dev/null
+cmake --build build-bench -j"${BENCH_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" \
+      --target tessora_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 out=build-bench/bench-report.json
 build-bench/tessora_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \

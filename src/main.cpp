@@ -24,12 +24,11 @@ int answerInTerminal(const CommandLineAnswer& answer) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Help and the version are answered before Qt looks for a display, so they work
-    // from any terminal.
-    if (const QStringList arguments = argumentsOf(argc, argv); AsksHelpOrVersion(arguments)) {
-        const CommandLineAnswer answer = ReadCommandLine(arguments);
-        if (!answer.run) return answerInTerminal(answer);
-    }
+    // Every answer to the command line (help, the version, a refusal) comes before Qt
+    // looks for a display, so it works from any terminal.
+    if (const CommandLineAnswer answer = ReadCommandLine(WithoutQtOptions(argumentsOf(argc, argv)));
+        !answer.run)
+        return answerInTerminal(answer);
 
     // Students' records, the settings with the site password, logs, archives and printed
     // documents: nothing the program writes is for other users of the computer.
@@ -38,10 +37,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("tessora"));
     // The desktop entry the window belongs to (the dock and the task bar find its icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.tessora.Tessora"));
-
-    // Whatever QApplication left of the arguments is ours; nothing opens on a wrong one.
-    if (const CommandLineAnswer answer = ReadCommandLine(app.arguments().mid(1)); !answer.run)
-        return answerInTerminal(answer);
 
     // Qt's own texts (standard buttons, context menus) in Russian.
     QTranslator qtTexts;

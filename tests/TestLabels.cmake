@@ -20,11 +20,11 @@ set(tessora_gui_suites
   # app
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
-  OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
+  ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance
-  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosWindowTest
+  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosWindowTest
   # directories
   ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
   NagrCommandsTest PrintColumnChooser SprDeleteTest
@@ -39,7 +39,7 @@ set(tessora_gui_suites
   CardRoadTest CardTest
   # reports
   DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
-  ReportCardChoiceTest DocumentWaitTest
+  ReportCardChoiceTest DocumentWaitTest SaveMessages
   # services
   AssistantTest SupportLetterTest)
 

@@ -5,22 +5,39 @@
 // import and the database archives) also exports with other signatures: in one
 // process one of the two would call the other's functions.
 //
-// Usage: tessora-xlsx FILE, the sheet as JSON on standard input:
+// Usage: tessora-xlsx FILE, the sheet as JSON on standard input (up to 64 MB):
 //   {"sheet": name, "landscape": bool, "freezeRows": n, "widths": [w...],
 //    "cells": [[row, column, kind, value, style]...]}
 // kind "s" text, "n" number, "d" date ("yyyy-MM-dd"), "b" blank; style 0 plain,
-// 1 title, 2 caption, 3 cell, 4 total, 5 date. Exit status 0 when the file is
-// written; otherwise a reason on standard error and no file.
+// 1 title, 2 caption, 3 cell, 4 total, 5 date. A character XML cannot carry (a control
+// character other than tab and line break, U+FFFE, U+FFFF, half of a surrogate pair)
+// is written as U+FFFD.
+//
+// The workbook is written into FILE.part beside FILE, open to its owner only, and
+// renamed over FILE once it is whole and on disk: a failure or a kill at any moment
+// leaves an earlier FILE as it was. libxlsxwriter does not survive every failed
+// allocation of its own, so it runs in a child process: memory running out there ends
+// the child, and this process says so. Exit status 0 when the file is written;
+// otherwise a reason in Russian on standard error.
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <new>
+#include <vector>
+
+#include "platform/FileWrite.h"
 
 namespace {
 
@@ -28,104 +45,314 @@ constexpr qint64 kMaxInput = 64LL * 1024 * 1024;
 constexpr int kMaxRow = 1048575;
 constexpr int kMaxColumn = 16383;
 constexpr int kMaxText = 32767;
+constexpr int kMaxSheetName = 31;
+// The child's exit status when it has said why it failed.
+constexpr int kReported = 3;
 
-int fail(const char* reason) {
-    std::fputs(reason, stderr);
-    std::fputc('\n', stderr);
+const QString kNoMemory = QStringLiteral("не хватило памяти для записи книги");
+
+// Where the reasons go: standard error, kept aside in the child while the library's own
+// English messages go nowhere.
+FILE* g_messages = stderr;
+
+int fail(const QString& reason) {
+    std::fputs(reason.toUtf8().constData(), g_messages);
+    std::fputc('\n', g_messages);
+    std::fflush(g_messages);
     return 1;
 }
 
-}  // namespace
+// In the child: says why, for the parent to pass on.
+int report(const QString& reason) {
+    fail(reason);
+    return kReported;
+}
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) return fail("usage: tessora-xlsx FILE < sheet.json");
-    const QString path = args.at(1);
+struct Cell {
+    int row = 0;
+    int column = 0;
+    char kind = 'b';
+    int style = 0;
+    double number = 0;
+    QByteArray text;
+    lxw_datetime date{};
+};
 
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) return fail("cannot read standard input");
-    const QByteArray json = input.read(kMaxInput + 1);
-    if (json.size() > kMaxInput) return fail("the sheet is too large");
+struct Sheet {
+    QByteArray name;
+    bool landscape = false;
+    int freezeRows = 0;
+    std::vector<double> widths;
+    std::vector<Cell> cells;
+};
+
+// Standard input to its end: a pipe gives it in parts, as the other side writes.
+bool readInput(QByteArray* input, QString* reason) {
+    QByteArray data;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            *reason = QStringLiteral("не удалось прочитать лист со стандартного ввода");
+            return false;
+        }
+        if (data.size() + got > kMaxInput) {
+            *reason = QStringLiteral("лист больше 64 МБ");
+            return false;
+        }
+        data.append(buffer, got);
+    }
+    *input = std::move(data);
+    return true;
+}
+
+// The text with every character XML 1.0 cannot carry, and the control characters
+// besides tab and line break, replaced by U+FFFD; a carriage return becomes a line
+// break. At most `limit` UTF-16 units, a surrogate pair never cut in two.
+QByteArray xmlText(const QString& text, qsizetype limit) {
+    QString out;
+    out.reserve(qMin(text.size(), limit));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            if (out.size() + 2 > limit) break;
+            out += text.at(i);
+            out += text.at(++i);
+            continue;
+        }
+        if (out.size() + 1 > limit) break;
+        if (c == u'\r') {
+            if (i + 1 >= text.size() || text.at(i + 1) != u'\n') out += u'\n';
+            continue;
+        }
+        const bool carried = c == u'\t' || c == u'\n' || (c >= 0x20 && c < 0x7F) ||
+                             (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        out += carried ? QChar(c) : QChar(0xFFFD);
+    }
+    return out.toUtf8();
+}
+
+// The sheet as the program sends it; false with the reason for anything else.
+bool parseSheet(const QByteArray& json, Sheet* sheet, QString* reason) {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject()) return fail("the sheet is not valid JSON");
-    const QJsonObject sheetData = doc.object();
+    if (!doc.isObject()) {
+        *reason = QStringLiteral("лист не записан в формате JSON");
+        return false;
+    }
+    const QJsonObject data = doc.object();
+    const QJsonValue cells = data.value(QStringLiteral("cells"));
+    if (!cells.isArray()) {
+        *reason = QStringLiteral("ячейки листа (cells) не заданы массивом");
+        return false;
+    }
+    sheet->name = xmlText(data.value(QStringLiteral("sheet")).toString(), kMaxSheetName);
+    sheet->landscape = data.value(QStringLiteral("landscape")).toBool();
+    const int freeze = data.value(QStringLiteral("freezeRows")).toInt(0);
+    sheet->freezeRows = freeze > 0 && freeze <= kMaxRow ? freeze : 0;
+    const QJsonArray widths = data.value(QStringLiteral("widths")).toArray();
+    for (qsizetype c = 0; c < widths.size() && c <= kMaxColumn; ++c)
+        sheet->widths.push_back(qBound(1.0, widths.at(c).toDouble(), 255.0));
 
-    lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
-    if (!book) return fail("cannot create the workbook");
-    const QByteArray name = sheetData.value(QStringLiteral("sheet")).toString().left(31).toUtf8();
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
-    if (!sheet) sheet = workbook_add_worksheet(book, nullptr);
+    const QJsonArray list = cells.toArray();
+    sheet->cells.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonArray item = list.at(i).toArray();
+        Cell cell;
+        cell.row = item.at(0).toInt(-1);
+        cell.column = item.at(1).toInt(-1);
+        const QString kind = item.at(2).toString();
+        const QJsonValue value = item.at(3);
+        cell.style = item.at(4).toInt(0);
+        bool valid = cell.row >= 0 && cell.row <= kMaxRow && cell.column >= 0 &&
+                     cell.column <= kMaxColumn && cell.style >= 0 && cell.style <= 5;
+        if (kind == QLatin1String("s")) {
+            cell.kind = 's';
+            valid = valid && value.isString();
+            cell.text = xmlText(value.toString(), kMaxText);
+        } else if (kind == QLatin1String("n")) {
+            cell.kind = 'n';
+            valid = valid && value.isDouble();
+            cell.number = value.toDouble();
+        } else if (kind == QLatin1String("d")) {
+            cell.kind = 'd';
+            const QDate date = QDate::fromString(value.toString(), Qt::ISODate);
+            valid = valid && date.isValid();
+            cell.date = {date.year(), date.month(), date.day(), 0, 0, 0};
+        } else {
+            valid = valid && kind == QLatin1String("b");
+        }
+        if (!valid) {
+            *reason = QStringLiteral("ячейка %1 листа записана неверно").arg(i + 1);
+            return false;
+        }
+        sheet->cells.push_back(std::move(cell));
+    }
+    return true;
+}
 
+// A failure of the library, in Russian; errorNumber is the system's error of the step.
+QString libraryErrorText(lxw_error error, int errorNumber, const QString& file) {
+    switch (error) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return kNoMemory;
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+            return QStringLiteral("не удалось записать временный файл книги") +
+                   (errorNumber ? QStringLiteral(": ") +
+                                      FileWriteErrorText(errorNumber,
+                                                         QDir::tempPath() + QStringLiteral("/x"))
+                                : QString());
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return errorNumber ? FileWriteErrorText(errorNumber, file)
+                               : QStringLiteral("ошибка записи файла книги");
+        default:
+            return QStringLiteral("ошибка библиотеки записи книг (код %1)").arg(int(error));
+    }
+}
+
+// Writes the workbook to file; 0, or kReported once it has said why not.
+int writeWorkbook(const Sheet& sheet, const QByteArray& file) {
+    const QString path = QFile::decodeName(file);
+    lxw_workbook* book = workbook_new(file.constData());
+    if (!book) return report(kNoMemory);
+    const bool named = !sheet.name.isEmpty() &&
+                       workbook_validate_sheet_name(book, sheet.name.constData()) == LXW_NO_ERROR;
+    lxw_worksheet* worksheet =
+        workbook_add_worksheet(book, named ? sheet.name.constData() : nullptr);
     lxw_format* styles[6] = {nullptr};
-    styles[1] = workbook_add_format(book);
+    bool made = worksheet != nullptr;
+    for (int s = 1; s < 6 && made; ++s) made = (styles[s] = workbook_add_format(book)) != nullptr;
+    if (!made) {
+        workbook_close(book);
+        return report(kNoMemory);
+    }
     format_set_bold(styles[1]);
     format_set_font_size(styles[1], 12);
-    styles[2] = workbook_add_format(book);
     format_set_bold(styles[2]);
     format_set_text_wrap(styles[2]);
     format_set_align(styles[2], LXW_ALIGN_CENTER);
     format_set_align(styles[2], LXW_ALIGN_VERTICAL_CENTER);
     format_set_border(styles[2], LXW_BORDER_THIN);
-    styles[3] = workbook_add_format(book);
     format_set_border(styles[3], LXW_BORDER_THIN);
-    styles[4] = workbook_add_format(book);
     format_set_border(styles[4], LXW_BORDER_THIN);
     format_set_bold(styles[4]);
-    styles[5] = workbook_add_format(book);
     format_set_num_format(styles[5], "dd.mm.yyyy");
     format_set_align(styles[5], LXW_ALIGN_LEFT);
 
-    bool ok = true;
-    for (const QJsonValue& value : sheetData.value(QStringLiteral("cells")).toArray()) {
-        const QJsonArray cell = value.toArray();
-        const int row = cell.at(0).toInt(-1);
-        const int column = cell.at(1).toInt(-1);
-        const QString kind = cell.at(2).toString();
-        const int style = cell.at(4).toInt(0);
-        if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn || style < 0 ||
-            style > 5) {
-            ok = false;
-            break;
-        }
-        lxw_format* format = styles[style];
-        if (kind == QLatin1String("s")) {
-            const QByteArray text = cell.at(3).toString().left(kMaxText).toUtf8();
-            worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.constData(),
-                                   format);
-        } else if (kind == QLatin1String("n")) {
-            worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), cell.at(3).toDouble(),
-                                   format);
-        } else if (kind == QLatin1String("d")) {
-            const QDate date = QDate::fromString(cell.at(3).toString(), Qt::ISODate);
-            if (!date.isValid()) {
-                ok = false;
+    lxw_error error = LXW_NO_ERROR;
+    for (const Cell& cell : sheet.cells) {
+        const auto row = lxw_row_t(cell.row);
+        const auto column = lxw_col_t(cell.column);
+        lxw_format* format = styles[cell.style];
+        switch (cell.kind) {
+            case 's':
+                error =
+                    worksheet_write_string(worksheet, row, column, cell.text.constData(), format);
                 break;
-            }
-            lxw_datetime when = {date.year(), date.month(), date.day(), 0, 0, 0};
-            worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(column), &when, format);
-        } else {
-            worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(column), format);
+            case 'n':
+                error = worksheet_write_number(worksheet, row, column, cell.number, format);
+                break;
+            case 'd':
+                error = worksheet_write_datetime(worksheet, row, column,
+                                                 const_cast<lxw_datetime*>(&cell.date), format);
+                break;
+            default:
+                error = worksheet_write_blank(worksheet, row, column, format);
+                break;
         }
+        if (error != LXW_NO_ERROR) break;
     }
-    const QJsonArray widths = sheetData.value(QStringLiteral("widths")).toArray();
-    for (int c = 0; c < widths.size() && c <= kMaxColumn; ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
-                             qBound(1.0, widths.at(c).toDouble(), 255.0), nullptr);
-    const int freeze = sheetData.value(QStringLiteral("freezeRows")).toInt(0);
-    if (freeze > 0 && freeze <= kMaxRow) worksheet_freeze_panes(sheet, lxw_row_t(freeze), 0);
-    if (sheetData.value(QStringLiteral("landscape")).toBool()) worksheet_set_landscape(sheet);
+    for (size_t c = 0; c < sheet.widths.size() && error == LXW_NO_ERROR; ++c)
+        error =
+            worksheet_set_column(worksheet, lxw_col_t(c), lxw_col_t(c), sheet.widths[c], nullptr);
+    if (error != LXW_NO_ERROR) {
+        workbook_close(book);
+        return report(libraryErrorText(error, 0, path));
+    }
+    if (sheet.freezeRows > 0) worksheet_freeze_panes(worksheet, lxw_row_t(sheet.freezeRows), 0);
+    if (sheet.landscape) worksheet_set_landscape(worksheet);
+    errno = 0;
+    error = workbook_close(book);
+    const int closeErrno = errno;
+    if (error != LXW_NO_ERROR) return report(libraryErrorText(error, closeErrno, path));
+    return 0;
+}
 
-    const lxw_error result = workbook_close(book);
-    if (!ok) {
-        QFile::remove(path);
-        return fail("a cell of the sheet is not valid");
+// The child that runs the library: the sheet is read and written there, so that memory
+// running out, however the library meets it, ends only the child.
+int runWriter(const QByteArray& input, const QByteArray& file) {
+    // No core file of a child that ran out of memory.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (FILE* own = fdopen(dup(STDERR_FILENO), "w")) g_messages = own;
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) dup2(quiet, STDERR_FILENO);
+    try {
+        Sheet sheet;
+        QString reason;
+        if (!parseSheet(input, &sheet, &reason)) return report(reason);
+        return writeWorkbook(sheet, file);
+    } catch (const std::bad_alloc&) {
+        return report(kNoMemory);
     }
-    if (result != LXW_NO_ERROR) {
-        QFile::remove(path);
-        return fail(lxw_strerror(result));
+}
+
+int run(const QByteArray& file) {
+    const QString path = QFile::decodeName(file);
+    QByteArray input;
+    QString reason;
+    if (!readInput(&input, &reason)) return fail(reason);
+
+    const QString partPath = PartFileOf(path);
+    const QByteArray part = QFile::encodeName(partPath);
+    ::unlink(part.constData());  // what a killed run left
+    const int fd = CreatePrivateFileAt(partPath);
+    if (fd < 0) return fail(FileWriteErrorText(errno, partPath));
+    ::close(fd);
+
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        ::unlink(part.constData());
+        return fail(FileWriteErrorText(errno, partPath));
+    }
+    if (child == 0) ::_exit(runWriter(input, part));
+    input = QByteArray();
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ::unlink(part.constData());
+        if (waited != child) return fail(QStringLiteral("запись книги прервана"));
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kReported) return 1;
+        const QString how = WIFSIGNALED(status) ? QStringLiteral("сигнал %1").arg(WTERMSIG(status))
+                                                : QStringLiteral("код %1").arg(WEXITSTATUS(status));
+        return fail(QStringLiteral("запись книги прервана (") + how +
+                    QStringLiteral("): вероятно, не хватило памяти"));
+    }
+    if (const int error = ReplaceFileWith(partPath, path)) {
+        ::unlink(part.constData());
+        return fail(FileWriteErrorText(error, path));
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || !*argv[1]) return fail(QStringLiteral("вызов: tessora-xlsx ФАЙЛ < лист.json"));
+    try {
+        return run(QByteArray(argv[1]));
+    } catch (const std::bad_alloc&) {
+        return fail(kNoMemory);
+    }
 }

@@ -1,7 +1,6 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
-#include <algorithm>
 
 #include "platform/AppInfo.h"
 
@@ -31,10 +30,57 @@ bool isKnown(const QString& argument) {
     return false;
 }
 
+// The options Qt's application, its windowing and its X11 plugin take from the command
+// line, with one dash or two: those followed by a value, and those that stand alone.
+const QStringList kQtOptionsWithValue = {
+    QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowtitle"),
+    QStringLiteral("qwindowicon"),
+    QStringLiteral("geometry"),
+    QStringLiteral("title"),
+    QStringLiteral("icon"),
+    QStringLiteral("session"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("display"),
+    QStringLiteral("name"),
+    QStringLiteral("visual"),
+};
+const QStringList kQtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("testability"),
+    QStringLiteral("sync"),    QStringLiteral("nograb"),      QStringLiteral("dograb"),
+};
+// Given as "-name=value" in one argument.
+const QStringList kQtJoinedOptions = {QStringLiteral("style"), QStringLiteral("stylesheet"),
+                                      QStringLiteral("qmljsdebugger")};
+
+// The option's name without its one or two dashes; empty for no option.
+QString optionName(const QString& argument) {
+    if (argument.startsWith(QLatin1String("--"))) return argument.mid(2);
+    if (argument.startsWith(QLatin1Char('-'))) return argument.mid(1);
+    return QString();
+}
+
 }  // namespace
 
-bool AsksHelpOrVersion(const QStringList& arguments) {
-    return std::any_of(arguments.begin(), arguments.end(), isKnown);
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    QStringList left;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString name = optionName(arguments.at(i));
+        if (kQtOptionsWithValue.contains(name)) {
+            ++i;  // and its value
+            continue;
+        }
+        if (kQtFlags.contains(name)) continue;
+        const qsizetype equals = name.indexOf(QLatin1Char('='));
+        if (equals > 0 && kQtJoinedOptions.contains(name.left(equals))) continue;
+        left << arguments.at(i);
+    }
+    return left;
 }
 
 CommandLineAnswer ReadCommandLine(const QStringList& arguments) {

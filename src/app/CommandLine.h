@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: "--version" and "--help" answer in the terminal and end
-// the program; anything else it does not know ends it with status 2 before a window
-// opens. Qt's own options (-platform, -style…) are taken by QApplication first.
+// the program; anything else it does not know ends it with status 2. Every such answer
+// comes before the program looks for a display, so it works from any terminal. Qt's own
+// options (-platform, -style…) are set aside for QApplication, which takes them.
 
 #include <QString>
 #include <QStringList>
@@ -12,9 +13,9 @@ struct CommandLineAnswer {
     QString output;    // what goes to the terminal: standard output for 0, errors for 2
 };
 
-// True when the arguments (without the program's name) ask only for help or the version,
-// which are answered before the program makes its application object.
-bool AsksHelpOrVersion(const QStringList& arguments);
+// The arguments (without the program's name) less the options QApplication takes for
+// itself, with their values: what is left is the program's to read.
+QStringList WithoutQtOptions(const QStringList& arguments);
 
 // Reads the arguments without the program's name.
 CommandLineAnswer ReadCommandLine(const QStringList& arguments);

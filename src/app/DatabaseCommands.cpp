@@ -33,38 +33,6 @@ void point(const char* name) {
     if (g_pointHook) g_pointHook(name);
 }
 
-// A file written under a temporary name: noted while it exists (a killed run's is
-// removed at the next start), removed with its journal unless it took its final name.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(QString path) : path_(std::move(path)) {
-        removeFiles();
-        NoteTemporaryFile(path_);
-    }
-    ~TemporaryFile() {
-        if (!kept_) removeFiles();
-        ForgetTemporaryFile(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const QString& path() const { return path_; }
-    // Moves the file to its final name in one step; false leaves it to be removed.
-    bool renameTo(const QString& target) {
-        kept_ = ::rename(QFile::encodeName(path_).constData(),
-                         QFile::encodeName(target).constData()) == 0;
-        if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
-        return kept_;
-    }
-
-private:
-    void removeFiles() const {
-        QFile::remove(path_ + QStringLiteral("-journal"));
-        QFile::remove(path_);
-    }
-    QString path_;
-    bool kept_ = false;
-};
-
 // Noted for the life of the scope; the file itself is left to the caller.
 struct NotedTemporary {
     explicit NotedTemporary(QString file) : path(std::move(file)) { NoteTemporaryFile(path); }
@@ -336,11 +304,24 @@ QString ArchiveWorkingDatabase(QString* error) {
 
 // ---- commands ----
 
+std::optional<bool> AskSampleRecords() {
+    switch (MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
+                   vbYesNoCancel | vbQuestion | vbDefaultButton2)) {
+        case vbYes:
+            return true;
+        case vbNo:
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 void CreateDatabaseCommand() {
-    const bool samples = MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
-                                vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+    // Only "Да" and "Нет" create: a cancelled question leaves everything as it was.
+    const std::optional<bool> samples = AskSampleRecords();
+    if (!samples) return;
     DatabaseSwitch how;
-    how.open = [samples](QString& path) { return CreateNewDatabase(path, !samples); };
+    how.open = [samples = *samples](QString& path) { return CreateNewDatabase(path, !samples); };
     QString path;
     if (SwitchWorkingDatabase(path, how)) {
         ShowStatus(QStringLiteral("Создана новая база данных: ") +

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/DatabaseProbe.h"
 
@@ -57,6 +58,11 @@ using FileCommandPointHook = void (*)(const char* point);
 void SetFileCommandPointHook(FileCommandPointHook hook);
 
 // ---- the commands, with their questions and messages ----
+
+// "Заполнить новую базу данных примерами записей?": true for "Да", false for "Нет",
+// nothing when the user cancelled ("Отмена", Esc or the close box): then no database
+// is to be created.
+std::optional<bool> AskSampleRecords();
 
 // "&Создать...": a new file in the program folder, filled with sample records only
 // when the user says so.

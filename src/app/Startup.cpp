@@ -21,10 +21,12 @@
 #include "platform/Controls.h"
 #include "platform/FileLocks.h"
 #include "platform/Folders.h"
+#include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
 #include "services/Assistant.h"
+#include "services/UserManual.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ void setDefaults() {
     gAssistantPage = TrustedAssistantPage();
     SetWordingTables();
     ReportReadErrorsOfWorkingDatabase();
+    // "Помощь" and F1 open the manual from the first dialog on, the password box too.
+    SetUserManualOpener([] { OpenUserManual(); });
 }
 
 // The program password, when one is set. False: not given, the program ends.
@@ -102,11 +106,11 @@ bool chooseAnotherDatabase(QString failed) {
             continue;
         }
         if (answer == vbNo) {
-            const bool samples =
-                MsgBox(QStringLiteral("Заполнить новую базу данных примерами записей?"),
-                       vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+            // Cancelled: the choice is offered again.
+            const std::optional<bool> samples = AskSampleRecords();
+            if (!samples) continue;
             QString path;
-            if (!CreateNewDatabase(path, !samples)) continue;
+            if (!CreateNewDatabase(path, !*samples)) continue;
             keepWorkingPath(path);
             return true;
         }
@@ -123,8 +127,9 @@ bool makeDatabaseReady() {
     if (!lock.acquire(kStartLockWaitMs)) {
         const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
         const QString path = stored.isEmpty() ? ProgramFolder() : stored;
-        MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
-               DatabaseFileProblemIcon(DbFileState::InUse));
+        // Held by another copy, or a data folder this user may not write.
+        const DbFileState why = lock.refused() ? DbFileState::NoWriteRights : DbFileState::InUse;
+        MsgBox(DatabaseFileProblemText(path, why), DatabaseFileProblemIcon(why));
         return false;
     }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());

@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "app/ArchiveLetter.h"
+#include "app/Cascade.h"
 #include "app/DatabaseCommands.h"
 #include "app/ExternalPrograms.h"
 #include "app/MainMenus.h"
@@ -324,7 +325,7 @@ void frmMain::wireCommands() {
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshAvailability(); });
 
     // Window.
-    setCommand(QStringLiteral("mnuKaskadom"), [this] { mdi_->cascadeSubWindows(); });
+    setCommand(QStringLiteral("mnuKaskadom"), [this] { cascadeSubWindows(); });
     setCommand(QStringLiteral("mnugorizont"), [this] { tileSubWindows(true); });
     setCommand(QStringLiteral("mnuVertikal"), [this] { tileSubWindows(false); });
 
@@ -680,6 +681,28 @@ void frmMain::tileSubWindows(bool horizontal) {
             sub->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
         }
     }
+}
+
+void frmMain::cascadeSubWindows() {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder))
+        if (!sub->isHidden() && !sub->isMinimized()) windows << sub;
+    if (windows.isEmpty()) return;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    QList<CascadeWindow> sizes;
+    for (QMdiSubWindow* sub : std::as_const(windows)) {
+        if (sub->isMaximized()) sub->showNormal();
+        sizes << CascadeWindow{sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize())};
+    }
+    const int step =
+        style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()) +
+        style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.first());
+    const QList<QRect> frames = PlanCascade(sizes, mdi_->viewport()->size(), step);
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->setGeometry(frames[i]);
+        windows[i]->raise();
+    }
+    if (active) mdi_->setActiveSubWindow(active);
 }
 
 void frmMain::fillWindowList() {

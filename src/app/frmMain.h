@@ -107,6 +107,9 @@ private:
     // The options of the working database into the option variables (db/Options.h).
     void loadOptions();
     void tileSubWindows(bool horizontal);
+    // "Каскад": each window a step below and right of the one beneath it, keeping its
+    // size within the area and at least its minimum.
+    void cascadeSubWindows();
     void fillWindowList();
 
     void mnupanels_Click();

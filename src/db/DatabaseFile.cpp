@@ -53,10 +53,24 @@ QString DatabaseFileProblemText(const QString& path, DbFileState state) {
         case DbFileState::ReadOnlyFile:
             return QStringLiteral("Файл базы данных ") + path +
                    QStringLiteral(" доступен только для чтения.") + cannotSave;
-        case DbFileState::ReadOnlyFolder:
-            return QStringLiteral("Папка ") + QFileInfo(path).absolutePath() +
+        case DbFileState::ReadOnlyFolder: {
+            // Through a link: the folder of the file it leads to, where the journal goes.
+            const QString real = QFileInfo(path).canonicalFilePath();
+            return QStringLiteral("Папка ") +
+                   QFileInfo(real.isEmpty() ? path : real).absolutePath() +
                    QStringLiteral(", в которой находится база данных ") + path +
                    QStringLiteral(", недоступна для записи.") + cannotSave;
+        }
+        case DbFileState::NoWriteRights:
+            return QStringLiteral("Нет прав на запись в файл базы данных ") + path +
+                   QStringLiteral(
+                       " или в его папку. Без записи программа не может открыть эту базу "
+                       "данных.");
+        case DbFileState::ForeignJournal:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(
+                       " принадлежит другому пользователю и не был закрыт после сбоя. Откройте "
+                       "его от имени владельца, чтобы программа могла его восстановить.");
     }
     return QString();
 }

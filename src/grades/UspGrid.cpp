@@ -157,6 +157,20 @@ UspRange UspShownRange(const UspFilters& f) {
     return r;
 }
 
+UspRange UspFinalGradeDays(const QDate& periodLast) {
+    UspRange r;
+    if (!periodLast.isValid()) return r;
+    r.first = monthStart(periodLast.year(), periodLast.month());
+    r.last = monthEnd(periodLast.year(), periodLast.month());
+    return r;
+}
+
+bool UspLaterRow(qint64 rowid, qint64* shown) {
+    if (rowid < *shown) return false;
+    *shown = rowid;
+    return true;
+}
+
 QList<UspColumn> UspDataColumns(const UspFilters& f) {
     QList<UspColumn> columns;
     if (f.viewMode == 0) {
@@ -266,10 +280,11 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
     ++g.statements;
     if (!grades) g.error = db.lastError().description;
 
-    // Where rows repeat one cell, the later row (the greater rowid) shows, and it is the
-    // one an entry changes. The rows come in the index's order, not the order they were
-    // stored in, so each cell keeps the rowid it shows.
+    // Where rows repeat one cell, the later row shows (UspLaterRow). The rows come in the
+    // index's order, not the order they were stored in, so each cell keeps the rowid it
+    // shows.
     const int finalColumn = columnCount - 1;
+    const UspRange finalDays = UspFinalGradeDays(range.last);
     std::vector<qint64> shownRowid(size_t(g.rows.size()) * size_t(columnCount), -1);
     for (; grades && !grades->eof(); grades->moveNext()) {
         const auto row = rowOf.constFind(ValKey(grades->value(0)));
@@ -284,16 +299,14 @@ UspGridData BuildUspGrid(Database& db, const UspFilters& f) {
         if (f.viewMode == 0) {
             column = day.day() + 1;
         } else if (ValKey(grades->value(2)) != 0) {
-            if (y == range.last.year() && m == range.last.month()) column = finalColumn;
+            if (finalDays.contains(day)) column = finalColumn;
         } else {
             column = 2 + monthSteps(f.year1, f.periodStart.month(), y, m);
             if (column >= finalColumn) column = -1;
         }
         if (column < 2 || column >= columnCount) continue;
         qint64& shown = shownRowid[size_t(*row) * size_t(columnCount) + size_t(column)];
-        const qint64 rowid = ValKey(grades->value(4));
-        if (rowid < shown) continue;
-        shown = rowid;
+        if (!UspLaterRow(ValKey(grades->value(4)), &shown)) continue;
         g.rows[*row][column] = UspGradeText(int(ValKey(grades->value(1))));
     }
     return finished(std::move(g));

@@ -26,6 +26,7 @@ struct UspFilters {
     bool useSchedule = false;
     QDate periodStart;  // the study period of the settings record
     QDate periodEnd;
+    bool operator==(const UspFilters&) const = default;
 };
 
 // Reads the year text of a view: a year with blanks anywhere (" 2024"), or in view 2
@@ -57,8 +58,23 @@ struct UspRange {
     QDate first;
     QDate last;
     bool isValid() const { return first.isValid() && last.isValid() && first <= last; }
+    bool contains(const QDate& day) const { return isValid() && first <= day && day <= last; }
 };
 UspRange UspShownRange(const UspFilters& f);
+
+// ---- which stored grade shows ----
+// The grid's cells and every document that prints these grades take them by the two
+// rules below, so a paper agrees with the journal it is checked against.
+
+// The days a final grade must be dated on to be the final grade ("Итог") of a period
+// ending on `periodLast`: that last month, whole. A final grade of an earlier month (a
+// first semester's, dated in December) is not the year's.
+UspRange UspFinalGradeDays(const QDate& periodLast);
+// Of several stored rows for one cell (one student's monthly grade of a month, or his
+// final grade), the later one (the greater rowid) shows: it is the one an entry
+// changes. `shown` holds the rowid shown so far (-1: none); true when `rowid` takes its
+// place.
+bool UspLaterRow(qint64 rowid, qint64* shown);
 
 // The months of the study period, counted inclusively from its first to its last
 // month (0 without a valid period).

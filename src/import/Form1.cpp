@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/Units.h"
 
 namespace {
 
@@ -31,14 +33,17 @@ QPointer<Form1> g_window;
 const QVariantList kDivisors = {0, 8, 10, 5, 6, 10, 4};
 const QVariantList kMinimums = {0, 100, 100, 100, 100, 100, 100};
 const int kSortKinds[7] = {0, kSortDate, kSortNumber, kSortText, kSortText, kSortText, kSortText};
+// The rows whose texts the columns' widths are measured by.
+constexpr int kMeasuredRows = 300;
+// The rows a new window shows.
+constexpr int kShownRows = 20;
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : QWidget(parent) {
+Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Импорт занятий"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(860, 520);
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -131,10 +136,58 @@ bool Form1::Form_Load(const QDate& today) {
     return true;
 }
 
+void Form1::columnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const {
+    for (int c = 0; c < Спр->columnCount() && c < kDivisors.size(); ++c) {
+        const int divisor = kDivisors.at(c).toInt();
+        if (divisor <= 0) {
+            *floors << 0;
+            *targets << 0;
+            *shares << 0;
+            continue;
+        }
+        int floor = std::max(TwipsToPixels(kMinimums.at(c).toInt(), this), HeaderTextWidth(Спр, c));
+        // A date is always shown whole, whatever rows the period has.
+        if (c == 1) floor = std::max(floor, CellTextWidth(Спр, QStringLiteral("00.00.0000")));
+        *floors << floor;
+        *targets << std::max(floor, ColumnContentWidth(Спр, c, kMeasuredRows));
+        *shares << 1.0 / divisor;
+    }
+}
+
+// Each column is at least as wide as its caption (a date column as a date), and as
+// wide as its texts while the list has room; the room beyond that goes by the
+// columns' shares.
 void Form1::fitColumns() {
     if (!Спр->columnCount()) return;
     if (layout()) layout()->activate();
-    FitListViewColumns(Спр, kDivisors, kMinimums);
+    QList<int> floors, targets;
+    QList<double> shares;
+    columnWants(&floors, &targets, &shares);
+    const QList<int> widths =
+        DistributeColumnWidths(Спр->viewport()->width(), floors, targets, shares);
+    Спр->header()->setMinimumSectionSize(0);
+    for (int c = 0; c < widths.size(); ++c) {
+        Спр->setColumnHidden(c, widths.at(c) <= 0);
+        if (widths.at(c) > 0) Спр->setColumnWidth(c, widths.at(c));
+    }
+}
+
+QSize Form1::sizeHint() const {
+    const QSize base = QWidget::sizeHint();
+    if (!Спр->columnCount()) return base;
+    // Every column at the width its texts ask for, with the list's frame and a
+    // vertical scroll bar; about twenty rows.
+    QList<int> floors, targets;
+    QList<double> shares;
+    columnWants(&floors, &targets, &shares);
+    int list = 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (const int t : std::as_const(targets)) list += t;
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int row = std::max(Спр->sizeHintForRow(0), fontMetrics().height() + 4);
+    const int rows = Спр->header()->sizeHint().height() + kShownRows * row + 2 * Спр->frameWidth() +
+                     style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return QSize(std::max(base.width(), list + margins.left() + margins.right()),
+                 base.height() - Спр->sizeHint().height() + rows);
 }
 
 void Form1::refImp() {
@@ -207,6 +260,17 @@ void Form1::closeWindow() {
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitColumns();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    activation_.fitOnce();
+    activation_.shown();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    activation_.closing();
+    QWidget::closeEvent(event);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 #include "db/DirectoryKind.h"
 #include "import/ImportWindows.h"
 #include "import/LessonsImport.h"
+#include "platform/ChildWindow.h"
 
 class QDateEdit;
 class QPushButton;
@@ -48,11 +49,21 @@ public:
     QPushButton* CancelButton = nullptr;
     QPushButton* Комманда2 = nullptr;
 
+    // The size a new window opens with: every column as wide as its texts.
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What each column needs: its least width, the width of its texts and its share of
+    // the room beyond.
+    void columnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const;
     void fitColumns();
     void closeWindow();
+
+    ChildActivation activation_;
 };

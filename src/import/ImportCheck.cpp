@@ -320,17 +320,6 @@ private:
 
 }  // namespace
 
-bool HasUnsafeCharacter(const QString& text) {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (ch.category() == QChar::Other_Control || c == 0x2028 || c == 0x2029 || c == 0x061C ||
-            c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-            (c >= 0x2066 && c <= 0x2069))
-            return true;
-    }
-    return false;
-}
-
 bool ImportFlagValue(const QString& t) {
     const QString upper = t.toUpper();
     return upper == QStringLiteral("ДА") || upper == QLatin1String("TRUE") ||

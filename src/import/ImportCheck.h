@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/TextRules.h"
 #include "import/ImportConfig.h"
 #include "platform/Database.h"
 
@@ -29,10 +30,6 @@ struct ImportRunResult {
     bool failed = false;
     DbError error;
 };
-
-// Whether a text holds a character no name may hold: a control character (tab, line
-// breaks and the like) or one that changes the direction of writing.
-bool HasUnsafeCharacter(const QString& text);
 
 // The flag words that mean True ("ДА", "TRUE", "М" in any case, or "1"); any other
 // text means False.

@@ -124,8 +124,13 @@ public:
             out->rows << row;
             return true;
         });
-        if (over || (!read && db_->lastError().number == kErrValueTooLong) ||
-            out->columns.size() > kMaxSourceColumns) {
+        if (out->columns.size() > kMaxSourceColumns ||
+            (!read && db_->lastError().number == kErrTooManyFields)) {
+            *out = SourceTable();
+            *err = TooManyColumnsError(real, kMaxSourceColumns);
+            return false;
+        }
+        if (over || (!read && db_->lastError().number == kErrValueTooLong)) {
             *out = SourceTable();
             *err = tooLarge(real);
             return false;
@@ -228,7 +233,11 @@ public:
             return false;
         }
         const unsigned int n = def->num_cols;
-        if (n > unsigned(kMaxSourceColumns) || def->num_rows > unsigned(kMaxSourceRows)) {
+        if (n > unsigned(kMaxSourceColumns)) {
+            *err = TooManyColumnsError(names_.at(index), kMaxSourceColumns);
+            return false;
+        }
+        if (def->num_rows > unsigned(kMaxSourceRows)) {
             *err = tooLarge(names_.at(index));
             return false;
         }

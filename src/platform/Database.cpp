@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QVarLengthArray>
@@ -459,6 +460,14 @@ QVariant ValueFromStorage(const QVariant& stored, FieldKind kind) {
 
 // ---------------------------------------------------------------- errors
 
+DbError TooManyColumnsError(const QString& table, int limit) {
+    return {kErrTooManyFields,
+            QStringLiteral("Таблица «%1» содержит больше %2 столбцов, такую таблицу прочитать "
+                           "нельзя.")
+                .arg(table)
+                .arg(limit)};
+}
+
 namespace {
 
 DbError errorFromSqlite(sqlite3* db, int rc) {
@@ -467,6 +476,15 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
     const int primary = rc & 0xff;
     static const QRegularExpression noTable(QStringLiteral("no such table: (.*)$"));
     static const QRegularExpression noColumn(QStringLiteral("no such column: (.*)$"));
+    // A table whose columns pass the connection's limit makes its schema unreadable,
+    // which the engine calls malformed: it is the table, not the file.
+    static const QRegularExpression tooManyColumns(QStringLiteral("too many columns on (.*)$"));
+    if (auto m = tooManyColumns.match(msg); m.hasMatch())
+        return TooManyColumnsError(m.captured(1),
+                                   db ? sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1) : 0);
+    // A view whose rows are wider than the limit: the caller knows which one it read.
+    if (msg.startsWith(QLatin1String("too many columns in result set")))
+        return TooManyColumnsError(QString(), db ? sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1) : 0);
     if (auto m = noTable.match(msg); m.hasMatch())
         return {kErrTableNotFound,
                 QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".")
@@ -690,7 +708,11 @@ std::unique_ptr<Database> Database::openExisting(const QString& path, int flags,
     }
     std::unique_ptr<Database> db(new Database);
     db->path_ = path;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_, flags, nullptr);
+    // Through a link the engine works on the file it leads to: its lock, and its journal
+    // beside it, are those every other way to the file finds.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString file = canonical.isEmpty() ? path : canonical;
+    const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = errorFromSqlite(db->db_, rc);
         return nullptr;

@@ -41,6 +41,7 @@ enum DbErrorNumber : int {
     kErrUnknownField = 3061,
     kErrFieldNotUpdatable = 3164,
     kErrConstraint = 3315,
+    kErrTooManyFields = 3190,
     // Other engine failures: this base plus the engine's own primary result code.
     kErrEngineBase = 3000,
 };
@@ -52,6 +53,10 @@ struct DbError {
     // The number and the description, as messages show them: "3022 Изменения ...".
     QString text() const { return QString::number(number) + QLatin1Char(' ') + description; }
 };
+
+// A table (or view) with more columns than a connection reads: the file is not damaged,
+// but that table cannot be read.
+DbError TooManyColumnsError(const QString& table, int limit);
 
 // Field kinds with their classic type codes.
 enum class FieldKind { Unknown, AutoNumber, Long, Integer, Byte, Boolean, Date, Text, Memo };

@@ -12,10 +12,12 @@
 namespace {
 
 WriteAccessCheck g_writeAccess = nullptr;
+OwnerCheck g_ownerCheck = nullptr;
 
-bool mayWrite(const QString& path) {
-    if (g_writeAccess) return g_writeAccess(path);
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+bool isOwn(const QString& path) {
+    if (g_ownerCheck) return g_ownerCheck(path);
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::geteuid();
 }
 
 int collateRu(void*, int lenA, const void* a, int lenB, const void* b) {
@@ -60,6 +62,8 @@ DbFileProbe readHeader(const QString& path) {
 
 DbFileProbe fromResult(sqlite3* db, int rc) {
     const QString words = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    // A journal to play back, on a connection that may not write.
+    if (rc == SQLITE_READONLY_ROLLBACK) return {DbFileState::NoWriteRights, words};
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -204,18 +208,26 @@ DbFileProbe rollBackHotJournal(const QString& path) {
     return result;
 }
 
-// Only a regular file of this user's own is rolled back: a journal is never played
-// into a file that another user keeps, nor through a link to somewhere else.
-bool mayRollBack(const QString& path, const QFileInfo& info) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && mayWrite(path) &&
-           mayWrite(info.absolutePath());
+// Why the journal beside the file (its real path, no link) may not be played back
+// here; Sound when it may. A journal is never played into a file that another user
+// keeps: his own run recovers it.
+DbFileState whyNotRecoverable(const QString& file) {
+    if (!isOwn(file)) return DbFileState::ForeignJournal;
+    if (!MayWrite(file) || !MayWrite(QFileInfo(file).absolutePath()))
+        return DbFileState::NoWriteRights;
+    return DbFileState::Sound;
 }
 
 }  // namespace
 
+bool MayWrite(const QString& path) {
+    if (g_writeAccess) return g_writeAccess(path);
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
 void SetWriteAccessCheck(WriteAccessCheck check) { g_writeAccess = check; }
+
+void SetOwnerCheck(OwnerCheck check) { g_ownerCheck = check; }
 
 DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth depth) {
     if (path.isEmpty()) return {DbFileState::Missing, {}};
@@ -223,27 +235,39 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth
     if (!info.exists()) return {DbFileState::Missing, {}};
     if (info.isDir()) return {DbFileState::Folder, {}};
     if (!info.isFile()) return {DbFileState::NotDatabase, {}};
+    // Through a link, the file is its target: the engine keeps the journal beside the
+    // target, and the target is what is recovered, read and written.
+    const QString canonical = info.canonicalFilePath();
+    const QString file = canonical.isEmpty() ? path : canonical;
 
     // A journal beside the file means the run that wrote it last never closed it.
-    const QString journalPath = path + QStringLiteral("-journal");
+    const QString journalPath = file + QStringLiteral("-journal");
     const bool journal = QFileInfo::exists(journalPath);
-    DbFileProbe probe = readHeader(path);
+    DbFileProbe probe = readHeader(file);
     // What the journal holds goes back into the file before the file is judged.
     const bool header = probe.ok() || probe.state == DbFileState::Damaged;
-    if (journal && header && forWriting && QFileInfo(journalPath).size() > 0 &&
-        mayRollBack(path, info)) {
-        const DbFileProbe rolledBack = rollBackHotJournal(path);
-        if (rolledBack.state == DbFileState::InUse) return rolledBack;
-        probe = readHeader(path);
+    if (journal && header && forWriting && QFileInfo(journalPath).size() > 0) {
+        const DbFileState refusal = whyNotRecoverable(file);
+        if (refusal == DbFileState::Sound) {
+            const DbFileProbe rolledBack = rollBackHotJournal(file);
+            if (rolledBack.state == DbFileState::InUse) return rolledBack;
+            probe = readHeader(file);
+        } else {
+            // Left as it is. The engine tells a journal still to be played back from
+            // one a running writer keeps (the file is in use) or one already spent.
+            const DbFileProbe pages = checkPages(file, false);
+            if (pages.state == DbFileState::InUse) return pages;
+            if (pages.state == DbFileState::NoWriteRights) return {refusal, pages.detail};
+        }
     }
     if (!probe.ok()) return probe;
     const bool everyPage = depth == DbProbeDepth::Whole || journal;
-    probe = checkPages(path, everyPage);
+    probe = checkPages(file, everyPage);
     if (!probe.ok()) return probe;
 
     if (forWriting) {
-        if (!mayWrite(path)) return {DbFileState::ReadOnlyFile, {}};
-        if (!mayWrite(info.absolutePath())) return {DbFileState::ReadOnlyFolder, {}};
+        if (!MayWrite(file)) return {DbFileState::ReadOnlyFile, {}};
+        if (!MayWrite(QFileInfo(file).absolutePath())) return {DbFileState::ReadOnlyFolder, {}};
     }
     return {};
 }

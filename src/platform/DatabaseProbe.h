@@ -1,9 +1,11 @@
 #pragma once
 // A look at a database file before the program takes it: whether it is there, is an
 // SQLite database, is whole, is free and may be written. The look reads only, with one
-// exception: a journal that an interrupted write left beside a file this user owns is
-// rolled back first (when the file is looked at for writing), as any writing
-// connection would, so that the file is judged as it stands once recovered.
+// exception: a journal that an interrupted write left beside a file this user owns and
+// may write is rolled back first (when the file is looked at for writing), as any
+// writing connection would, so that the file is judged as it stands once recovered.
+// A path that is a symbolic link is looked at as its target: the engine keeps the
+// journal beside the target, and recovers and locks the target.
 
 #include <QString>
 
@@ -18,6 +20,11 @@ enum class DbFileState {
     InUse,           // another copy of the program (or another program) holds it
     ReadOnlyFile,    // the file may not be written
     ReadOnlyFolder,  // its folder may not be written (the engine keeps its journal there)
+    // An interrupted write left its journal beside the file, and this user may not
+    // write the file or its folder to play it back: the file is left as it is.
+    NoWriteRights,
+    // The same, in a file of another user's: his run left it, his run recovers it.
+    ForeignJournal,
 };
 
 struct DbFileProbe {
@@ -44,7 +51,16 @@ enum class DbProbeDepth {
 DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true,
                               DbProbeDepth depth = DbProbeDepth::Whole);
 
+// Whether this user may write the file or folder at path (the system's access check,
+// unless a test replaced it).
+bool MayWrite(const QString& path);
+
 // Tests only: replaces the question "may this path be written?" (the system's access
 // check). nullptr goes back to the system's answer.
 using WriteAccessCheck = bool (*)(const QString& path);
 void SetWriteAccessCheck(WriteAccessCheck check);
+
+// Tests only: replaces the question "is the file at path this user's own?" (its owner
+// against the user the program runs as). nullptr goes back to the system's answer.
+using OwnerCheck = bool (*)(const QString& path);
+void SetOwnerCheck(OwnerCheck check);

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+#include <utility>
 
+#include "platform/DatabaseProbe.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 
 FolderLock::FolderLock(const QString& folder, const QString& name)
@@ -21,10 +24,20 @@ FolderLock::~FolderLock() { release(); }
 
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
+    refused_ = false;
     if (fd_ < 0) {
-        MakePrivateFolder(QFileInfo(path_).absolutePath());
+        const QString folder = QFileInfo(path_).absolutePath();
+        MakePrivateFolder(folder);
+        // A new lock file needs a folder this user may write.
+        if (!QFileInfo::exists(path_) && QFileInfo(folder).isDir() && !MayWrite(folder)) {
+            refused_ = true;
+            return false;
+        }
         fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return false;
+        if (fd_ < 0) {
+            refused_ = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT;
+            return false;
+        }
     }
     QElapsedTimer clock;
     clock.start();
@@ -139,4 +152,36 @@ int RemoveLeftoverTemporaryFiles() {
     list.entries = kept;
     list.save();
     return removed;
+}
+
+TemporaryFile::TemporaryFile(QString path) : path_(std::move(path)) {
+    removeFiles();
+    NoteTemporaryFile(path_);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!kept_) removeFiles();
+    ForgetTemporaryFile(path_);
+}
+
+bool TemporaryFile::create() {
+    const int fd = CreatePrivateFileAt(path_);
+    if (fd < 0) {
+        error_ = errno;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool TemporaryFile::renameTo(const QString& target) {
+    error_ = ReplaceFileWith(path_, target);
+    kept_ = error_ == 0;
+    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    return kept_;
+}
+
+void TemporaryFile::removeFiles() const {
+    QFile::remove(path_ + QStringLiteral("-journal"));
+    QFile::remove(path_);
 }

@@ -19,11 +19,15 @@ public:
     bool acquire(int timeoutMs);
     void release();
     bool held() const { return held_; }
+    // The last acquire failed because this user may not make or open the lock file (a
+    // folder or lock file he may not write), not because another process held it.
+    bool refused() const { return refused_; }
 
 private:
     QString path_;
     int fd_ = -1;
     bool held_ = false;
+    bool refused_ = false;
 };
 
 // The start of a copy of the program: deciding which database it works in, creating
@@ -42,3 +46,31 @@ void ForgetTemporaryFile(const QString& path);
 // Removes the noted files (and their engine journals) of processes that no longer run;
 // returns how many files were removed.
 int RemoveLeftoverTemporaryFiles();
+
+// A file written under a temporary name: noted while it exists (a killed run's is
+// removed at the next start), removed with its engine journal unless it took its final
+// name. Whoever writes it (this process, the engine, another program) writes it whole
+// before renameTo.
+class TemporaryFile {
+public:
+    // Removes what an earlier run left under that name and notes the name.
+    explicit TemporaryFile(QString path);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    const QString& path() const { return path_; }
+    // Makes the file, new, empty and open to its owner only; false with the reason in
+    // error().
+    bool create();
+    // Moves the file over target in one step once its content is on disk; false leaves
+    // it to be removed, with the reason in error().
+    bool renameTo(const QString& target);
+    // The system's error number of the step that failed.
+    int error() const { return error_; }
+
+private:
+    void removeFiles() const;
+    QString path_;
+    bool kept_ = false;
+    int error_ = 0;
+};

@@ -14,6 +14,9 @@ namespace {
 
 QString g_programFolder;
 QString g_installedResourceFolder;
+QString g_executable;
+
+QString executableFolder() { return QFileInfo(ExecutablePath()).absolutePath(); }
 
 }  // namespace
 
@@ -31,7 +34,7 @@ QString InstalledResourceFolder() {
     if (!g_installedResourceFolder.isEmpty()) return g_installedResourceFolder;
     // Installed: <prefix>/bin/tessora and <prefix>/share/tessora. In a build tree the
     // build places the resources beside the program, in share/tessora.
-    const QString exeDir = QCoreApplication::applicationDirPath();
+    const QString exeDir = executableFolder();
     const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/tessora"));
     const QString built = QDir::cleanPath(exeDir + QStringLiteral("/share/tessora"));
     return QFileInfo::exists(built) && !QFileInfo::exists(installed) ? built : installed;
@@ -78,3 +81,16 @@ void MakeNewFilesPrivate() { ::umask(077); }
 void SetProgramFolder(const QString& path) { g_programFolder = path; }
 
 void SetInstalledResourceFolder(const QString& path) { g_installedResourceFolder = path; }
+
+QString PrivateProgramPath(const QString& name) {
+    const QString exeDir = executableFolder();
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../lib/tessora/") + name);
+    if (QFileInfo(installed).isFile()) return installed;
+    return JoinPath(exeDir, name);
+}
+
+QString ExecutablePath() {
+    return g_executable.isEmpty() ? QCoreApplication::applicationFilePath() : g_executable;
+}
+
+void SetExecutablePath(const QString& path) { g_executable = path; }

@@ -32,3 +32,12 @@ void SetProgramFolder(const QString& path);
 // SetInstalledResourceFolder (tests); empty goes back to the default.
 QString InstalledResourceFolder();
 void SetInstalledResourceFolder(const QString& path);
+
+// A program of our own that is not for the user's PATH (the workbook writer): installed
+// in <prefix>/lib/tessora beside <prefix>/bin, in a build tree beside the program.
+QString PrivateProgramPath(const QString& name);
+
+// The running program's own file; tests set another (empty goes back to the real one)
+// to stand for an installed copy.
+QString ExecutablePath();
+void SetExecutablePath(const QString& path);

@@ -135,6 +135,12 @@ struct SortRow {
     bool totals;
 };
 
+// A text's width in a cell of the list: the text and the cell's margins.
+int textWithMargins(const QTreeWidget* list, int textWidth) {
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+    return textWidth + 2 * (margin + 1) + 6;
+}
+
 }  // namespace
 
 QString NumberSortKey(double value) { return QString::asprintf("%019.3f", value + 100000000000.0); }
@@ -270,8 +276,12 @@ int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows) {
     for (int i = 0; i < rows; ++i)
         widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(i)->text(column)));
     if (widest == 0) return 0;
-    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
-    return widest + 2 * (margin + 1) + 6;
+    return textWithMargins(list, widest);
+}
+
+int CellTextWidth(const QTreeWidget* list, const QString& text) {
+    if (!list) return 0;
+    return textWithMargins(list, QFontMetrics(list->font()).horizontalAdvance(text));
 }
 
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,

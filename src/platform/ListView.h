@@ -58,6 +58,8 @@ int HeaderCaptionWidth(const QHeaderView* header, int column, const QString& cap
 // The width the widest text of a column needs among its first maxRows rows (margins
 // included); 0 for a list without rows.
 int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows);
+// The width a cell of the list needs to show text whole (margins included).
+int CellTextWidth(const QTreeWidget* list, const QString& text);
 
 // Sorts the rows by the cell under 1-based header `column` (nothing at all for a
 // column below 1; header 1 re-sorts by the keys already in column 0). Keys by kind:

@@ -1,15 +1,49 @@
 #include "platform/PrintForm.h"
 
+#include <errno.h>
+
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTextDocument>
 #include <QToolBar>
 
+#include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
+
+namespace {
+
+// A PDF ends with the offset of its cross-reference table; a part of the file lost in
+// the writing (the printer engine goes on past a failed write) moves the table away
+// from that offset, and a file cut short has no end at all.
+bool pdfWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (!file.seek(qMax<qint64>(0, size - 64))) return false;
+    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = end.match(QString::fromLatin1(file.readAll()));
+    if (!match.hasMatch()) return false;
+    const qint64 table = match.captured(1).toLongLong();
+    return table > 0 && table < size && file.seek(table) && file.read(4) == "xref";
+}
+
+// The printer engine tells no reason of a failed write; a full disk is the usual one.
+QString incompleteWriteText(const QString& path) {
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        return FileWriteErrorText(ENOSPC, path);
+    return QStringLiteral("при записи на диск произошла ошибка");
+}
+
+}  // namespace
 
 void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent,
                      bool landscape) {
@@ -48,15 +82,25 @@ void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* par
                                    QStringLiteral("Файлы PDF (*.pdf)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    // Written beside its place and renamed into it whole: an earlier file of that name
+    // stays as it was until then, whatever happens to the save.
+    TemporaryFile part(PartFileOf(path));
+    if (!part.create()) {
+        MsgBox(SaveFailureText(path, FileWriteErrorText(part.error(), part.path())), vbExclamation);
+        return;
+    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(part.path());
     document.print(&printer);
-    const QFileInfo written(path);
-    if (written.exists() && written.size() > 0)
+    QString reason;
+    if (printer.printerState() == QPrinter::Error || !pdfWhole(part.path()))
+        reason = incompleteWriteText(part.path());
+    else if (!part.renameTo(path))
+        reason = FileWriteErrorText(part.error(), path);
+    if (reason.isEmpty())
         ShowStatus(QStringLiteral("Печатная форма сохранена: ") + path);
     else
-        MsgBox(QStringLiteral("Не удалось сохранить файл ") + path + QLatin1Char('.'),
-               vbExclamation);
+        MsgBox(SaveFailureText(path, reason), vbExclamation);
 }

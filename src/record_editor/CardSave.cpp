@@ -4,12 +4,20 @@
 
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 
 namespace {
 
 QString quoteIdent(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// The field by its name, without the mark of a required one.
+QString UnsafeFieldText(QString caption) {
+    if (caption.startsWith(QLatin1String("! "))) caption.remove(0, 2);
+    return QStringLiteral("Поле «") + caption +
+           QStringLiteral("» содержит управляющий символ или знак направления письма.");
+}
 
 }  // namespace
 
@@ -19,6 +27,11 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
         const CardField& f = fields.at(i);
         const CardEntry& e = entries.at(i);
         if (f.kind == kFieldDate && e.badDate) return {i, CardDateMessage(), true};
+        // What the imports refuse, the card refuses too; a tab or line break at either
+        // end goes with the blanks the save trims.
+        if ((f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes) &&
+            HasUnsafeCharacter(e.text.trimmed()))
+            return {i, UnsafeFieldText(f.caption), false};
         if (f.required != 1 && f.required != 2) continue;
         if (f.kind == kFieldList) {
             if (e.listIndex < 0 || e.text.trimmed().isEmpty())

@@ -1,8 +1,8 @@
 #pragma once
 // The save of the record card without its window: the checks of the entered values (a
-// required field left empty, a unique value already in another row, a date that is no
-// date) and the values to store, from what the card's controls hold; then the store
-// of those values into the held row or a new one.
+// control or direction character, a required field left empty, a unique value already in
+// another row, a date that is no date) and the values to store, from what the card's controls hold;
+// then the store of those values into the held row or a new one.
 
 #include <QList>
 #include <QPair>
@@ -29,8 +29,9 @@ struct CardRefusal {
     bool refused() const { return field >= 0; }
 };
 
-// The required and unique tests and the dates; one query per unique field that is
-// filled. `editedRowId` (0 for a new row or a copy) is left out of the unique test.
+// The characters no stored text may hold (those the imports refuse), the required and
+// unique tests and the dates; one query per unique field that is filled. `editedRowId` (0 for a new
+// row or a copy) is left out of the unique test.
 CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fields,
                              const QList<CardEntry>& entries, qint64 editedRowId);
 

@@ -49,7 +49,39 @@ QString shareText(qint64 part, qint64 whole) {
     return oneDecimalText(whole > 0 ? double(part) / double(whole) * 100.0 : 0.0);
 }
 
-QString terms(const QString& text) { return ApplySchoolTerms(text, 1); }
+// The documents' texts that name students, groups or teachers, whole in the school
+// wording: a word switch inside a caption misses its endings ("ФИО студента" is "ФИО
+// учащегося", "Итого по группе" is "Итого по классу").
+const QHash<QString, QString>& schoolTexts() {
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("ФИО студента"), QStringLiteral("ФИО учащегося")},
+        {QStringLiteral("Средний балл группы"), QStringLiteral("Средний балл класса")},
+        {QStringLiteral("Студент: "), QStringLiteral("Учащийся: ")},
+        {QStringLiteral("Не выбраны студенты."), QStringLiteral("Не выбраны учащиеся.")},
+        {QStringLiteral("Преподаватель"), QStringLiteral("Учитель")},
+        {QStringLiteral("Преподаватель не указан"), QStringLiteral("Учитель не указан")},
+        {QStringLiteral("Группа"), QStringLiteral("Класс")},
+        {QStringLiteral("Итого по группе"), QStringLiteral("Итого по классу")},
+        {QStringLiteral("Студентов: "), QStringLiteral("Учащихся: ")},
+        {QStringLiteral("Специальность, группа"), QStringLiteral("Параллель, класс")},
+        {QStringLiteral("Студентов"), QStringLiteral("Учащихся")},
+        {QStringLiteral("Пропущено на студента, час."),
+         QStringLiteral("Пропущено на учащегося, час.")},
+        {QStringLiteral("Групп: "), QStringLiteral("Классов: ")},
+        {QStringLiteral("Отчет по прогулам по преподавателям/группам"),
+         QStringLiteral("Отчет по прогулам по учителям/классам")},
+        {QStringLiteral("Не выбрана группа."), QStringLiteral("Не выбран класс.")},
+        {QStringLiteral("Группа не найдена."), QStringLiteral("Класс не найден.")},
+        {QStringLiteral("Группа: "), QStringLiteral("Класс: ")},
+    };
+    return texts;
+}
+
+// A text of the documents in the wording in effect; a text without a school form (one
+// that names none of them) stays as it is.
+QString terms(const QString& text) {
+    return gSchoolMode == 0 ? text : schoolTexts().value(text, text);
+}
 
 // month 0 = January.
 QString monthName(int month) { return MonthName(month + 1); }
@@ -201,6 +233,41 @@ QList<SubjectEntry> mergeSubjects(QList<SubjectEntry> listed, const QMap<qint64,
     return listed;
 }
 
+// The grades of the group's students over first .. last as the grades journal shows
+// them, student → subject → code: the monthly grades dated in the period, or the final
+// grades of the period (UspFinalGradeDays); of several rows for one subject the later
+// (UspLaterRow). *graded gets the subjects that have grades, with their names.
+QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, bool finalGrades,
+                                                  const QDate& first, const QDate& last,
+                                                  QMap<qint64, QString>* graded) {
+    const UspRange days = finalGrades ? UspFinalGradeDays(last) : UspRange{first, last};
+    struct Shown {
+        qint64 rowid = -1;
+        int code = 0;
+    };
+    QHash<qint64, QHash<qint64, Shown>> shown;
+    auto rs = r.open(
+        QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD CROSS "
+                       "JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
+                       "WHERE SPSTUD.IDG = ? AND ") +
+            kStudying +
+            (finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
+                         : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
+            QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ?"),
+        {groupId, days.first, days.last.addDays(1)});
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        const qint64 subject = ValKey(rs->value(1));
+        graded->insert(subject, rs->value(3).toString().trimmed());
+        Shown& cell = shown[ValKey(rs->value(0))][subject];
+        if (UspLaterRow(ValKey(rs->value(4)), &cell.rowid)) cell.code = int(ValKey(rs->value(2)));
+    }
+    QHash<qint64, QHash<qint64, int>> codes;
+    for (auto student = shown.cbegin(); student != shown.cend(); ++student)
+        for (auto cell = student->cbegin(); cell != student->cend(); ++cell)
+            codes[student.key()].insert(cell.key(), cell->code);
+    return codes;
+}
+
 // ---- 1. the monthly attendance statement ----
 
 void buildPosMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
@@ -215,6 +282,7 @@ void buildPosMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     const QString subject =
         q.subjectId > 0 ? subjectName(r, q.subjectId) : QStringLiteral("Все предметы");
     if (!r.ok()) return;
+    if (q.subjectId > 0) doc.subjectName = subject;
     const PosGrid g = BuildPosGrid(r.db(), f);
     if (g.refused) {
         if (!g.studIds.isEmpty() || g.status().startsWith(QStringLiteral("Ошибка чтения")))
@@ -282,25 +350,22 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     }
     const QString subject = subjectName(r, q.subjectId);
     if (!r.ok()) return;
+    doc.subjectName = subject;
     const UspGridData g = BuildUspGrid(r.db(), uspMonthFilters(q));
     if (!g.error.isEmpty()) {
         r.fail({3000, g.error});
         return;
     }
-    // The monthly grades, the first stored one of a student as the journal shows it.
+    // The monthly grades as the journal shows them: of several, the later (UspLaterRow).
     QHash<qint64, QString> monthly;
     {
-        auto rs = r.open(QStringLiteral("SELECT USP.ID, USP.OC FROM SPSTUD CROSS JOIN USP ON "
-                                        "USP.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? AND ") +
-                             kStudying +
-                             QStringLiteral(" AND USP.IDD = ? AND USP.TEK = 0 AND USP.it = 0 "
-                                            "AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
-                         {q.groupId, q.subjectId, monthFirst(q), monthLast(q).addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 id = ValKey(rs->value(0));
-            if (!monthly.contains(id)) monthly.insert(id, UspGradeText(int(ValKey(rs->value(1)))));
-        }
+        QMap<qint64, QString> graded;
+        const QHash<qint64, QHash<qint64, int>> grade =
+            readShownGrades(r, q.groupId, false, monthFirst(q), monthLast(q), &graded);
         if (!r.ok()) return;
+        for (auto student = grade.cbegin(); student != grade.cend(); ++student)
+            if (student->contains(q.subjectId))
+                monthly.insert(student.key(), UspGradeText(student->value(q.subjectId)));
     }
     // The lesson days: the open days, and any other day that holds a grade.
     QList<int> shown;
@@ -327,7 +392,7 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     }
     const UspStatsFigures group = CalcUspStats(g.headers, g.rows, -1).group;
     QList<DocumentCell> totals{textCell(QString()),
-                               textCell(QStringLiteral("Средний балл группы"))};
+                               textCell(terms(QStringLiteral("Средний балл группы")))};
     for (int i = 0; i < shown.size() + 1; ++i) totals << textCell(QString());
     totals << figureCell(group.total > 0 ? group.average : QString());
     page.table.rows << totals;
@@ -349,25 +414,8 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
     QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
     r.checkLast();
     QMap<qint64, QString> graded;
-    QHash<qint64, QHash<qint64, int>> grade;  // student → subject → code
-    {
-        auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ? AND ") +
-                kStudying +
-                (q.finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
-                               : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
-                QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
-            {q.groupId, first, last.addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 student = ValKey(rs->value(0));
-            const qint64 subject = ValKey(rs->value(1));
-            graded.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[student];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
-        }
-    }
+    const QHash<qint64, QHash<qint64, int>> grade =
+        readShownGrades(r, q.groupId, q.finalGrades, first, last, &graded);
     if (!r.ok()) return;
     const QList<SubjectEntry> subjects = mergeSubjects(listed, graded);
 
@@ -387,7 +435,7 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
         page.table.rows << cells;
     }
     QList<DocumentCell> totals{textCell(QString()),
-                               textCell(QStringLiteral("Средний балл группы"))};
+                               textCell(terms(QStringLiteral("Средний балл группы")))};
     for (const Marks& m : perSubject) totals << figureCell(m.average());
     totals << figureCell(all.average()) << figureCell(QString::number(all.twos));
     page.table.rows << totals;
@@ -400,7 +448,7 @@ void buildUspBySubject(Reader& r, const DocumentRequest& q, Document& doc) {
 
 void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QString* refusal) {
     if (q.studentIds.isEmpty()) {
-        *refusal = QStringLiteral("Не выбраны студенты.");
+        *refusal = terms(QStringLiteral("Не выбраны студенты."));
         return;
     }
     QVariantList params{q.groupId};
@@ -425,19 +473,24 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
     QMap<qint64, QString> more;
     QHash<qint64, QHash<qint64, int>> grade;
     {
+        // Of several monthly grades of one subject, the later, as the journal shows it.
+        QHash<qint64, QHash<qint64, qint64>> shownRowid;
         auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ?") +
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD "
+                           "CROSS JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
+                           "USP.IDD WHERE SPSTUD.IDG = ?") +
                 chosen +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ? "
-                               "ORDER BY USP.rowid"),
+                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ?"),
             params + QVariantList{first, next});
         for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 student = ValKey(rs->value(0));
             const qint64 subject = ValKey(rs->value(1));
             more.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+            QHash<qint64, qint64>& rowids = shownRowid[student];
+            auto shown = rowids.find(subject);
+            if (shown == rowids.end()) shown = rowids.insert(subject, -1);
+            if (UspLaterRow(ValKey(rs->value(4)), &shown.value()))
+                grade[student].insert(subject, int(ValKey(rs->value(2))));
         }
     }
     struct Hours {
@@ -501,7 +554,7 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
         page.footer << terms(sign);
         doc.pages << page;
     }
-    if (doc.pages.isEmpty()) *refusal = QStringLiteral("Не выбраны студенты.");
+    if (doc.pages.isEmpty()) *refusal = terms(QStringLiteral("Не выбраны студенты."));
 }
 
 // ---- 5. unexcused absences by teachers ----
@@ -516,27 +569,32 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
         QDate end;
         QString teacher;
     };
-    // Per subject and day: the unexcused hours of the group's students.
+    // Per subject, day and subgroup (the absence's, and the student's own): the
+    // unexcused hours of the group's students.
     struct Absence {
         qint64 subject = 0;
         QString subjectName;
         QDate day;
         qint64 hours = 0;
+        int subgroup = 0;         // POS.IDDG: 0 for the whole group or none
+        int studentSubgroup = 0;  // SPSTUD.IDGG
     };
     QList<Absence> absences;
     {
         auto rs = r.open(QStringLiteral("SELECT POS.IDD, substr(POS.dat, 1, 10) AS d, "
-                                        "sum(POS.nuv), SPPRED.NAIM FROM SPSTUD CROSS JOIN POS ON "
-                                        "POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
-                                        "POS.IDD WHERE SPSTUD.IDG = ? AND ") +
+                                        "sum(POS.nuv), SPPRED.NAIM, coalesce(POS.IDDG, 0) AS g, "
+                                        "coalesce(SPSTUD.IDGG, 0) AS sg FROM SPSTUD CROSS JOIN "
+                                        "POS ON POS.ID = SPSTUD.ID LEFT JOIN SPPRED ON "
+                                        "SPPRED.IDD = POS.IDD WHERE SPSTUD.IDG = ? AND ") +
                              kStudying +
                              QStringLiteral(" AND POS.dat >= ? AND POS.dat < ? AND POS.nuv > 0 "
-                                            "GROUP BY POS.IDD, d"),
+                                            "GROUP BY POS.IDD, d, g, sg"),
                          {q.groupId, first, next});
         for (; rs && !rs->eof(); rs->moveNext())
             absences.append({ValKey(rs->value(0)), rs->value(3).toString().trimmed(),
                              QDate::fromString(rs->value(1).toString(), Qt::ISODate),
-                             ValKey(rs->value(2))});
+                             ValKey(rs->value(2)), int(ValKey(rs->value(4))),
+                             int(ValKey(rs->value(5)))});
     }
     QList<Load> loads;
     {
@@ -550,19 +608,35 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
                           dateOf(rs->value(3)), rs->value(4).toString().trimmed()});
     }
     if (!r.ok()) return;
-    // The teacher of an absence: the first load row of its subject that covers the day
-    // (whole-group rows first), else the first row of the subject at all.
+    // How far a load row of the subject fits an absence: 0 best; -1 not at all. An
+    // absence of subgroup s is taught by subgroup s's load, else by the whole group's;
+    // one without a subgroup (a whole-group lesson, a day marked at once) by the whole
+    // group's load, else by the student's own subgroup's, and only for a student
+    // without a subgroup by any other.
+    auto fit = [](const Load& l, const Absence& a) {
+        if (a.subgroup > 0) return l.subgroup == a.subgroup ? 0 : l.subgroup == 0 ? 1 : -1;
+        if (l.subgroup == 0) return 0;
+        if (a.studentSubgroup > 0) return l.subgroup == a.studentSubgroup ? 1 : -1;
+        return 2;
+    };
+    // The teacher of an absence: the best fitting load row of its subject that covers
+    // the day, else the best fitting row of the subject at all; the first of equals.
     const QString nobody = terms(QStringLiteral("Преподаватель не указан"));
     auto teacherOf = [&](const Absence& a) {
-        const Load* any = nullptr;
+        const Load* best = nullptr;
+        int bestFit = -1;
+        bool bestCovers = false;
         for (const Load& l : loads) {
-            if (l.subject != a.subject) continue;
-            if (!any) any = &l;
-            const bool started = !l.start.isValid() || l.start <= a.day;
-            const bool notEnded = l.end.isValid() && l.end >= a.day;
-            if (started && notEnded) return l.teacher.isEmpty() ? nobody : l.teacher;
+            const int f = l.subject == a.subject ? fit(l, a) : -1;
+            if (f < 0) continue;
+            const bool covers =
+                (!l.start.isValid() || l.start <= a.day) && l.end.isValid() && l.end >= a.day;
+            if (best && (bestCovers > covers || (bestCovers == covers && bestFit <= f))) continue;
+            best = &l;
+            bestFit = f;
+            bestCovers = covers;
         }
-        return any && !any->teacher.isEmpty() ? any->teacher : nobody;
+        return best && !best->teacher.isEmpty() ? best->teacher : nobody;
     };
     // teacher → subject → hours, in name order.
     QMap<QString, QMap<QString, qint64>> byTeacher;
@@ -615,23 +689,8 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
     QList<SubjectEntry> listed = SubjectsOfPeriod(r.db(), q.groupId, 0, first, last, gUseSchedule);
     r.checkLast();
     QMap<qint64, QString> graded;
-    QHash<qint64, QHash<qint64, int>> grade;
-    {
-        auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ? AND ") +
-                kStudying +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? "
-                               "ORDER BY USP.rowid"),
-            {q.groupId, first, last.addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 subject = ValKey(rs->value(1));
-            graded.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
-        }
-    }
+    const QHash<qint64, QHash<qint64, int>> grade =
+        readShownGrades(r, q.groupId, true, first, last, &graded);
     QHash<qint64, QPair<qint64, qint64>> hours;  // excused, unexcused
     {
         auto rs = r.open(QStringLiteral("SELECT POS.ID, sum(POS.uv), sum(POS.nuv) FROM SPSTUD "

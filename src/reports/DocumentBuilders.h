@@ -44,6 +44,8 @@ struct Document {
     QString title;
     QString groupName;   // empty for the whole college
     QString periodText;  // "Сентябрь 2023" or "01.09.2023 - 30.06.2024"
+    // The subject of a statement of one subject; empty for the other documents.
+    QString subjectName;
     QDate made;
     bool landscape = false;
     QList<DocumentPage> pages;

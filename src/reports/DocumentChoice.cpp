@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "db/SchoolTerms.h"
+#include "grades/UspGrid.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 
@@ -157,12 +158,25 @@ DocumentPlan PlanPosJournalPrint(const JournalChoice& journal, const QDate& peri
 DocumentPlan PlanUspJournalPrint(const JournalChoice& journal, bool finalGrades,
                                  const QDate& periodStart, const QDate& periodEnd) {
     if (finalGrades) {
-        // The study year shows as "2023 - 2024" when it spans two calendar years.
-        const QString text = journal.yearText;
-        const int dash = int(text.indexOf(QStringLiteral(" - ")));
-        DocumentPlan plan =
-            journalRequest(journal, DocumentKind::UspBySubject,
-                           WholeYear(dash < 0 ? text : text.left(dash)), periodStart, periodEnd);
+        // The study year the journal shows ("2023 - 2024" when it spans two calendar
+        // years), which need not be the one of the options: their study period moved to
+        // the years the journal's grid shows.
+        UspFilters shown;
+        shown.viewMode = journal.yearText.contains(QStringLiteral(" - ")) ? 2 : 1;
+        shown.periodStart = periodStart;
+        shown.periodEnd = periodEnd;
+        std::optional<int> year;
+        QDate start = periodStart;
+        QDate end = periodEnd;
+        if (ParseUspYearText(journal.yearText, shown.viewMode, &shown.year1, &shown.year2)) {
+            year = shown.year1;
+            const UspRange range = UspShownRange(shown);
+            if (range.isValid()) {
+                start = periodStart.addYears(range.first.year() - periodStart.year());
+                end = periodEnd.addYears(range.last.year() - periodEnd.year());
+            }
+        }
+        DocumentPlan plan = journalRequest(journal, DocumentKind::UspBySubject, year, start, end);
         for (DocumentRequest& r : plan.requests) r.finalGrades = true;
         return plan;
     }

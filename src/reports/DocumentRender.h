@@ -4,13 +4,23 @@
 
 #include <QString>
 
+class QTextDocument;
 struct Document;
+struct DocumentLayout;
 
-// The document as HTML for a QTextDocument: each page with the institution, the title,
-// its heading lines, the table and the lines under it; pages after the first begin a
-// new sheet of paper.
+// The document as HTML for a QTextDocument, laid out as `layout` says: each page with
+// the institution, the title, its heading lines, the table and the lines under it;
+// pages after the first begin a new sheet of paper, and so does each part of a table
+// split by its columns. A table's caption row is repeated on every sheet it runs over.
+QString DocumentHtml(const Document& document, const DocumentLayout& layout);
+// The same, laid out for the printer's paper.
 QString DocumentHtml(const Document& document);
 
-// The name of a saved copy without its extension: the title, the group and the month
-// or period, without the characters a file system refuses.
+// Fills `form` with the document laid out for the printer's paper; true when the
+// printer is to take landscape pages.
+bool FillDocumentForm(QTextDocument& form, const Document& document);
+
+// The name of a saved copy without its extension: the title, the group, the month or
+// period and the subject of a statement of one subject, without the characters a file
+// system refuses.
 QString DocumentFileName(const Document& document);

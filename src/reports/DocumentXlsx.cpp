@@ -1,6 +1,5 @@
 #include "reports/DocumentXlsx.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
@@ -93,9 +94,7 @@ QJsonObject sheetOf(const Document& doc) {
                        {QStringLiteral("cells"), cells}};
 }
 
-QString writerPath() {
-    return JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral("tessora-xlsx"));
-}
+QString writerPath() { return PrivateProgramPath(QStringLiteral("tessora-xlsx")); }
 
 }  // namespace
 
@@ -104,50 +103,46 @@ bool WriteDocumentXlsx(const Document& doc, const QString& path, QString* error)
         if (error) *error = reason;
         return false;
     };
-    if (doc.pages.isEmpty()) return failed(QStringLiteral("Документ пуст."));
+    if (doc.pages.isEmpty()) return failed(QStringLiteral("документ пуст"));
     const QString writer = writerPath();
     if (!QFileInfo(writer).isExecutable())
-        return failed(QStringLiteral("Не найдена программа записи книг Excel: ") + writer);
+        return failed(QStringLiteral("не найдена программа записи книг Excel ") + writer);
+    // The writer writes the book beside its place and renames it over an earlier file in
+    // one step; its temporary is noted, so that the next start clears what a kill left.
+    const TemporaryFile part(PartFileOf(path));
     QProcess process;
     process.start(writer, {path});
     if (!process.waitForStarted(10000))
-        return failed(QStringLiteral("Не удалось запустить программу ") + writer);
+        return failed(QStringLiteral("не удалось запустить программу ") + writer);
     process.write(QJsonDocument(sheetOf(doc)).toJson(QJsonDocument::Compact));
     process.closeWriteChannel();
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished(5000);
-        QFile::remove(path);
-        return failed(QStringLiteral("Программа записи книг Excel не ответила."));
+        return failed(QStringLiteral("программа записи книг Excel не ответила"));
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QFile::remove(path);
-        return failed(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        const QString reason = QString::fromUtf8(process.readAllStandardError()).trimmed();
+        return failed(reason.isEmpty()
+                          ? QStringLiteral("программа записи книг Excel завершилась аварийно")
+                          : reason);
     }
     return true;
 }
 
 QString SaveDocumentSpreadsheet(const Document& doc) {
     const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
-    const QString path = JoinPath(folder, DocumentFileName(doc) + QStringLiteral(".xlsx"));
-    if (QFileInfo::exists(path) &&
-        MsgBox(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Заменить его?"),
-               vbYesNo | vbQuestion | vbDefaultButton2) != vbYes)
-        return QString();
-    // Written beside the target first: a failure leaves an earlier file as it was.
-    const QString partial = path + QStringLiteral(".part");
+    MakePrivateFolder(folder);
+    QString path =
+        GetSaveFileName(QStringLiteral("Сохранить книгу Excel"),
+                        JoinPath(folder, DocumentFileName(doc) + QStringLiteral(".xlsx")),
+                        QStringLiteral("Книги Excel (*.xlsx)"));
+    if (path.isEmpty()) return QString();
+    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
     QString error;
-    bool saved = MakePrivateFolder(folder);
-    if (!saved) error = QStringLiteral("Не удалось создать папку ") + folder + QLatin1Char('.');
-    QFile::remove(partial);
-    if (saved) saved = WriteDocumentXlsx(doc, partial, &error);
-    if (saved && QFileInfo::exists(path)) saved = QFile::remove(path);
-    if (saved) saved = QFile::rename(partial, path);
-    if (!saved) {
-        QFile::remove(partial);
-        MsgBox(QStringLiteral("Не удалось сохранить файл ") + path + QLatin1Char('.') +
-                   (error.isEmpty() ? QString() : QLatin1Char(' ') + error),
-               vbExclamation);
+    if (!WriteDocumentXlsx(doc, path, &error)) {
+        MsgBox(SaveFailureText(path, error), vbExclamation);
         return QString();
     }
     ShowStatus(QStringLiteral("Книга Excel сохранена: ") + path);

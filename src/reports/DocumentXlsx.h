@@ -6,12 +6,13 @@
 
 struct Document;
 
-// Writes the first page of the document to path. False with a reason when the file
-// cannot be written; a file left half-written is removed.
+// Writes the first page of the document to path, replacing an earlier file only with a
+// whole new one. False with the reason in Russian (to follow "Не удалось сохранить
+// файл …: ") when the file cannot be written; an earlier file is then as it was.
 bool WriteDocumentXlsx(const Document& document, const QString& path, QString* error);
 
-// Saves the document into the "Документы" folder under its file name; an existing file
-// is replaced only when the user says so ("Нет" is the default). The saved file is
-// reported in the status line, a failure in a message. Returns the path written, or
-// an empty text.
+// Asks for the file name in the save dialog, proposing the document's file name in the
+// "Документы" folder (the dialog asks before it lets an existing file be replaced), and
+// saves the document there. The saved file is reported in the status line, a failure in
+// a message that says why. Returns the path written, or an empty text.
 QString SaveDocumentSpreadsheet(const Document& document);

@@ -116,13 +116,13 @@ bool ShowDocument(const DocumentRequest& request) {
     }
     const Document& doc = build.document;
     QTextDocument form;
-    form.setHtml(DocumentHtml(doc));
+    const bool landscape = FillDocumentForm(form, doc);
     wait.end();
     PrintFormAction spreadsheet;
     if (doc.savesAsSpreadsheet()) {
         spreadsheet.text = QStringLiteral("Сохранить в Excel");
         spreadsheet.run = [&doc] { SaveDocumentSpreadsheet(doc); };
     }
-    OutputPrintForm(form, DocumentFileName(doc), nullptr, doc.landscape, spreadsheet);
+    OutputPrintForm(form, DocumentFileName(doc), nullptr, landscape, spreadsheet);
     return true;
 }

@@ -18,6 +18,9 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -36,6 +39,9 @@ namespace {
 
 const QString kUser = QStringLiteral("User");
 constexpr int kToolbarTwips = 435;
+// The charts' size while the mouse is not over them (twips).
+constexpr int kSmallChartWidth = 4000;
+constexpr int kSmallChartHeight = 2000;
 // Before Load sets them, the pickers show this date; a stored period that is no
 // date leaves it in place.
 const QDate kPickerStart(2013, 3, 20);
@@ -66,6 +72,31 @@ double cellNumber(const QTreeWidgetItem* item, int column) {
         item->text(column).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok ? v : 0;
 }
+
+// The width a column asks for: its caption and its widest value whole.
+int columnWant(const QTreeWidget* list, int column) {
+    auto* view = static_cast<const QAbstractItemView*>(list);
+    return std::max(view->sizeHintForColumn(column), list->header()->sectionSizeHint(column));
+}
+
+// A list keeps its sideways scroll while it is built again: the user stays at the
+// columns he was reading.
+class KeepSideways {
+public:
+    explicit KeepSideways(QTreeWidget* list)
+        : list_(list), value_(list->horizontalScrollBar()->value()) {}
+    ~KeepSideways() {
+        // The scroll range follows the new columns only once the list is laid out.
+        list_->doItemsLayout();
+        list_->horizontalScrollBar()->setValue(value_);
+    }
+    KeepSideways(const KeepSideways&) = delete;
+    KeepSideways& operator=(const KeepSideways&) = delete;
+
+private:
+    QTreeWidget* list_;
+    int value_;
+};
 
 }  // namespace
 
@@ -110,7 +141,25 @@ LView::LView(QWidget* parent) : QWidget(parent), activation_(this) {
 LView::~LView() = default;
 
 QSize LView::sizeHint() const {
-    return QSize(TwipsToPixels(15000, this), TwipsToPixels(9000, this));
+    // Wide enough for every column of both lists whole (the lists sit 50 twips short of
+    // the window's right edge), never narrower than the usual size; the child area
+    // bounds a child window, the screen a window of its own.
+    int lists = 0;
+    for (const QTreeWidget* list : {Lv1, LV2}) {
+        if (!list) continue;
+        int columns = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!list->isColumnHidden(c) && list->columnWidth(c) > 0)
+                columns += columnWant(list, c);
+        if (columns > 0)
+            lists = std::max(lists, columns + 2 * list->frameWidth() +
+                                        style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+    int width = std::max(TwipsToPixels(15000, this), lists + TwipsToPixels(50, this) + 1);
+    const QScreen* s = screen();
+    if (s && !qobject_cast<const QMdiSubWindow*>(parentWidget()))
+        width = std::min(width, s->availableGeometry().width());
+    return QSize(width, TwipsToPixels(9000, this));
 }
 
 void LView::buildControls() {
@@ -286,16 +335,17 @@ void LView::fillList(QTreeWidget* list, const QList<RatingRow>& rows, bool speci
     }
     list->addTopLevelItems(items);
     // No column narrower than its header or its widest value.
-    auto* view = static_cast<QAbstractItemView*>(list);
     for (int c = 0; c < list->columnCount(); ++c) {
         if (list->isColumnHidden(c) || list->columnWidth(c) == 0) continue;
-        const int want = std::max(view->sizeHintForColumn(c), list->header()->sectionSizeHint(c));
+        const int want = columnWant(list, c);
         if (list->columnWidth(c) < want) list->setColumnWidth(c, want);
     }
 }
 
 void LView::BuildSpecialityRating() {
     if (!gDatabase) return;
+    const KeepSideways keepSpecialities(Lv1);
+    const KeepSideways keepGroups(LV2);
     builtAtChange_ = gChangeCounter;
     quiet_ = true;
     setUpColumns(Lv1, SpecialityColumnCaptions());
@@ -323,6 +373,7 @@ void LView::BuildSpecialityRating() {
 void LView::BuildGroupRating(const QVariant& argument) {
     NOTD->setText(argument.toString());
     if (!gDatabase) return;
+    const KeepSideways keep(LV2);
     const quint64 before = gDatabase->statementCount();
     buildGroups(nullptr);
     LastBuildStatements = gDatabase->statementCount() - before;
@@ -561,7 +612,20 @@ void LView::resizeEvent(QResizeEvent* event) {
 void LView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Form_Resize();
+    activation_.fitOnce();
     activation_.shown();
+}
+
+void LView::leaveEvent(QEvent* event) {
+    // The mouse gone from the window: an enlarged chart gives the lists back their room,
+    // as when the mouse moves over a list.
+    if (chart1Width_ != kSmallChartWidth || chart1Height_ != kSmallChartHeight ||
+        chart2Width_ != kSmallChartWidth || chart2Height_ != kSmallChartHeight) {
+        setChartSize(1, kSmallChartWidth, kSmallChartHeight);
+        setChartSize(2, kSmallChartWidth, kSmallChartHeight);
+        Form_Resize();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void LView::closeEvent(QCloseEvent* event) {
@@ -601,8 +665,8 @@ bool LView::eventFilter(QObject* watched, QEvent* event) {
                 setChartSize(2, 10000, 4500);
                 Form_Resize();
             } else if (overLists) {
-                setChartSize(1, 4000, 2000);
-                setChartSize(2, 4000, 2000);
+                setChartSize(1, kSmallChartWidth, kSmallChartHeight);
+                setChartSize(2, kSmallChartWidth, kSmallChartHeight);
                 Form_Resize();
             }
             break;

@@ -87,12 +87,13 @@ public:
     int chart2Width() const { return chart2Width_; }
     int chart2Height() const { return chart2Height_; }
 
-    // The size a new window opens with.
+    // The size a new window opens with: wide enough for the lists' columns.
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

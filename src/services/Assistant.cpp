@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 
 #include "platform/Folders.h"
 #include "platform/Numbers.h"
@@ -59,7 +60,7 @@ QString TrustedAssistantPage() {
 }
 
 AssistantPlacement PlaceAssistant(const StoredAssistantPlacement& s, int innerWidth,
-                                  int innerHeight) {
+                                  int innerHeight, int minWidth, int minHeight) {
     AssistantPlacement p;
     if (s.state) p.state = *s.state == 1 ? 0 : *s.state;
     if (p.state != 0 && p.state != 2) p.state = 0;
@@ -68,9 +69,12 @@ AssistantPlacement PlaceAssistant(const StoredAssistantPlacement& s, int innerWi
     if (s.top) p.top = *s.top;
     if (p.top < 0 || p.top > innerHeight - 400) p.top = 0;
     if (s.width) p.width = *s.width;
-    if (p.width > innerWidth || p.width < 400) p.width = innerWidth - 400;
+    if (p.width > innerWidth || p.width < std::max(400, minWidth)) p.width = innerWidth - 400;
     if (s.height) p.height = *s.height;
-    if (p.height > innerHeight || p.height < 400) p.height = innerHeight - 400;
+    if (p.height > innerHeight || p.height < std::max(400, minHeight)) p.height = innerHeight - 400;
+    // A main window too small for it still gets a usable assistant.
+    p.width = std::max(p.width, minWidth);
+    p.height = std::max(p.height, minHeight);
     return p;
 }
 

@@ -26,8 +26,10 @@ struct AssistantPlacement {
 struct StoredAssistantPlacement {
     std::optional<int> state, left, top, width, height;
 };
+// minWidth, minHeight: the least size the window can be used at; a stored size below
+// it counts as no size (a strip left by an earlier arrangement opens usable again).
 AssistantPlacement PlaceAssistant(const StoredAssistantPlacement& stored, int innerWidth,
-                                  int innerHeight);
+                                  int innerHeight, int minWidth = 0, int minHeight = 0);
 StoredAssistantPlacement ReadAssistantPlacement();
 
 // The main-window command a command word runs ("mnustud"), or empty. Exact match.

@@ -127,6 +127,15 @@ bool RunProgramUpdate() {
     bool started = false;
     const QString updater = UpdaterPath();
     [&] {
+        // Files that dpkg installed are replaced by dpkg alone: no updater of ours runs
+        // over them, and there is none to install by hand.
+        if (InstalledByPackage()) {
+            MsgBox(QStringLiteral("Эта копия программы установлена из пакета и обновляется "
+                                  "менеджером пакетов системы."),
+                   vbInformation);
+            ShowStatus(QStringLiteral("Обновление невозможно."));
+            return;
+        }
         if (!QFileInfo(updater).isFile()) {
             MsgBox(QStringLiteral("Автоматическое обновление программы невозможно, так как не "
                                   "найден файл программы обновления ") +

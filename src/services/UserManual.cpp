@@ -54,6 +54,7 @@ void OpenUserManual() {
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. ") + howToOpen(),
+        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
+                   path + QStringLiteral(". ") + howToOpen(),
                vbOKOnly);
 }

@@ -70,6 +70,9 @@ frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent) {
     connect(WebBrowser1, &QTextBrowser::anchorClicked, this,
             &frmBrowser::WebBrowser1_BeforeNavigate2);
     connect(Check1, &QCheckBox::clicked, this, &frmBrowser::Check1_Click);
+    // The least size it is usable at: the check box whole below a few lines of the page.
+    setMinimumSize(TwipsToPixels(120, this) + Check1->sizeHint().width() + 8,
+                   TwipsToPixels(300, this) + 8 * fontMetrics().lineSpacing());
     g_browser = this;
 }
 
@@ -82,9 +85,10 @@ void frmBrowser::Form_Load() {
         setWindowIcon(ProgramIcon());
 
     const QSize inner = innerTwips(this);
-    const AssistantPlacement p =
-        PlaceAssistant(ReadAssistantPlacement(), inner.width(), inner.height());
     QWidget* frame = frameOf(this);
+    const QSize least = leastFrameTwips();
+    const AssistantPlacement p = PlaceAssistant(ReadAssistantPlacement(), inner.width(),
+                                                inner.height(), least.width(), least.height());
     frame->setGeometry(TwipsToPixels(p.left, this), TwipsToPixels(p.top, this),
                        TwipsToPixels(p.width, this), TwipsToPixels(p.height, this));
     if (p.state == 2) frame->showMaximized();
@@ -99,6 +103,13 @@ void frmBrowser::Form_Load() {
 
     // The box shows the stored wish (an empty one becomes "1").
     Check1->setChecked(AssistantAtStart());
+}
+
+QSize frmBrowser::leastFrameTwips() const {
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    const QSize least = sub ? sub->minimumSizeHint().expandedTo(sub->minimumSize()) : minimumSize();
+    return QSize(qRound(PixelsToTwips(least.width(), this)),
+                 qRound(PixelsToTwips(least.height(), this)));
 }
 
 void frmBrowser::resizeEvent(QResizeEvent* event) {
@@ -116,10 +127,16 @@ void frmBrowser::closeEvent(QCloseEvent* event) {
     if (!minimized && state == 0) {
         const QRect g = frame->geometry();
         auto twips = [this](int px) { return QString::number(qRound(PixelsToTwips(px, this))); };
-        SaveSettings(kSettings, {{QStringLiteral("BrowserLeft"), twips(g.x())},
-                                 {QStringLiteral("BrowserTop"), twips(g.y())},
-                                 {QStringLiteral("BrowserWidth"), twips(g.width())},
-                                 {QStringLiteral("BrowserHeight"), twips(g.height())}});
+        // Never a size it could not be used at: the next start opens it usable.
+        const QSize least = leastFrameTwips();
+        SaveSettings(
+            kSettings,
+            {{QStringLiteral("BrowserLeft"), twips(g.x())},
+             {QStringLiteral("BrowserTop"), twips(g.y())},
+             {QStringLiteral("BrowserWidth"),
+              QString::number(std::max(qRound(PixelsToTwips(g.width(), this)), least.width()))},
+             {QStringLiteral("BrowserHeight"),
+              QString::number(std::max(qRound(PixelsToTwips(g.height(), this)), least.height()))}});
     }
     SaveSetting(kSettings, QStringLiteral("BrowserState"), QString::number(state));
     if (g_browser == this) g_browser = nullptr;

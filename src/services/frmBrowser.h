@@ -30,6 +30,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The least size of its frame (the window itself without one), in twips.
+    QSize leastFrameTwips() const;
     void Check1_Click();
     void WebBrowser1_BeforeNavigate2(const QUrl& url);
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include "app/CommandLine.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -33,12 +39,73 @@ TEST(CommandLineTest, AnswersHelpVersionAndWrongArguments) {
     }
 }
 
-TEST(CommandLineTest, OnlyHelpAndVersionAreAnsweredBeforeTheApplication) {
-    EXPECT_TRUE(AsksHelpOrVersion({"--help"}));
-    EXPECT_TRUE(AsksHelpOrVersion({"-platform", "offscreen", "-v"}));
-    EXPECT_FALSE(AsksHelpOrVersion({}));
-    EXPECT_FALSE(AsksHelpOrVersion({"--no-such"}));
-    EXPECT_FALSE(AsksHelpOrVersion({"--versions"}));
+TEST(CommandLineTest, QtsOwnOptionsAreSetAsideWithTheirValues) {
+    const struct {
+        QStringList arguments;
+        QStringList left;
+    } cases[] = {
+        {{}, {}},
+        {{"-platform", "offscreen", "-v"}, {"-v"}},
+        {{"--platform", "xcb", "--no-such"}, {"--no-such"}},
+        {{"-style=Fusion", "-stylesheet", "a.qss", "-reverse", "--help"}, {"--help"}},
+        {{"-display", ":1", "-name", "t", "-sync", "-qmljsdebugger=port:1"}, {}},
+        {{"-style"}, {}},  // its value missing: Qt takes it alone
+        {{"base.mdb", "-title", "Окно", "-x"}, {"base.mdb", "-x"}},
+        {{"--versions", "-platformx"}, {"--versions", "-platformx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(WithoutQtOptions(c.arguments), c.left);
+    }
+}
+
+// The built program, run as a child in a terminal session without a display: every answer
+// to its command line comes before it looks for one.
+TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tessora");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the program first";
+    const QString home = TestFile(QStringLiteral("home"));
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString err;
+    } cases[] = {
+        {{"--unknown"},
+         2,
+         {},
+         QStringLiteral("tessora: неизвестный параметр «--unknown».\n"
+                        "Список параметров: tessora --help\n")},
+        {{"-platform", "xcb", "base.mdb"},
+         2,
+         {},
+         QStringLiteral("tessora: неизвестный параметр «base.mdb».\n"
+                        "Список параметров: tessora --help\n")},
+        {{"--version"}, 0, QStringLiteral("Тессора 4.0.0\n"), {}},
+        {{"-h"}, 0, QStringLiteral("Использование: tessora [параметр]\n"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("TESSORA_HOME"), home);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.start(program, c.arguments);
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardError()), c.err);
+        if (c.out.isEmpty())
+            EXPECT_EQ(out, QString());
+        else
+            EXPECT_TRUE(out.startsWith(c.out)) << out.toStdString();
+        // Nothing of the program's was made.
+        EXPECT_FALSE(QFileInfo::exists(home));
+    }
 }
 
 }  // namespace

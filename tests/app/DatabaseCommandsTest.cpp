@@ -174,7 +174,8 @@ TEST_F(DatabaseCommandsTest, CreateAsksForSampleRecordsNoByDefault) {
     ASSERT_GE(script_.records().size(), 1);
     const PromptRecord& question = script_.records()[0];
     EXPECT_EQ(question.text, QStringLiteral("Заполнить новую базу данных примерами записей?"));
-    EXPECT_EQ(question.buttons, vbYesNo);
+    // Three answers: "Отмена" (Esc, the close box) creates nothing.
+    EXPECT_EQ(question.buttons, vbYesNoCancel);
     EXPECT_EQ(question.icon, vbQuestion);
     EXPECT_EQ(question.defaultButton, vbDefaultButton2);
     const QString first = absolute(JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
@@ -189,6 +190,23 @@ TEST_F(DatabaseCommandsTest, CreateAsksForSampleRecordsNoByDefault) {
     window_->commandAction(QStringLiteral("keyNew"))->trigger();
     expectWorkingIs(JoinPath(ProgramFolder(), QStringLiteral("tess1.mdb")));
     EXPECT_GT(count(QStringLiteral("SPSTUD")), 0);
+}
+
+// Esc or the close box on the question answers "Отмена": no file is made, the working
+// database and every window stay as they were.
+TEST_F(DatabaseCommandsTest, CreateCancelledLeavesEverythingAsItWas) {
+    openChild();
+    const QString before = window_->statusText();
+    const QStringList files = QDir(ProgramFolder()).entryList(QDir::Files);
+    script_.answer(vbCancel);
+    window_->runCommand(QStringLiteral("mnuFileCr"));
+    ASSERT_EQ(script_.texts(),
+              QStringList{QStringLiteral("Заполнить новую базу данных примерами записей?")});
+    expectWorkingIs(work_);
+    EXPECT_EQ(openChildren(), 1);
+    EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::Files), files);
+    EXPECT_EQ(panel2(), QStringLiteral("15.03.2024"));
+    EXPECT_EQ(window_->statusText(), before);
 }
 
 TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {

@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -14,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Units.h"
 #include "services/Assistant.h"
 #include "services/frmBrowser.h"
 #include "services/frmTPmail.h"
@@ -156,4 +159,58 @@ TEST_F(HelpCommandsTest, EachLetterToSupportIsANewWindow) {
         action("mnuTPemail")->trigger();
     }
     EXPECT_EQ(subjects, (QStringList{QStringLiteral("Тессора"), QStringLiteral("Тессора")}));
+}
+
+// "Окно" - "Каскад" leaves every window usable: the assistant keeps its page and its
+// check box in view, and no size below its minimum is saved or restored (a title strip
+// an earlier version saved opens usable again).
+TEST_F(HelpCommandsTest, CascadeLeavesEveryWindowUsableAndNoStripIsKept) {
+    const QString settings = QStringLiteral("Settings");
+    SaveSetting(settings, QStringLiteral("BrowserWidth"), QStringLiteral("1800"));
+    SaveSetting(settings, QStringLiteral("BrowserHeight"), QStringLiteral("420"));
+    start();
+    window_->resize(1366, 768);
+    ProcessEvents();
+    const auto usable = [](const frmBrowser* w) {
+        const int lines = 4 * w->fontMetrics().lineSpacing();
+        return w->rect().contains(w->Check1->geometry()) &&
+               w->Check1->width() >= w->Check1->sizeHint().width() &&
+               w->WebBrowser1->height() >= lines;
+    };
+    frmBrowser* assistant = frmBrowser::instance();
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_TRUE(usable(assistant)) << "opened from a stored strip";
+
+    action("mnugrup")->trigger();
+    action("mnuototd")->trigger();
+    ProcessEvents();
+    action("mnuKaskadom")->trigger();
+    ProcessEvents();
+    const QList<QMdiSubWindow*> frames = window_->mdiArea()->subWindowList();
+    ASSERT_EQ(frames.size(), 3);
+    QSet<int> tops;
+    for (QMdiSubWindow* sub : frames) {
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        const QSize least = sub->minimumSizeHint();
+        EXPECT_GE(sub->width(), least.width());
+        EXPECT_GE(sub->height(), least.height());
+        tops << sub->y();
+    }
+    EXPECT_EQ(tops.size(), 3) << "each caption a step below the one before";
+    EXPECT_TRUE(usable(assistant)) << "cascaded";
+
+    // Closed and opened again: the size it had, usable.
+    auto* frame = qobject_cast<QMdiSubWindow*>(assistant->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    const QSize cascaded = frame->size();
+    const int leastHeight = qRound(PixelsToTwips(frame->minimumSizeHint().height()));
+    frame->close();
+    ProcessEvents();
+    EXPECT_GE(GetSetting(settings, QStringLiteral("BrowserHeight")).toInt(), leastHeight);
+    action("mnuBrowser")->trigger();
+    ProcessEvents();
+    assistant = frmBrowser::instance();
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_TRUE(usable(assistant)) << "opened again";
+    EXPECT_EQ(assistant->parentWidget()->size(), cascaded);
 }

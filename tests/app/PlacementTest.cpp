@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/Cascade.h"
 #include "app/Placement.h"
 
 namespace {
@@ -144,3 +145,37 @@ TEST(NearestWorkAreaTest, FarAwayTakesTheClosest) {
 }
 
 }  // namespace
+
+// ---- "Окно" - "Каскад" ----
+
+TEST(CascadePlan, EachWindowKeepsItsSizeWithinTheAreaAndAtLeastItsMinimum) {
+    const QSize area(1000, 600);
+    const int step = 30;
+    struct Case {
+        const char* name;
+        QList<CascadeWindow> windows;
+        QList<QRect> frames;
+    };
+    const Case cases[] = {
+        {"sizes kept, a step apart",
+         {{{400, 300}, {200, 100}}, {{500, 200}, {200, 100}}, {{300, 300}, {100, 100}}},
+         {{0, 0, 400, 300}, {30, 30, 500, 200}, {60, 60, 300, 300}}},
+        {"a window larger than its room is bounded by it",
+         {{{1000, 600}, {200, 100}}, {{1000, 600}, {200, 100}}},
+         {{0, 0, 1000, 600}, {30, 30, 970, 570}}},
+        {"a title strip takes its minimum",
+         {{{800, 500}, {300, 200}}, {{120, 28}, {300, 250}}},
+         {{0, 0, 800, 500}, {30, 30, 300, 250}}},
+        {"never below the minimum, even beyond the room",
+         {{{100, 100}, {1200, 700}}},
+         {{0, 0, 1200, 700}}},
+        {"steps start again at the top when the minimum has no room",
+         {{{300, 200}, {300, 200}}, {{300, 200}, {300, 200}}, {{300, 560}, {300, 560}}},
+         {{0, 0, 300, 200}, {30, 30, 300, 200}, {0, 0, 300, 560}}},
+        {"no windows", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlanCascade(c.windows, area, step), c.frames);
+    }
+}

@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/frmDrive.h"
 #include "app/frmLoginMulti.h"
@@ -192,17 +194,63 @@ protected:
     QString usb_, disk_, gone_;
 };
 
-TEST_F(DriveTest, RequestedDriveIsSelectedWhenItExists) {
+TEST_F(DriveTest, ARemovableDriveIsSelectedFirstNeverAFixedOne) {
     {
-        frmDrive d({disk_});
+        frmDrive d({usb_});
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор диска"));
         EXPECT_FALSE(d.confirmed());
         EXPECT_EQ(d.choice().drive, QString());
-        EXPECT_EQ(selected(&d), disk_);
+        EXPECT_EQ(selected(&d), usb_);
         EXPECT_EQ(d.findChild<QComboBox*>(QStringLiteral("Drive1"))->count(), 3);
     }
-    frmDrive d({gone_});
-    EXPECT_EQ(selected(&d), usb_);  // the list's own first choice
+    // A fixed disk asked for, or a removable one no longer there: the removable one.
+    for (const QString& requested : {disk_, gone_, QString()}) {
+        frmDrive d({requested});
+        EXPECT_EQ(selected(&d), usb_) << requested.toStdString();
+    }
+}
+
+// With fixed disks only, nothing is selected: Enter takes no disk the user did not
+// choose, and the chooser says so.
+TEST_F(DriveTest, WithoutRemovableMediaNothingIsSelectedAndEnterTakesNothing) {
+    SetDriveLister([this] {
+        return QList<DriveEntry>{{QStringLiteral("/"), QStringLiteral("/"), false},
+                                 {disk_, QStringLiteral("Диск"), false}};
+    });
+    script_.drive([&](QDialog* d) {
+        auto* list = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentIndex(), -1);
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        // The user's own choice of a fixed disk is taken.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(selected(d), disk_);
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    const DriveResult chosen = ChooseDrive({disk_});
+    ASSERT_EQ(script_.texts().size(), 2);
+    EXPECT_EQ(script_.texts()[1],
+              QStringLiteral("Выбранный диск не существует, либо не готов носитель. Выберите "
+                             "другой диск или нажмите Отмена."));
+    EXPECT_TRUE(chosen.chosen);
+    EXPECT_EQ(chosen.drive, disk_);
+}
+
+// Enter in the chooser takes the removable medium it selected first.
+TEST_F(DriveTest, EnterTakesTheRemovableMediumSelectedFirst) {
+    SetDriveLister([this] {
+        return QList<DriveEntry>{{usb_, QStringLiteral("USB - съемный"), true},
+                                 {disk_, QStringLiteral("Диск"), false}};
+    });
+    script_.drive([](QDialog* d) {
+        QTest::keyClick(d->findChild<QComboBox*>(QStringLiteral("Drive1")), Qt::Key_Return);
+    });
+    const DriveResult chosen = ChooseDrive({disk_});
+    EXPECT_TRUE(chosen.chosen);
+    EXPECT_EQ(chosen.drive, usb_);
 }
 
 TEST_F(DriveTest, OkTakesAnExistingDriveOnly) {
@@ -232,6 +280,114 @@ TEST_F(DriveTest, CancelAndTheCloseBoxChooseNothing) {
     chosen = ChooseDrive({usb_});
     EXPECT_FALSE(chosen.chosen);
     EXPECT_EQ(chosen.drive, QString());
+}
+
+// A laptop's mount table: only what the kernel marks removable or hot-plug, or what the
+// desktop mounted as media, is labelled removable; a fixed disk under /mnt is not.
+TEST(MountedDrivesTest, OnlyMediaTheKernelMarksRemovableAreLabelledSo) {
+    const QStringList lines = {
+        QStringLiteral("sysfs /sys sysfs rw,nosuid,nodev,noexec,relatime 0 0"),
+        QStringLiteral("proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0"),
+        QStringLiteral("udev /dev devtmpfs rw,nosuid,relatime 0 0"),
+        QStringLiteral("tmpfs /run tmpfs rw,nosuid,nodev 0 0"),
+        QStringLiteral("/dev/nvme0n1p2 / ext4 rw,relatime,errors=remount-ro 0 0"),
+        QStringLiteral("/dev/nvme0n1p1 /boot/efi vfat rw,relatime 0 0"),
+        QStringLiteral("/dev/loop3 /snap/core22/1380 squashfs ro,nodev,relatime 0 0"),
+        QStringLiteral("tmpfs /run/user/1000 tmpfs rw,nosuid,nodev 0 0"),
+        QStringLiteral("/dev/sda1 /mnt/data ext4 rw,relatime 0 0"),
+        QStringLiteral("/dev/sdb1 /mnt/usb vfat rw,relatime 0 0"),
+        QStringLiteral("/dev/sdc1 /mnt/cards vfat rw,relatime 0 0"),
+        QStringLiteral("/dev/sdd1 /media/ivan/KINGSTON vfat rw,nosuid,nodev 0 0"),
+        QStringLiteral("/dev/sde1 /run/media/ivan/My\\040Disk exfat rw,nosuid,nodev 0 0"),
+        QStringLiteral("server:/export /mnt/share nfs4 rw,relatime 0 0"),
+        QStringLiteral("gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw 0 0"),
+    };
+    QStringList asked;
+    const auto flagsOf = [&asked](const QString& device) {
+        asked << device;
+        BlockDeviceFlags flags;
+        flags.hotplug = device == QLatin1String("/dev/sdb1");    // a USB stick
+        flags.removable = device == QLatin1String("/dev/sdc1");  // a card reader
+        return flags;
+    };
+    const auto nameOf = [](const QString& root) {
+        return root == QLatin1String("/media/ivan/KINGSTON") ? QStringLiteral("KINGSTON")
+                                                             : QString();
+    };
+    QStringList shown;
+    for (const DriveEntry& d : DrivesFromMounts(lines, flagsOf, nameOf))
+        shown << d.rootPath + QLatin1Char('|') + d.label + QLatin1Char('|') +
+                     QString::number(d.removable);
+    EXPECT_EQ(shown, (QStringList{
+                         "/media/ivan/KINGSTON|KINGSTON (/media/ivan/KINGSTON) - съемный|1",
+                         "/mnt/cards|/mnt/cards - съемный|1",
+                         "/mnt/usb|/mnt/usb - съемный|1",
+                         "/run/media/ivan/My Disk|/run/media/ivan/My Disk - съемный|1",
+                         "/|/|0",
+                         "/boot/efi|/boot/efi|0",
+                         "/mnt/data|/mnt/data|0",
+                         "/mnt/share|/mnt/share|0",
+                     }));
+    // Devices only; media folders need no asking.
+    EXPECT_FALSE(asked.contains(QStringLiteral("server:/export")));
+    EXPECT_FALSE(asked.contains(QStringLiteral("/dev/sdd1")));
+
+    // The root of a container is a drive whatever its device; a later mount on the same
+    // folder hides the earlier one.
+    const QList<DriveEntry> container = DrivesFromMounts(
+        {QStringLiteral("overlay / overlay rw 0 0"), QStringLiteral("/dev/sdb1 /mnt/x vfat rw 0 0"),
+         QStringLiteral("/dev/sda1 /mnt/x ext4 rw 0 0")},
+        flagsOf);
+    ASSERT_EQ(container.size(), 2);
+    EXPECT_EQ(container[0].rootPath, QStringLiteral("/"));
+    EXPECT_EQ(container[1].rootPath, QStringLiteral("/mnt/x"));
+    EXPECT_FALSE(container[1].removable);
+}
+
+// The flags as the kernel keeps them: a partition's disk, its "removable" flag, and the
+// devices above it up to the first that says whether it is plugged in or built in.
+TEST(MountedDrivesTest, TheKernelsFlagsAreReadFromSysfs) {
+    const QString sys = TestFile(QStringLiteral("sys"));
+    const auto file = [&sys](const QString& path, const QByteArray& text) {
+        WriteTestFile(sys + QLatin1Char('/') + path, text + '\n');
+    };
+    const auto link = [&sys](const QString& name, const QString& target) {
+        QDir().mkpath(sys + QStringLiteral("/class/block"));
+        ASSERT_TRUE(QFile::link(sys + QStringLiteral("/devices/") + target,
+                                sys + QStringLiteral("/class/block/") + name));
+    };
+    // A USB stick: a disk that says it is not removable, on a port marked hot-plug.
+    file(QStringLiteral("devices/pci0/usb1/1-2/removable"), "removable");
+    file(QStringLiteral("devices/pci0/usb1/1-2/host6/block/sdb/removable"), "0");
+    file(QStringLiteral("devices/pci0/usb1/1-2/host6/block/sdb/sdb1/partition"), "1");
+    link(QStringLiteral("sdb1"), QStringLiteral("pci0/usb1/1-2/host6/block/sdb/sdb1"));
+    // A card reader built in: its medium removable.
+    file(QStringLiteral("devices/pci0/mmc0/removable"), "fixed");
+    file(QStringLiteral("devices/pci0/mmc0/block/mmcblk0/removable"), "1");
+    link(QStringLiteral("mmcblk0"), QStringLiteral("pci0/mmc0/block/mmcblk0"));
+    // A second disk inside, mounted under /mnt: its port says built in, above a USB hub
+    // that would say otherwise.
+    file(QStringLiteral("devices/pci0/usb2/removable"), "removable");
+    file(QStringLiteral("devices/pci0/usb2/ata1/removable"), "fixed");
+    file(QStringLiteral("devices/pci0/usb2/ata1/host0/block/sda/removable"), "0");
+    file(QStringLiteral("devices/pci0/usb2/ata1/host0/block/sda/sda1/partition"), "1");
+    link(QStringLiteral("sda1"), QStringLiteral("pci0/usb2/ata1/host0/block/sda/sda1"));
+
+    const struct {
+        const char* device;
+        bool removable, hotplug;
+    } cases[] = {
+        {"/dev/sdb1", false, true},
+        {"/dev/mmcblk0", true, false},
+        {"/dev/sda1", false, false},
+        {"/dev/nvme0n1p1", false, false},  // not in the tree
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const BlockDeviceFlags flags = ReadBlockDeviceFlags(QString::fromLatin1(c.device), sys);
+        EXPECT_EQ(flags.removable, c.removable);
+        EXPECT_EQ(flags.hotplug, c.hotplug);
+    }
 }
 
 TEST(MountedDrivesTest, RemovableOnesComeFirstAndAllAreThere) {

@@ -1,9 +1,12 @@
 // Copies of the program against one another and against a kill: two copies started
 // together (exactly one gets the database, the other says it is in use), and file
 // commands killed midway (no half-written file under a final name; the next start
-// clears what they left). The copies are child processes of this test program that run
-// the real start-up or the real command.
+// clears what they left), a database reached through a link killed in the middle of a
+// large commit (the next start recovers it). The copies are child processes of this
+// test program that run the real start-up, the real command or the real commit.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -28,7 +31,9 @@
 #include "platform/Settings.h"
 #include "support/ChildTest.h"
 #include "support/DbFixture.h"
+#include "support/FaultSweep.h"
 #include "support/TestSupport.h"
+#include "support/WriteWatch.h"
 
 namespace {
 
@@ -36,6 +41,7 @@ const char* const kFolderVar = "TESSORA_COPY_FOLDER";
 const char* const kStopAtVar = "TESSORA_COPY_STOP_AT";
 const char* const kCommandVar = "TESSORA_COPY_COMMAND";
 const char* const kTargetVar = "TESSORA_COPY_TARGET";
+const char* const kLinkedDbVar = "TESSORA_LINKED_DB";
 constexpr int kStoppedCode = 3;
 
 void pointAt(const QString& folder) {
@@ -266,4 +272,90 @@ TEST(StartCopies, AFileCommandKilledMidwayLeavesNoFileUnderItsNameAndTheNextStar
     ASSERT_FALSE(zip.isEmpty()) << error.toStdString();
     EXPECT_EQ(QDir(archives).entryList(QDir::Files), QStringList{QFileInfo(zip).fileName()});
     CloseTestDatabase();
+}
+
+// ---- a database reached through a link, killed in the middle of a large commit ----
+
+namespace {
+
+// The write of the database file the commit is killed after: well inside the commit,
+// whose new pages alone are many more.
+constexpr int kKillAtDatabaseWrite = 12;
+
+}  // namespace
+
+// Opens the database through the link the parent names, as the program opens its working
+// database, and writes one large commit; the process kills itself right after the
+// chosen write of the database file, the journal of the commit beside it.
+CHILD_TEST(LinkChild, KilledInALargeCommit, kLinkedDbVar) {
+    const QString link = qEnvironmentVariable(kLinkedDbVar);
+    if (link.isEmpty()) GTEST_SKIP() << "run by StartCopies";
+    int databaseWrites = 0;
+    ScopedWriteWatch watch([&databaseWrites](int fileFlags) {
+        if ((fileFlags & SQLITE_OPEN_MAIN_DB) && ++databaseWrites == kKillAtDatabaseWrite)
+            ::kill(::getpid(), SIGKILL);
+    });
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(link, true, &err);
+    ASSERT_TRUE(db) << err.description.toStdString();
+    say(QStringLiteral("commit"));
+    watch.arm(true);
+    // Two thousand students with long addresses: hundreds of new pages in one commit.
+    Transaction t(db.get());
+    ASSERT_TRUE(db->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO SPSTUD (FAM, IM, ADR, IDG) SELECT 'Пакет ' || i, 'Студент', "
+        "printf('%.200c', 'x'), 1 FROM n")));
+    ASSERT_TRUE(t.commit());
+    ADD_FAILURE() << "the commit ended after " << databaseWrites << " writes of the database";
+}
+
+TEST(StartCopies, ADatabaseReachedThroughALinkAndKilledInALargeCommitOpensAtTheNextStart) {
+    // The data folder holds a link; the database itself is on another disk.
+    const QString disk = TestFile(QStringLiteral("Диск"));
+    QDir().mkpath(disk);
+    const QString target = JoinPath(disk, QStringLiteral("college.mdb"));
+    const QString link = TestFile(QStringLiteral("work.mdb"));
+    OpenSampleDatabase(QStringLiteral("college.mdb"));
+    const qint64 students =
+        gDatabase->scalar(QStringLiteral("SELECT count(*) FROM SPSTUD")).toLongLong();
+    const QString sample = gDatabase->path();
+    CloseTestDatabase();
+    ASSERT_GT(students, 0);
+    ASSERT_TRUE(QFile::rename(sample, target));
+    ASSERT_TRUE(QFile::link(target, link));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), link);
+
+    std::unique_ptr<QProcess> child(
+        startCopy("LinkChild.KilledInALargeCommit", {{kLinkedDbVar, link}}));
+    ASSERT_TRUE(child->state() == QProcess::NotRunning || child->waitForFinished(120000));
+    const QByteArray out = child->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("commit")) << out.toStdString();
+    ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << out.toStdString();
+    // The commit stopped half written: its journal beside the file the link leads to.
+    ASSERT_GT(QFileInfo(target + QStringLiteral("-journal")).size(), 0);
+    ASSERT_FALSE(QFileInfo::exists(link + QStringLiteral("-journal")));
+
+    // The program's own start recovers it: nothing to tell, the main window on it.
+    {
+        PromptScript script;
+        script.answer(0);  // the splash
+        ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+    }
+    ASSERT_TRUE(gDatabase);
+    EXPECT_EQ(gDatabase->path(), link);
+    // The commit is all gone, the file whole.
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT count(*) FROM SPSTUD")).toLongLong(),
+              students);
+    EXPECT_TRUE(IntegrityOk(*gDatabase));
+    if (frmMain* w = TheMainWindow()) w->close();
+    ProcessEvents();
+    CloseTestDatabase();
+    // The link is still the link, and nothing of the engine's stands beside it.
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral("-journal")));
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()), link);
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -16,7 +17,9 @@
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/DatabaseProbe.h"
+#include "platform/Deployment.h"
 #include "platform/Folders.h"
+#include "platform/Help.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -60,6 +63,8 @@ protected:
     void TearDown() override {
         closeMainWindow();
         for (QWidget* w : visibleSplashes()) w->close();
+        SetUserManualOpener(nullptr);
+        SetDeploymentFile(QString());
         ResetSharedState();
         SetPasswordIterations(kDefaultPasswordIterations);
         ProcessEvents();
@@ -175,6 +180,47 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"OldPlainValue", "Abc", {"Abc"}, true, 0, StartupResult::MainWindowShown}),
     [](const testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
 
+// "Помощь" and F1 of the password box at start open the user manual, as in the other
+// password dialog: here the maker's service does not answer and no manual is installed,
+// so each says where the manual should be.
+TEST_F(StartupTest, HelpOfThePasswordBoxOpensTheManual) {
+    prepareWorkingDatabase();
+    SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"),
+                HashPassword(QStringLiteral("Abc")));
+    // Nothing listens on port 1 of this computer.
+    SetDeploymentFile(
+        WriteTestFile(QStringLiteral("tessora.conf"),
+                      "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
+    SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    bool helpEnabled = false;
+    int messagesBefore = -1;
+    script.drive([&](QDialog* d) {
+        auto* help = d->findChild<QPushButton*>(QStringLiteral("cmdApply"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->text(), QStringLiteral("Помощь"));
+        helpEnabled = help->isEnabled();
+        messagesBefore = int(script.records().size());
+        auto* password = d->findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+        QTest::keyClick(password, Qt::Key_F1);
+        QTest::mouseClick(help, Qt::LeftButton);
+        password->setText(QStringLiteral("Abc"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_TRUE(helpEnabled);
+    const QString missing = QStringLiteral(
+                                "Руководство пользователя не найдено. Оно должно "
+                                "находиться в папке программы: ") +
+                            TestFile(QStringLiteral("share"));
+    QStringList manuals;
+    for (const QString& text : script.texts().mid(messagesBefore))
+        if (text.startsWith(missing)) manuals << text;
+    EXPECT_EQ(manuals.size(), 2) << script.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 // ---- the working database ----
 
 TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
@@ -255,6 +301,18 @@ QString makeReadOnly(const QString& path, const QString& denied, mode_t fileMode
         g_deniedWrite = denied;
         SetWriteAccessCheck(denyOnePath);
     }
+    return path;
+}
+
+bool notMine(const QString&) { return false; }
+
+// The working copy as a run killed in the middle of a write left it.
+QString leftByACrash(const QString& name) {
+    const QString path = soundWorkCopy(name);
+    LeaveInterruptedWrite(
+        path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 1000) INSERT INTO SPSTUD (FAM, ADR, IDG) SELECT "
+                             "'Новый ' || i, printf('%.200c', 'x'), 1 FROM n"));
     return path;
 }
 
@@ -343,6 +401,32 @@ const StoredCase kStoredCases[] = {
                 QStringLiteral(", недоступна для записи.") + kCannotSave;
      },
      vbCritical, true, StartupResult::DatabaseFailed},
+    {"LeftByACrashInAFolderNotWritable",
+     [](auto*) {
+         QDir().mkpath(TestFile(QStringLiteral("shared")));
+         const QString path = leftByACrash(QStringLiteral("shared/work.mdb"));
+         return makeReadOnly(path, QFileInfo(path).absolutePath(), 0644, 0555);
+     },
+     [](const QString& p) {
+         return QStringLiteral("Нет прав на запись в файл базы данных ") + p +
+                QStringLiteral(
+                    " или в его папку. Без записи программа не может открыть эту базу данных.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"AnotherUsersFileLeftByACrash",
+     [](auto*) {
+         const QString path = leftByACrash(QStringLiteral("work.mdb"));
+         // Root could give the file away; an ordinary user cannot: the program is told.
+         SetOwnerCheck(notMine);
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral("Файл базы данных ") + p +
+                QStringLiteral(
+                    " принадлежит другому пользователю и не был закрыт после сбоя. Откройте его "
+                    "от имени владельца, чтобы программа могла его восстановить.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
     {"MissingPath", [](auto*) { return TestFile(QStringLiteral("usb/work.mdb")); },
      [](const QString& p) {
          return QStringLiteral("Файл базы данных ") + p + QStringLiteral(" не найден!");
@@ -379,6 +463,7 @@ class StoredDatabase : public StartupTest, public testing::WithParamInterface<St
 protected:
     void TearDown() override {
         SetWriteAccessCheck(nullptr);
+        SetOwnerCheck(nullptr);
         StartupTest::TearDown();
     }
 };
@@ -442,11 +527,15 @@ TEST_F(StartupTest, AMissingDatabaseMayBeReplacedByANewOneWhenTheUserSaysSo) {
     const QString missing = TestFile(QStringLiteral("usb/work.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), missing);
     PromptScript script;
-    // The splash, the message, "Нет" (a new database), no sample records.
-    script.answer(0).answer(vbOK).answer(vbNo).answer(vbNo);
+    // The splash, the message, "Нет" (a new database), then Esc on the question of
+    // sample records: the choice again; "Нет" once more, no sample records.
+    script.answer(0).answer(vbOK).answer(vbNo).answer(vbCancel).answer(vbNo).answer(vbNo);
     ASSERT_EQ(Main(), StartupResult::MainWindowShown);
-    EXPECT_EQ(script.texts().at(3),
-              QStringLiteral("Заполнить новую базу данных примерами записей?"));
+    const QString samples = QStringLiteral("Заполнить новую базу данных примерами записей?");
+    EXPECT_EQ(script.texts().at(3), samples);
+    EXPECT_TRUE(script.texts().at(4).startsWith(QStringLiteral("Рабочую базу данных ")));
+    EXPECT_EQ(script.texts().at(5), samples);
+    EXPECT_EQ(script.records().at(5).buttons, vbYesNoCancel);
     const QString created =
         QFileInfo(JoinPath(TestFolder(), QStringLiteral("tess0.mdb"))).absoluteFilePath();
     EXPECT_EQ(userSetting("BD"), created);
@@ -478,6 +567,39 @@ TEST_F(StartupTest, ADamagedDatabaseMayGiveWayToAnotherFileTheUserPicks) {
     ASSERT_TRUE(gDatabase);
     EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), QFileInfo(good).absoluteFilePath());
     EXPECT_EQ(newDatabaseFiles(), 0);
+}
+
+TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
+    // The database in the data folder, which became read-only; no start has made its
+    // lock file there yet.
+    const QString data = TestFile(QStringLiteral("data"));
+    QDir().mkpath(data);
+    const QString path = soundWorkCopy(QStringLiteral("data/work.mdb"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
+    SetProgramFolder(data);
+    makeReadOnly(path, data, 0644, 0555);
+    const QByteArray before = FileHash(path);
+    const QStringList filesBefore = QDir(data).entryList(QDir::AllEntries | QDir::Hidden);
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    const StartupResult result = Main();
+    SetWriteAccessCheck(nullptr);
+    ::chmod(QFile::encodeName(data).constData(), 0755);
+    SetProgramFolder(TestFolder());
+
+    EXPECT_EQ(result, StartupResult::DatabaseFailed);
+    ASSERT_EQ(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.records()[1].text,
+              QStringLiteral("Нет прав на запись в файл базы данных ") + path +
+                  QStringLiteral(" или в его папку. Без записи программа не может открыть эту "
+                                 "базу данных."));
+    EXPECT_EQ(script.records()[1].icon, vbCritical);
+    EXPECT_EQ(TheMainWindow(), nullptr);
+    EXPECT_FALSE(gDatabase);
+    EXPECT_EQ(FileHash(path), before);
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
+    EXPECT_EQ(userSetting("BD"), path);
 }
 
 TEST_F(StartupTest, FailedDatabaseStepShowsNoWindow) {

@@ -2,7 +2,9 @@
 // own check accepts, with sound references and the same rows for the same seed.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include "CollegeGenerator.h"
 #include "db/DatabaseFile.h"
@@ -196,4 +198,44 @@ TEST(CollegeGenerator, ExistingFileIsNeitherOverwrittenNorRemoved) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not ours"));
+}
+
+// The command that writes one file: help is printed, anything it does not know is refused
+// with its usage, and neither writes a file.
+TEST(CollegeGeneratorCommand, HelpAndWrongArgumentsWriteNothing) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* out;  // in standard output
+        const char* err;  // in standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: tessora_gen_college [--scale N] [--seed S] FILE", ""},
+        {{"--scale", "2", "--help", "x.mdb"}, 0, "usage:", ""},
+        {{"--version"}, 2, "", "unknown option: --version\nusage: tessora_gen_college"},
+        {{"x.mdb", "--sede", "3"}, 2, "", "unknown option: --sede"},
+        {{"--scale"}, 2, "", "--scale needs a value"},
+        {{"--scale", "0", "x.mdb"}, 2, "", "bad value for --scale: 0"},
+        {{"a.mdb", "b.mdb"}, 2, "", "one FILE only: b.mdb"},
+        {{}, 2, "", "no FILE given"},
+    };
+    const QDir folder(TestFolder());
+    for (const Case& c : cases) {
+        const std::string what = c.args.join(QLatin1Char(' ')).toStdString();
+        QProcess p;
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(TESSORA_GEN_COLLEGE), c.args);
+        // A wrong argument must not start a generation: a bounded wait, then stop it.
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << what << ": still running after 30 s";
+        }
+        EXPECT_EQ(p.exitCode(), c.exitCode) << what;
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String(c.out)))
+            << what;
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QLatin1String(c.err)))
+            << what;
+        EXPECT_EQ(folder.entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{}) << what;
+    }
 }

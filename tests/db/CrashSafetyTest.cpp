@@ -8,7 +8,6 @@
 // The test command runs a short series; scripts/crash_series.sh a long one.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +29,7 @@
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
 #include "support/TestSupport.h"
+#include "support/WriteWatch.h"
 
 namespace {
 
@@ -231,149 +231,20 @@ TEST(CrashSafety, KilledWritesLeaveEveryCommittedChange) {
 
 // ---- a commit stopped after each of its writes ----
 //
-// A file system layer over the system's own that, after every write of the database
-// file or its journal, keeps a copy of both files as they stand: what a kill right
-// after that write leaves behind. One commit that grows the file by many pages gives
-// every state a kill can leave in its course.
+// After every write of the database file or its journal, a copy of both files as they
+// stand: what a kill right after that write leaves behind. One commit that grows the
+// file by many pages gives every state a kill can leave in its course.
 
 namespace {
 
-struct SnapshotFile {
-    sqlite3_file base;         // our methods
-    sqlite3_file* real;        // the system layer's file, allocated right after us
-    QByteArray* databasePath;  // the database this file belongs to (main file or journal)
-};
-
-struct SnapshotVfs {
-    sqlite3_vfs vfs{};
-    sqlite3_vfs* real = nullptr;
-    sqlite3_io_methods methods{};
-    QString database;  // the file whose writes are counted
-    QString folder;    // where the copies go
-    int writes = 0;
-    bool armed = false;
-};
-
-SnapshotVfs g_snap;
-
-QString snapshotName(int n) { return g_snap.folder + QStringLiteral("/after-%1.mdb").arg(n); }
+QString snapshotName(const QString& folder, int n) {
+    return folder + QStringLiteral("/after-%1.mdb").arg(n);
+}
 
 void copyIfThere(const QString& from, const QString& to) {
     QFile::remove(to);
     if (QFileInfo::exists(from)) QFile::copy(from, to);
 }
-
-void takeSnapshot() {
-    const QString to = snapshotName(++g_snap.writes);
-    copyIfThere(g_snap.database, to);
-    copyIfThere(g_snap.database + QStringLiteral("-journal"), to + QStringLiteral("-journal"));
-}
-
-sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<SnapshotFile*>(f)->real; }
-
-int snapClose(sqlite3_file* f) {
-    sqlite3_file* real = realOf(f);
-    return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
-}
-int snapRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
-}
-int snapWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    const int rc = realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-    if (g_snap.armed && rc == SQLITE_OK) takeSnapshot();
-    return rc;
-}
-int snapTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    return realOf(f)->pMethods->xTruncate(realOf(f), size);
-}
-int snapSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
-int snapFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return realOf(f)->pMethods->xFileSize(realOf(f), size);
-}
-int snapLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
-int snapUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
-int snapCheckReservedLock(sqlite3_file* f, int* out) {
-    return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
-}
-int snapFileControl(sqlite3_file* f, int op, void* arg) {
-    return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
-}
-int snapSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
-int snapDeviceCharacteristics(sqlite3_file* f) {
-    return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
-}
-
-int snapOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-    auto* file = reinterpret_cast<SnapshotFile*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    file->real->pMethods = nullptr;
-    file->base.pMethods = nullptr;
-    const int rc = g_snap.real->xOpen(g_snap.real, name, file->real, flags, outFlags);
-    if (file->real->pMethods) file->base.pMethods = &g_snap.methods;
-    return rc;
-}
-int snapDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    return g_snap.real->xDelete(g_snap.real, name, syncDir);
-}
-int snapAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return g_snap.real->xAccess(g_snap.real, name, flags, out);
-}
-int snapFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-    return g_snap.real->xFullPathname(g_snap.real, name, n, out);
-}
-int snapRandomness(sqlite3_vfs*, int n, char* out) {
-    return g_snap.real->xRandomness(g_snap.real, n, out);
-}
-int snapSleep(sqlite3_vfs*, int us) { return g_snap.real->xSleep(g_snap.real, us); }
-int snapCurrentTime(sqlite3_vfs*, double* t) { return g_snap.real->xCurrentTime(g_snap.real, t); }
-int snapGetLastError(sqlite3_vfs*, int n, char* out) {
-    return g_snap.real->xGetLastError ? g_snap.real->xGetLastError(g_snap.real, n, out) : 0;
-}
-
-// Installed as the default layer for its scope.
-class ScopedSnapshotVfs {
-public:
-    ScopedSnapshotVfs(const QString& database, const QString& folder) {
-        g_snap = SnapshotVfs{};
-        g_snap.real = sqlite3_vfs_find(nullptr);
-        g_snap.database = database;
-        g_snap.folder = folder;
-        sqlite3_io_methods& m = g_snap.methods;
-        m.iVersion = 1;
-        m.xClose = snapClose;
-        m.xRead = snapRead;
-        m.xWrite = snapWrite;
-        m.xTruncate = snapTruncate;
-        m.xSync = snapSync;
-        m.xFileSize = snapFileSize;
-        m.xLock = snapLock;
-        m.xUnlock = snapUnlock;
-        m.xCheckReservedLock = snapCheckReservedLock;
-        m.xFileControl = snapFileControl;
-        m.xSectorSize = snapSectorSize;
-        m.xDeviceCharacteristics = snapDeviceCharacteristics;
-        sqlite3_vfs& v = g_snap.vfs;
-        v.iVersion = 1;
-        v.szOsFile = int(sizeof(SnapshotFile)) + g_snap.real->szOsFile;
-        v.mxPathname = g_snap.real->mxPathname;
-        v.zName = "snapshot";
-        v.xOpen = snapOpen;
-        v.xDelete = snapDelete;
-        v.xAccess = snapAccess;
-        v.xFullPathname = snapFullPathname;
-        v.xRandomness = snapRandomness;
-        v.xSleep = snapSleep;
-        v.xCurrentTime = snapCurrentTime;
-        v.xGetLastError = snapGetLastError;
-        sqlite3_vfs_register(&g_snap.vfs, 1);
-    }
-    ~ScopedSnapshotVfs() {
-        g_snap.armed = false;
-        sqlite3_vfs_unregister(&g_snap.vfs);
-    }
-    ScopedSnapshotVfs(const ScopedSnapshotVfs&) = delete;
-    ScopedSnapshotVfs& operator=(const ScopedSnapshotVfs&) = delete;
-};
 
 }  // namespace
 
@@ -385,14 +256,17 @@ TEST(CrashSafety, ALargeCommitStoppedAfterAnyOfItsWritesOpensWholeOrNotAtAll) {
     QDir().mkpath(folder);
     int writes = 0;
     {
-        ScopedSnapshotVfs vfs(path, folder);
+        ScopedWriteWatch watch([&](int) {
+            const QString to = snapshotName(folder, ++writes);
+            copyIfThere(path, to);
+            copyIfThere(path + QStringLiteral("-journal"), to + QStringLiteral("-journal"));
+        });
         DbError err;
         auto db = Database::open(path, true, &err);
         ASSERT_TRUE(db) << err.description.toStdString();
-        g_snap.armed = true;
+        watch.arm(true);
         ASSERT_TRUE(addBatch(*db, QStringLiteral("Пакет ")));
-        g_snap.armed = false;
-        writes = g_snap.writes;
+        watch.arm(false);
     }
     const qint64 sizeAfter = QFileInfo(path).size();
     ASSERT_GT(sizeAfter - sizeBefore, 40 * 4096) << "the commit grows the file by many pages";
@@ -402,7 +276,7 @@ TEST(CrashSafety, ALargeCommitStoppedAfterAnyOfItsWritesOpensWholeOrNotAtAll) {
     int none = 0;
     for (int n = 1; n <= writes; ++n) {
         SCOPED_TRACE("stopped after write " + std::to_string(n) + " of " + std::to_string(writes));
-        const QString state = snapshotName(n);
+        const QString state = snapshotName(folder, n);
         {
             // The program's own open, as the next start does it: nothing to ask or tell.
             PromptScript script;

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "db/SharedState.h"
+#include "import/Form1.h"
 #include "import/ImportConfig.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportLoaders.h"
@@ -22,7 +23,9 @@
 #include "import/SourceDatabase.h"
 #include "import/SpreadsheetReader.h"
 #include "import/WordTableReader.h"
+#include "platform/Prompt.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -316,6 +319,45 @@ TEST(SourceDatabaseBounds, HugeComputedValuesComeToNothingAndHugeTablesAreRefuse
         return !LessonsSource::open(stored, &err) &&
                err.description.contains(QStringLiteral("слишком велика для импорта"));
     });
+}
+
+TEST(SourceDatabaseBounds, ATableOfMoreColumnsThanAreReadIsNamedByBothImports) {
+    // Another program's table of 300 columns beside the program's own.
+    QStringList columns;
+    for (int i = 1; i <= 300; ++i) columns << QStringLiteral("C%1 TEXT").arg(i);
+    const QString wide = SourceWith(
+        QStringLiteral("wide.mdb"),
+        {QStringLiteral("CREATE TABLE \"Ведомость 2024\" (%1)").arg(columns.join(u','))});
+    const QString tooWide = QStringLiteral(
+        "3190 Таблица «Ведомость 2024» содержит больше 256 столбцов, такую таблицу прочитать "
+        "нельзя.");
+    const ImportLoadResult r = LoadTeachers(wide);
+    EXPECT_TRUE(r.rows.isEmpty());
+    EXPECT_EQ(r.message, kLoaderStopped + tooWide);
+    {
+        FakeShell shell(3, 2026);
+        ScopedShell installed(&shell);
+        PromptScript script;
+        script.answerText(wide);
+        Form1 w;
+        EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
+        EXPECT_EQ(script.texts().value(1),
+                  QStringLiteral("Возникла ошибка открытия файла базы данных: ") + wide +
+                      QLatin1Char(' ') + tooWide);
+    }
+
+    // A view as wide, read in the teachers' place, is named when it is read.
+    QStringList halves;
+    for (int i = 1; i <= 150; ++i) halves << QStringLiteral("C%1 TEXT").arg(i);
+    const QString view =
+        SourceWith(QStringLiteral("wide-view.mdb"),
+                   {QStringLiteral("ALTER TABLE SPPREP RENAME TO TEACHERS"),
+                    QStringLiteral("CREATE TABLE A (%1)").arg(halves.join(u',')),
+                    QStringLiteral("CREATE TABLE B (%1)").arg(halves.join(u',')),
+                    QStringLiteral("CREATE VIEW SPPREP AS SELECT * FROM TEACHERS, A, B")});
+    EXPECT_EQ(LoadTeachers(view).message,
+              kLoaderStopped + QStringLiteral("3190 Таблица «SPPREP» содержит больше 256 "
+                                              "столбцов, такую таблицу прочитать нельзя."));
 }
 
 TEST(SourceDatabaseBounds, ViewsAndTablesWithoutRowNumbersAreReadAsTheirValues) {

@@ -8,12 +8,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "db/SharedState.h"
 #include "import/Form1.h"
 #include "import/LessonsImport.h"
+#include "platform/ListView.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -324,6 +326,48 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
               QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
+}
+
+// The window opens wide enough for its columns: every date, name and subject of the
+// period shows whole, with no sideways scroll, within the main window's area.
+TEST_F(LessonsWindowTest, OpensWideEnoughForItsColumns) {
+    QDate from, to;
+    DefaultLessonsPeriod(QDate::currentDate(), &from, &to);
+    const QString day = from.toString(Qt::ISODate);
+    const QString path = MakeSource(
+        {QStringLiteral(
+             "INSERT INTO SPPREP (IDP, FAMIO) VALUES (60, 'Колокольцева-Преображенская В.П.')"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES "
+                        "(40, 'ОП.04', 'Основы алгоритмизации и программирования')"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                        "('%1', 1, 60, 7, NULL, 40, 10, 0), ('%1', 2, 3, 8, 1, 2, 11, 0)")
+             .arg(day)});
+    shell_->resize(1366, 768);
+    shell_->showActive();
+    ProcessEvents();
+    PromptScript script;
+    script.answerText(path);
+    Form1* w = ShowLessonsImport();
+    ASSERT_TRUE(w);
+    ProcessEvents();
+    ASSERT_EQ(w->Спр->topLevelItemCount(), 2);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(shell_->mdiArea()->viewport()->rect().contains(sub->geometry()));
+    EXPECT_EQ(w->Спр->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(w->Спр->isColumnHidden(0));
+    for (int c = 1; c < w->Спр->columnCount(); ++c) {
+        SCOPED_TRACE(w->Спр->headerItem()->text(c).toStdString());
+        EXPECT_GE(w->Спр->columnWidth(c), HeaderTextWidth(w->Спр, c));
+        EXPECT_GE(w->Спр->columnWidth(c), ColumnContentWidth(w->Спр, c, 10));
+    }
+    EXPECT_GE(w->Спр->columnWidth(1), CellTextWidth(w->Спр, QStringLiteral("00.00.0000")));
+    for (QWidget* button :
+         {static_cast<QWidget*>(w->OKButton), static_cast<QWidget*>(w->CancelButton),
+          static_cast<QWidget*>(w->Комманда2)})
+        EXPECT_TRUE(w->rect().contains(button->geometry()));
+    sub->close();
+    ProcessEvents();
 }
 
 TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {

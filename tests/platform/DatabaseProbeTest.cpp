@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include "platform/Database.h"
 #include "platform/DatabaseProbe.h"
@@ -54,6 +55,10 @@ const char* stateName(DbFileState s) {
             return "ReadOnlyFile";
         case DbFileState::ReadOnlyFolder:
             return "ReadOnlyFolder";
+        case DbFileState::NoWriteRights:
+            return "NoWriteRights";
+        case DbFileState::ForeignJournal:
+            return "ForeignJournal";
     }
     return "?";
 }
@@ -110,33 +115,32 @@ TEST(DatabaseProbe, AFileHeldByAnotherCopyIsInUse) {
     EXPECT_TRUE(ProbeDatabaseFile(path).ok());
 }
 
+const QString kHalfWritten = QStringLiteral("UPDATE T SET NAIM = NAIM || ' (изменено)'");
+
 TEST(DatabaseProbe, AJournalOfAnInterruptedWriteIsRolledBackNotCalledDamage) {
     const QString path = soundFile();
     const QByteArray before = FileHash(path);
     // A write caught in the middle: the journal holds the old pages, the file new ones.
-    {
-        DbError err;
-        auto db = Database::open(path, false, &err);
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(db->execute(QStringLiteral("PRAGMA cache_size=1")));
-        ASSERT_TRUE(db->begin());
-        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE T SET NAIM = NAIM || ' (изменено)'")));
-        const QByteArray journal = [&] {
-            QFile j(path + QStringLiteral("-journal"));
-            return j.open(QIODevice::ReadOnly) ? j.readAll() : QByteArray();
-        }();
-        const QByteArray midWrite = [&] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
-        db->rollback();
-        db.reset();
-        ASSERT_FALSE(journal.isEmpty());
-        WriteTestFile(path, midWrite);
-        WriteTestFile(path + QStringLiteral("-journal"), journal);
-    }
+    LeaveInterruptedWrite(path, kHalfWritten);
     EXPECT_TRUE(ProbeDatabaseFile(path).ok());
     EXPECT_EQ(FileHash(path), before);
+}
+
+TEST(DatabaseProbe, ThroughALinkTheJournalBesideTheTargetIsRolledBack) {
+    QDir().mkpath(TestFile(QStringLiteral("disk")));
+    const QString target = soundFile(QStringLiteral("disk/college.db"));
+    const QByteArray before = FileHash(target);
+    LeaveInterruptedWrite(target, kHalfWritten);
+    const QString link = TestFile(QStringLiteral("work.db"));
+    ASSERT_TRUE(QFile::link(target, link));
+    for (const DbProbeDepth depth : {DbProbeDepth::Opening, DbProbeDepth::Whole}) {
+        const DbFileProbe probe = ProbeDatabaseFile(link, true, depth);
+        EXPECT_EQ(stateName(probe.state), stateName(DbFileState::Sound))
+            << probe.detail.toStdString();
+    }
+    EXPECT_EQ(FileHash(target), before);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral("-journal")));
 }
 
 TEST(DatabaseProbe, EveryPageIsReadForACopyAndAfterARunThatNeverClosedTheFile) {
@@ -166,47 +170,85 @@ void chownTo(const QString& path, unsigned uid, mode_t mode) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
 }
 
+bool notMine(const QString&) { return false; }
+
+struct OwnerCheckReset {
+    ~OwnerCheckReset() { SetOwnerCheck(nullptr); }
+};
+
 }  // namespace
 
-TEST(DatabaseProbe, ReadOnlyFileOrFolderIsRefusedForWriting) {
-    // Two folders: one the user may write, one he may not.
+TEST(DatabaseProbe, AFileOrFolderThisUserMayNotWriteIsRefusedForWritingAndLeftAsItIs) {
+    // Two folders: one the user may write, one he may not. Each file closed cleanly, or
+    // as a run killed in the middle of a write left it: its journal is played back only
+    // where the user may write the file and its folder, and only into a file of his own.
     const QString own = TestFile(QStringLiteral("own"));
     const QString shared = TestFile(QStringLiteral("shared"));
     QDir().mkpath(own);
     QDir().mkpath(shared);
-    const QString writable = soundFile(QStringLiteral("own/writable.db"));
-    const QString readOnly = soundFile(QStringLiteral("own/read-only.db"));
-    const QString inShared = soundFile(QStringLiteral("shared/in-shared.db"));
     const struct {
         const char* name;
-        QString path;
+        const char* file;
+        mode_t mode;
+        bool crash;
+        bool others;  // another user's file
         DbFileState forWriting;
     } cases[] = {
-        {"writable", writable, DbFileState::Sound},
-        {"read-only file", readOnly, DbFileState::ReadOnlyFile},
-        {"read-only folder", inShared, DbFileState::ReadOnlyFolder},
+        {"writable", "own/writable.db", 0644, false, false, DbFileState::Sound},
+        {"read-only file", "own/read-only.db", 0444, false, false, DbFileState::ReadOnlyFile},
+        {"read-only folder", "shared/in-shared.db", 0644, false, false,
+         DbFileState::ReadOnlyFolder},
+        {"writable, left by a crash", "own/crashed.db", 0644, true, false, DbFileState::Sound},
+        {"read-only file, left by a crash", "own/read-only-crashed.db", 0444, true, false,
+         DbFileState::NoWriteRights},
+        {"read-only folder, left by a crash", "shared/crashed.db", 0644, true, false,
+         DbFileState::NoWriteRights},
+        {"another user's file, left by a crash", "own/others.db", 0666, true, true,
+         DbFileState::ForeignJournal},
     };
     const bool root = RunningAsRoot();
     const unsigned user = root ? kNobodyId : ::geteuid();
+    QHash<QString, QByteArray> sound;
+    QHash<QString, QPair<QByteArray, QByteArray>> before;  // the file and its journal
+    for (const auto& c : cases) {
+        const QString path = soundFile(QString::fromLatin1(c.file));
+        sound[path] = FileHash(path);
+        if (c.crash) LeaveInterruptedWrite(path, kHalfWritten);
+        before[path] = {FileHash(path), FileHash(path + QStringLiteral("-journal"))};
+        // Another user's file: root gives it away; an ordinary user, who cannot, is
+        // told by the owner check the program asks that it is not his.
+        const unsigned owner = c.others && root ? kNobodyId : user;
+        chownTo(path, owner, c.mode);
+        if (c.crash) chownTo(path + QStringLiteral("-journal"), owner, 0644);
+    }
     ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
     chownTo(own, user, 0755);
     chownTo(shared, root ? 0 : user, 0555);
-    chownTo(writable, user, 0644);
-    chownTo(readOnly, user, 0444);
-    chownTo(inShared, user, 0644);
+    OwnerCheckReset resetOwner;
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto probe = [&c](bool forWriting) {
-            return int(ProbeDatabaseFile(c.path, forWriting).state);
+        const QString path = TestFile(QString::fromLatin1(c.file));
+        SetOwnerCheck(c.others && !root ? notMine : nullptr);
+        const auto probe = [&path](bool forWriting) {
+            return int(ProbeDatabaseFile(path, forWriting, DbProbeDepth::Opening).state);
         };
-        if (root) {
-            // The system lets root write anything: the check runs as an ordinary user.
-            EXPECT_EQ(RunAsNobody([&] { return probe(true); }), int(c.forWriting));
-            EXPECT_EQ(RunAsNobody([&] { return probe(false); }), int(DbFileState::Sound));
+        // The system lets root write anything: the rights are those of an ordinary user.
+        const bool asNobody = root && !c.others;
+        EXPECT_EQ(asNobody ? RunAsNobody([&] { return probe(true); }) : probe(true),
+                  int(c.forWriting));
+        if (!c.crash) {
+            EXPECT_EQ(asNobody ? RunAsNobody([&] { return probe(false); }) : probe(false),
+                      int(DbFileState::Sound));
+        }
+        // A journal played back leaves the file as it was before the write; any other
+        // file is left as it stood, its journal beside it.
+        if (c.crash && c.forWriting == DbFileState::Sound) {
+            EXPECT_EQ(FileHash(path), sound[path]);
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
         } else {
-            EXPECT_EQ(probe(true), int(c.forWriting));
-            EXPECT_EQ(probe(false), int(DbFileState::Sound));
+            EXPECT_EQ(FileHash(path), before[path].first);
+            EXPECT_EQ(FileHash(path + QStringLiteral("-journal")), before[path].second);
         }
     }
     ::chmod(QFile::encodeName(shared).constData(), 0755);

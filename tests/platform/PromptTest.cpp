@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
@@ -403,6 +404,31 @@ TEST(RealPromptTest, MessageBoxShowsTheStyleAndMapsTheClick) {
         });
         EXPECT_EQ(MsgBox(text, c.style, c.title), c.expected);
         EXPECT_TRUE(seen);
+    }
+}
+
+// Esc and the close box answer "Отмена" where the box has one; a box of "Да" and "Нет"
+// takes them as "Нет", so a question that may be cancelled needs the three answers.
+TEST(RealPromptTest, EscAndTheCloseBoxAnswerCancelWhereThereIsOne) {
+    const struct {
+        int style;
+        bool closeBox;
+        int expected;
+    } cases[] = {
+        {vbYesNoCancel + vbQuestion + vbDefaultButton2, false, vbCancel},
+        {vbYesNoCancel + vbQuestion + vbDefaultButton2, true, vbCancel},
+        {vbYesNo + vbQuestion + vbDefaultButton2, false, vbNo},
+    };
+    ASSERT_EQ(PromptScript::current(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << (c.closeBox ? " close box" : " Esc"));
+        whenModalShown([&](QWidget* w) {
+            if (c.closeBox)
+                w->close();
+            else
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        EXPECT_EQ(MsgBox(QStringLiteral("Вопрос"), c.style), c.expected);
     }
 }
 

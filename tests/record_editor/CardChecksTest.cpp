@@ -1,6 +1,9 @@
 // The save's refusals and questions: each with its exact text and the focus on its field,
 // and the cases the checks must let through.
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -314,3 +317,67 @@ TEST_F(CardTest, ChecksLetThroughWhatTheyMust) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pastes into a field with Ctrl+V, replacing what it held.
+void PasteInto(frmSD1& card, const char* name, const QString& text) {
+    QLineEdit* edit = Child<QLineEdit>(card, QString::fromLatin1(name));
+    ASSERT_TRUE(edit);
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+}  // namespace
+
+TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) {
+    // A teacher's name pasted from elsewhere: what the import's row check refuses.
+    const QString refused = QStringLiteral(
+        "Поле «Фамилия И.О.» содержит управляющий символ или знак направления письма.");
+    const struct {
+        const char* name;
+        QString pasted;
+    } cases[] = {
+        {"a direction mark", QStringLiteral("Иванов И.И.\u202E")},
+        {"an isolate", QStringLiteral("\u2067Петров\u2069 П.П.")},
+        {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С.")},
+        {"a tab inside", QStringLiteral("Орлов\tО.О.")},
+        {"a noncharacter", QStringLiteral("Шумов Ш.Ш.\uFFFE")},
+    };
+    const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScript script;
+        QString focus;
+        bool open = false;
+        QString kept;
+        EXPECT_FALSE(RunCard(3, 0, false, [&](frmSD1& card) {
+            PasteInto(card, "Text1(1)", c.pasted);
+            SaveByKeys(card);
+            open = card.isVisible();
+            focus = FocusedControl(card);
+            kept = Child<QLineEdit>(card, QStringLiteral("Text1(1)"))->text();
+        }));
+        EXPECT_TRUE(open);
+        EXPECT_EQ(MessageTexts(script), QStringList{refused});
+        EXPECT_EQ(script.records().last().buttons | script.records().last().icon,
+                  vbOKOnly | vbExclamation);
+        EXPECT_EQ(focus, QStringLiteral("Text1(1)"));
+        EXPECT_EQ(kept, c.pasted);  // left as typed, for the user to correct
+        EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers);
+    }
+
+    // A tab or a line break at either end goes with the blanks the save trims.
+    PromptScript script;
+    EXPECT_TRUE(RunCard(3, 0, false, [](frmSD1& card) {
+        PasteInto(card, "Text1(1)", QStringLiteral("\tКузнецов К.К.\r\n"));
+        PasteInto(card, "Text1(2)", QStringLiteral("Зав. кафедрой\t"));
+        SaveByKeys(card);
+    }));
+    EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT MEMO FROM SPPREP WHERE FAMIO = ?"),
+                       {QStringLiteral("Кузнецов К.К.")}),
+              QStringLiteral("Зав. кафедрой"));
+}

@@ -311,6 +311,18 @@ TEST(JournalPrintPlanTest, TheGradesJournalAsksForOneOfItsTwoStatements) {
     EXPECT_EQ(plan.requests[0].groupId, 4);
     EXPECT_EQ(plan.requests[0].subjectId, 9);
     EXPECT_EQ(plan.requests[0].periodStart, kStart);
+    EXPECT_EQ(plan.requests[0].periodEnd, kEnd);
+    // Another study year than the options' one: the study period moved to its years,
+    // as the journal shows it, whichever way the year text was written.
+    for (const char* text : {"2022 - 2023", "2022 -  2023", " 2022"}) {
+        SCOPED_TRACE(text);
+        j.yearText = QString::fromLatin1(text);
+        plan = PlanUspJournalPrint(j, true, QDate(2023, 9, 2), QDate(2024, 6, 25));
+        ASSERT_EQ(plan.requests.size(), 1);
+        EXPECT_EQ(plan.requests[0].year, 2022);
+        EXPECT_EQ(plan.requests[0].periodStart, QDate(2022, 9, 2));
+        EXPECT_EQ(plan.requests[0].periodEnd, QDate(2023, 6, 25));
+    }
     j.yearText = QStringLiteral("2024");
     j.subjectId = 0;
     EXPECT_EQ(PlanUspJournalPrint(j, true, kStart, kEnd).requests.value(0).year, 2024);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include "reports/DocumentRender.h"
 #include "reports/DocumentXlsx.h"
 #include "reports/Documents.h"
+#include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/QueryPlans.h"
@@ -289,6 +291,44 @@ TEST_F(DocumentsTest, TruancyByTeachersThroughTheTeachingLoad) {
     EXPECT_EQ(rowOf(t, 2), (QStringList{"Итого по группе", "", "П-11", "8"}));
 }
 
+// "Астрономия" is taught to subgroup 1 by Павлов and to subgroup 2 by Волков: each
+// subgroup's unexcused hours go to its own teacher, the subgroup told by the absence
+// (or, for a day marked at once without one, by the student's own subgroup). Physics
+// has one load for the whole group, which covers both subgroups.
+TEST_F(DocumentsTest, TruancyChargesEachSubgroupToItsOwnTeacher) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (4, 'Астрономия')"));
+    Exec(QStringLiteral(
+        "INSERT INTO SPPREP (IDP, FAMIO) VALUES (4, 'Павлов Р.А.'), (5, 'Волков С.А.')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, IDGG, DATNN, DATKK) VALUES "
+                       "(4, 1, 4, 1, '2023-09-01', '2024-06-30'), "
+                       "(5, 1, 4, 2, '2023-09-01', '2024-06-30')"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 1 WHERE ID = 1"));
+    Exec(QStringLiteral("UPDATE SPSTUD SET IDGG = 2 WHERE ID IN (2, 3)"));
+    auto absence = [](int student, int subject, int day, int hours, const QVariant& subgroup,
+                      const QVariant& lesson) {
+        Exec(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD, IDDG) VALUES "
+                            "(?, 0, ?, ?, ?, ?, ?)"),
+             {student, hours, QDate(2023, 9, day), lesson, subject, subgroup});
+    };
+    // One lesson day of both subgroups.
+    absence(1, 4, 13, 2, 1, 3);
+    absence(2, 4, 13, 4, 2, 3);
+    // A day marked at once: no lesson and no subgroup.
+    absence(3, 4, 14, 2, QVariant(), QVariant());
+    // Physics of subgroup 1 at a lesson of the whole group's load.
+    absence(1, kPhysics, 5, 2, 1, 2);
+
+    const Document doc = build(request(DocumentKind::Truancy));
+    const DocumentTable& t = doc.pages.first().table;
+    ASSERT_EQ(t.rows.size(), 5);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"Волков С.А.", "Астрономия", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"Павлов Р.А.", "Астрономия", "П-11", "2"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"Петров П.П.", "Математика", "П-11", "4"}));
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Сидорова А.А.", "Физика", "П-11", "6"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"Итого по группе", "", "П-11", "18"}));
+}
+
 TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
     const Document doc = build(request(DocumentKind::FinalReport));
     const DocumentPage& page = doc.pages.first();
@@ -305,6 +345,107 @@ TEST_F(DocumentsTest, FinalReportOverTheStudyPeriod) {
     // Progress: without a 2; quality: without a 2 or a 3.
     EXPECT_EQ(page.footer,
               (QStringList{"Студентов: 3", "Успеваемость: 66,7 %", "Качество: 33,3 %"}));
+}
+
+// "История" is taught by two teaching loads, one per semester, so a student has a
+// final grade dated in December and one in June. The journal's "Итог" shows the June
+// one (the last month of the study year), and of two rows of one cell the later; the
+// statement by subjects and the final report print the same grades.
+TEST_F(DocumentsTest, FinalGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (3, 'История')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPNAGR (IDP, IDG, IDD, DATNN, DATKK) VALUES "
+                       "(1, 1, 3, '2023-09-01', '2023-12-31'), "
+                       "(2, 1, 3, '2024-01-01', '2024-06-30')"));
+    const QDate december(2023, 12, 29);
+    const QDate june(2024, 6, 20);
+    auto finalGrade = [](int student, int mark, const QDate& day) {
+        Exec(QStringLiteral(
+                 "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 3, ?, ?, -1, 0)"),
+             {student, mark, day});
+    };
+    finalGrade(1, 5, june);  // stored before the first semester's
+    finalGrade(1, 4, december);
+    finalGrade(2, 3, december);
+    finalGrade(2, 2, june);  // a failing year grade
+    finalGrade(3, 3, june);
+    finalGrade(3, 4, june.addDays(8));  // entered again: the later row
+
+    UspFilters f;
+    f.viewMode = 2;
+    f.year1 = 2023;
+    f.year2 = 2024;
+    f.groupId = kFixtureGroup;
+    f.subjectId = 3;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    QStringList shown;
+    for (const QStringList& row : g.rows) shown << row.last();
+    EXPECT_EQ(g.headers.last(), QStringLiteral("Итог"));
+    EXPECT_EQ(shown, (QStringList{"5", "2", "4"}));
+
+    DocumentRequest bySubject = request(DocumentKind::UspBySubject);
+    bySubject.finalGrades = true;
+    const Document statement = build(bySubject);
+    const DocumentTable& t = statement.pages.first().table;
+    EXPECT_EQ(t.captions, (QStringList{"№", "ФИО студента", "История", "Математика", "Физика",
+                                       "Средний балл", "Неудовл. оценок"}));
+    ASSERT_EQ(t.rows.size(), 4);
+    EXPECT_EQ(rowOf(t, 0), (QStringList{"1", "Аксенов Иван Петрович", "5", "5", "5", "5", "0"}));
+    EXPECT_EQ(rowOf(t, 1), (QStringList{"2", "Белова Анна", "2", "4", "3", "3", "1"}));
+    EXPECT_EQ(rowOf(t, 2), (QStringList{"3", "Вершинин Олег Ильич", "4", "2", "4", "3,33", "1"}));
+    EXPECT_EQ(rowOf(t, 3),
+              (QStringList{"", "Средний балл группы", "3,67", "3,67", "4", "3,78", "2"}));
+
+    const DocumentPage page = build(request(DocumentKind::FinalReport)).pages.first();
+    const DocumentTable& report = page.table;
+    ASSERT_EQ(report.captions.value(5), QStringLiteral("История"));
+    ASSERT_EQ(report.rows.size(), 4);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(report.rows[r][5].text, shown[r]) << r;
+        EXPECT_EQ(t.rows[r][2].text, shown[r]) << r;
+    }
+    EXPECT_EQ(rowOf(report, 1),
+              (QStringList{"2", "Белова Анна", "4", "", "4", "2", "4", "3", "3"}));
+    EXPECT_EQ(rowOf(report, 3),
+              (QStringList{"", "Итого", "14", "4", "10", "3,67", "3,67", "4", "3,78"}));
+    // Two students with a 2 now: progress one of three.
+    EXPECT_EQ(page.footer,
+              (QStringList{"Студентов: 3", "Успеваемость: 33,3 %", "Качество: 33,3 %"}));
+}
+
+// A monthly grade entered again is stored as a second row; the journal shows the later
+// one, and so do the statement of the month and the report card.
+TEST_F(DocumentsTest, MonthlyGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (1, ?, 3, ?, 0, 0)"),
+         {kMaths, QDate(2023, 9, 30)});
+
+    UspFilters f;
+    f.viewMode = 1;
+    f.year1 = 2023;
+    f.groupId = kFixtureGroup;
+    f.subjectId = kMaths;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    const int september = int(g.headers.indexOf(QStringLiteral("Сентябрь")));
+    ASSERT_GE(september, 0) << g.headers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g.rows[0][september], QStringLiteral("3"));
+
+    const DocumentTable month = build(request(DocumentKind::UspMonth, kMaths)).pages.first().table;
+    const int column = int(month.captions.indexOf(QStringLiteral("Оценка за месяц")));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(month.rows[0][column].text, QStringLiteral("3"));
+
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    const DocumentTable card = build(cards).pages.first().table;
+    EXPECT_EQ(rowOf(card, 0), (QStringList{"Математика", "3", "4", "2", "2"}));
 }
 
 TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
@@ -330,11 +471,95 @@ TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
 }
 
+// The school wording gives every document whole captions of its own, not college
+// captions with words switched inside them.
 TEST_F(DocumentsTest, SchoolWording) {
     gSchoolMode = 1;
-    const Document doc = build(request(DocumentKind::FinalReport));
-    EXPECT_EQ(doc.pages.first().heading.first(), QStringLiteral("Класс: П-11"));
-    EXPECT_FALSE(doc.pages.first().table.captions.join(' ').contains(QStringLiteral("студент")));
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    struct Case {
+        DocumentRequest q;
+        QString title;
+        QStringList captions;  // the first ones
+        int totalsAt;          // the name cell of the last row, and its text
+        QString totals;
+        QStringList heading;  // lines among the heading
+        QStringList footer;   // the first lines
+    };
+    const QStringList name{"№", "ФИО учащегося"};
+    const QString months = QStringLiteral("Месяц: Сентябрь 2023");
+    const QList<Case> cases = {
+        {request(DocumentKind::PosMonth),
+         "Ведомость посещаемости за месяц",
+         name,
+         1,
+         "в т.ч. неуважительных, час.",
+         {"Класс: П-11", months, "Предмет: Все предметы"},
+         {}},
+        {request(DocumentKind::UspMonth, kMaths),
+         "Ведомость успеваемости за месяц",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Предмет: Математика"},
+         {}},
+        {request(DocumentKind::UspBySubject),
+         "Ведомость успеваемости по предметам",
+         name,
+         1,
+         "Средний балл класса",
+         {"Класс: П-11", months, "Оценки за месяц"},
+         {}},
+        {cards,
+         "Табель успеваемости за месяц",
+         {"Предмет", "Оценка за месяц"},
+         0,
+         "Итого",
+         {"Класс: П-11", months, "Учащийся: Аксенов Иван Петрович"},
+         {}},
+        {request(DocumentKind::Truancy),
+         "Отчет по прогулам по учителям/классам",
+         {"Учитель", "Предмет", "Класс", "Неуважительные пропуски, час."},
+         0,
+         "Итого по классу",
+         {"Класс: П-11", months},
+         {}},
+        {request(DocumentKind::FinalReport),
+         "Итоговый отчет",
+         name + QStringList{"Пропущено, час."},
+         1,
+         "Итого",
+         {"Класс: П-11", "Период: 01.09.2023 - 30.06.2024"},
+         {"Учащихся: 3"}},
+        {request(DocumentKind::Summary),
+         "Сводный отчет",
+         {"Параллель, класс", "Учащихся", "Пропущено, час.", "Пропущено на учащегося, час."},
+         0,
+         "Итого по учебному заведению",
+         {"Период: 01.09.2023 - 30.06.2024"},
+         {"Классов: 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.q.kind));
+        const Document doc = build(c.q);
+        ASSERT_FALSE(doc.pages.isEmpty());
+        const DocumentPage& page = doc.pages.first();
+        EXPECT_EQ(doc.title, c.title);
+        EXPECT_EQ(page.table.captions.mid(0, c.captions.size()), c.captions);
+        EXPECT_EQ(page.table.rows.last().value(c.totalsAt).text, c.totals);
+        for (const QString& line : c.heading)
+            EXPECT_TRUE(page.heading.contains(line)) << line.toStdString();
+        EXPECT_EQ(page.footer.mid(0, c.footer.size()), c.footer);
+    }
+    // The refusals that name a group or students.
+    DocumentRequest noGroup = request(DocumentKind::FinalReport);
+    noGroup.groupId = -1;
+    DocumentRequest goneGroup = request(DocumentKind::Truancy);
+    goneGroup.groupId = 99;
+    cards.studentIds = {5};  // of another group
+    EXPECT_EQ(BuildDocument(*gDatabase, noGroup).refusal, QStringLiteral("Не выбран класс."));
+    EXPECT_EQ(BuildDocument(*gDatabase, goneGroup).refusal, QStringLiteral("Класс не найден."));
+    EXPECT_EQ(BuildDocument(*gDatabase, cards).refusal, QStringLiteral("Не выбраны учащиеся."));
 }
 
 TEST_F(DocumentsTest, RequestsThatCannotBeBuiltAreRefusedWithoutReading) {
@@ -491,51 +716,68 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
     }
 }
 
-TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookAndAsksBeforeReplacingOne) {
+TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookUnderTheNameChosenInTheSaveDialog) {
     FakeShell shell;
     ScopedShell scoped(&shell);
     const DocumentRequest q = request(DocumentKind::FinalReport);
     const Document doc = build(q);
-    const QString path =
-        JoinPath(JoinPath(ProgramFolder(), QStringLiteral("Документы")),
-                 QStringLiteral("Итоговый отчет П-11 01.09.2023 - 30.06.2024.xlsx"));
-    EXPECT_EQ(DocumentFileName(doc) + QStringLiteral(".xlsx"), QFileInfo(path).fileName());
+    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    const QString proposed =
+        JoinPath(folder, QStringLiteral("Итоговый отчет П-11 01.09.2023 - 30.06.2024.xlsx"));
+    EXPECT_EQ(DocumentFileName(doc) + QStringLiteral(".xlsx"), QFileInfo(proposed).fileName());
     auto pressSave = [](QDialog* preview) {
         QAction* save = preview->findChild<QAction*>(QStringLiteral("keyExtra"));
         ASSERT_TRUE(save);
         EXPECT_EQ(save->text(), QStringLiteral("Сохранить в Excel"));
         save->trigger();
     };
+    // The save dialog proposes the document's name in "Документы", as the PDF's does.
     {
         PromptScript script;
-        script.answer(vbYes).drive(pressSave);
-        ASSERT_TRUE(ShowDocument(q));
-        EXPECT_EQ(script.records().size(), 2);
-        ASSERT_TRUE(QFileInfo::exists(path));
-        EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + path);
-    }
-    const QByteArray first = FileHash(path);
-    // A second save asks; "Нет" is the default and keeps the file.
-    {
-        PromptScript script;
-        script.answer(vbYes).drive(pressSave).answer(vbNo);
+        script.answer(vbYes).drive(pressSave).answerText(proposed);
         ASSERT_TRUE(ShowDocument(q));
         ASSERT_EQ(script.records().size(), 3);
-        const PromptRecord& ask = script.records()[2];
-        EXPECT_EQ(ask.text, QStringLiteral("Файл ") + path +
-                                QStringLiteral(" уже существует. Заменить его?"));
-        EXPECT_EQ(ask.buttons, vbYesNo);
-        EXPECT_EQ(ask.defaultButton, vbDefaultButton2);
-        EXPECT_EQ(FileHash(path), first);
+        const PromptRecord& chooser = script.records()[2];
+        EXPECT_EQ(chooser.kind, PromptKind::SaveFile);
+        EXPECT_EQ(chooser.text, QStringLiteral("Сохранить книгу Excel"));
+        EXPECT_EQ(chooser.defaultText, proposed);
+        EXPECT_EQ(chooser.filter, QStringLiteral("Книги Excel (*.xlsx)"));
+        ASSERT_TRUE(QFileInfo::exists(proposed));
+        EXPECT_EQ(PermissionBits(proposed), 0600);
+        EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + proposed);
     }
-    // "Да" replaces it; no part file is left.
-    QFile::resize(path, 10);
+    const QByteArray first = FileHash(proposed);
+    // Another name, typed without its extension, gets one; the first file stays.
+    const QString other = TestFile(QStringLiteral("отчет для деканата"));
     {
         PromptScript script;
-        script.answer(vbYes).drive(pressSave).answer(vbYes);
+        script.answer(vbYes).drive(pressSave).answerText(other);
         ASSERT_TRUE(ShowDocument(q));
-        EXPECT_GT(QFileInfo(path).size(), 10);
-        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+        EXPECT_EQ(script.records().size(), 3);
+        EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral(".xlsx")));
+        EXPECT_EQ(shell.statusText(),
+                  QStringLiteral("Книга Excel сохранена: ") + other + QStringLiteral(".xlsx"));
+        EXPECT_EQ(FileHash(proposed), first);
+    }
+    // A cancelled dialog saves nothing and says nothing.
+    {
+        shell.setStatusText(QString());
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).cancel();
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_EQ(script.records().size(), 3);
+        EXPECT_EQ(shell.statusText(), QString());
+        EXPECT_EQ(FileHash(proposed), first);
+    }
+    // An existing file chosen in the dialog (which asks before it lets one be chosen) is
+    // replaced whole; no temporary is left beside it.
+    QFile::resize(proposed, 10);
+    {
+        PromptScript script;
+        script.answer(vbYes).drive(pressSave).answerText(proposed);
+        ASSERT_TRUE(ShowDocument(q));
+        EXPECT_GT(QFileInfo(proposed).size(), 10);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(proposed).fileName()});
     }
     // The report cards have no workbook.
     {
@@ -546,6 +788,36 @@ TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookAndAsksBeforeReplacingOne) {
             EXPECT_FALSE(preview->findChild<QAction*>(QStringLiteral("keyExtra")));
         });
         ASSERT_TRUE(ShowDocument(cards));
+    }
+}
+
+TEST_F(DocumentsTest, AStatementOfOneSubjectNamesItInItsFileName) {
+    const struct {
+        DocumentRequest q;
+        const char* name;
+    } cases[] = {
+        {request(DocumentKind::PosMonth, kMaths),
+         "Ведомость посещаемости за месяц П-11 Сентябрь 2023 Математика"},
+        {request(DocumentKind::PosMonth, kPhysics),
+         "Ведомость посещаемости за месяц П-11 Сентябрь 2023 Физика"},
+        {request(DocumentKind::PosMonth), "Ведомость посещаемости за месяц П-11 Сентябрь 2023"},
+        {request(DocumentKind::UspMonth, kMaths),
+         "Ведомость успеваемости за месяц П-11 Сентябрь 2023 Математика"},
+        {request(DocumentKind::UspMonth, kPhysics),
+         "Ведомость успеваемости за месяц П-11 Сентябрь 2023 Физика"},
+        {request(DocumentKind::UspBySubject),
+         "Ведомость успеваемости по предметам П-11 Сентябрь 2023"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DocumentFileName(build(c.q)), QString::fromUtf8(c.name));
+        // The PDF's save dialog proposes that name.
+        PromptScript script;
+        script.answer(vbNo).cancel();
+        ASSERT_TRUE(ShowDocument(c.q));
+        ASSERT_EQ(script.records().size(), 2);
+        EXPECT_EQ(QFileInfo(script.records()[1].defaultText).fileName(),
+                  QString::fromUtf8(c.name) + QStringLiteral(".pdf"));
     }
 }
 
@@ -599,6 +871,12 @@ TEST(DocumentFileNames, RefusedCharactersAreReplaced) {
     EXPECT_EQ(DocumentFileName(doc),
               QStringLiteral("Отчет по прогулам по преподавателям_группам П-11_ _А_______ "
                              "Сентябрь 2023"));
+    // The subject of a statement of one subject ends the name.
+    doc.subjectName = QStringLiteral("Физика/Химия");
+    EXPECT_EQ(DocumentFileName(doc),
+              QStringLiteral("Отчет по прогулам по преподавателям_группам П-11_ _А_______ "
+                             "Сентябрь 2023 Физика_Химия"));
+    doc.subjectName.clear();
     doc.title = QStringLiteral("..");
     doc.groupName = QStringLiteral("../..");
     doc.periodText.clear();

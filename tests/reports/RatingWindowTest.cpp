@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -369,4 +371,99 @@ TEST_F(RatingWindowTest, ChartNamesShowWholeAndTheBarUnderTheMouseNamesItsRow) {
     QCoreApplication::sendEvent(w->MSChart2->viewport(), &move);
     ProcessEvents();
     EXPECT_EQ(w->MSChart2->toolTip(), QStringLiteral("Экономика: 2"));
+}
+
+// At a screen's size, the window opens as wide as its columns ask for, within the child
+// area: the columns need more than 1920 pixels, so it takes the area's width, and the
+// columns that show are shown whole.
+TEST_F(RatingWindowTest, OpensAsWideAsItsColumnsWithinTheArea) {
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        main_->resize(screen);
+        ProcessEvents();
+        LView* w = open();
+        ASSERT_TRUE(w);
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        const QRect area = main_->mdiArea()->viewport()->rect();
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().width();
+        EXPECT_EQ(sub->width(), area.width());
+        // "Качественная успеваемость" stands whole beside the columns before it.
+        const int quality = 11;
+        ASSERT_EQ(w->LV2->headerItem()->text(quality), QStringLiteral("Качественная успеваемость"));
+        for (QTreeWidget* list : {w->Lv1, w->LV2}) {
+            QHeaderView* header = list->header();
+            EXPECT_LE(header->sectionViewportPosition(quality) + header->sectionSize(quality),
+                      list->viewport()->width());
+            EXPECT_GE(header->sectionSize(quality), header->sectionSizeHint(quality));
+        }
+        sub->close();
+        ProcessEvents();
+    }
+}
+
+// F5, a grade kind and a click on a speciality build the lists again; each list stays
+// scrolled sideways where the user left it.
+TEST_F(RatingWindowTest, TheListsKeepTheirSidewaysScrollAcrossARebuild) {
+    main_->resize(1366, 768);
+    ProcessEvents();
+    LView* w = open();
+    ASSERT_TRUE(w);
+    // A click in each scroll bar's trough, right of its handle, pages sideways.
+    for (QTreeWidget* list : {w->Lv1, w->LV2}) {
+        QScrollBar* bar = list->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          QPoint(bar->width() - bar->height() - 4, bar->height() / 2));
+        ASSERT_GT(bar->value(), 0);
+    }
+    const int specialities = w->Lv1->horizontalScrollBar()->value();
+    const int groups = w->LV2->horizontalScrollBar()->value();
+    const auto kept = [&](const char* after) {
+        EXPECT_EQ(w->Lv1->horizontalScrollBar()->value(), specialities) << after;
+        EXPECT_EQ(w->LV2->horizontalScrollBar()->value(), groups) << after;
+        EXPECT_EQ(w->LV2->header()->offset(), groups) << after;
+    };
+
+    QTest::keyClick(w->Lv1, Qt::Key_F5);
+    kept("F5");
+    QTest::mouseClick(w->Option1[1], Qt::LeftButton);
+    ASSERT_TRUE(w->Option1[1]->isChecked());
+    kept("final grades");
+    // The row's names are scrolled out of view: a click on what shows of it.
+    const QRect second = w->Lv1->visualItemRect(w->Lv1->topLevelItem(1));
+    QTest::mouseClick(w->Lv1->viewport(), Qt::LeftButton, {},
+                      QPoint(w->Lv1->viewport()->width() / 3, second.center().y()));
+    ASSERT_EQ(w->LV2->topLevelItem(0)->text(1), QStringLiteral("Э-11"));
+    kept("another speciality");
+}
+
+// A chart the mouse enlarged stays so while the mouse is within the window (on the
+// toolbar too), and shrinks once the mouse leaves the window.
+TEST_F(RatingWindowTest, AnEnlargedChartShrinksWhenTheMouseLeavesTheWindow) {
+    main_->resize(1366, 768);
+    QApplication::setActiveWindow(main_.get());
+    ProcessEvents();
+    LView* w = open();
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->resize(1100, 600);
+    ProcessEvents();
+    QMdiArea* area = main_->mdiArea();
+    const QPoint outside(1200, 650);  // the area beside the window
+    ASSERT_FALSE(sub->geometry().contains(outside));
+
+    for (QChartView* chart : {w->MSChart1, w->MSChart2}) {
+        QTest::mouseMove(chart->viewport(), chart->viewport()->rect().center());
+        ProcessEvents();
+        const bool first = chart == w->MSChart1;
+        EXPECT_EQ(first ? w->chart1Width() : w->chart2Width(), 10000);
+        QTest::mouseMove(w->Toolbar1, QPoint(w->Toolbar1->width() - 5, 5));
+        ProcessEvents();
+        EXPECT_EQ(first ? w->chart1Width() : w->chart2Width(), 10000) << "on the toolbar";
+        QTest::mouseMove(area->viewport(), outside);
+        ProcessEvents();
+        for (int size : {w->chart1Width(), w->chart2Width()}) EXPECT_EQ(size, 4000);
+        for (int size : {w->chart1Height(), w->chart2Height()}) EXPECT_EQ(size, 2000);
+        EXPECT_LT(chart->width(), 400);
+    }
 }

@@ -123,6 +123,30 @@ TEST(AssistantChecks, PlacementStaysInsideTheMainWindow) {
     }
 }
 
+// A size below the window's least usable one (a title strip an arrangement left) is no
+// size: the window opens as with none stored, and never below that least size.
+TEST(AssistantChecks, NoSizeBelowTheWindowsMinimumIsRestored) {
+    struct Case {
+        const char* name;
+        StoredAssistantPlacement stored;
+        int innerWidth, innerHeight;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a title strip", {0, 0, 0, 1800, 420}, 15000, 10000, 14600, 9600},
+        {"narrower than the least width", {0, 0, 0, 2999, 4000}, 15000, 10000, 14600, 4000},
+        {"the least size itself", {0, 0, 0, 3000, 2500}, 15000, 10000, 3000, 2500},
+        {"a main window smaller than the least size", {}, 2000, 1500, 3000, 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AssistantPlacement p =
+            PlaceAssistant(c.stored, c.innerWidth, c.innerHeight, 3000, 2500);
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+    }
+}
+
 TEST(AssistantChecks, LinksOfTheInstalledPageOnly) {
     SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
     const QString page = WriteTestFile(QStringLiteral("share/Помощник/index.htm"), kPage);

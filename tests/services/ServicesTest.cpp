@@ -228,6 +228,27 @@ TEST_F(ServicesTest, AMissingUpdaterStopsBeforeAnyRequest) {
     EXPECT_FALSE(ProgramUpdateBusy());
 }
 
+TEST_F(ServicesTest, APackageInstallLeavesTheUpdateToThePackageManager) {
+    FakeService service;
+    // Even with an updater at hand: dpkg's files are not replaced by it.
+    UseFakeDeployment(service, stubUpdater());
+    storeAccount(QStringLiteral("college"), QStringLiteral("secret"));
+    const QString program = WriteTestFile(QStringLiteral("usr/bin/tessora"), QByteArray());
+    SetExecutablePath(program);
+    SetPackageFileList(WriteTestFile(QStringLiteral("tessora.list"), program.toUtf8() + "\n"));
+    script_.answer(vbOK);
+    EXPECT_FALSE(RunProgramUpdate());
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_EQ(script_.records()[0].text,
+              QStringLiteral("Эта копия программы установлена из пакета и обновляется менеджером "
+                             "пакетов системы."));
+    EXPECT_EQ(script_.records()[0].icon, vbInformation);
+    EXPECT_EQ(shell_.statusText(), QStringLiteral("Обновление невозможно."));
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral("args"))));
+    EXPECT_FALSE(ProgramUpdateBusy());
+}
+
 TEST_F(ServicesTest, ARefusalIsShownAndNothingStarts) {
     FakeService service;
     UseFakeDeployment(service, stubUpdater());
@@ -448,6 +469,27 @@ TEST_F(ServicesTest, AMissingManualIsNamedWithItsFolder) {
         TestFile(QStringLiteral("share")) +
         QStringLiteral(" в файле: \"Руководство пользователя.pdf\". ")));
     EXPECT_FALSE(script_.records()[0].text.contains(QStringLiteral("Пуск")));
+}
+
+TEST_F(ServicesTest, AManualThatCannotBeOpenedIsNamedWithItsPath) {
+    FakeService service;
+    UseFakeDeployment(service, QString());
+    const QString pdf = WriteTestFile(QStringLiteral("share/") + LocalManualFileName(), "%PDF-");
+    SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
+    // No program takes the file: the desktop refuses to open it.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    service.answer(QByteArray());
+    script_.answer(vbOK);
+    OpenUserManual();
+    ASSERT_EQ(script_.records().size(), 1);
+    EXPECT_EQ(script_.records()[0].text,
+              QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
+                  pdf +
+                  QStringLiteral(". Для открытия Руководства пользователя выберите в меню "
+                                 "приложений рабочего стола: Тессора - Руководство пользователя, "
+                                 "либо найдите файл руководства самостоятельно с помощью "
+                                 "файлового менеджера."));
+    EXPECT_EQ(script_.records()[0].buttons, vbOKOnly);
 }
 
 TEST(UserManualFile, TheBuildMakesThePdfWithItsTitle) {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "platform/Database.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -92,6 +93,28 @@ QString MakeForeignSqliteFile(const QString& name) {
                  nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
     return path;
+}
+
+void LeaveInterruptedWrite(const QString& path, const QString& sql) {
+    QByteArray file;
+    QByteArray journal;
+    {
+        DbError err;
+        auto db = Database::open(path, false, &err);
+        ASSERT_TRUE(db) << err.description.toStdString();
+        // A cache of one page writes the changed pages into the file as they come.
+        ASSERT_TRUE(db->execute(QStringLiteral("PRAGMA cache_size=1")));
+        ASSERT_TRUE(db->begin());
+        ASSERT_TRUE(db->execute(sql)) << db->lastError().description.toStdString();
+        file = readAll(path);
+        journal = readAll(path + QStringLiteral("-journal"));
+        db->rollback();
+    }
+    // Synced before the first page went into the file: a journal the engine plays back.
+    ASSERT_EQ(journal.left(8).toHex(), QByteArray("d9d505f920a163d7"))
+        << "the write did not reach the file";
+    WriteTestFile(path, file);
+    WriteTestFile(path + QStringLiteral("-journal"), journal);
 }
 
 int PermissionBits(const QString& path) {

@@ -20,6 +20,9 @@ QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const
 QString MakeCopyWithDamagedLastPage(const QString& sound, const QString& name);
 // A sound SQLite file that holds another program's tables.
 QString MakeForeignSqliteFile(const QString& name);
+// Leaves the database at path as a run killed in the middle of a write leaves it: the
+// statement `sql` half written into the file, the old pages in the journal beside it.
+void LeaveInterruptedWrite(const QString& path, const QString& sql);
 
 // The permission bits of a file or folder (0600, 0700, ...); -1 when it is missing.
 int PermissionBits(const QString& path);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/Deployment.h"
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "support/MemorySecretStore.h"
@@ -31,6 +32,15 @@ QtMessageHandler g_previousHandler = nullptr;
 void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message == QLatin1String("This plugin does not support propagateSizeHints()")) return;
     if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+// The machine's own deployment (an installed package's /etc/tessora, dpkg's lists) is
+// never read: the build tree's values hold unless a test sets others.
+void keepToTheBuildTree() {
+    SetExecutablePath(QString());
+    SetInstalledResourceFolder(QString());
+    SetSystemConfigFolder(QDir(g_sessionFolder->path()).filePath(QStringLiteral("no-etc")));
+    SetPackageFileList(QDir(g_sessionFolder->path()).filePath(QStringLiteral("no-dpkg-list")));
 }
 
 void pointAt(const QString& folder) {
@@ -55,7 +65,7 @@ public:
         // Deferred deletes of the test's windows run while their folder still exists.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         pointAt(g_sessionFolder->path());
-        SetInstalledResourceFolder(QString());
+        keepToTheBuildTree();
         g_testFolder.reset();
     }
 };
@@ -122,6 +132,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     pointAt(g_sessionFolder->path());
+    keepToTheBuildTree();
 
     testing::UnitTest::GetInstance()->listeners().Append(new FreshFolderPerTest);
     const int result = RUN_ALL_TESTS();
