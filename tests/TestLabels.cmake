@@ -39,7 +39,7 @@ set(tessora_gui_suites
   CardRoadTest CardTest
   # reports
   DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
-  ReportCardChoiceTest SaveMessages
+  ReportCardChoiceTest DocumentWaitTest SaveMessages
   # services
   AssistantTest SupportLetterTest)
 

@@ -749,6 +749,9 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
 
 // ---- 7. the summary report of the whole college ----
 
+// Shares and averages of the summary where nothing was graded.
+const QString kNoGrades = QStringLiteral("—");
+
 void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     QDate first;
     QDate last;
@@ -758,25 +761,31 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     query.periodStart = first;
     query.periodEnd = last.addDays(1);
     query.gradeKind = RatingGradeKind::Month;
+    query.countLessons = false;
     const RatingData data = RatingData::load(r.db(), query);
     if (!data.ok()) {
         r.fail(r.db().lastError());
         return;
     }
+    // Average, progress and quality count the students with marks only; a student
+    // without any is in the students and the hours alone.
     struct Sums {
         qint64 groups = 0;
         qint64 students = 0;
         qint64 hours = 0;
         qint64 grades[4] = {};
+        qint64 graded = 0;
         qint64 good = 0;
         qint64 failing = 0;
-        void add(const RatingRow& g) {
+        void add(const RatingGroup& g) {
             ++groups;
-            students += qint64(g.value(2));
-            hours += qint64(g.value(18));
-            for (int k = 0; k < 4; ++k) grades[k] += qint64(g.value(4 + k));
-            good += qint64(g.value(10));
-            failing += qint64(g.value(15));
+            students += g.students;
+            hours += g.excused + g.unexcused;
+            for (int k = 0; k < 4; ++k) grades[k] += g.grades[k];
+            graded += g.gradedStudents;
+            // The rating counts a student without marks as good; here he is not counted.
+            good += g.goodStudents - (g.students - g.gradedStudents);
+            failing += g.failingStudents;
         }
         QList<DocumentCell> cells(const QString& name) const {
             const qint64 count = grades[0] + grades[1] + grades[2] + grades[3];
@@ -786,30 +795,33 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
                     figureCell(QString::number(hours)),
                     figureCell(students > 0 ? oneDecimalText(double(hours) / double(students))
                                             : QStringLiteral("0")),
-                    figureCell(count > 0 ? UspAverageText(sum, count) : QString()),
-                    figureCell(shareText(students - failing, students)),
-                    figureCell(shareText(good, students))};
+                    figureCell(count > 0 ? UspAverageText(sum, count) : kNoGrades),
+                    figureCell(graded > 0 ? shareText(graded - failing, graded) : kNoGrades),
+                    figureCell(graded > 0 ? shareText(good, graded) : kNoGrades)};
         }
     };
     DocumentPage page;
+    page.heading << QStringLiteral("Средний балл, успеваемость и качество — по оценкам за месяц");
     page.table.captions << terms(QStringLiteral("Специальность, группа"))
                         << terms(QStringLiteral("Студентов")) << QStringLiteral("Пропущено, час.")
                         << terms(QStringLiteral("Пропущено на студента, час."))
                         << QStringLiteral("Средний балл") << QStringLiteral("Успеваемость, %")
                         << QStringLiteral("Качество, %");
     Sums college;
-    for (const RatingRow& speciality : data.specialityRows()) {
-        const QList<RatingRow> groups = data.groupRows(speciality.key);
+    for (const RatingSpeciality& speciality : data.specialities()) {
+        QList<const RatingGroup*> groups;
+        for (const RatingGroup& g : data.groups())
+            if (g.speciality == speciality.key) groups << &g;
         if (groups.isEmpty()) continue;
         Sums own;
-        for (const RatingRow& g : groups) own.add(g);
+        for (const RatingGroup* g : groups) own.add(*g);
         page.table.headingRows << int(page.table.rows.size());
         page.table.rows << own.cells(speciality.name.trimmed());
-        for (const RatingRow& g : groups) {
+        for (const RatingGroup* g : groups) {
             Sums one;
-            one.add(g);
-            page.table.rows << one.cells(QStringLiteral("    ") + g.name.trimmed());
-            college.add(g);
+            one.add(*g);
+            page.table.rows << one.cells(QStringLiteral("    ") + g->name.trimmed());
+            college.add(*g);
         }
     }
     page.table.rows << college.cells(QStringLiteral("Итого по учебному заведению"));

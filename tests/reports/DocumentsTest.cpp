@@ -459,10 +459,15 @@ TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     EXPECT_EQ(rowOf(t, 0), (QStringList{"Программирование", "5", "16", "3,2", "3,86", "80", "80"}));
     EXPECT_EQ(rowOf(t, 1), (QStringList{"    П-11", "3", "14", "4,7", "3,6", "66,7", "66,7"}));
     EXPECT_EQ(rowOf(t, 2), (QStringList{"    П-21", "2", "2", "1", "4,5", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 3), (QStringList{"Экономика", "1", "0", "0", "", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 4), (QStringList{"    Э-11", "1", "0", "0", "", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 5), (QStringList{"Итого по учебному заведению", "6", "16", "2,7", "3,86",
-                                        "83,3", "83,3"}));
+    // Э-11's one student has no mark: no average, progress or quality, and the totals
+    // count the five students with marks (one of them failing).
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Экономика", "1", "0", "0", "—", "—", "—"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"    Э-11", "1", "0", "0", "—", "—", "—"}));
+    EXPECT_EQ(rowOf(t, 5),
+              (QStringList{"Итого по учебному заведению", "6", "16", "2,7", "3,86", "80", "80"}));
+    EXPECT_EQ(doc.pages.first().heading,
+              (QStringList{"Период: 01.09.2023 - 30.06.2024",
+                           "Средний балл, успеваемость и качество — по оценкам за месяц"}));
     EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
 }
 
@@ -636,7 +641,10 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
         {request(DocumentKind::FinalReport),
          {"Период: 01.09.2023 - 30.06.2024", "Успеваемость: 66,7 %", "Качество: 33,3 %"},
          "Вершинин Олег Ильич"},
-        {request(DocumentKind::Summary), {"Период: 01.09.2023 - 30.06.2024"}, "П-21"},
+        {request(DocumentKind::Summary),
+         {"Период: 01.09.2023 - 30.06.2024",
+          "Средний балл, успеваемость и качество — по оценкам за месяц"},
+         "Э-11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.q.kind));
