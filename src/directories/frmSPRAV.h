@@ -34,7 +34,7 @@ public:
     ~frmSPRAV() override;
 
     // ---- state the window's commands share ----
-    int WindowKind = kKindNagr;
+    DirectoryKind WindowKind = kKindNagr;
     // Column 0 is hidden and carries each row's sort key; the last column (every kind
     // but the lessons list) is the hidden row key; the teaching load has its link
     // number just before it.
