@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "CollegeDb.h"
 #include "MarchChoice.h"
+#include "PeriodFloor.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "reports/DocumentBuilders.h"
@@ -87,5 +88,16 @@ void BM_DocumentSummaryStudyYear(benchmark::State& state) {
     buildDocument(state, DocumentKind::Summary);
 }
 BENCHMARK(BM_DocumentSummaryStudyYear)->Apply(CollegeSizes);
+
+// The summary's floor: the studying students, the monthly marks and the absences of the
+// study year, one plain read each by date range, summed per student as the rows come.
+void BM_DocumentSummaryStudyYearHandSql(benchmark::State& state) {
+    PeriodFloorQuery floor;
+    floor.start = floor.marksStart = QDate(2022, 9, 1);
+    floor.end = floor.marksEnd = QDate(2023, 7, 1);
+    floor.lessons = false;
+    MeasurePeriodFloor(state, floor);
+}
+BENCHMARK(BM_DocumentSummaryStudyYearHandSql)->Apply(CollegeSizes);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "BenchSupport.h"
 #include "CollegeDb.h"
+#include "PeriodFloor.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Settings.h"
@@ -53,48 +54,27 @@ void BM_RatingStudyYearFinal(benchmark::State& state) {
 }
 BENCHMARK(BM_RatingStudyYearFinal)->Apply(CollegeSizes);
 
+// The monthly marks of a whole study year: the summary report's read.
+void BM_RatingStudyYearMonth(benchmark::State& state) {
+    buildBoth(state, query(RatingGradeKind::Month, QDate(2022, 9, 1), QDate(2023, 7, 1)));
+}
+BENCHMARK(BM_RatingStudyYearMonth)->Apply(CollegeSizes);
+
 void BM_RatingThreeYears(benchmark::State& state) {
     buildBoth(state, query(RatingGradeKind::Month, QDate(2020, 9, 1), QDate(2023, 9, 1)));
 }
 BENCHMARK(BM_RatingThreeYears)->Apply(CollegeSizes);
 
-// The floor: hand-written statements for the same figures of every group (studying
-// students, their grades per student and mark, lessons, absent hours), every value of
-// every row read.
+// The floor: the same figures of every group (studying students, their marks, lessons,
+// absent hours) from one plain read of each by date range, summed as the rows come.
 void handSql(benchmark::State& state, const RatingQuery& q) {
-    CollegeDatabase college(int(state.range(0)));
-    if (!college.ok()) return state.SkipWithError("no college database");
-    const bool month = q.gradeKind == RatingGradeKind::Month;
-    const QString studying = QStringLiteral("coalesce(s.prikazOtch, '') = ''");
-    const HandStatements statements = {
-        {QStringLiteral("SELECT s.IDG, count(*) FROM SPSTUD s WHERE ") + studying +
-             QStringLiteral(" GROUP BY s.IDG"),
-         {}},
-        {QStringLiteral("SELECT s.IDG, u.ID, u.OC, count(*) FROM USP u JOIN SPSTUD s ON s.ID = "
-                        "u.ID WHERE u.DAT >= ? AND u.DAT < ? AND u.OC BETWEEN 2 AND 5 AND "
-                        "u.TEK = 0 AND ") +
-             (month ? QStringLiteral("u.it = 0") : QStringLiteral("u.it <> 0")) +
-             QStringLiteral(" AND ") + studying + QStringLiteral(" GROUP BY u.ID, u.OC"),
-         month ? QVariantList{q.periodStart, q.periodEnd}
-               : QVariantList{q.finalStart, q.finalEnd.addDays(1)}},
-        {QStringLiteral("SELECT IDG, count(*) FROM UROKI WHERE DAT >= ? AND DAT < ? AND "
-                        "coalesce(IDGG, 0) IN (0, 1) GROUP BY IDG"),
-         {q.periodStart, q.periodEnd}},
-        {QStringLiteral("SELECT s.IDG, sum(p.uv), sum(p.nuv) FROM POS p JOIN SPSTUD s ON s.ID = "
-                        "p.ID WHERE p.dat >= ? AND p.dat < ? AND ") +
-             studying + QStringLiteral(" GROUP BY s.IDG"),
-         {q.periodStart, q.periodEnd}},
-    };
-    StatementMeter meter;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        meter.start();
-        rows = RunHandSql(*gDatabase, statements);
-        meter.stop();
-        if (rows < 0) return state.SkipWithError("a hand-written statement failed");
-    }
-    meter.report(state);
-    state.counters["rows"] = double(rows);
+    PeriodFloorQuery floor;
+    floor.start = q.periodStart;
+    floor.end = q.periodEnd;
+    floor.monthMarks = q.gradeKind == RatingGradeKind::Month;
+    floor.marksStart = floor.monthMarks ? q.periodStart : q.finalStart;
+    floor.marksEnd = floor.monthMarks ? q.periodEnd : q.finalEnd.addDays(1);
+    MeasurePeriodFloor(state, floor);
 }
 
 void BM_RatingMonthHandSql(benchmark::State& state) {
@@ -106,6 +86,11 @@ void BM_RatingStudyYearFinalHandSql(benchmark::State& state) {
     handSql(state, query(RatingGradeKind::Final, QDate(2022, 9, 1), QDate(2023, 7, 1)));
 }
 BENCHMARK(BM_RatingStudyYearFinalHandSql)->Apply(CollegeSizes);
+
+void BM_RatingStudyYearMonthHandSql(benchmark::State& state) {
+    handSql(state, query(RatingGradeKind::Month, QDate(2022, 9, 1), QDate(2023, 7, 1)));
+}
+BENCHMARK(BM_RatingStudyYearMonthHandSql)->Apply(CollegeSizes);
 
 void BM_RatingThreeYearsHandSql(benchmark::State& state) {
     handSql(state, query(RatingGradeKind::Month, QDate(2020, 9, 1), QDate(2023, 9, 1)));

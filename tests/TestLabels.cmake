@@ -24,7 +24,7 @@ set(tessora_gui_suites
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance
-  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosWindowTest
+  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosWindowTest
   # directories
   ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
   NagrCommandsTest PrintColumnChooser SprDeleteTest
@@ -39,7 +39,7 @@ set(tessora_gui_suites
   CardRoadTest CardTest
   # reports
   DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
-  ReportCardChoiceTest SaveMessages
+  ReportCardChoiceTest DocumentWaitTest SaveMessages
   # services
   AssistantTest SupportLetterTest)
 

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <algorithm>
 
 FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
     : QTableView(parent), frozenRows_(frozenRows), frozenCols_(frozenCols) {
@@ -22,6 +23,10 @@ FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
         connect(pinned, &QScrollBar::valueChanged, pinned, [pinned](int v) {
             if (v != 0) pinned->setValue(0);
         });
+    // Sideways the grid moves by whole columns, as the journal's grid always has: no
+    // column stands half under the frozen ones with its header cut.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { snapToColumn(v); });
     // A wheel over the names or the header rows scrolls the whole grid.
     connect(top_->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
             &QScrollBar::setValue);
@@ -135,5 +140,28 @@ void FrozenGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (index.row() >= frozenRows_) {
         const int y = rowViewportPosition(index.row());
         if (y < h) verticalScrollBar()->setValue(verticalScrollBar()->value() + y - h);
+    }
+}
+
+// The scroll position moved on to the next column edge the way it went (back to the
+// edge before when it went back); the far end stays reachable as it is.
+void FrozenGrid::snapToColumn(int value) {
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = snapped_;
+    snapped_ = value;
+    QAbstractItemModel* m = model();
+    if (!m || value == 0 || value == bar->maximum()) return;
+    int edge = 0;
+    for (int c = frozenCols_; c < m->columnCount(); ++c) {
+        if (isColumnHidden(c)) continue;
+        const int next = edge + columnWidth(c);
+        if (value > edge && value < next) {
+            const int target = value > before ? std::min(next, bar->maximum()) : edge;
+            snapped_ = target;
+            bar->setValue(target);
+            return;
+        }
+        if (value <= edge) return;
+        edge = next;
     }
 }

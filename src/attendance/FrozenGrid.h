@@ -22,10 +22,12 @@ private:
     QTableView* makeOverlay();
     void syncShape();
     void placeOverlays();
+    void snapToColumn(int value);
 
     int frozenRows_;
     int frozenCols_;
     QTableView* left_;
     QTableView* top_;
     QTableView* corner_;
+    int snapped_ = 0;  // the last sideways scroll position
 };

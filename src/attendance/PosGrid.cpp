@@ -47,6 +47,13 @@ int YearFromText(const QString& text) {
     return v > 0 && v < 100000 ? int(v) : 0;
 }
 
+bool SameJournal(const PosGridFilter& a, const PosGridFilter& b) {
+    return a.monthIndex == b.monthIndex && YearFromText(a.yearText) == YearFromText(b.yearText) &&
+           a.groupChosen == b.groupChosen && a.groupId == b.groupId &&
+           qMax(a.subgroup, 0) == qMax(b.subgroup, 0) && a.subjectId == b.subjectId &&
+           a.lessonView == b.lessonView && a.useSchedule == b.useSchedule;
+}
+
 QString PosFilterRefusal(const PosGridFilter& f) {
     if (f.monthIndex < 0) return QStringLiteral("Ошибка: не выбран месяц.");
     const double y = ValZero(f.yearText);

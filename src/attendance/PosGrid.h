@@ -77,6 +77,10 @@ PosGrid BuildPosGrid(Database& db, const PosGridFilter& filter);
 // order of its checks; empty when they pass. The year is the leading number of the
 // text and must lie in 1950 .. 2100.
 QString PosFilterRefusal(const PosGridFilter& filter);
+// Whether two filters show the same journal: the same view, month, year, group,
+// subgroup and subject, and the option that decides its days. Only then does a cell of
+// one grid stand for the same student's day or lesson in the other.
+bool SameJournal(const PosGridFilter& a, const PosGridFilter& b);
 // The year read from a year box's text (its leading number, blanks skipped); 0 when
 // it holds none.
 int YearFromText(const QString& text);

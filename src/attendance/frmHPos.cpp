@@ -105,16 +105,25 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
     Cm1->setObjectName(QStringLiteral("Cm1"));
     Text1 = new QLineEdit(Рамка4);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setMaximumWidth(tw(900, this));
+    Text1->setFixedWidth(tw(900, this));
     UD1 = new QSpinBox(Рамка4);
     UD1->setObjectName(QStringLiteral("UD1"));
     UD1->setRange(1999, 2050);
     UD1->setSingleStep(1);
-    if (auto* edit = UD1->findChild<QLineEdit*>()) edit->setMaximumWidth(0);
+    if (auto* edit = UD1->findChild<QLineEdit*>()) {
+        edit->setMaximumWidth(0);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
     UD1->setFixedWidth(tw(300, this));
+    // The up-down belongs to the year box: it stands right beside it and is worked with
+    // the mouse (the year box takes the keys), so Tab goes from the year to the group.
+    UD1->setFocusPolicy(Qt::NoFocus);
+    frame->setSpacing(0);
     frame->addWidget(Cm1);
+    frame->addSpacing(tw(90, this));
     frame->addWidget(Text1);
     frame->addWidget(UD1);
+    frame->addStretch(1);
     Toolbar1->addSeparator();
     Toolbar1->addWidget(Рамка4);
 
@@ -298,6 +307,7 @@ void frmHPos::CmPg_Click() {
     if (!refusal.isEmpty()) {
         // Nothing of the filters before stays in view: no subjects and no grid.
         rebuildPending_ = false;
+        forgetLastCell();
         PosGrid empty;
         empty.refused = true;
         model_->setGrid(std::move(empty));
@@ -431,6 +441,9 @@ void frmHPos::FillPosGrid() {
     rebuildPending_ = false;
     selectRememberedSubject();
     const PosGridFilter f = currentFilter();
+    const bool otherJournal = !built_ || !SameJournal(f, shownFilter_);
+    if (otherJournal) forgetLastCell();
+    shownFilter_ = f;
     const quint64 before = gDatabase ? gDatabase->statementCount() : 0;
     PosGrid g;
     if (gDatabase) {
@@ -451,7 +464,8 @@ void frmHPos::FillPosGrid() {
     model_->setGrid(std::move(g));
     ColCount = grid().colCount;
     Form_Resize();
-    if (isVisible()) activation_.fitOnce();
+    // Until the user sizes the window himself, it fits the journal it shows.
+    if (isVisible() && (otherJournal || !activation_.fitted())) activation_.fit();
     for (const QString& t : texts) ShowStatus(t);
     if (grid().rows == 0) return;
     if (cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
@@ -469,6 +483,11 @@ void frmHPos::setCurrentByCode(int row, int col) {
     movingByCode_ = true;
     HF1->setCurrentIndex(model_->index(row, col));
     movingByCode_ = false;
+}
+
+void frmHPos::forgetLastCell() {
+    LastCellRow = 0;
+    LastCellCol = 0;
 }
 
 void frmHPos::RefreshPosGrid() {

@@ -110,8 +110,12 @@ private:
     void restoreCell(int row, int col);
     // Moves the current cell for a rebuild: no cell is left by the user.
     void setCurrentByCode(int row, int col);
+    // A grid of other filters: the cell pressed before stands for another day or lesson,
+    // so the next press only selects.
+    void forgetLastCell();
     int LastCellRow = 0;
     int LastCellCol = 0;
+    PosGridFilter shownFilter_;
     bool movingByCode_ = false;
 
     struct Seen {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -61,6 +62,8 @@ frmHPosStud::frmHPosStud(QWidget* parent) : QDialog(parent) {
             if (k == QLatin1String("per")) openPeriod();
         });
     }
+    // Every button of the toolbar in view, none behind its extension arrow.
+    Toolbar1->setMinimumWidth(Toolbar1->sizeHint().width());
     layout->addWidget(Toolbar1);
 
     auto* form = new QGridLayout;
@@ -174,12 +177,23 @@ void frmHPosStud::Fill() {
         return;
     }
     showGrid();
-    // Every column shows its header and values whole.
-    for (int c = 0; c < HF1->columnCount(); ++c)
+    // Every column shows its header and values whole, and the card is as wide as its
+    // columns.
+    int tableWidth = 2 * HF1->frameWidth() + HF1->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < HF1->columnCount(); ++c) {
         HF1->setColumnWidth(c,
                             std::max(HF1->columnWidth(c),
                                      static_cast<QAbstractItemView*>(HF1)->sizeHintForColumn(c)));
-    HF1->setCurrentCell(HF1->rowCount() - 1, 1);
+        tableWidth += HF1->columnWidth(c);
+    }
+    HF1->setMinimumWidth(std::max(TwipsToPixels(3855, this), tableWidth));
+    resize(size().expandedTo(sizeHint()));
+    // The card opens where Space and Enter mark: the first lesson's unexcused hours;
+    // a day without lessons has only its totals row.
+    if (card_.lessons.isEmpty())
+        HF1->setCurrentCell(HF1->rowCount() - 1, 1);
+    else
+        HF1->setCurrentCell(1, 3);
     HF1->setFocus();
 }
 

@@ -26,6 +26,7 @@ struct UspFilters {
     bool useSchedule = false;
     QDate periodStart;  // the study period of the settings record
     QDate periodEnd;
+    bool operator==(const UspFilters&) const = default;
 };
 
 // Reads the year text of a view: a year with blanks anywhere (" 2024"), or in view 2

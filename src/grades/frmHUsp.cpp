@@ -210,6 +210,10 @@ void frmHUsp::buildControls() {
             Label1[index]->setObjectName(QStringLiteral("Label1"));
             Label1[index]->setProperty("Index", index);
             Label2[index] = new QLabel(QStringLiteral("0"), frame);
+            // Room for any figure ("3100", "3,68"), so that a longer one never squeezes
+            // its caption.
+            Label2[index]->setMinimumWidth(
+                Label2[index]->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
             Label2[index]->setObjectName(QStringLiteral("Label2"));
             Label2[index]->setProperty("Index", index);
             grid->addWidget(Label1[index], k / 4, (k % 4) * 2);
@@ -301,30 +305,32 @@ void frmHUsp::Form_Activate() {
         CmPg->setCurrentIndex(0);
     }
     GroupId = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
-    // The first subject of the period, and one build.
-    fillSubjects();
-    {
-        const QSignalBlocker b(List1);
-        if (List1->count() > 0) List1->setCurrentRow(0);
-    }
-    FillUspGrid();
+    // The subjects as they are now, with the user's subject still chosen, and one build
+    // that keeps the current cell: grades typed next go where the user left off.
+    refillKeepingSubject();
     activation_.fitOnce();
     HF1->setFocus();
 }
 
-void frmHUsp::optionsSaved() {
-    if (unloaded_) return;
-    // The options decide the subjects, the locked cells and the study year's columns;
-    // the subject shown stays chosen while the new list has it.
-    if (Option1[1]->isChecked()) applyView(1);
+void frmHUsp::refillKeepingSubject() {
     const qint64 subject = currentFilters().subjectId;
     fillSubjects();
-    for (int row = 0; row < List1->count(); ++row) {
-        if (List1->item(row)->data(Qt::UserRole).toLongLong() != subject) continue;
+    // The subject shown stays chosen while the new list has it; else the first.
+    int chosen = List1->count() > 0 ? 0 : -1;
+    for (int row = 0; row < List1->count(); ++row)
+        if (List1->item(row)->data(Qt::UserRole).toLongLong() == subject) chosen = row;
+    {
         const QSignalBlocker b(List1);
-        List1->setCurrentRow(row);
+        List1->setCurrentRow(chosen);
     }
     FillUspGrid();
+}
+
+void frmHUsp::optionsSaved() {
+    if (unloaded_) return;
+    // The options decide the subjects, the locked cells and the study year's columns.
+    if (Option1[1]->isChecked()) applyView(1);
+    refillKeepingSubject();
 }
 
 void frmHUsp::Form_Unload() {
@@ -463,6 +469,8 @@ void frmHUsp::fillSubjects() {
         item->setData(Qt::UserRole, s.id);
     }
     lastStatements_ = gDatabase->statementCount() - before;
+    // The filters' column follows the longest subject of the new list.
+    Form_Resize();
 }
 
 void frmHUsp::refillSubjectsAndBuild() {
@@ -511,12 +519,29 @@ void frmHUsp::FillUspGrid() {
         const QSignalBlocker b(List1);
         List1->setCurrentRow(0);
     }
+    const UspFilters filters = currentFilters();
+    const bool otherJournal = builds_ == 0 || !(filters == shownFilters_);
+    shownFilters_ = filters;
     const quint64 before = gDatabase->statementCount();
-    grid_ = BuildUspGrid(*gDatabase, currentFilters());
+    grid_ = BuildUspGrid(*gDatabase, filters);
     lastStatements_ = gDatabase->statementCount() - before;
     ++builds_;
+    // A rebuild keeps the user's cell and scroll position, so that a grade typed after
+    // F5, the calculation or new options goes where the cursor was.
+    const QModelIndex cell = HF1->currentIndex();
+    const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(grid_.headers, grid_.rows);
     applyColumnWidths(false);
+    if (cell.isValid() && model_->rowCount() > 0 && model_->columnCount() > 0) {
+        HF1->setCurrentIndex(model_->index(std::min(cell.row(), model_->rowCount() - 1),
+                                           std::min(cell.column(), model_->columnCount() - 1)));
+        HF1->doItemsLayout();
+        HF1->horizontalScrollBar()->setValue(scrolled.x());
+        HF1->verticalScrollBar()->setValue(scrolled.y());
+    }
+    // Until the user sizes the window himself, it fits the journal it shows (its first
+    // fit comes with its first activation).
+    if (otherJournal && activation_.fitted()) activation_.fit();
     // The figures under the grid always describe the grid shown.
     CalcUspStats();
     if (!grid_.error.isEmpty()) ShowStatus(QStringLiteral("Ошибка чтения оценок: ") + grid_.error);
@@ -526,21 +551,52 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
     const int columns = model_->columnCount();
     if (columns == 0) return;
     const bool monthView = Option1[0]->isChecked();
-    for (int c = 0; c < columns; ++c) {
-        double twips = ColumnUnit;
-        if (c >= 2 && !monthView)
-            twips = fromResize ? roundHalfEven(ColumnUnit * 1.5) : 2.0 * ColumnUnit;
-        if (c == 1) twips = 7.0 * ColumnUnit;
-        HF1->setColumnWidth(c, std::max(TwipsToPixels(twips, this), contentWidth(c)));
+    // Each column's width in units: the names 7, a month of the study year 1.5 (2 as
+    // the grid is built), any other column 1.
+    auto units = [&](int c) {
+        if (c == 1) return 7.0;
+        if (c >= 2 && !monthView) return fromResize ? 1.5 : 2.0;
+        return 1.0;
+    };
+    QList<int> content;
+    for (int c = 0; c < columns; ++c) content << contentWidth(c);
+    auto widthOf = [&](int c, int unit) {
+        const double twips = units(c) == 1.5 ? roundHalfEven(unit * 1.5) : units(c) * unit;
+        return std::max(TwipsToPixels(twips, this), content[c]);
+    };
+    auto widthAt = [&](int unit) {
+        int sum = 0;
+        for (int c = 0; c < columns; ++c) sum += widthOf(c, unit);
+        return sum;
+    };
+    // The unit grows with the grid, but never so far that the columns run past it (31
+    // days and the names would, in any window wider than about 1200 pixels): the
+    // widest unit, down to 300 twips, whose columns the grid holds.
+    const int room = HF1->viewport()->width();
+    int unit = std::max(ColumnUnit, 300);
+    if (room > 0 && widthAt(unit) > room) {
+        int low = 300;
+        int high = unit;
+        while (low < high) {
+            const int mid = (low + high + 1) / 2;
+            if (widthAt(mid) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        unit = low;
     }
+    for (int c = 0; c < columns; ++c) HF1->setColumnWidth(c, widthOf(c, unit));
 }
 
-// The width a column needs for its header and its widest value.
+// The width a column needs for its header and its widest value (and no less than the
+// header lets a column be).
 int frmHUsp::contentWidth(int column) const {
     const int pad = 12;
-    int w = HF1->horizontalHeader()->fontMetrics().horizontalAdvance(
-                model_->headerData(column, Qt::Horizontal).toString()) +
-            pad;
+    int w = std::max(HF1->horizontalHeader()->minimumSectionSize(),
+                     HF1->horizontalHeader()->fontMetrics().horizontalAdvance(
+                         model_->headerData(column, Qt::Horizontal).toString()) +
+                         pad);
     const QFontMetrics fm = HF1->fontMetrics();
     for (const QStringList& row : model_->rows())
         if (column < row.size()) w = std::max(w, fm.horizontalAdvance(row.at(column)) + pad);
@@ -572,8 +628,9 @@ QSize frmHUsp::sizeHint() const {
                            HF1->horizontalHeader()->sizeHint().height() +
                            rows * HF1->verticalHeader()->defaultSectionSize() +
                            HF1->horizontalScrollBar()->sizeHint().height();
-    const int width = std::max({filterWidth() + px(50) + gridWidth, Toolbar1->sizeHint().width(),
-                                px(kOptionLeft + 2 * kOptionWidth)});
+    const int figures = 2 * (Frame1->minimumSizeHint().width() + px(25));
+    const int width = std::max({filterWidth() + px(50) + std::max(gridWidth, figures),
+                                Toolbar1->sizeHint().width(), px(kOptionLeft + 2 * kOptionWidth)});
     return QSize(width, top + gridHeight + Frame1->sizeHint().height() + px(150));
 }
 
@@ -625,6 +682,9 @@ void frmHUsp::ВписатьОценку(int code) {
         QString error;
         if (gDatabase && SaveUspGrade(*gDatabase, student, f.subjectId, target, code, &error)) {
             model_->setText(row - 1, column, UspGradeText(code));
+            // "Зачет" in a day column: the column widens to show it whole.
+            if (HF1->columnWidth(column) < contentWidth(column))
+                HF1->setColumnWidth(column, contentWidth(column));
             moveDown(row, column);
         } else {
             if (error.isEmpty()) error = QStringLiteral("база данных не открыта");
@@ -800,12 +860,22 @@ void frmHUsp::Form_Resize() {
     const int frameHeight = Frame1->sizeHint().height();
     const int gridLeft = List1->geometry().right() + 1 + px(50);
     const int gridWidth = std::max(w - gridLeft, 0);
-    const int gridHeight = std::max(h - top - frameHeight - px(150), 0);
+    // The two panels of figures side by side when each holds its texts in half the
+    // grid's width, else one above the other.
+    const int halfWidth = std::max(gridWidth / 2 - px(25), 0);
+    const bool sideBySide = halfWidth >= Frame1->minimumSizeHint().width();
+    const int figuresHeight = sideBySide ? frameHeight : 2 * frameHeight;
+    const int gridHeight = std::max(h - top - figuresHeight - px(150), 0);
     HF1->setGeometry(gridLeft, top, gridWidth, gridHeight);
     const int frameTop = top + gridHeight + px(5);
-    const int frameWidth = std::max(gridWidth / 2 - px(25), 0);
-    Frame1->setGeometry(gridLeft + px(25), frameTop, frameWidth, frameHeight);
-    Frame2->setGeometry(Frame1->geometry().right() + 1, frameTop, frameWidth, frameHeight);
+    if (sideBySide) {
+        Frame1->setGeometry(gridLeft + px(25), frameTop, halfWidth, frameHeight);
+        Frame2->setGeometry(Frame1->geometry().right() + 1, frameTop, halfWidth, frameHeight);
+    } else {
+        const int fullWidth = std::max(gridWidth - px(25), 0);
+        Frame1->setGeometry(gridLeft + px(25), frameTop, fullWidth, frameHeight);
+        Frame2->setGeometry(gridLeft + px(25), frameTop + frameHeight, fullWidth, frameHeight);
+    }
 
     ColumnUnit = roundHalfEven(PixelsToTwips(gridWidth, this) / 30.0) - 150;
     if (ColumnUnit < 300) ColumnUnit = 300;

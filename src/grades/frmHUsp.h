@@ -120,6 +120,8 @@ private:
     // After the options were saved: the subjects and the grid of the filters shown.
     void optionsSaved();
     void fillSubjects();
+    // Fills the subjects again, keeps the one chosen while the list has it, and builds.
+    void refillKeepingSubject();
     void selectMonthFromSettings();
     void HF1_KeyDown(const QKeyEvent& key);
     void HF1_RightClick(const QPoint& viewportPos, QWidget* viewport);
@@ -128,6 +130,7 @@ private:
 
     UspGridModel* model_ = nullptr;
     UspGridData grid_;
+    UspFilters shownFilters_;  // the filters of the last build
     int builds_ = 0;
     quint64 lastStatements_ = 0;
     ChildActivation activation_;

@@ -102,20 +102,36 @@ void ChildActivation::closing() {
 }
 
 void ChildActivation::fitOnce() {
-    if (fitted_ || !window_) return;
+    if (!fitted_) fit();
+}
+
+void ChildActivation::fit() {
+    if (!window_ || userSized_) return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    QWidget* frame = area ? static_cast<QWidget*>(sub) : window_.data();
+    if (fitted_) {
+        // Maximized or minimized, the size is the state's: the fitted one comes back
+        // with the restore.
+        if (frame->isMaximized() || frame->isMinimized()) return;
+        if (frame->size() != fittedSize_) {
+            userSized_ = true;
+            return;
+        }
+    }
     fitted_ = true;
     const QSize inner = window_->sizeHint();
     if (!inner.isValid()) return;
-    auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
-    if (!sub || !sub->mdiArea()) {
+    if (!area) {
         window_->resize(inner);
+        fittedSize_ = window_->size();
         return;
     }
     // A maximized frame is restored for the moment of the sizing, so that its normal
     // size becomes the fitted one; nothing is painted in between.
     const bool maximized = sub->isMaximized();
     if (maximized) sub->showNormal();
-    const QSize room = sub->mdiArea()->viewport()->size();
+    const QSize room = area->viewport()->size();
     const QSize decoration = sub->size() - window_->size();
     const QSize wanted = (inner + decoration).boundedTo(room);
     QPoint at = sub->pos();
@@ -123,5 +139,6 @@ void ChildActivation::fitOnce() {
     at.setY(std::max(0, std::min(at.y(), room.height() - wanted.height())));
     sub->resize(wanted);
     sub->move(at);
+    fittedSize_ = sub->size();
     if (maximized) sub->showMaximized();
 }

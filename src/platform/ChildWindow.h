@@ -35,11 +35,16 @@ public:
     void closing();
     bool isActive() const { return active_; }
 
-    // Once per window: its frame sized to hold the window at its size hint, bounded by
-    // the child area; a maximized window gets that size back when it is restored.
-    // Later calls leave the size the user gave alone.
+    // The window's frame sized to hold the window at its size hint, bounded by the child
+    // area and moved to lie within it, for as long as the user has not sized the window
+    // himself: once the frame's size is no longer the one the last fit gave it (the user
+    // dragged its edge, or arranged the windows), the size stays his. A maximized or
+    // minimized window keeps its state; its first fit is the size it is restored to.
+    void fit();
+    // fit() the first time only: a window that fits once, when it is first shown.
     void fitOnce();
     bool fitted() const { return fitted_; }
+    bool userSized() const { return userSized_; }
 
 private:
     void areaActivated(QMdiSubWindow* sub);
@@ -51,6 +56,8 @@ private:
     bool hooked_ = false;
     bool active_ = false;
     bool fitted_ = false;
+    bool userSized_ = false;
+    QSize fittedSize_;  // the frame's size after the last fit
 };
 
 // Shows the Action menu items named by the area's active child; hides the menu when it

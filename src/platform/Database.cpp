@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <atomic>
 #include <cmath>
 
@@ -631,6 +632,17 @@ void readFailed(Database* db, const DbError& e) {
 
 void SetReadFailureHook(ReadFailureHook hook) { g_readFailure = hook; }
 
+namespace {
+ReadProgressHook g_readProgress = nullptr;
+
+// Row n (0-based) of a read is about to be stepped to.
+void readProgress(quint64 n) {
+    if (g_readProgress && (n & 255) == 0) g_readProgress();
+}
+}  // namespace
+
+void SetReadProgressHook(ReadProgressHook hook) { g_readProgress = hook; }
+
 // ---------------------------------------------------------------- Statement
 
 class Database::Statement {
@@ -891,6 +903,29 @@ bool Database::readRows(const QString& sql, QStringList* columns,
     }
     if (rc != SQLITE_DONE) {
         setSqliteError(rc);
+        return false;
+    }
+    return true;
+}
+
+bool Database::readIntegers(const QString& sql, const QVariantList& params,
+                            const std::function<void(std::span<const qint64>)>& row) {
+    lastError_ = {};
+    Statement st(this, sql, params);
+    if (!st) {
+        readFailed(this, lastError_);
+        return false;
+    }
+    QVarLengthArray<qint64, 8> values(sqlite3_column_count(st.get()));
+    int rc;
+    quint64 rows = 0;
+    while (readProgress(rows++), (rc = st.step()) == SQLITE_ROW) {
+        for (int i = 0; i < values.size(); ++i) values[i] = sqlite3_column_int64(st.get(), i);
+        row(std::span<const qint64>(values.constData(), size_t(values.size())));
+    }
+    if (rc != SQLITE_DONE) {
+        setSqliteError(rc);
+        readFailed(this, lastError_);
         return false;
     }
     return true;
@@ -1160,7 +1195,8 @@ bool Recordset::load(const QString& sql, const QVariantList& params) {
     rows_.clear();
     deleted_.clear();
     int rc;
-    while ((rc = statement.step()) == SQLITE_ROW) {
+    quint64 read = 0;
+    while (readProgress(read++), (rc = statement.step()) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) row << ValueFromStorage(statement.column(i), columns_[i].kind);

@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct sqlite3;
@@ -151,6 +152,12 @@ public:
     // them) and stops the reading by returning false. False with lastError() on a failure.
     bool readRows(const QString& sql, QStringList* columns,
                   const std::function<bool(const QVariantList&)>& row);
+    // The long reads of numbers (keys, marks, hours): steps through the rows one at a
+    // time, each value read as a whole number by the engine (Null 0, a real its whole
+    // part, a text its leading number), nothing kept. False with lastError() on a
+    // failure, which is told as a recordset's is; the rows before it were given.
+    bool readIntegers(const QString& sql, const QVariantList& params,
+                      const std::function<void(std::span<const qint64>)>& row);
 
     // First value of the first row; Null when there is none or on a failure
     // (lastError() tells the two apart).
@@ -328,10 +335,17 @@ private:
 
 // A read of the file that failed because the file could not be read (damaged pages, an
 // I/O error), as the rows or the value a query was to give: told to the hook, which
-// decides how the user hears of it. Only reads report here (a recordset's rows, a
-// single value); a failed write is the caller's to report. nullptr: nobody is told.
+// decides how the user hears of it. Only reads report here (a recordset's rows, the
+// numbers of readIntegers, a single value); a failed write is the caller's to report.
+// nullptr: nobody is told.
 using ReadFailureHook = void (*)(Database* db, const DbError& error);
 void SetReadFailureHook(ReadFailureHook hook);
+
+// Called as a read steps through its rows (a recordset's load, readIntegers): before
+// its first row and every 256 rows after, between two rows, never inside the engine.
+// A long action keeps its window painted through it. nullptr: none.
+using ReadProgressHook = void (*)();
+void SetReadProgressHook(ReadProgressHook hook);
 
 // ---- fault injection, for tests ----
 // Once armed, the statements run on every connection are counted (a rollback is never

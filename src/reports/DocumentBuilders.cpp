@@ -356,20 +356,16 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
         r.fail({3000, g.error});
         return;
     }
-    // The monthly grades, the first stored one of a student as the journal shows it.
+    // The monthly grades as the journal shows them: of several, the later (UspLaterRow).
     QHash<qint64, QString> monthly;
     {
-        auto rs = r.open(QStringLiteral("SELECT USP.ID, USP.OC FROM SPSTUD CROSS JOIN USP ON "
-                                        "USP.ID = SPSTUD.ID WHERE SPSTUD.IDG = ? AND ") +
-                             kStudying +
-                             QStringLiteral(" AND USP.IDD = ? AND USP.TEK = 0 AND USP.it = 0 "
-                                            "AND USP.DAT >= ? AND USP.DAT < ? ORDER BY USP.rowid"),
-                         {q.groupId, q.subjectId, monthFirst(q), monthLast(q).addDays(1)});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 id = ValKey(rs->value(0));
-            if (!monthly.contains(id)) monthly.insert(id, UspGradeText(int(ValKey(rs->value(1)))));
-        }
+        QMap<qint64, QString> graded;
+        const QHash<qint64, QHash<qint64, int>> grade =
+            readShownGrades(r, q.groupId, false, monthFirst(q), monthLast(q), &graded);
         if (!r.ok()) return;
+        for (auto student = grade.cbegin(); student != grade.cend(); ++student)
+            if (student->contains(q.subjectId))
+                monthly.insert(student.key(), UspGradeText(student->value(q.subjectId)));
     }
     // The lesson days: the open days, and any other day that holds a grade.
     QList<int> shown;
@@ -477,19 +473,24 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
     QMap<qint64, QString> more;
     QHash<qint64, QHash<qint64, int>> grade;
     {
+        // Of several monthly grades of one subject, the later, as the journal shows it.
+        QHash<qint64, QHash<qint64, qint64>> shownRowid;
         auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM FROM SPSTUD CROSS JOIN "
-                           "USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
-                           "WHERE SPSTUD.IDG = ?") +
+            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD "
+                           "CROSS JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
+                           "USP.IDD WHERE SPSTUD.IDG = ?") +
                 chosen +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ? "
-                               "ORDER BY USP.rowid"),
+                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ?"),
             params + QVariantList{first, next});
         for (; rs && !rs->eof(); rs->moveNext()) {
+            const qint64 student = ValKey(rs->value(0));
             const qint64 subject = ValKey(rs->value(1));
             more.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, int>& own = grade[ValKey(rs->value(0))];
-            if (!own.contains(subject)) own.insert(subject, int(ValKey(rs->value(2))));
+            QHash<qint64, qint64>& rowids = shownRowid[student];
+            auto shown = rowids.find(subject);
+            if (shown == rowids.end()) shown = rowids.insert(subject, -1);
+            if (UspLaterRow(ValKey(rs->value(4)), &shown.value()))
+                grade[student].insert(subject, int(ValKey(rs->value(2))));
         }
     }
     struct Hours {
@@ -748,6 +749,9 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
 
 // ---- 7. the summary report of the whole college ----
 
+// Shares and averages of the summary where nothing was graded.
+const QString kNoGrades = QStringLiteral("—");
+
 void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     QDate first;
     QDate last;
@@ -757,25 +761,31 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     query.periodStart = first;
     query.periodEnd = last.addDays(1);
     query.gradeKind = RatingGradeKind::Month;
+    query.countLessons = false;
     const RatingData data = RatingData::load(r.db(), query);
     if (!data.ok()) {
         r.fail(r.db().lastError());
         return;
     }
+    // Average, progress and quality count the students with marks only; a student
+    // without any is in the students and the hours alone.
     struct Sums {
         qint64 groups = 0;
         qint64 students = 0;
         qint64 hours = 0;
         qint64 grades[4] = {};
+        qint64 graded = 0;
         qint64 good = 0;
         qint64 failing = 0;
-        void add(const RatingRow& g) {
+        void add(const RatingGroup& g) {
             ++groups;
-            students += qint64(g.value(2));
-            hours += qint64(g.value(18));
-            for (int k = 0; k < 4; ++k) grades[k] += qint64(g.value(4 + k));
-            good += qint64(g.value(10));
-            failing += qint64(g.value(15));
+            students += g.students;
+            hours += g.excused + g.unexcused;
+            for (int k = 0; k < 4; ++k) grades[k] += g.grades[k];
+            graded += g.gradedStudents;
+            // The rating counts a student without marks as good; here he is not counted.
+            good += g.goodStudents - (g.students - g.gradedStudents);
+            failing += g.failingStudents;
         }
         QList<DocumentCell> cells(const QString& name) const {
             const qint64 count = grades[0] + grades[1] + grades[2] + grades[3];
@@ -785,30 +795,33 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
                     figureCell(QString::number(hours)),
                     figureCell(students > 0 ? oneDecimalText(double(hours) / double(students))
                                             : QStringLiteral("0")),
-                    figureCell(count > 0 ? UspAverageText(sum, count) : QString()),
-                    figureCell(shareText(students - failing, students)),
-                    figureCell(shareText(good, students))};
+                    figureCell(count > 0 ? UspAverageText(sum, count) : kNoGrades),
+                    figureCell(graded > 0 ? shareText(graded - failing, graded) : kNoGrades),
+                    figureCell(graded > 0 ? shareText(good, graded) : kNoGrades)};
         }
     };
     DocumentPage page;
+    page.heading << QStringLiteral("Средний балл, успеваемость и качество — по оценкам за месяц");
     page.table.captions << terms(QStringLiteral("Специальность, группа"))
                         << terms(QStringLiteral("Студентов")) << QStringLiteral("Пропущено, час.")
                         << terms(QStringLiteral("Пропущено на студента, час."))
                         << QStringLiteral("Средний балл") << QStringLiteral("Успеваемость, %")
                         << QStringLiteral("Качество, %");
     Sums college;
-    for (const RatingRow& speciality : data.specialityRows()) {
-        const QList<RatingRow> groups = data.groupRows(speciality.key);
+    for (const RatingSpeciality& speciality : data.specialities()) {
+        QList<const RatingGroup*> groups;
+        for (const RatingGroup& g : data.groups())
+            if (g.speciality == speciality.key) groups << &g;
         if (groups.isEmpty()) continue;
         Sums own;
-        for (const RatingRow& g : groups) own.add(g);
+        for (const RatingGroup* g : groups) own.add(*g);
         page.table.headingRows << int(page.table.rows.size());
         page.table.rows << own.cells(speciality.name.trimmed());
-        for (const RatingRow& g : groups) {
+        for (const RatingGroup* g : groups) {
             Sums one;
-            one.add(g);
-            page.table.rows << one.cells(QStringLiteral("    ") + g.name.trimmed());
-            college.add(g);
+            one.add(*g);
+            page.table.rows << one.cells(QStringLiteral("    ") + g->name.trimmed());
+            college.add(*g);
         }
     }
     page.table.rows << college.cells(QStringLiteral("Итого по учебному заведению"));

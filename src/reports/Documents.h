@@ -38,6 +38,11 @@ struct DocumentRequest {
 // "Произошла непредвиденная ошибка: …" and produces nothing; false then.
 bool ShowDocument(const DocumentRequest& request);
 
+// A document that takes longer than this to build and set in its printed form shows
+// the wait cursor and "Подготовка документа…" in the status line meanwhile (300 ms
+// unless a test sets another delay).
+void SetDocumentWaitDelay(int milliseconds);
+
 // Tests put a sink here to receive every request ShowDocument gets instead of
 // building and showing it; an empty function restores the real output.
 void SetDocumentSink(std::function<void(const DocumentRequest&)> sink);

@@ -3,8 +3,12 @@
 #include <QLocale>
 #include <QVariant>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <span>
 
+#include "db/DataAccess.h"
+#include "db/JournalRules.h"
 #include "platform/Database.h"
 
 namespace {
@@ -149,13 +153,9 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         return rs;
     };
 
-    // Hours per lesson of the settings record: 0 counts as 2, a negative value as 1.
-    {
-        const QVariant stored =
-            db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"));
-        const qint64 h = stored.isValid() ? qint64(RoundHalfEven(stored.toDouble())) : 0;
-        data.lessonHours_ = h < 0 ? 1 : (h == 0 ? 2 : int(h));
-    }
+    // Hours per lesson of the settings record, read as the journals read it (1 or 2).
+    data.lessonHours_ = NormalizedHoursPerLesson(
+        ValKey(db.scalar(QStringLiteral("SELECT MNJ FROM RASP ORDER BY rowid LIMIT 1"))));
 
     if (speciality == 0) {
         if (auto rs = open(QStringLiteral("SELECT IDO, NAIM FROM SPOTD ORDER BY IDO"), {}))
@@ -169,7 +169,7 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         if (speciality) sql += QStringLiteral(" WHERE IDO = ?");
         if (auto rs = open(sql + QStringLiteral(" ORDER BY IDG"), one)) {
             for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                Group g;
+                RatingGroup g;
                 g.key = rs->value(0).toLongLong();
                 g.speciality = rs->value(1).toLongLong();
                 g.name = rs->value(2).toString();
@@ -179,26 +179,35 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         }
     }
 
-    // Students who count, with their group; expelled ones stay out of every count.
-    QHash<qint64, int> studentGroup;
+    // The big reads take their numbers one row at a time and sum them as they come: no
+    // sort, and nothing kept but the sums.
+    auto read = [&](const QString& sql, const QVariantList& params,
+                    const std::function<void(std::span<const qint64>)>& row) {
+        if (!db.readIntegers(sql, params, row)) data.ok_ = false;
+    };
+
+    // Students who count, with their group and the marks they have (bit 1: a 2, bit 2:
+    // a 3, bit 3: any mark); expelled ones stay out of every count.
+    struct Student {
+        int group = 0;
+        int marks = 0;
+    };
+    QHash<qint64, Student> students;
     {
         QString sql = QStringLiteral("SELECT SPSTUD.ID, SPSTUD.IDG FROM SPSTUD WHERE ") + kStudying;
         sql += ofSpeciality(QStringLiteral("SPSTUD.IDG"), kGroupsOfSpeciality, speciality);
-        if (auto rs = open(sql, one)) {
-            studentGroup.reserve(rs->recordCount());
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = groupIndex.value(rs->value(1).toLongLong(), -1);
-                if (g < 0) continue;
-                studentGroup.insert(rs->value(0).toLongLong(), g);
-                ++data.groups_[g].students;
-            }
-        }
+        read(sql, one, [&](std::span<const qint64> row) {
+            const int g = groupIndex.value(row[1], -1);
+            if (g < 0) return;
+            students.insert(row[0], {g, 0});
+            ++data.groups_[g].students;
+        });
     }
 
-    // Grades per student and mark: 2..5 only ("Зачет" counts nowhere).
+    // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
     {
         QString sql = QStringLiteral(
-            "SELECT USP.ID, USP.OC, count(*) FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
+            "SELECT USP.ID, USP.OC FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
             "AND coalesce(USP.TEK, 0) = 0 AND USP.DAT >= ? AND USP.DAT < ?");
         QVariantList params;
         if (query.gradeKind == RatingGradeKind::Month) {
@@ -210,58 +219,48 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
             params << query.finalStart << query.finalEnd.addDays(1);
         }
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
-        params << one;
-        if (auto rs = open(sql + QStringLiteral(" GROUP BY USP.ID, USP.OC"), params)) {
-            QHash<qint64, int> lowMarks;  // bit 1: a 2, bit 2: a 3
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const qint64 student = rs->value(0).toLongLong();
-                const int g = studentGroup.value(student, -1);
-                if (g < 0) continue;
-                const int mark = int(rs->value(1).toLongLong());
-                data.groups_[g].grades[5 - mark] += rs->value(2).toLongLong();
-                if (mark == 2) lowMarks[student] |= 1;
-                if (mark == 3) lowMarks[student] |= 2;
-            }
-            for (auto it = studentGroup.cbegin(); it != studentGroup.cend(); ++it) {
-                const int low = lowMarks.value(it.key());
-                Group& g = data.groups_[it.value()];
-                if (low == 0) ++g.goodStudents;
-                if (low & 1) ++g.failingStudents;
-            }
+        read(sql, params + one, [&](std::span<const qint64> row) {
+            const auto student = students.find(row[0]);
+            if (student == students.end()) return;
+            const int mark = int(row[1]);
+            ++data.groups_[student->group].grades[5 - mark];
+            student->marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+        });
+        for (const Student& student : std::as_const(students)) {
+            RatingGroup& g = data.groups_[student.group];
+            if (student.marks != 0) ++g.gradedStudents;
+            if ((student.marks & 3) == 0) ++g.goodStudents;
+            if (student.marks & 1) ++g.failingStudents;
         }
     }
 
-    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup; counted
-    // group by group along the group and date index.
-    {
+    // Lessons of the whole group (subgroup empty or 0) or of its first subgroup, by the
+    // date index.
+    if (query.countLessons) {
         QString sql = QStringLiteral(
-            "SELECT SPGRUP.IDG, (SELECT count(*) FROM UROKI WHERE UROKI.IDG = SPGRUP.IDG "
-            "AND UROKI.DAT >= ? AND UROKI.DAT < ? AND coalesce(UROKI.IDGG, 0) IN (0, 1)) "
-            "FROM SPGRUP");
-        if (speciality) sql += QStringLiteral(" WHERE SPGRUP.IDO = ?");
-        if (auto rs = open(sql, QVariantList{query.periodStart, query.periodEnd} + one)) {
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = groupIndex.value(rs->value(0).toLongLong(), -1);
-                if (g >= 0) data.groups_[g].lessons += rs->value(1).toLongLong();
-            }
-        }
+            "SELECT UROKI.IDG FROM UROKI WHERE UROKI.DAT >= ? AND UROKI.DAT < ? "
+            "AND coalesce(UROKI.IDGG, 0) IN (0, 1)");
+        sql += ofSpeciality(QStringLiteral("UROKI.IDG"), kGroupsOfSpeciality, speciality);
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 const int g = groupIndex.value(row[0], -1);
+                 if (g >= 0) ++data.groups_[g].lessons;
+             });
     }
 
-    // Absent hours per student.
+    // Absent hours of the period, by the date index.
     {
         QString sql = QStringLiteral(
-            "SELECT POS.ID, sum(coalesce(POS.uv, 0)), sum(coalesce(POS.nuv, 0)) FROM POS "
-            "WHERE POS.dat >= ? AND POS.dat < ?");
+            "SELECT POS.ID, POS.uv, POS.nuv FROM POS WHERE POS.dat >= ? AND POS.dat < ?");
         sql += ofSpeciality(QStringLiteral("POS.ID"), kStudentsOfSpeciality, speciality);
-        if (auto rs = open(sql + QStringLiteral(" GROUP BY POS.ID"),
-                           QVariantList{query.periodStart, query.periodEnd} + one)) {
-            for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
-                const int g = studentGroup.value(rs->value(0).toLongLong(), -1);
-                if (g < 0) continue;
-                data.groups_[g].excused += rs->value(1).toLongLong();
-                data.groups_[g].unexcused += rs->value(2).toLongLong();
-            }
-        }
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 const auto student = students.constFind(row[0]);
+                 if (student == students.cend()) return;
+                 RatingGroup& g = data.groups_[student->group];
+                 g.excused += row[1];
+                 g.unexcused += row[2];
+             });
     }
     return data;
 }
@@ -271,7 +270,7 @@ QList<RatingRow> RatingData::specialityRows() const {
     QList<qint64> students;
     QList<qint64> manHours;
     QHash<qint64, int> rowOf;
-    for (const Speciality& s : specialities_) {
+    for (const RatingSpeciality& s : specialities_) {
         rowOf.insert(s.key, int(rows.size()));
         RatingRow row;
         row.key = s.key;
@@ -280,7 +279,7 @@ QList<RatingRow> RatingData::specialityRows() const {
         students << 0;
         manHours << 0;
     }
-    for (const Group& g : groups_) {
+    for (const RatingGroup& g : groups_) {
         const int r = rowOf.value(g.speciality, -1);
         if (r < 0) continue;
         auto& v = rows[r].values;
@@ -305,7 +304,7 @@ QList<RatingRow> RatingData::groupRows(qint64 speciality) const {
     QList<RatingRow> rows;
     QList<qint64> students;
     QList<qint64> manHours;
-    for (const Group& g : groups_) {
+    for (const RatingGroup& g : groups_) {
         if (g.speciality != speciality) continue;
         RatingRow row;
         row.key = g.key;

@@ -6,7 +6,8 @@
 // One load reads the database with a fixed number of statements (specialities,
 // groups, students, one grades query, one lessons query, one absences query and the
 // hours per lesson), whatever the number of specialities, groups and students; both
-// ratings are then aggregated from what it read.
+// ratings are then aggregated from what it read. The grades and the absences of the
+// period are read by their date indexes and summed per student as the rows come.
 
 #include <QDate>
 #include <QHash>
@@ -29,6 +30,9 @@ struct RatingQuery {
     RatingGradeKind gradeKind = RatingGradeKind::Month;
     QDate finalStart;
     QDate finalEnd;
+    // Whether the lessons are counted (the teaching hours and man-hours); the summary
+    // report prints neither.
+    bool countLessons = true;
 };
 
 // The window of final grades for a working date and the start of the rating period:
@@ -77,6 +81,26 @@ QString RatingCellText(int column, double value);
 void RankListColumn(QList<RatingRow>& rows, int column, int direction);
 void RankGroupColumn(QList<RatingRow>& rows, int column, int direction);
 
+// What one load read of one group.
+struct RatingGroup {
+    qint64 key = 0;
+    qint64 speciality = 0;
+    QString name;
+    qint64 students = 0;
+    qint64 grades[4] = {};       // 5, 4, 3, 2
+    qint64 gradedStudents = 0;   // with at least one of those marks
+    qint64 goodStudents = 0;     // no 2 and no 3, a student without marks too
+    qint64 failingStudents = 0;  // at least one 2
+    qint64 lessons = 0;
+    qint64 excused = 0;
+    qint64 unexcused = 0;
+};
+
+struct RatingSpeciality {
+    qint64 key = 0;
+    QString name;
+};
+
 // What one load read, summed per group.
 class RatingData {
 public:
@@ -86,7 +110,8 @@ public:
     static RatingData load(Database& db, const RatingQuery& query, qint64 speciality = 0);
 
     bool ok() const { return ok_; }
-    // The hours per lesson the rows count with (2 for a stored 0, 1 for a negative).
+    // The hours per lesson the rows count with: the settings record's value by the
+    // journals' rule (1 stays 1, anything else counts 2).
     int lessonHours() const { return lessonHours_; }
 
     // One row per speciality, in key order, with all places.
@@ -94,26 +119,13 @@ public:
     // One row per group of the speciality, in key order, with all places.
     QList<RatingRow> groupRows(qint64 speciality) const;
 
-private:
-    struct Group {
-        qint64 key = 0;
-        qint64 speciality = 0;
-        QString name;
-        qint64 students = 0;
-        qint64 grades[4] = {};       // 5, 4, 3, 2
-        qint64 goodStudents = 0;     // no 2 and no 3
-        qint64 failingStudents = 0;  // at least one 2
-        qint64 lessons = 0;
-        qint64 excused = 0;
-        qint64 unexcused = 0;
-    };
-    struct Speciality {
-        qint64 key = 0;
-        QString name;
-    };
+    // What was read, as read: the specialities and the groups, each in key order.
+    const QList<RatingSpeciality>& specialities() const { return specialities_; }
+    const QList<RatingGroup>& groups() const { return groups_; }
 
+private:
     bool ok_ = true;
     int lessonHours_ = 2;
-    QList<Speciality> specialities_;
-    QList<Group> groups_;  // in key order
+    QList<RatingSpeciality> specialities_;
+    QList<RatingGroup> groups_;  // in key order
 };

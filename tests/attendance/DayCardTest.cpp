@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -121,6 +122,42 @@ TEST_F(DayCardTest, AWholeDayRowShowsOnTheCardOfEveryLesson) {
     EXPECT_EQ(again.HF1->item(5, 4)->text(), QString());
     QTest::mouseClick(again.Command1, Qt::LeftButton);
     EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("1/1/0:0/2"));
+}
+
+// The card opens on the first lesson's unexcused hours, where Space marks, with every
+// column and toolbar button in view; a day without lessons has only its totals row.
+TEST_F(DayCardTest, OpensOnTheFirstLessonWithEveryColumnInView) {
+    frmHPosStud card;
+    card.StudId = keys_.volkov;
+    card.PosDate = kDay;
+    card.show();
+    ProcessEvents();
+    QTableWidget* g = card.HF1;
+    EXPECT_EQ(g->currentRow(), 1);
+    EXPECT_EQ(g->currentColumn(), 3);
+    EXPECT_EQ(g->item(0, 4)->text(), QStringLiteral("Уважительные"));
+    EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    EXPECT_LE(g->columnViewportPosition(4) + g->columnWidth(4), g->viewport()->width());
+    for (int c = 0; c < g->columnCount(); ++c)
+        EXPECT_LE(g->fontMetrics().horizontalAdvance(g->item(0, c)->text()), g->columnWidth(c))
+            << c;
+    for (QAction* a : card.Toolbar1->actions()) {
+        QWidget* button = card.Toolbar1->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
+    }
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_EQ(g->item(1, 3)->text(), QStringLiteral("2"));
+    QTest::mouseClick(card.Command1, Qt::LeftButton);
+    EXPECT_EQ(PosRowsOf(keys_.volkov, kDay), QStringLiteral("1/1/0:0/2"));
+
+    frmHPosStud empty;
+    empty.StudId = keys_.volkov;
+    empty.PosDate = kDay.addDays(1);
+    empty.show();
+    ProcessEvents();
+    EXPECT_EQ(empty.HF1->rowCount(), 2);
+    EXPECT_EQ(empty.HF1->currentRow(), 1);
 }
 
 TEST_F(DayCardTest, TheHourCycle) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "AttendanceFixture.h"
 #include "app/frmOption.h"
@@ -90,6 +92,96 @@ TEST_F(JournalFollowsTest, APressActsOnlyOnTheCellThatWasCurrentAlready) {
     // On the current cell it turns the absence excused.
     click(w, Qt::RightButton, cellAt(w, 3, 5));
     EXPECT_EQ(rows(keys_.borisova, kFifth), QStringLiteral("1/2:2/0"));
+}
+
+// A grid built for other filters (view, month, year, group, subgroup, subject) shows
+// another day or lesson under the cell pressed before: the first press there only
+// selects it, and only the next one acts.
+TEST_F(JournalFollowsTest, AfterOtherFiltersTheFirstPressOnlySelects) {
+    gUseSchedule = true;
+    // Algebra in October, and on the 5th of September of the next year.
+    Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, 1, 1, 0, 1), "
+                        "(?, 1, 1, 0, 1)"),
+         {QDate(2024, 10, 2), QDate(2025, 9, 5)});
+    const QDate second(2024, 9, 2);
+    struct Case {
+        const char* change;
+        std::function<void(frmHPos*)> apply;
+        QString acted;  // what the second press shows
+    };
+    const QString locked = QStringLiteral("Данные в этой ячейке невозможно изменить.");
+    const QString chooseSubject =
+        QStringLiteral("Для установки пропуска выберите дисциплину из списка.");
+    const Case cases[] = {
+        {"Ctrl+2, the lessons of the subject",
+         [](frmHPos* w) { QTest::keyClick(w->HF1, Qt::Key_2, Qt::ControlModifier); }, QString()},
+        {"the next month",
+         [](frmHPos* w) {
+             w->Cm1->setFocus();
+             QTest::keyClick(w->Cm1, Qt::Key_Down);
+         },
+         QStringLiteral("Журнал посещаемости")},
+        {"another year typed over the last digit",
+         [](frmHPos* w) {
+             w->Text1->setFocus();
+             QTest::keyClick(w->Text1, Qt::Key_End);
+             QTest::keyClick(w->Text1, Qt::Key_Left, Qt::ShiftModifier);
+             QTest::keyClick(w->Text1, Qt::Key_5);
+         },
+         locked},
+        {"the next group",
+         [](frmHPos* w) {
+             w->Cm2->setFocus();
+             QTest::keyClick(w->Cm2, Qt::Key_Down);
+         },
+         chooseSubject},
+        {"subgroup 1",
+         [](frmHPos* w) {
+             w->CmPg->setFocus();
+             QTest::keyClick(w->CmPg, Qt::Key_Down);
+         },
+         chooseSubject},
+        {"all subjects",
+         [](frmHPos* w) {
+             QListWidget* list = w->List1;
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(0)).center());
+         },
+         chooseSubject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        SaveSetting(QStringLiteral("Settings"), QStringLiteral("mes1"), QStringLiteral("8"));
+        SaveSetting(QStringLiteral("Settings"), QStringLiteral("god1"), QStringLiteral("2024"));
+        Exec(QStringLiteral("UPDATE POS SET uv = 0, nuv = 2 WHERE ID = ? AND dat = ?"),
+             {keys_.antonov, second});
+        frmHPos* w = open(false);
+        ASSERT_EQ(w->List1->currentItem()->text(), QStringLiteral("Алгебра"));
+        // Антонов on 2 September, pressed once: chosen, nothing else.
+        PromptScript script;
+        click(w, Qt::LeftButton, cellAt(w, 2, 2 + 2));
+        ASSERT_TRUE(script.records().isEmpty());
+        ASSERT_EQ(PosRowsOf(keys_.antonov, second), QStringLiteral("3/1/-:0/2"));
+
+        c.apply(w);
+        ProcessEvents();
+        ASSERT_EQ(w->HF1->currentIndex(), w->HF1->model()->index(2, 4));
+        click(w, Qt::LeftButton, cellAt(w, 2, 4));
+        EXPECT_TRUE(script.records().isEmpty());
+        EXPECT_EQ(PosRowsOf(keys_.antonov, second), QStringLiteral("3/1/-:0/2"));
+        // The next press on it acts on what it shows now.
+        click(w, Qt::LeftButton, cellAt(w, 2, 4));
+        if (c.acted.isEmpty()) {
+            // Lesson 3 of the 2nd steps down by one hour.
+            EXPECT_TRUE(script.records().isEmpty());
+            EXPECT_EQ(PosRowsOf(keys_.antonov, second), QStringLiteral("3/1/-:0/1"));
+        } else {
+            EXPECT_EQ(script.texts(), QStringList{c.acted});
+            EXPECT_EQ(PosRowsOf(keys_.antonov, second), QStringLiteral("3/1/-:0/2"));
+        }
+        w->parentWidget()->close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(JournalFollowsTest, ARefusedYearEmptiesTheSubjectsAndTheGrid) {

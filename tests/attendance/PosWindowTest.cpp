@@ -367,6 +367,115 @@ TEST_F(PosWindowTest, OpensFittedToItsGridAndKeepsTheUsersSize) {
     EXPECT_LE(sub->height(), smaller.height());
 }
 
+// Until the user sizes the journal himself, it fits each journal it shows within the
+// area: a group of 15 shows every student and the totals at 1920 x 1080. A size the
+// user drags it to stays through the next group.
+TEST_F(PosWindowTest, RefitsToEachGroupUntilTheUserSizesIt) {
+    for (int i = 1; i <= 14; ++i)
+        Exec(QStringLiteral("INSERT INTO SPSTUD (IDG, FAM, IM, OTCH) VALUES (2, ?, 'Иван', "
+                            "'Петрович')"),
+             {QStringLiteral("Студентов-%1").arg(i, 2, 10, QLatin1Char('0'))});
+    shell_->resize(1920, 1080);
+    ProcessEvents();
+    frmHPos* w = open();
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    const QSize first = sub->size();
+    auto wholeJournalShows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QRect area(QPoint(0, 0), shell_->mdiArea()->viewport()->size());
+        EXPECT_TRUE(area.contains(sub->geometry()));
+        int gridWidth = 0, gridHeight = 0;
+        for (int c = 0; c < w->HF1->model()->columnCount(); ++c)
+            gridWidth += w->HF1->columnWidth(c);
+        for (int r = 0; r < w->HF1->model()->rowCount(); ++r) gridHeight += w->HF1->rowHeight(r);
+        EXPECT_LE(gridWidth, w->HF1->viewport()->width());
+        EXPECT_LE(gridHeight, w->HF1->viewport()->height());
+    };
+    wholeJournalShows("the first group");
+
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->grid().students(), 15);
+    EXPECT_GT(sub->height(), first.height());
+    wholeJournalShows("a group of 15");
+    QTest::keyClick(w->Cm2, Qt::Key_Up);
+    ProcessEvents();
+    EXPECT_EQ(sub->size(), first);
+
+    // The user sizes the window (the offscreen platform has no pointer to drag its
+    // edge with: the frame is sized as the drag would size it).
+    sub->resize(first - QSize(200, 100));
+    ProcessEvents();
+    const QSize users = sub->size();
+    ASSERT_EQ(users, first - QSize(200, 100));
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_Down);
+    ProcessEvents();
+    ASSERT_EQ(w->grid().students(), 15);
+    EXPECT_EQ(sub->size(), users);
+}
+
+// Sideways the grid moves by whole columns, by keys and by the scroll bar: no column
+// (the start of the month with its long header above all) stands half under the
+// names. Only the far end, where the last column shows whole, may cut one.
+TEST_F(PosWindowTest, SidewaysTheGridMovesByWholeColumns) {
+    // A small screen: the journal is as wide as the area and scrolls to its totals.
+    shell_->resize(900, 600);
+    ProcessEvents();
+    frmHPos* w = open();
+    FrozenGrid* g = w->HF1;
+    QScrollBar* bar = g->horizontalScrollBar();
+    const int frozen = g->columnWidth(0) + g->columnWidth(1);
+    auto noHalfColumn = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_LT(bar->value(), bar->maximum());
+        for (int c = 2; c < g->model()->columnCount(); ++c) {
+            const int x = g->columnViewportPosition(c);
+            if (x + g->columnWidth(c) <= frozen) continue;
+            EXPECT_EQ(x, frozen) << "column " << c;
+            break;
+        }
+    };
+    // Opened on the month total of the last row, scrolled to show it.
+    ASSERT_GT(bar->value(), 0);
+    noHalfColumn("opened");
+    g->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(g, Qt::Key_Left);
+    noHalfColumn("twelve to the left");
+    QTest::keyClick(g, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    for (int i = 0; i < 25; ++i) QTest::keyClick(g, Qt::Key_Right);
+    noHalfColumn("twenty-five to the right");
+    // The scroll bar's arrow, one step at a time.
+    for (int i = 0; i < 3; ++i) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        noHalfColumn("the scroll bar's step back");
+    }
+}
+
+// The year's up-down stands right beside the year box and takes no Tab stop: Tab goes
+// from the year to the group; a click on its upper arrow turns the year on.
+TEST_F(PosWindowTest, TheYearUpDownStandsBesideTheYear) {
+    frmHPos* w = open();
+    const QRect year = w->Text1->geometry();
+    const QRect upDown = w->UD1->geometry();
+    EXPECT_EQ(w->UD1->parentWidget(), w->Text1->parentWidget());
+    EXPECT_GE(upDown.left(), year.right());
+    EXPECT_LE(upDown.left() - year.right(), 3);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->window()));
+    w->Text1->setFocus();
+    QTest::keyClick(w->Text1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w->Cm2);
+    QTest::keyClick(w->Cm2, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->Text1);
+    QTest::mouseClick(w->UD1, Qt::LeftButton, {}, QPoint(w->UD1->width() / 2, 3));
+    ProcessEvents();
+    EXPECT_EQ(w->Text1->text(), QStringLiteral(" 2025"));
+}
+
 // Every column holds its header and values; long headers wrap onto lines the header
 // row is high enough for; each text is also a tooltip.
 TEST_F(PosWindowTest, HeadersAndValuesShowWholeWithTooltips) {

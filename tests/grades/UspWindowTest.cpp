@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QToolBar>
 #include <memory>
 
+#include "app/frmOption.h"
 #include "db/SharedState.h"
 #include "grades/FrmAvtoR.h"
 #include "grades/GradesFixture.h"
@@ -367,6 +369,124 @@ TEST_F(UspWindow, ThePrintCommandReadsTheFilters) {
     EXPECT_EQ(p.month, 9);
     EXPECT_EQ(p.yearText, " 2022");
     EXPECT_EQ(p.predId, math);
+}
+
+// F5, new options and the automatic calculation build the grid again with the user's
+// cell current and the grid scrolled as it was: a grade typed next goes there.
+TEST_F(UspWindow, ARebuildKeepsTheCellAndScroll) {
+    frmHUsp* w = openMonthView();
+    w->resize(520, 360);
+    ProcessEvents();
+    // Борисов on 3 October, then to the right until the grid scrolls.
+    QTest::mouseClick(w->HF1->viewport(), Qt::LeftButton, {}, cellCenter(2, 4));
+    for (int i = 0; i < 20; ++i) key(Qt::Key_Right);
+    ASSERT_EQ(w->currentGridColumn(), 24);  // 23 October
+    const int scrolled = w->HF1->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto kept = [&](const char* after, int row, int column) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(w->currentGridRow(), row);
+        EXPECT_EQ(w->currentGridColumn(), column);
+        EXPECT_EQ(w->HF1->horizontalScrollBar()->value(), scrolled);
+    };
+
+    int builds = w->buildCount();
+    key(Qt::Key_F5);
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    kept("F5", 2, 24);
+    key(Qt::Key_4);
+    EXPECT_EQ(GradeRows(b), QStringList{"4 0 1 2022-10-23"});
+
+    // New options rebuild the journal; Васильев's cell, reached by the entry, stays.
+    builds = w->buildCount();
+    {
+        frmOption options;
+        options.show();
+        ProcessEvents();
+        PromptScript script;
+        QTest::mouseClick(options.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+        ProcessEvents();
+    }
+    EXPECT_GT(w->buildCount(), builds);
+    kept("the options", 3, 24);
+    key(Qt::Key_5);
+    EXPECT_EQ(GradeRows(c), QStringList{"5 0 1 2022-10-23"});
+
+    // The calculation, from its key in the study-year view: Антонов's October.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(w->Option1[1], Qt::LeftButton);
+    ProcessEvents();
+    ASSERT_EQ(w->ViewMode, 2);
+    QTest::mouseClick(w->HF1->viewport(), Qt::LeftButton, {}, cellCenter(1, 3));
+    ASSERT_EQ(w->currentGridColumn(), 3);
+    builds = w->buildCount();
+    {
+        PromptScript script;
+        script.drive([](QDialog* d) {
+            auto* f = qobject_cast<FrmAvtoR*>(d);
+            ASSERT_NE(f, nullptr);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        });
+        key(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(script.records().size(), 1);
+    }
+    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(GradeRows(c),
+              (QStringList{"5 0 1 2022-10-23", "5 0 0 2022-10-01", "5 1 0 2023-06-30"}));
+    EXPECT_EQ(w->currentGridRow(), 1);
+    EXPECT_EQ(w->currentGridColumn(), 3);
+    key(Qt::Key_3);
+    EXPECT_EQ(GradeRows(a), QStringList{"3 0 0 2022-10-01"});
+}
+
+// In a window the user made small, the texts still show whole: the subjects of the
+// next group, every caption and figure under the grid (one panel above the other when
+// they do not fit side by side), and a pass entered in a day column.
+TEST_F(UspWindow, TextsShowWholeInASmallWindow) {
+    const qint64 third = AddGroup("ЭК-31");
+    const qint64 hardware = AddSubject("Архитектура аппаратных средств");
+    const qint64 safety = AddSubject("Безопасность жизнедеятельности");
+    AddLoad(third, hardware, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    AddLoad(third, safety, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    const qint64 d = AddStudent(third, "Дмитриев");
+    frmHUsp* w = openMonthView();
+    ProcessEvents();
+    w->resize(780, 420);
+    ProcessEvents();
+    auto figuresWhole = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (QGroupBox* frame : {w->Frame1, w->Frame2}) {
+            EXPECT_TRUE(w->rect().contains(frame->geometry()));
+            EXPECT_FALSE(w->HF1->geometry().intersects(frame->geometry()));
+        }
+        EXPECT_FALSE(w->Frame1->geometry().intersects(w->Frame2->geometry()));
+        for (int i = 0; i < 14; ++i)
+            for (QLabel* label : {w->Label1[i], w->Label2[i]}) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+                EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry()))
+                    << label->text().toStdString();
+            }
+    };
+    figuresWhole("a small window");
+
+    // The group with the long subject names, chosen with the keyboard.
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_End);
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->currentText(), "ЭК-31");
+    ASSERT_EQ(w->List1->item(0)->text(), "Архитектура аппаратных средств");
+    EXPECT_EQ(w->size(), QSize(780, 420));
+    EXPECT_GE(w->List1->viewport()->width(), w->List1->sizeHintForColumn(0));
+    figuresWhole("the next group");
+
+    // A pass on 3 October: the day column widens to hold "Зачет".
+    w->setCurrentCell(1, 4);
+    w->HF1->setFocus();
+    key(Qt::Key_P);
+    EXPECT_EQ(GradeRows(d), QStringList{"1 0 1 2022-10-03"});
+    EXPECT_EQ(cell(1, 4), "Зачет");
+    EXPECT_GE(w->HF1->columnWidth(4), w->HF1->fontMetrics().horizontalAdvance("Зачет") + 6);
 }
 
 // The journal opens holding its filters, its whole grid and the figures; every column

@@ -230,3 +230,55 @@ TEST(Database, CountsStatements) {
     db->openRecordset(QStringLiteral("SELECT * FROM T WHERE L=?"), {1});
     EXPECT_EQ(db->statementCount() - before, 2u);
 }
+
+namespace {
+int g_progressCalls = 0;
+int g_failuresTold = 0;
+}  // namespace
+
+TEST(Database, NumbersReadOneAtATimeTellTheirProgressAndFailures) {
+    auto db = makeDb();
+    ASSERT_TRUE(db->begin());
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (L, S) VALUES (?, ?)"),
+                                {i, QStringLiteral("%1 шт.").arg(i % 3)}));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (L, I, S) VALUES (650, 2.75, NULL)")));
+    ASSERT_TRUE(db->commit());
+    SetReadProgressHook([] { ++g_progressCalls; });
+    // Before the first row and every 256 rows after: rows 0 and 256 of 501.
+    qint64 sum = 0;
+    qint64 texts = 0;
+    qint64 rows = 0;
+    qint64 real = -1;
+    ASSERT_TRUE(db->readIntegers(QStringLiteral("SELECT L, S, I FROM T WHERE L >= ? AND L < ?"),
+                                 {100, 700}, [&](std::span<const qint64> row) {
+                                     ASSERT_EQ(row.size(), 3u);
+                                     ++rows;
+                                     sum += row[0];
+                                     texts += row[1];  // a text's leading number, Null 0
+                                     if (row[0] == 650) real = row[2];
+                                 }));
+    EXPECT_EQ(real, 2);  // 2.75
+    EXPECT_EQ(rows, 501);
+    EXPECT_EQ(sum, (100 + 599) * 500 / 2 + 650);
+    EXPECT_EQ(texts, 501);  // 1, 2, 0 over and over from row 100 to row 599
+    EXPECT_EQ(g_progressCalls, 2);
+    g_progressCalls = 0;
+    ASSERT_TRUE(db->openRecordset(QStringLiteral("SELECT L FROM T")));
+    EXPECT_EQ(g_progressCalls, 3);
+    SetReadProgressHook(nullptr);
+    ASSERT_TRUE(db->openRecordset(QStringLiteral("SELECT L FROM T")));
+    EXPECT_EQ(g_progressCalls, 3);
+
+    // A read that fails on the file is told, as a recordset's is.
+    SetReadFailureHook([](Database*, const DbError& e) {
+        if (e.number == kErrDiskIo) ++g_failuresTold;
+    });
+    ArmStatementFault(1, 10 /* SQLITE_IOERR */);
+    EXPECT_FALSE(db->readIntegers(QStringLiteral("SELECT L FROM T WHERE L > ?"), {1},
+                                  [](std::span<const qint64>) {}));
+    DisarmStatementFault();
+    SetReadFailureHook(nullptr);
+    EXPECT_EQ(db->lastError().number, kErrDiskIo);
+    EXPECT_EQ(g_failuresTold, 1);
+}

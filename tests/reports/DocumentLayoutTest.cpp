@@ -297,8 +297,9 @@ QStringList wordsOf(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+// A figure, or the dash a row without marks prints in place of its figures.
 bool isFigure(const QString& word) {
-    static const QRegularExpression figure(QStringLiteral("^(-?\\d+(,\\d+)?|X)$"));
+    static const QRegularExpression figure(QStringLiteral("^(-?\\d+(,\\d+)?|X|—)$"));
     return figure.match(word).hasMatch();
 }
 

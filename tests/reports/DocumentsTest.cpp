@@ -417,6 +417,37 @@ TEST_F(DocumentsTest, FinalGradesAreTheOnesTheJournalShows) {
               (QStringList{"Студентов: 3", "Успеваемость: 33,3 %", "Качество: 33,3 %"}));
 }
 
+// A monthly grade entered again is stored as a second row; the journal shows the later
+// one, and so do the statement of the month and the report card.
+TEST_F(DocumentsTest, MonthlyGradesAreTheOnesTheJournalShows) {
+    Exec(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (1, ?, 3, ?, 0, 0)"),
+         {kMaths, QDate(2023, 9, 30)});
+
+    UspFilters f;
+    f.viewMode = 1;
+    f.year1 = 2023;
+    f.groupId = kFixtureGroup;
+    f.subjectId = kMaths;
+    f.useSchedule = true;
+    f.periodStart = kStudyStart;
+    f.periodEnd = kStudyEnd;
+    const UspGridData g = BuildUspGrid(*gDatabase, f);
+    ASSERT_TRUE(g.error.isEmpty());
+    const int september = int(g.headers.indexOf(QStringLiteral("Сентябрь")));
+    ASSERT_GE(september, 0) << g.headers.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g.rows[0][september], QStringLiteral("3"));
+
+    const DocumentTable month = build(request(DocumentKind::UspMonth, kMaths)).pages.first().table;
+    const int column = int(month.captions.indexOf(QStringLiteral("Оценка за месяц")));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(month.rows[0][column].text, QStringLiteral("3"));
+
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1};
+    const DocumentTable card = build(cards).pages.first().table;
+    EXPECT_EQ(rowOf(card, 0), (QStringList{"Математика", "3", "4", "2", "2"}));
+}
+
 TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     const Document doc = build(request(DocumentKind::Summary));
     EXPECT_TRUE(doc.groupName.isEmpty());
@@ -428,10 +459,15 @@ TEST_F(DocumentsTest, SummaryOfTheWholeCollege) {
     EXPECT_EQ(rowOf(t, 0), (QStringList{"Программирование", "5", "16", "3,2", "3,86", "80", "80"}));
     EXPECT_EQ(rowOf(t, 1), (QStringList{"    П-11", "3", "14", "4,7", "3,6", "66,7", "66,7"}));
     EXPECT_EQ(rowOf(t, 2), (QStringList{"    П-21", "2", "2", "1", "4,5", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 3), (QStringList{"Экономика", "1", "0", "0", "", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 4), (QStringList{"    Э-11", "1", "0", "0", "", "100", "100"}));
-    EXPECT_EQ(rowOf(t, 5), (QStringList{"Итого по учебному заведению", "6", "16", "2,7", "3,86",
-                                        "83,3", "83,3"}));
+    // Э-11's one student has no mark: no average, progress or quality, and the totals
+    // count the five students with marks (one of them failing).
+    EXPECT_EQ(rowOf(t, 3), (QStringList{"Экономика", "1", "0", "0", "—", "—", "—"}));
+    EXPECT_EQ(rowOf(t, 4), (QStringList{"    Э-11", "1", "0", "0", "—", "—", "—"}));
+    EXPECT_EQ(rowOf(t, 5),
+              (QStringList{"Итого по учебному заведению", "6", "16", "2,7", "3,86", "80", "80"}));
+    EXPECT_EQ(doc.pages.first().heading,
+              (QStringList{"Период: 01.09.2023 - 30.06.2024",
+                           "Средний балл, успеваемость и качество — по оценкам за месяц"}));
     EXPECT_EQ(t.headingRows, (QList<int>{0, 3}));
 }
 
@@ -605,7 +641,10 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
         {request(DocumentKind::FinalReport),
          {"Период: 01.09.2023 - 30.06.2024", "Успеваемость: 66,7 %", "Качество: 33,3 %"},
          "Вершинин Олег Ильич"},
-        {request(DocumentKind::Summary), {"Период: 01.09.2023 - 30.06.2024"}, "П-21"},
+        {request(DocumentKind::Summary),
+         {"Период: 01.09.2023 - 30.06.2024",
+          "Средний балл, успеваемость и качество — по оценкам за месяц"},
+         "Э-11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.q.kind));

@@ -2,6 +2,9 @@
 // both lists, the grade kinds and their windows, and the cost in statements.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "reports/RatingEngine.h"
@@ -100,22 +103,25 @@ TEST_F(RatingEngineTest, FinalGradeWindowStartsInTheWorkingMonthOfThePeriodYear)
     }
 }
 
-TEST_F(RatingEngineTest, HoursPerLessonOfTheSettingsRecord) {
+TEST_F(RatingEngineTest, HoursPerLessonOfTheSettingsRecordAsTheJournalsCountThem) {
+    // The rating and the journals count one lesson with the same hours, whatever the
+    // record holds: 1 stays 1, anything else is 2.
     struct Case {
         int stored;
         int hours;
     };
-    gHoursPerLesson = 7;
-    for (const Case& c : {Case{1, 1}, Case{0, 2}, Case{-3, 1}, Case{2, 2}}) {
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{0, 2}, Case{-3, 2}, Case{3, 2}}) {
         // Written past the layer's range check, as an old file may hold it.
         ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET MNJ = ?"), {c.stored}));
+        gHoursPerLesson = 7;
         const RatingData data = RatingData::load(*gDatabase, FixtureMonthQuery());
+        // The rating keeps its value to itself.
+        EXPECT_EQ(gHoursPerLesson, 7);
         EXPECT_EQ(data.lessonHours(), c.hours) << c.stored;
+        EXPECT_EQ(data.lessonHours(), ReadHoursPerLesson(*gDatabase)) << c.stored;
         EXPECT_EQ(data.groupRows(1)[0].value(16), 13 * c.hours) << c.stored;
         EXPECT_EQ(data.groupRows(1)[0].value(17), 13 * c.hours * 3) << c.stored;
     }
-    // The rating keeps its value to itself.
-    EXPECT_EQ(gHoursPerLesson, 7);
 }
 
 TEST_F(RatingEngineTest, APeriodThatEndsBeforeItStartsFindsNothing) {
@@ -152,6 +158,39 @@ TEST_F(RatingEngineTest, StatementsDoNotGrowWithTheData) {
     const RatingData data = RatingData::load(*gDatabase, FixtureMonthQuery());
     EXPECT_EQ(gDatabase->statementCount() - before, all);
     EXPECT_EQ(data.groupRows(1).size(), 32);
+}
+
+TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
+    // The absences, marks and lessons of a study year are most of a college's file: they
+    // are read along their date indexes and summed as they come, never sorted.
+    QList<Database::LoggedStatement> log;
+    gDatabase->setStatementLog(&log);
+    RatingData::load(*gDatabase, FixtureMonthQuery());
+    RatingData::load(*gDatabase, FixtureFinalQuery());
+    RatingData::load(*gDatabase, FixtureMonthQuery(), 1);
+    gDatabase->setStatementLog(nullptr);
+    static const QRegularExpression byDate(
+        QStringLiteral("^SEARCH (POS|USP|UROKI) USING (COVERING )?INDEX \\S+Dat"));
+    int reads = 0;
+    for (const Database::LoggedStatement& s : log) {
+        if (!s.sql.contains(QStringLiteral("FROM POS")) &&
+            !s.sql.contains(QStringLiteral("FROM USP")) &&
+            !s.sql.contains(QStringLiteral("FROM UROKI")))
+            continue;
+        ++reads;
+        auto rs = gDatabase->openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+        ASSERT_TRUE(rs);
+        QStringList steps;
+        for (; !rs->eof(); rs->moveNext()) steps << rs->value(QStringLiteral("detail")).toString();
+        const QString plan = steps.join(QStringLiteral(" / "));
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString() << "\n"
+                                                                   << s.sql.toStdString();
+        // One speciality's rows may as well be found student by student.
+        const bool oneSpeciality = s.sql.contains(QStringLiteral(" IN ("));
+        EXPECT_TRUE(oneSpeciality || byDate.match(plan).hasMatch()) << plan.toStdString() << "\n"
+                                                                    << s.sql.toStdString();
+    }
+    EXPECT_EQ(reads, 9);
 }
 
 TEST(RatingRanking, TiesSharePlacesAndSkipTheNext) {

@@ -1,0 +1,249 @@
+// The summary report against a plain recomputation: a college of random rows (seeded,
+// so every run sees the same ones) with the awkward cases a real file holds — expelled
+// students, grades of every kind and of "Зачет", dates on both edges of the period and
+// with a time of day, empty hours, a group without students, one whose students have
+// no marks, a group of no speciality — summed again per group with statements written
+// from the tables, and every figure of the document compared.
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QMap>
+#include <QRandomGenerator>
+#include <cmath>
+
+#include "db/SharedState.h"
+#include "platform/Database.h"
+#include "reports/DocumentBuilders.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const QDate kFirst(2023, 9, 1);
+const QDate kLast(2024, 6, 30);
+const QString kDash = QStringLiteral("—");
+
+// A day from a week before the period to a week after it, ends and their neighbours
+// often.
+QVariant someDay(QRandomGenerator& random) {
+    static const QList<QDate> edges = {kFirst.addDays(-1), kFirst, kLast, kLast.addDays(1)};
+    const quint32 pick = random.bounded(10);
+    if (pick == 0) return edges[random.bounded(int(edges.size()))];
+    // The last day with a time of day, as an imported row may hold it.
+    if (pick == 1) return kLast.toString(Qt::ISODate) + QStringLiteral(" 13:45:00");
+    return kFirst.addDays(random.bounded(-7, int(kFirst.daysTo(kLast)) + 8));
+}
+
+// Null now and then, as an old file holds it.
+QVariant orNull(QRandomGenerator& random, const QVariant& value) {
+    return random.bounded(12) == 0 ? QVariant() : value;
+}
+
+void fill() {
+    Transaction tx(gDatabase.get());
+    QRandomGenerator random(20240630);
+    FillStatement(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES ('2023-09-15', 2)"));
+    FillStatement(QStringLiteral(
+        "INSERT INTO SPOTD (IDO, KOD, NAIM) VALUES (1, '09.02.07', 'Программирование'), "
+        "(2, '38.02.01', 'Экономика'), (3, '40.02.01', 'Право')"));
+    // Group 4: students without marks; 5: no students; 6: a speciality that is gone.
+    FillStatement(
+        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM) VALUES (1, 1, 'П-11'), (2, 1, 'П-21'), "
+                       "(3, 2, 'Э-11'), (4, 2, 'Э-21'), (5, 1, 'П-31'), (6, 9, 'Х-11')"));
+    int id = 0;
+    for (int group : {1, 2, 3, 4, 6}) {
+        const int students = 4 + int(random.bounded(12));
+        for (int s = 0; s < students; ++s) {
+            ++id;
+            QVariant order = QString(QLatin1String(""));
+            const quint32 kind = random.bounded(8);
+            if (kind == 0) order = QStringLiteral("Приказ %1-к").arg(id);
+            if (kind == 1) order = QVariant();
+            FillStatement(QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, prikazOtch) VALUES "
+                                         "(?, ?, ?, ?)"),
+                          {id, group, QStringLiteral("Студент %1").arg(id), order});
+            const int grades = group == 4 ? 0 : int(random.bounded(30));
+            for (int g = 0; g < grades; ++g) {
+                // Lesson grades, monthly and final grades; marks 1 ("Зачет") to 5.
+                const quint32 k = random.bounded(3);
+                FillStatement(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                                             "(?, 1, ?, ?, ?, ?)"),
+                              {id, 1 + int(random.bounded(5)), someDay(random), k == 2 ? -1 : 0,
+                               k == 0 ? -1 : 0});
+            }
+            if (group == 4) {
+                // Only lesson grades and a "Зачет": no mark of the month.
+                FillStatement(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                                             "(?, 1, 5, '2023-10-02', 0, -1), (?, 1, 1, "
+                                             "'2023-10-31', 0, 0)"),
+                              {id, id});
+            }
+            const int absences = int(random.bounded(25));
+            for (int a = 0; a < absences; ++a)
+                FillStatement(QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES "
+                                             "(?, ?, ?, ?, 1, 1)"),
+                              {id, orNull(random, int(random.bounded(3))),
+                               orNull(random, 1 + int(random.bounded(4))), someDay(random)});
+        }
+    }
+    // Rows of a student who is no longer in the directory.
+    FillStatement(
+        QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                       "(999, 1, 2, '2023-10-31', 0, 0)"));
+    FillStatement(
+        QStringLiteral("INSERT INTO POS (ID, uv, nuv, dat, UR, IDD) VALUES "
+                       "(999, 0, 2, '2023-10-02', 1, 1)"));
+    ASSERT_TRUE(tx.commit());
+}
+
+// The figures of one group or of a sum of groups, counted again.
+struct Figures {
+    qint64 students = 0;
+    qint64 hours = 0;
+    qint64 marks = 0;
+    qint64 markSum = 0;
+    qint64 graded = 0;   // students with a mark of the month
+    qint64 failing = 0;  // with a 2
+    qint64 good = 0;     // graded, without a 2 or a 3
+    void add(const Figures& o) {
+        students += o.students;
+        hours += o.hours;
+        marks += o.marks;
+        markSum += o.markSum;
+        graded += o.graded;
+        failing += o.failing;
+        good += o.good;
+    }
+};
+
+QHash<qint64, Figures> recount() {
+    QHash<qint64, Figures> groups;
+    const QString studying = QStringLiteral("(s.prikazOtch IS NULL OR s.prikazOtch = '')");
+    const QVariantList period{kFirst, kLast.addDays(1)};
+    auto rs =
+        gDatabase->openRecordset(QStringLiteral("SELECT s.IDG, count(*) FROM SPSTUD s WHERE ") +
+                                 studying + QStringLiteral(" GROUP BY s.IDG"));
+    EXPECT_TRUE(rs != nullptr);
+    for (; rs && !rs->eof(); rs->moveNext())
+        groups[rs->value(0).toLongLong()].students = rs->value(1).toLongLong();
+    rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT s.IDG, total(p.uv) + total(p.nuv) FROM POS p, SPSTUD s "
+                       "WHERE s.ID = p.ID AND p.dat >= ? AND p.dat < ? AND ") +
+            studying + QStringLiteral(" GROUP BY s.IDG"),
+        period);
+    EXPECT_TRUE(rs != nullptr);
+    for (; rs && !rs->eof(); rs->moveNext())
+        groups[rs->value(0).toLongLong()].hours = rs->value(1).toLongLong();
+    // The marks of the month, student by student.
+    rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT s.IDG, count(*), sum(u.OC), sum(u.OC = 2), sum(u.OC = 3) "
+                       "FROM USP u, SPSTUD s WHERE s.ID = u.ID AND u.OC IN (2, 3, 4, 5) "
+                       "AND (u.it IS NULL OR u.it = 0) AND (u.TEK IS NULL OR u.TEK = 0) "
+                       "AND u.DAT >= ? AND u.DAT < ? AND ") +
+            studying + QStringLiteral(" GROUP BY u.ID"),
+        period);
+    EXPECT_TRUE(rs != nullptr);
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        Figures& g = groups[rs->value(0).toLongLong()];
+        g.marks += rs->value(1).toLongLong();
+        g.markSum += rs->value(2).toLongLong();
+        ++g.graded;
+        const bool twos = rs->value(3).toLongLong() > 0;
+        const bool threes = rs->value(4).toLongLong() > 0;
+        if (twos) ++g.failing;
+        if (!twos && !threes) ++g.good;
+    }
+    return groups;
+}
+
+// A printed figure against the exact value, within the rounding of its decimals.
+void expectFigure(const QString& printed, double exact, double half, const QString& what) {
+    bool ok = false;
+    const double shown = QString(printed).replace(',', '.').toDouble(&ok);
+    EXPECT_TRUE(ok) << what.toStdString() << ": " << printed.toStdString();
+    EXPECT_LE(std::abs(shown - exact), half + 1e-9)
+        << what.toStdString() << ": " << printed.toStdString() << " for " << exact;
+}
+
+void expectRow(const QList<DocumentCell>& row, const QString& name, const Figures& f) {
+    ASSERT_EQ(row.size(), 7) << name.toStdString();
+    EXPECT_EQ(row[0].text, name);
+    EXPECT_EQ(row[1].text, QString::number(f.students)) << name.toStdString();
+    EXPECT_EQ(row[2].text, QString::number(f.hours)) << name.toStdString();
+    if (f.students > 0)
+        expectFigure(row[3].text, double(f.hours) / double(f.students), 0.05, name);
+    else
+        EXPECT_EQ(row[3].text, QStringLiteral("0")) << name.toStdString();
+    if (f.graded == 0) {
+        EXPECT_EQ(row[4].text, kDash) << name.toStdString();
+        EXPECT_EQ(row[5].text, kDash) << name.toStdString();
+        EXPECT_EQ(row[6].text, kDash) << name.toStdString();
+        return;
+    }
+    expectFigure(row[4].text, double(f.markSum) / double(f.marks), 0.005, name + " average");
+    expectFigure(row[5].text, 100.0 * double(f.graded - f.failing) / double(f.graded), 0.05,
+                 name + " progress");
+    expectFigure(row[6].text, 100.0 * double(f.good) / double(f.graded), 0.05, name + " quality");
+}
+
+}  // namespace
+
+class SummaryFigures : public testing::Test {
+protected:
+    void TearDown() override { ResetSharedState(); }
+};
+
+TEST_F(SummaryFigures, EveryFigureAgreesWithAPlainRecount) {
+    OpenFilledDatabase(QStringLiteral("summary-figures"), fill);
+    ASSERT_TRUE(gDatabase);
+    gPeriodStart = kFirst;
+    gPeriodEnd = kLast;
+    DocumentRequest q;
+    q.kind = DocumentKind::Summary;
+    q.periodStart = kFirst;
+    q.periodEnd = kLast;
+    QList<Database::LoggedStatement> log;
+    gDatabase->setStatementLog(&log);
+    const DocumentBuild b = BuildDocument(*gDatabase, q);
+    gDatabase->setStatementLog(nullptr);
+    ASSERT_TRUE(b.ok()) << b.refusal.toStdString() << b.error.description.toStdString();
+    // The lessons are in no figure of the summary, and are not read.
+    for (const Database::LoggedStatement& s : log)
+        EXPECT_FALSE(s.sql.contains(QStringLiteral("UROKI"))) << s.sql.toStdString();
+    const DocumentTable& t = b.document.pages.first().table;
+
+    const QHash<qint64, Figures> groups = recount();
+    // Specialities in key order, each with its groups in key order; a speciality
+    // without groups and a group without a speciality are left out.
+    struct Part {
+        QString name;
+        QList<std::pair<QString, qint64>> groups;
+    };
+    const QList<Part> parts = {
+        {"Программирование", {{"П-11", 1}, {"П-21", 2}, {"П-31", 5}}},
+        {"Экономика", {{"Э-11", 3}, {"Э-21", 4}}},
+    };
+    int r = 0;
+    Figures college;
+    for (const Part& part : parts) {
+        Figures own;
+        for (const auto& [name, key] : part.groups) own.add(groups.value(key));
+        expectRow(t.rows.value(r++), part.name, own);
+        for (const auto& [name, key] : part.groups)
+            expectRow(t.rows.value(r++), QStringLiteral("    ") + name, groups.value(key));
+        college.add(own);
+    }
+    expectRow(t.rows.value(r++), QStringLiteral("Итого по учебному заведению"), college);
+    EXPECT_EQ(t.rows.size(), r);
+    EXPECT_EQ(t.headingRows, (QList<int>{0, 4}));
+
+    // The fixture holds what it is meant to: marks and students without them, hours,
+    // and both kinds of share below 100.
+    EXPECT_GT(college.graded, 10);
+    EXPECT_GT(college.students, college.graded);
+    EXPECT_GT(college.failing, 0);
+    EXPECT_GT(college.graded - college.failing, college.good);
+    EXPECT_GT(college.hours, 100);
+    EXPECT_EQ(groups.value(4).graded, 0);
+    EXPECT_GT(groups.value(4).students, 0);
+}
