@@ -38,7 +38,7 @@ void processEvents() {
 }
 
 // A directory window of a kind on the open college, first activation done.
-std::unique_ptr<frmSPRAV> openWindow(int kind) {
+std::unique_ptr<frmSPRAV> openWindow(DirectoryKind kind) {
     gSprKind = kind;
     auto w = std::make_unique<frmSPRAV>();
     w->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -110,7 +110,7 @@ void BM_StartupVisibleWithSplash(benchmark::State& state) {
 BENCHMARK(BM_StartupVisibleWithSplash)->Apply(CollegeSizes)->Iterations(2);
 
 // Rebuilding a list (what every filter change, save and delete does).
-void listBench(benchmark::State& state, int kind, const char* tip) {
+void listBench(benchmark::State& state, DirectoryKind kind, const char* tip) {
     CollegeDatabase college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     if (tip) SaveSetting(QStringLiteral("User"), QStringLiteral("Tip"), QString::fromLatin1(tip));

@@ -67,7 +67,7 @@ bool fillLoads() {
     return tx.commit();
 }
 
-void fillList(benchmark::State& state, int kind, bool (*fill)()) {
+void fillList(benchmark::State& state, DirectoryKind kind, bool (*fill)()) {
     ScratchDatabase database;
     if (!database.ok() || !fill()) {
         state.SkipWithError("no database");

@@ -63,7 +63,7 @@ void BM_ImportStudentsWorkbook(benchmark::State& state) {
     if (!f.open(QIODevice::WriteOnly) || f.write(MakeXlsx(studentRows(group))) < 0)
         return state.SkipWithError("no workbook");
     f.close();
-    const ImportKindConfig config = MakeImportConfig(15, 0, gDatabase.get());
+    const ImportKindConfig config = MakeImportConfig(kKindStudents, 0, gDatabase.get());
     StatementMeter meter;
     int stored = 0;
     for (auto _ : state) {

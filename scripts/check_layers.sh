@@ -7,9 +7,9 @@
 #     headers that folder exports (listed in ARCHITECTURE.md under "Exported headers"),
 #     never a header that declares a window (frm*.h, Form*.h, or a class built on a Qt
 #     widget, however it is declared).
-# Also fails on a directory kind or a list code written as a bare number outside its one
-# definition (db/DirectoryKind.h, db/ListCodes.h): code names them (kKindHolidays,
-# kListMonths).
+# Also fails on a directory kind or a list code made from a bare number outside its one
+# definition (db/DirectoryKind.h, db/ListCodes.h), where the compiler cannot refuse it:
+# code names them (kKindHolidays, kListMonths).
 #
 #   sh scripts/check_layers.sh [BUILD_DIR]
 #
@@ -210,29 +210,26 @@ for header in $exported; do
     fi
 done
 
-# Where a directory kind is held: the shared state, the windows' and dialogs' own
-# copies, and the functions that take a kind first.
-holders='gSprKind|WindowKind|ImportKind|CardKind|cardKind\(\)'
-takers='FindDirectoryKind|DirectoryTable|DirectoryKeyField|DirectoryKindTitle|DirectoryRowTitle'
-takers="$takers|HasDirectoryWindow|DirectoryTitle|DirectoryColumns|FixedDirectoryQuery"
-takers="$takers|ToolbarButtonShown|LoadNewSpr|FindCardKind|CardKindHasFields|CardFieldsFor"
-takers="$takers|ImportTableName|ImportRefusalOf|ImportColumns|MakeImportConfig"
-takers="$takers|PlanSprDelete|ApplySprDelete|ReferenceChecks|ReferenceRefusalText"
+# Directory kinds and list codes are types of their own (db/DirectoryKind.h,
+# db/ListCodes.h) with no conversion from a number: DirectoryTable(8), case 8:, kind < 8,
+# r.kind = 8 and CardRequest(8, ...) do not compile. What the compiler lets through is
+# refused here: a number made into a kind or a code (a cast, DirectoryKind{8},
+# KindFromNumber(8)), and a kind's or a code's number compared or switched on as a
+# number (KindNumber(kind) == 8). GetSprFieldById's lookups 0..9 are list codes.
 sources=$(find . -name '*.cpp' -o -name '*.h' | grep -v '^\./db/\(DirectoryKind\|ListCodes\)\.' | sort)
-# The files that work with directory kinds: there a plain `kind` is one.
-kindfiles=$(grep -l '#include "\(db/DirectoryKind\|directories/DirectoryKinds\|import/ImportConfig\|record_editor/CardFields\)\.h"' $sources)
+types='DirectoryKind|ListCode'
+numbers='KindNumber|ListNumber'
+compare='==|!=|<=|>=|<|>'
 bare=$( {
-    grep -nE "\b($holders) *([!=]=|=) *[0-9]" $sources
-    grep -nE "\b($takers)\( *[0-9]" $sources
-    grep -nE '\bFill(List|GroupListView)\([^,()]+, *[0-9]' $sources
-    grep -nE '[.>]kind *[!=]= *[0-9]' $sources
-    [ -n "$kindfiles" ] && grep -nE '\bkind *[!=]= *[0-9]' $kindfiles
-    # A case label with a number in a switch over a kind.
-    [ -n "$kindfiles" ] && awk '
-        FNR == 1 { inKind = 0 }
-        /switch *\(/ { inKind = ($0 ~ /switch *\(([A-Za-z_]+(\.|->))?kind *\)/) }
-        inKind && /case +[0-9]+ *:/ { print FILENAME ":" FNR ":" $0 }
-    ' $kindfiles
+    grep -nE "_cast *< *($types) *>" $sources
+    grep -nE "\b($types) *[({]" $sources
+    grep -nE "\( *($types) *\) *[-+(0-9A-Za-z_]" $sources |
+        grep -vE "\( *($types) *\) *(const|override|noexcept|final)\b"
+    grep -nE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
+    grep -nE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
+    grep -nE "[0-9] *($compare) *($numbers) *\(" $sources
+    grep -nE "\bswitch *\( *($numbers) *\(" $sources
+    grep -nE '\bGetSprFieldById *\( *[-+]?[0-9]' $sources
 } | sed 's|^\./||' )
 if [ -n "$bare" ]; then
     echo "Directory kinds and list codes go by name (db/DirectoryKind.h, db/ListCodes.h):"

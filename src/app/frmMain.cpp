@@ -266,7 +266,7 @@ void frmMain::wireCommands() {
     setCommand(QStringLiteral("mnustatusbar"), [this] { mnustatusbar_Click(); });
 
     // Directories: one window per kind.
-    const QList<std::pair<const char*, int>> directories = {
+    const QList<std::pair<const char*, DirectoryKind>> directories = {
         {"mnuprepod", kKindTeachers}, {"mnuPred", kKindSubjects}, {"mnuspez", kKindSpecialities},
         {"mnugrup", kKindGroups},     {"mnustud", kKindStudents}, {"mnunagr", kKindNagr},
         {"mnuSprUsers", kKindUsers},

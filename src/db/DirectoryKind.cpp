@@ -24,7 +24,13 @@ const QList<DirectoryKindDef>& DirectoryKindDefs() {
     return defs;
 }
 
-const DirectoryKindDef* FindDirectoryKind(int kind) {
+std::optional<DirectoryKind> KindFromNumber(int number) {
+    for (const DirectoryKindDef& d : DirectoryKindDefs())
+        if (KindNumber(d.kind) == number) return d.kind;
+    return std::nullopt;
+}
+
+const DirectoryKindDef* FindDirectoryKind(DirectoryKind kind) {
     for (const DirectoryKindDef& d : DirectoryKindDefs())
         if (d.kind == kind) return &d;
     return nullptr;
@@ -32,20 +38,23 @@ const DirectoryKindDef* FindDirectoryKind(int kind) {
 
 namespace {
 
-QString part(int kind, const char* DirectoryKindDef::*member) {
+QString part(DirectoryKind kind, const char* DirectoryKindDef::*member) {
     const DirectoryKindDef* d = FindDirectoryKind(kind);
     return d ? QString::fromUtf8(d->*member) : QString();
 }
 
 }  // namespace
 
-QString DirectoryTable(int kind) { return part(kind, &DirectoryKindDef::table); }
-QString DirectoryKeyField(int kind) { return part(kind, &DirectoryKindDef::key); }
-QString DirectoryKindTitle(int kind) { return part(kind, &DirectoryKindDef::title); }
-QString DirectoryRowTitle(int kind) { return part(kind, &DirectoryKindDef::rowTitle); }
+QString DirectoryTable(DirectoryKind kind) { return part(kind, &DirectoryKindDef::table); }
+QString DirectoryKeyField(DirectoryKind kind) { return part(kind, &DirectoryKindDef::key); }
+QString DirectoryKindTitle(DirectoryKind kind) { return part(kind, &DirectoryKindDef::title); }
+QString DirectoryRowTitle(DirectoryKind kind) { return part(kind, &DirectoryKindDef::rowTitle); }
 
 QStringList DirectoryTitles() {
     QStringList titles;
-    for (int kind = 0; kind <= kLastTitledKind; ++kind) titles << DirectoryKindTitle(kind);
+    for (int number = 0; number <= KindNumber(kLastTitledKind); ++number) {
+        const std::optional<DirectoryKind> kind = KindFromNumber(number);
+        titles << (kind ? DirectoryKindTitle(*kind) : QString());
+    }
     return titles;
 }

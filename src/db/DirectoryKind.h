@@ -6,10 +6,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// A kind's number is what the settings, the menus and the shared state carry; 13 is
-// not used.
-enum DirectoryKind : int {
+// A kind's number is what the stored files and the settings carry; 13 is not used. The
+// type has no conversion from or to a number but the two below, so a kind written as a
+// bare number (DirectoryTable(8), case 8:, kind < 8) does not compile.
+enum class DirectoryKind : int {
     kKindNagr = 0,  // teaching load
     kKindSpecialities = 1,
     kKindGroups = 2,
@@ -29,10 +31,16 @@ enum DirectoryKind : int {
     kKindStudyForms = 17,
     kKindLessons = 18,  // the lessons list: a window, no card, no import
 };
+using enum DirectoryKind;
+
+// A kind's number, where it leaves the program (a settings key).
+constexpr int KindNumber(DirectoryKind kind) { return static_cast<int>(kind); }
+// The kind a number names; nullopt for a number that is no kind (13, <0, >18).
+std::optional<DirectoryKind> KindFromNumber(int number);
 
 // The last directory that has a title of its own in the titles list (the lessons list
 // is named by its window alone).
-constexpr int kLastTitledKind = kKindStudyForms;
+constexpr DirectoryKind kLastTitledKind = kKindStudyForms;
 
 struct DirectoryKindDef {
     DirectoryKind kind;
@@ -45,14 +53,14 @@ struct DirectoryKindDef {
 // Every kind, in number order.
 const QList<DirectoryKindDef>& DirectoryKindDefs();
 
-// The description of a kind; nullptr for a number that is no kind (13, <0, >18).
-const DirectoryKindDef* FindDirectoryKind(int kind);
+// The description of a kind.
+const DirectoryKindDef* FindDirectoryKind(DirectoryKind kind);
 
-// A kind's table, key field, title and row title; empty for a number that is no kind.
-QString DirectoryTable(int kind);
-QString DirectoryKeyField(int kind);
-QString DirectoryKindTitle(int kind);
-QString DirectoryRowTitle(int kind);
+// A kind's table, key field, title and row title.
+QString DirectoryTable(DirectoryKind kind);
+QString DirectoryKeyField(DirectoryKind kind);
+QString DirectoryKindTitle(DirectoryKind kind);
+QString DirectoryRowTitle(DirectoryKind kind);
 
 // The directory titles by number 0..kLastTitledKind, "" for the unused number.
 QStringList DirectoryTitles();

@@ -1,9 +1,10 @@
 #pragma once
 // The codes of the lists FillList fills (db/ListFill.h): what a drop-down list or list
 // box of a journal, directory window, record card or chooser offers. The record card
-// keeps a list field's code with the field.
+// keeps a list field's code with the field. The type has no conversion from a number,
+// so a list code written as a bare number (FillList(combo, 8)) does not compile.
 
-enum ListCode : int {
+enum class ListCode : int {
     kListTeachers = 0,
     kListGroups = 1,
     kListClassrooms = 2,  // "101  note"
@@ -29,6 +30,10 @@ enum ListCode : int {
     kListEducationForms = 26,      // fixed
     kListOneToFour = 27,           // fixed: "1".."4"
 };
+using enum ListCode;
+
+// A code's number, where a table is indexed by it.
+constexpr int ListNumber(ListCode code) { return static_cast<int>(code); }
 
 // The last code that has a query of its own.
-constexpr int kLastQueryListCode = kListGradingScale;
+constexpr ListCode kLastQueryListCode = kListGradingScale;

@@ -16,7 +16,7 @@ struct ListQuery {
 
 // Codes 0..kLastQueryListCode, in code order. Text columns collate RU, so ORDER BY follows the
 // Russian alphabet; the key after the named order keeps equal names in a stable order.
-const ListQuery kQueries[kLastQueryListCode + 1] = {
+const ListQuery kQueries[ListNumber(kLastQueryListCode) + 1] = {
     {"SELECT SPPREP.* FROM SPPREP ORDER BY SPPREP.FAMIO, SPPREP.IDP", "IDP", "FAMIO"},
     {"SELECT SPGRUP.IDG, SPGRUP.NAIM AS GRP FROM SPGRUP ORDER BY SPGRUP.NAIM, SPGRUP.IDG", "IDG",
      "GRP"},
@@ -71,9 +71,9 @@ QString itemText(const QVariant& v) {
 }
 
 // The rows of a code's query; nothing when the query cannot run.
-void addQueryItems(int code, const AddItem& add) {
-    if (code < 0 || code > kLastQueryListCode || !gDatabase) return;
-    const ListQuery& q = kQueries[code];
+void addQueryItems(ListCode code, const AddItem& add) {
+    if (code < kListTeachers || code > kLastQueryListCode || !gDatabase) return;
+    const ListQuery& q = kQueries[ListNumber(code)];
     if (!*q.sql) return;
     std::unique_ptr<Recordset> rs = gDatabase->openRecordset(QString::fromUtf8(q.sql));
     if (!rs) return;
@@ -89,7 +89,7 @@ void addFixedTexts(const QStringList& texts, bool positions, const AddItem& add)
     for (int i = 0; i < texts.size(); ++i) add(texts.at(i), positions ? i : 0);
 }
 
-void addListItems(int code, const AddItem& add) {
+void addListItems(ListCode code, const AddItem& add) {
     switch (code) {
         case kListMonths:
             addFixedTexts({"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль", "Август",
@@ -137,21 +137,21 @@ void addListItems(int code, const AddItem& add) {
 
 }  // namespace
 
-QList<ListItem> ListCodeItems(int code) {
+QList<ListItem> ListCodeItems(ListCode code) {
     QList<ListItem> items;
     addListItems(code, [&items](const QString& text, int data) { items.append({text, data}); });
     return items;
 }
 
-QVariant GetSprQuery(int code, int part) {
+QVariant GetSprQuery(ListCode code, int part) {
     if (part < 0 || part > 2) return QStringLiteral("");
-    if (code < 0 || code > kLastQueryListCode) return QVariant();
-    const ListQuery& q = kQueries[code];
+    if (code < kListTeachers || code > kLastQueryListCode) return QVariant();
+    const ListQuery& q = kQueries[ListNumber(code)];
     const char* text = part == 0 ? q.sql : (part == 1 ? q.key : q.display);
     return QString::fromUtf8(text);
 }
 
-QList<ListItem> ListViewRows(int code) {
+QList<ListItem> ListViewRows(ListCode code) {
     QList<ListItem> rows;
     if (code == kListSubgroups) {
         for (int n = 0; n <= gSubgroupCount; ++n)

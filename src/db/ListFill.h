@@ -16,28 +16,28 @@
 #include "platform/ListItems.h"
 
 // The items of a code, in order; none for a code without a list.
-QList<ListItem> ListCodeItems(int code);
+QList<ListItem> ListCodeItems(ListCode code);
 
 // The rows of a code's two-column list view: kListSubgroups gives "0 (группа полностью)", "1",
 // .. gSubgroupCount; the other codes their query's rows (a Null key as 0); codes 11..16,
 // 19 and above 23 nothing.
-QList<ListItem> ListViewRows(int code);
+QList<ListItem> ListViewRows(ListCode code);
 
 // part 0: the query of a code 0..23 (SQLite text; "" for codes without a query),
 // 1: its key field, 2: its display field. A code outside 0..23 gives Null (an
 // invalid QVariant); a part other than 0..2 gives "".
-QVariant GetSprQuery(int code, int part);
+QVariant GetSprQuery(ListCode code, int part);
 
 // A code's items handed to the platform's filling (see FillList there); nothing is
 // read for a missing list.
-inline void FillList(QComboBox* list, int code, bool keepItems = false) {
+inline void FillList(QComboBox* list, ListCode code, bool keepItems = false) {
     if (list) FillList(list, ListCodeItems(code), keepItems);
 }
-inline void FillList(QListWidget* list, int code, bool keepItems = false) {
+inline void FillList(QListWidget* list, ListCode code, bool keepItems = false) {
     if (list) FillList(list, ListCodeItems(code), keepItems);
 }
 
 // Appends a code's list view rows without clearing (see AppendListRows).
-inline void FillGroupListView(QTreeWidget* view, int code) {
+inline void FillGroupListView(QTreeWidget* view, ListCode code) {
     if (view) AppendListRows(view, ListViewRows(code));
 }

@@ -6,7 +6,7 @@
 std::unique_ptr<Database> gDatabase;
 bool gDbReady = false;
 
-int gSprKind = kKindNagr;
+DirectoryKind gSprKind = kKindNagr;
 QString gSprGroupName;
 int gChangeCounter = 0;
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "db/DirectoryKind.h"
 #include "platform/Database.h"
 
 // ---- the working database ----
@@ -22,10 +23,13 @@ extern std::unique_ptr<Database> gDatabase;
 // commands; read by the main window (which commands it offers).
 extern bool gDbReady;
 
-// The directory kind the next directory window, directory import or lessons import
-// opens with: the menu commands and the directory window set it before they open one.
-extern int gSprKind;
-// The group the students window hands to the import dialog.
+// The directory kind handed to the directory window, directory import dialog or lessons
+// import window made next: written by LoadNewSpr (the menu commands), by a directory
+// window before its import and by ShowLessonsImport; read by those windows as they are
+// made and by the import dialog as it loads.
+extern DirectoryKind gSprKind;
+// The group the students window hands to the import dialog it opens (the group the
+// imported students go to).
 extern QString gSprGroupName;
 
 // Saved and deleted journal and directory rows, back to 0 above 30000. Written through

@@ -24,7 +24,7 @@ DirectoryColumn key(const char* caption, const char* field, int sortType) {
     return col(caption, field, 0, 0, kLeft, sortType);
 }
 
-QList<DirectoryColumn> listColumns(int kind, int schoolMode);
+QList<DirectoryColumn> listColumns(DirectoryKind kind, int schoolMode);
 
 // ---- kinds whose list is built from the card's fields ----
 //
@@ -39,7 +39,7 @@ struct CardField {
 };
 
 struct CardList {
-    int kind;
+    DirectoryKind kind;
     QList<CardField> fields;  // the naming field first
     const char* sql;
 };
@@ -99,7 +99,7 @@ const QList<CardList>& cardLists() {
     return lists;
 }
 
-const CardList* findCardList(int kind) {
+const CardList* findCardList(DirectoryKind kind) {
     for (const CardList& list : cardLists())
         if (list.kind == kind) return &list;
     return nullptr;
@@ -167,7 +167,7 @@ QList<DirectoryColumn> cardListColumns(const CardList& list) {
     return columns;
 }
 
-QList<DirectoryColumn> listColumns(int kind, int schoolMode) {
+QList<DirectoryColumn> listColumns(DirectoryKind kind, int schoolMode) {
     switch (kind) {
         case kKindNagr:
             return {col("Преподаватель", "FAMIO", 4, 1400, kLeft, kSortText),
@@ -242,20 +242,20 @@ QList<DirectoryColumn> listColumns(int kind, int schoolMode) {
 
 }  // namespace
 
-bool HasDirectoryWindow(int kind) { return FindDirectoryKind(kind) != nullptr; }
+bool HasDirectoryWindow(DirectoryKind kind) { return FindDirectoryKind(kind) != nullptr; }
 
-QString DirectoryTitle(int kind) {
+QString DirectoryTitle(DirectoryKind kind) {
     if (!HasDirectoryWindow(kind)) return QString();
     return DirectoryKindTitle(kind);
 }
 
-QList<DirectoryColumn> DirectoryColumns(int kind, int schoolMode) {
+QList<DirectoryColumn> DirectoryColumns(DirectoryKind kind, int schoolMode) {
     QList<DirectoryColumn> columns{DirectoryColumn{}};
     if (HasDirectoryWindow(kind)) columns << listColumns(kind, schoolMode);
     return columns;
 }
 
-DirectoryQuery FixedDirectoryQuery(int kind) {
+DirectoryQuery FixedDirectoryQuery(DirectoryKind kind) {
     switch (kind) {
         case kKindSpecialities:
             return {DirectoryTable(kKindSpecialities), {}};
@@ -397,7 +397,7 @@ const QList<ButtonRow>& buttonRows() {
     return rows;
 }
 
-unsigned kindGroup(int kind) {
+unsigned kindGroup(DirectoryKind kind) {
     switch (kind) {
         case kKindNagr:
             return kInNagr;
@@ -421,7 +421,7 @@ const QList<ToolbarButtonDef>& DirectoryToolbarButtons() {
     return defs;
 }
 
-bool ToolbarButtonShown(int kind, const QString& keyName) {
+bool ToolbarButtonShown(DirectoryKind kind, const QString& keyName) {
     for (const ButtonRow& row : buttonRows())
         if (keyName == QLatin1String(row.def.key)) return (row.shown & kindGroup(kind)) != 0;
     return false;

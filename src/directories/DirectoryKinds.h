@@ -20,17 +20,17 @@ struct DirectoryColumn {
 };
 
 // Whether a kind has a directory window (0..12, 14..18).
-bool HasDirectoryWindow(int kind);
+bool HasDirectoryWindow(DirectoryKind kind);
 
 // The window caption of a kind, by which the open window is found again; empty for a
 // kind without a window.
-QString DirectoryTitle(int kind);
+QString DirectoryTitle(DirectoryKind kind);
 
 // The columns of a kind's list in the given wording (gSchoolMode), column 0 (hidden,
 // the sort key) first. Every kind but the lessons list ends with its hidden key
 // column; the teaching load has the link number just before it. Only column 0 for a
 // kind without a window.
-QList<DirectoryColumn> DirectoryColumns(int kind, int schoolMode);
+QList<DirectoryColumn> DirectoryColumns(DirectoryKind kind, int schoolMode);
 
 struct DirectoryQuery {
     QString sql;  // an SQL text, or a bare table name for a table's own order
@@ -39,7 +39,7 @@ struct DirectoryQuery {
 
 // The query of a kind whose list does not depend on a filter (every kind but the
 // teaching load and the students); empty for those two and for kinds without a window.
-DirectoryQuery FixedDirectoryQuery(int kind);
+DirectoryQuery FixedDirectoryQuery(DirectoryKind kind);
 
 // The teaching load of one teacher, group or classroom (filter type 0, 1, 2) with the
 // given key; a null key (nothing chosen in the filter) gives a query that finds nothing.
@@ -67,7 +67,7 @@ struct ToolbarButtonDef {
 const QList<ToolbarButtonDef>& DirectoryToolbarButtons();
 
 // Whether a kind's window shows the button with that key.
-bool ToolbarButtonShown(int kind, const QString& key);
+bool ToolbarButtonShown(DirectoryKind kind, const QString& key);
 
 // Colour number (blue in the high byte) of the n-th group of linked loads of one
 // refill, counted from 0; the eight colours repeat from the ninth group on.

@@ -77,7 +77,8 @@ void frmSPRAV::ПечатьСправочников() {
     for (const QString& caption : data.captions) columns << caption;
     columns << QString();
     const PrintColumnsResult chosen = ShowPrintColumns(
-        frmUrDial::univers(columns, QStringLiteral("SprPrint") + QString::number(WindowKind), 0,
+        frmUrDial::univers(columns,
+                           QStringLiteral("SprPrint") + QString::number(KindNumber(WindowKind)), 0,
                            QString(), 0, false),
         this);
     if (!chosen.confirmed) return;

@@ -28,7 +28,7 @@ frmSPRAV* FindSprWindow(const QString& caption) {
     return nullptr;
 }
 
-frmSPRAV* LoadNewSpr(int kind) {
+frmSPRAV* LoadNewSpr(DirectoryKind kind) {
     gSprKind = kind;
     const QString title = DirectoryTitle(kind);
     if (title.isEmpty()) return nullptr;

@@ -5,13 +5,15 @@
 #include <QList>
 #include <QString>
 
+#include "db/DirectoryKind.h"
+
 class QWidget;
 class frmSPRAV;
 
 // Brings every open directory window of the kind to the front, or, when there is
 // none, makes one (through gSprKind) and shows it as a child of the main window.
 // Returns the window; nullptr for a kind without a directory window.
-frmSPRAV* LoadNewSpr(int kind);
+frmSPRAV* LoadNewSpr(DirectoryKind kind);
 
 // The open directory windows, in the main window's area and on their own.
 QList<frmSPRAV*> OpenSprWindows();

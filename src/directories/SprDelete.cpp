@@ -30,8 +30,8 @@ bool school() { return gSchoolMode != 0; }
 
 // ---- the checks of each kind, as data ----
 
-const QList<ReferenceCheck>& ReferenceChecks(int kind) {
-    static const QHash<int, QList<ReferenceCheck>> checks = {
+const QList<ReferenceCheck>& ReferenceChecks(DirectoryKind kind) {
+    static const QHash<DirectoryKind, QList<ReferenceCheck>> checks = {
         {kKindSpecialities, {{"SPGRUP", "IDO"}}},
         {kKindGroups, {{"SPNAGR", "IDG"}, {"UROKI", "IDG"}}},
         {kKindTeachers, {{"SPNAGR", "IDP"}, {"SPGRUP", "IDP"}, {"UROKI", "IDP"}}},
@@ -50,7 +50,8 @@ const QList<ReferenceCheck>& ReferenceChecks(int kind) {
     return found == checks.constEnd() ? none : *found;
 }
 
-QString ReferenceRefusalText(int kind, int check, const QString& name, const QString& second) {
+QString ReferenceRefusalText(DirectoryKind kind, int check, const QString& name,
+                             const QString& second) {
     // Most texts: a prefix, the row's name in double quotes, a tail.
     QString prefix;
     QString shown = name;
@@ -201,9 +202,11 @@ bool planLoads(const QList<DeleteSelection>& rows, DeletePlan* plan) {
         plan->steps << step(
             DeleteStep::Refuse, r,
             QStringLiteral("Невозможно удалить нагрузку: ") +
-                GetSprFieldById(kListGroups, field("IDG")).toString() + QStringLiteral(" - ") +
-                GetSprFieldById(kListTeachers, field("IDP")).toString() + QStringLiteral(" - ") +
-                GetSprFieldById(kListSubjects, field("IDD")).toString() +
+                GetSprFieldById(ListNumber(kListGroups), field("IDG")).toString() +
+                QStringLiteral(" - ") +
+                GetSprFieldById(ListNumber(kListTeachers), field("IDP")).toString() +
+                QStringLiteral(" - ") +
+                GetSprFieldById(ListNumber(kListSubjects), field("IDD")).toString() +
                 QStringLiteral(", так как такие занятия имеются в расписании."));
     }
     return true;
@@ -294,7 +297,7 @@ bool planStudents(const QList<DeleteSelection>& rows, DeletePlan* plan) {
     return true;
 }
 
-bool planRows(int kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
+bool planRows(DirectoryKind kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
     const bool known = !DirectoryTable(kind).isEmpty();
     QList<qint64> keys;
     for (const DeleteSelection& r : rows)
@@ -333,7 +336,7 @@ bool planRows(int kind, const QList<DeleteSelection>& rows, DeletePlan* plan) {
 
 }  // namespace
 
-DeletePlan PlanSprDelete(int kind, const QList<DeleteSelection>& rows) {
+DeletePlan PlanSprDelete(DirectoryKind kind, const QList<DeleteSelection>& rows) {
     DeletePlan plan;
     if (!gDatabase || !FindDirectoryKind(kind) || kind == kKindLessons) return plan;
     bool ok = true;
@@ -358,7 +361,7 @@ DeletePlan PlanSprDelete(int kind, const QList<DeleteSelection>& rows) {
     return plan;
 }
 
-bool ApplySprDelete(int kind, const QList<DeleteStep>& steps, DbError* error) {
+bool ApplySprDelete(DirectoryKind kind, const QList<DeleteStep>& steps, DbError* error) {
     if (!gDatabase) return false;
     QList<qint64> keys;
     QList<qint64> journal;

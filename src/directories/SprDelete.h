@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include "db/DirectoryKind.h"
 #include "platform/Database.h"
 
 // One reference to a directory row: rows of `child` whose `field` holds its key.
@@ -17,12 +18,12 @@ struct ReferenceCheck {
 // The references that keep a row of the kind from being deleted, in the order they
 // are checked; empty for kinds without such checks (and for the teaching load, the
 // users and the students, which have rules of their own).
-const QList<ReferenceCheck>& ReferenceChecks(int kind);
+const QList<ReferenceCheck>& ReferenceChecks(DirectoryKind kind);
 
 // The refusal when check `check` (0-based) of the kind finds references, in the
 // current wording; `name` is the row's name, `second` the group's speciality (groups
 // only). Empty for kinds without checks.
-QString ReferenceRefusalText(int kind, int check, const QString& name,
+QString ReferenceRefusalText(DirectoryKind kind, int check, const QString& name,
                              const QString& second = QString());
 
 // A selected row as the list shows it.
@@ -56,9 +57,9 @@ struct DeletePlan {
 // The decision for each selected row of a window of `kind`, read in a few queries (one
 // per reference check over all the rows). Rows deleted earlier in the plan count as
 // gone (the last administrator stays).
-DeletePlan PlanSprDelete(int kind, const QList<DeleteSelection>& rows);
+DeletePlan PlanSprDelete(DirectoryKind kind, const QList<DeleteSelection>& rows);
 
 // Deletes the rows of the steps that go (Delete, and AskJournal the user accepted) in
 // one transaction, a load's link left with one member dissolved; false (and the error)
 // when nothing was deleted.
-bool ApplySprDelete(int kind, const QList<DeleteStep>& steps, DbError* error);
+bool ApplySprDelete(DirectoryKind kind, const QList<DeleteStep>& steps, DbError* error);

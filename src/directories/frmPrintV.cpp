@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <algorithm>
+#include <optional>
 
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
@@ -28,7 +29,7 @@ QString arrayName(const char* name, int index) {
 struct KindTexts {
     const char* caption;
     const char* options[3];
-    int codes[2];  // list codes of Отд(1) and Отд(2)
+    ListCode codes[2];  // list codes of Отд(1) and Отд(2)
 };
 
 const KindTexts& kindTexts(GroupChoiceOf of) {
@@ -158,12 +159,13 @@ void frmPrintV::Form_Load() {
         Отд[i]->clear();
         Отд[i]->setEnabled(false);
     }
-    int codes[4] = {-1, texts.codes[0], texts.codes[1], subgroups ? kListSubgroups : -1};
+    std::optional<ListCode> codes[4] = {std::nullopt, texts.codes[0], texts.codes[1],
+                                        subgroups ? std::optional(kListSubgroups) : std::nullopt};
     if (request_.of == GroupChoiceOf::Groups && gSchoolMode != 0)
         codes[1] = kListSpecialitiesByCode;
     for (int i = 1; i <= 3; ++i) {
-        if (codes[i] < 0) continue;
-        FillGroupListView(Отд[i], codes[i]);
+        if (!codes[i]) continue;
+        FillGroupListView(Отд[i], *codes[i]);
         for (int r = 0; r < Отд[i]->topLevelItemCount(); ++r) {
             QTreeWidgetItem* item = Отд[i]->topLevelItem(r);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -392,7 +392,8 @@ void frmSPRAV::applyOpeningSize() {
 
     QSize inner;
     const QStringList stored =
-        GetSetting(kUser, QStringLiteral("SprSize") + QString::number(WindowKind), QString())
+        GetSetting(kUser, QStringLiteral("SprSize") + QString::number(KindNumber(WindowKind)),
+                   QString())
             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (stored.size() == 2) {
         const int w = stored.at(0).toInt(), h = stored.at(1).toInt();
@@ -433,7 +434,7 @@ void frmSPRAV::saveUserSize() {
     if (!userSized_) return;
     const QWidget* outer = parentWidget() ? parentWidget() : this;
     if (outer->isMaximized() || outer->isMinimized()) return;
-    SaveSetting(kUser, QStringLiteral("SprSize") + QString::number(WindowKind),
+    SaveSetting(kUser, QStringLiteral("SprSize") + QString::number(KindNumber(WindowKind)),
                 QString::number(qRound(PixelsToTwips(width(), this))) + QLatin1Char(' ') +
                     QString::number(qRound(PixelsToTwips(height(), this))));
 }

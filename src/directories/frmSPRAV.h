@@ -34,7 +34,7 @@ public:
     ~frmSPRAV() override;
 
     // ---- state the window's commands share ----
-    int WindowKind = kKindNagr;
+    DirectoryKind WindowKind = kKindNagr;
     // Column 0 is hidden and carries each row's sort key; the last column (every kind
     // but the lessons list) is the hidden row key; the teaching load has its link
     // number just before it.
@@ -147,7 +147,8 @@ public:
     // The main window's print command: the printed form of the list, its columns
     // chosen in frmUrDial, shown for printing or saved as PDF.
     void ПечатьСправочников();
-    // Shows the import dialog for gSprKind; false when there is none to show.
+    // Shows the import dialog for gSprKind (or the refusal of a kind that is not
+    // imported); always true: the list is rebuilt whenever the dialog has closed.
     bool ShowImportDialog();
     // Whether the command of a toolbar key has been built; a button whose command is
     // not there yet is shown disabled.

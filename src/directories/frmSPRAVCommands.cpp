@@ -33,7 +33,7 @@ int columnOfField(const frmSPRAV* w, const char* field) {
     return 1;
 }
 
-QString rowName(const frmSPRAV* w, const QTreeWidgetItem* item, int kind, qint64 key) {
+QString rowName(const frmSPRAV* w, const QTreeWidgetItem* item, DirectoryKind kind, qint64 key) {
     switch (kind) {
         case kKindSpecialities:
             return item->text(columnOfField(w, school() ? "Kod" : "Naim"));
@@ -143,7 +143,7 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
     ShowStatus(QStringLiteral("Идет удаление строк..."));
 
     // The selection as the list shows it.
-    const int kind = WindowKind;
+    const DirectoryKind kind = WindowKind;
     QList<DeleteSelection> chosen;
     int firstPosition = 0;  // 1-based position of the first selected row
     for (int i = 0; i < rows; ++i) {

@@ -35,7 +35,7 @@ public:
     // The merge of the source for the window's period; closes the window.
     void importNew();
 
-    int WindowKind = kKindLessons;
+    DirectoryKind WindowKind = kKindLessons;
     QString SourcePath;
     std::unique_ptr<LessonsSource> Source;
     int SortColumn = 0;

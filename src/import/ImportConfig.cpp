@@ -34,7 +34,7 @@ QList<ImportColumnRule> make(std::initializer_list<Col> cols) {
 
 // Columns of every kind in the college wording. The teaching load's sort kinds are
 // its own; elsewhere numbers and dates sort as such and the rest as text.
-QList<ImportColumnRule> collegeColumns(int kind, int schoolMode) {
+QList<ImportColumnRule> collegeColumns(DirectoryKind kind, int schoolMode) {
     switch (kind) {
         case kKindNagr:
             return make({{"Преподаватель", "IDP", "SPPREP", "FAMIO", 1, 7.5, 0, 0},
@@ -132,19 +132,19 @@ int ImportKindConfig::groupColumn() const {
     return -1;
 }
 
-QString ImportTableName(int kind) {
+QString ImportTableName(DirectoryKind kind) {
     // The timetable projects are never imported; the lessons have their own import.
     if (kind == kKindProjects || kind > kLastTitledKind) return QString();
     return DirectoryTable(kind);
 }
 
-ImportRefusal ImportRefusalOf(int kind) {
+ImportRefusal ImportRefusalOf(DirectoryKind kind) {
     if (kind == kKindProjects) return ImportRefusal::TimetableProjects;
     if (collegeColumns(kind, 0).isEmpty()) return ImportRefusal::NotProvided;
     return ImportRefusal::None;
 }
 
-QList<ImportColumnRule> ImportColumns(int kind, int schoolMode) {
+QList<ImportColumnRule> ImportColumns(DirectoryKind kind, int schoolMode) {
     QList<ImportColumnRule> cols = collegeColumns(kind, schoolMode);
     QStringList captions;
     for (const ImportColumnRule& c : cols) captions << c.Caption;
@@ -153,7 +153,7 @@ QList<ImportColumnRule> ImportColumns(int kind, int schoolMode) {
     return cols;
 }
 
-ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db) {
+ImportKindConfig MakeImportConfig(DirectoryKind kind, int schoolMode, Database* db) {
     ImportKindConfig config;
     config.kind = kind;
     config.table = ImportTableName(kind);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "db/DirectoryKind.h"
 #include "platform/Database.h"
@@ -24,7 +25,7 @@ struct ImportColumnRule {
 // A kind's whole configuration, with the target field's type code and size per column
 // (0 when the table lacks the field).
 struct ImportKindConfig {
-    int kind = -1;
+    std::optional<DirectoryKind> kind;
     QString table;
     QList<ImportColumnRule> columns;
     QList<int> fieldTypes;
@@ -41,11 +42,11 @@ struct ImportKindConfig {
 
 // The target table of a directory kind; empty for the kinds that are not imported this
 // way (the timetable projects, the lessons).
-QString ImportTableName(int kind);
+QString ImportTableName(DirectoryKind kind);
 
 // Whether the directory kind can be imported at all, and the refusal's texts when not.
 enum class ImportRefusal { None, TimetableProjects, NotProvided };
-ImportRefusal ImportRefusalOf(int kind);
+ImportRefusal ImportRefusalOf(DirectoryKind kind);
 inline const QString kImportRefusedProjects = QStringLiteral(
     "Данные этого справочника нельзя импортировать, т.к. это нарушит связь между проектом "
     "расписания и расписанием занятий.");
@@ -54,8 +55,8 @@ inline const QString kImportNotProvided =
 
 // The columns of a kind in the wording selected by schoolMode (captions already in that
 // wording); empty for a kind that cannot be imported.
-QList<ImportColumnRule> ImportColumns(int kind, int schoolMode);
+QList<ImportColumnRule> ImportColumns(DirectoryKind kind, int schoolMode);
 
 // The configuration of a kind with the field types and sizes read from db's table
 // (readError tells when they could not be read).
-ImportKindConfig MakeImportConfig(int kind, int schoolMode, Database* db);
+ImportKindConfig MakeImportConfig(DirectoryKind kind, int schoolMode, Database* db);

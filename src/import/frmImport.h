@@ -32,7 +32,7 @@ public:
     // The rows in the list, in list order, one text per configured column.
     QList<QStringList> ListRows() const;
 
-    int ImportKind = -1;
+    DirectoryKind ImportKind = kKindNagr;
     ImportKindConfig Config;
     QString FileName;
     int FileType = 0;

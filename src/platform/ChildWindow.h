@@ -1,8 +1,10 @@
 #pragma once
-// How a child window of the main window is activated and fitted. Every child window
-// holds one ChildActivation: it tells the window once when it becomes the active child
-// and once when it stops being it, and keeps the main window's Action menu ("&Действия")
-// showing the items the active child names, hidden while that child names none.
+// How a child window of the main window is activated and fitted. The journals, the
+// directory windows, the rating window and the lessons import each hold one
+// ChildActivation (the assistant page and the rating's print choice hold none): it tells
+// the window once when it becomes the active child and once when it stops being it, and
+// keeps the main window's Action menu ("&Действия") showing the items the active child
+// names, hidden while that child names none.
 
 #include <QPointer>
 #include <QSize>

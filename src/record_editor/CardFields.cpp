@@ -29,6 +29,14 @@ CardField F(const char* caption, int width, int kind, const char* name, int size
             flags};
 }
 
+// A list field: its list code in place of a size.
+CardField F(const char* caption, int width, int kind, const char* name, ListCode list, int required,
+            int numeric = 0, int flags = kFlagNone) {
+    CardField field = F(caption, width, kind, name, 0, required, numeric, flags);
+    field.list = list;
+    return field;
+}
+
 constexpr int kRequired = 1;
 constexpr int kUnique = 2;
 
@@ -482,19 +490,19 @@ QList<CardKindDef> buildKinds() {
 
 }  // namespace
 
-const CardKindDef* FindCardKind(int kind) {
+const CardKindDef* FindCardKind(DirectoryKind kind) {
     static const QList<CardKindDef> kinds = buildKinds();
     for (const CardKindDef& d : kinds)
         if (d.kind == kind) return &d;
     return nullptr;
 }
 
-bool CardKindHasFields(int kind) {
+bool CardKindHasFields(DirectoryKind kind) {
     const CardKindDef* d = FindCardKind(kind);
     return d && !d->table.isEmpty() && !d->fields.isEmpty();
 }
 
-QList<CardField> CardFieldsFor(int kind, int schoolMode) {
+QList<CardField> CardFieldsFor(DirectoryKind kind, int schoolMode) {
     const CardKindDef* d = FindCardKind(kind);
     if (!d) return {};
     const bool school = d->schoolWhenOne ? schoolMode == 1 : schoolMode != 0;

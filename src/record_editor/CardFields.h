@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "db/ListCodes.h"
 #include "record_editor/RecordCard.h"
 
 class Recordset;
@@ -45,10 +46,11 @@ struct CardField {
     int width = 0;    // in units of kWidthUnit
     int kind = kFieldText;
     QString name;      // database field; empty for headings
-    int size = 0;      // text: most characters; list: list code
+    int size = 0;      // text: most characters
     int required = 0;  // 0 optional, 1 required, 2 required and unique
     int numeric = 0;   // 0 any text, 1 whole number, 2 whole or decimal number
     int flags = kFlagNone;
+    ListCode list = kListTeachers;  // list: its list code
 };
 
 class CardContext;
@@ -69,7 +71,7 @@ struct CardHooks {
 };
 
 struct CardKindDef {
-    int kind = -1;
+    DirectoryKind kind = kKindNagr;
     QString table;
     QString idField;
     QString title;                  // singular card title, college wording
@@ -83,12 +85,12 @@ struct CardKindDef {
 };
 
 // The description of a kind that has a record card; nullptr for the others.
-const CardKindDef* FindCardKind(int kind);
+const CardKindDef* FindCardKind(DirectoryKind kind);
 // Whether the card can be opened for the kind (a table and fields).
-bool CardKindHasFields(int kind);
+bool CardKindHasFields(DirectoryKind kind);
 // The fields of the kind in the wording of `schoolMode` (captions not yet passed
 // through the wording switch).
-QList<CardField> CardFieldsFor(int kind, int schoolMode);
+QList<CardField> CardFieldsFor(DirectoryKind kind, int schoolMode);
 
 // ---- layout, in twips ----
 
@@ -126,7 +128,7 @@ class CardContext {
 public:
     virtual ~CardContext() = default;
 
-    virtual int cardKind() const = 0;
+    virtual DirectoryKind cardKind() const = 0;
     virtual bool isNewRow() const = 0;  // a new row, not a copy
     virtual bool isCopy() const = 0;
     virtual bool isEdit() const = 0;   // an existing row, not a copy

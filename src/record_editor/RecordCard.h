@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "db/DirectoryKind.h"
+
 class QWidget;
 
 // The filter of the directory window the card is opened from: a new teaching load or
@@ -22,12 +24,12 @@ struct CardFilter {
 // The row the card opens.
 struct CardRequest {
     CardRequest() = default;
-    CardRequest(int kind, qint64 rowId, bool copy, std::optional<CardFilter> filter = {})
+    CardRequest(DirectoryKind kind, qint64 rowId, bool copy, std::optional<CardFilter> filter = {})
         : kind(kind), rowId(rowId), copy(copy), filter(std::move(filter)) {}
 
-    int kind = 0;       // the directory kind
-    qint64 rowId = 0;   // the row's key; 0 for a new row
-    bool copy = false;  // the row is the template of a new row
+    DirectoryKind kind = kKindNagr;  // the directory kind
+    qint64 rowId = 0;                // the row's key; 0 for a new row
+    bool copy = false;               // the row is the template of a new row
     // Set by the directory window; the teaching load card, and the card of a new
     // student, open only with it.
     std::optional<CardFilter> filter;

@@ -359,7 +359,7 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
             connect(cb, &QComboBox::activated, this, [cb] {
                 if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
             });
-            FillList(cb, f.size, false);
+            FillList(cb, f.list, false);
             connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { listClicked(i); });
             Cm1[i] = cb;
             control = cb;

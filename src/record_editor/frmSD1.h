@@ -50,7 +50,7 @@ public:
     bool CardLoading = true;
     bool CardModified = false;
     bool CardReadOnly = false;
-    int CardKind = kKindNagr;
+    DirectoryKind CardKind = kKindNagr;
     QString CardRecordName;
     QStringList FieldCaptions;  // as shown, in the current wording
     QString CardTitle;          // singular title, in the current wording
@@ -74,7 +74,7 @@ public:
     void InsertTextAtCursor(const QString& text);
 
     // CardContext
-    int cardKind() const override { return CardKind; }
+    DirectoryKind cardKind() const override { return CardKind; }
     bool isNewRow() const override;
     bool isCopy() const override;
     bool isEdit() const override;

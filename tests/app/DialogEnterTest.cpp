@@ -210,7 +210,7 @@ QList<DialogCase> Cases() {
          [] {
              const QString path = WriteTestFile(QStringLiteral("teachers.csv"), NewTeachersCsv());
              PromptScript::current()->answerFileOfType(path, 3);
-             gSprKind = 3;
+             gSprKind = kKindTeachers;
              auto* d = new frmImport;
              if (!d->Form_Load()) {
                  delete d;
@@ -229,7 +229,7 @@ QList<DialogCase> Cases() {
         {"Импорт занятий",
          [] {
              PromptScript::current()->answerText(LessonsSource());
-             gSprKind = 18;
+             gSprKind = kKindLessons;
              Form1* w = ShowLessonsImport();
              return w ? Shown(w) : nullptr;
          },
@@ -350,7 +350,8 @@ QList<DialogCase> Cases() {
         {"Карточка записи",
          [] {
              auto* d = new frmSD1;
-             if (!d->load(CardRequest{1, firstKey("SELECT min(IDO) FROM SPOTD"), false})) {
+             if (!d->load(CardRequest{kKindSpecialities, firstKey("SELECT min(IDO) FROM SPOTD"),
+                                      false})) {
                  delete d;
                  return static_cast<QWidget*>(nullptr);
              }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The cases go by the codes' numbers, those without a list among them.
+ListCode Code(int number) { return static_cast<ListCode>(number); }
+
 using Entries = QList<QPair<QString, int>>;
 
 Entries entriesOf(const QComboBox& combo) {
@@ -181,12 +184,12 @@ TEST_F(ListFillTest, FixedListsHoldTheirTextsAndPositions) {
     for (const auto& c : cases) {
         QComboBox combo;
         combo.addItem(QStringLiteral("прежний"), 77);
-        FillList(&combo, c.code, false);
+        FillList(&combo, Code(c.code), false);
         EXPECT_EQ(entriesOf(combo), c.expected)
             << "code " << c.code << ": " << show(entriesOf(combo));
 
         QListWidget list;
-        FillList(&list, c.code, false);
+        FillList(&list, Code(c.code), false);
         EXPECT_EQ(entriesOf(list), c.expected) << "code " << c.code;
     }
 }
@@ -194,14 +197,14 @@ TEST_F(ListFillTest, FixedListsHoldTheirTextsAndPositions) {
 TEST_F(ListFillTest, SubgroupsFollowTheSubgroupCount) {
     gSubgroupCount = 2;
     QComboBox combo;
-    FillList(&combo, 10, false);
+    FillList(&combo, Code(10), false);
     EXPECT_EQ(entriesOf(combo), (Entries{{"0 (группа полностью)", 0}, {"1 п/г", 1}, {"2 п/г", 2}}));
 }
 
 TEST_F(ListFillTest, KeptItemsStayAheadOfTheNewOnes) {
     QComboBox combo;
     combo.addItem(QStringLiteral("Все подгруппы"), 255);
-    FillList(&combo, 10, true);
+    FillList(&combo, Code(10), true);
     ASSERT_EQ(combo.count(), 11);
     EXPECT_EQ(combo.itemText(0), QStringLiteral("Все подгруппы"));
     EXPECT_EQ(combo.itemData(0).toInt(), 255);
@@ -213,7 +216,7 @@ TEST_F(ListFillTest, KeptItemsStayAheadOfTheNewOnes) {
     list.item(0)->setData(Qt::UserRole, -1);
     list.setCurrentRow(0);
     fillDirectories();
-    FillList(&list, 8, true);
+    FillList(&list, Code(8), true);
     EXPECT_EQ(entriesOf(list),
               (Entries{{"Все предметы", -1}, {"", 3}, {"математика", 2}, {"Физика", 1}}));
     EXPECT_EQ(list.currentRow(), 0);
@@ -230,11 +233,11 @@ TEST_F(ListFillTest, FilledComboStartsWithNothingChosenAndSaysNothing) {
         QSignalSpy index(&combo, &QComboBox::currentIndexChanged);
         QSignalSpy text(&combo, &QComboBox::currentTextChanged);
         for (int code : {1, 6, 10}) {
-            FillList(&combo, code, false);
+            FillList(&combo, Code(code), false);
             EXPECT_EQ(combo.currentIndex(), -1) << code;
             EXPECT_EQ(combo.currentText(), QString()) << code;
         }
-        FillList(&combo, 1, true);
+        FillList(&combo, Code(1), true);
         EXPECT_EQ(combo.currentIndex(), -1);
         EXPECT_EQ(index.count(), 0);
         EXPECT_EQ(text.count(), 0);
@@ -267,17 +270,17 @@ TEST_F(ListFillTest, DirectoryListsInRussianOrderWithTheirKeys) {
     };
     for (const auto& c : cases) {
         QComboBox combo;
-        FillList(&combo, c.code, false);
+        FillList(&combo, Code(c.code), false);
         EXPECT_EQ(entriesOf(combo), c.expected)
             << "code " << c.code << ": " << show(entriesOf(combo));
 
         QListWidget list;
-        FillList(&list, c.code, false);
+        FillList(&list, Code(c.code), false);
         EXPECT_EQ(entriesOf(list), c.expected) << "code " << c.code;
 
         QTreeWidget view;
         view.setColumnCount(2);
-        FillGroupListView(&view, c.code);
+        FillGroupListView(&view, Code(c.code));
         EXPECT_EQ(rowsOf(view), c.expected) << "code " << c.code << ": " << show(rowsOf(view));
     }
 }
@@ -288,14 +291,14 @@ TEST_F(ListFillTest, CodesWithoutAListAndFailingQueriesAddNothing) {
     for (int code : {5, 11, 12, 13, 14, 15, 28, 255, -1}) {
         QComboBox combo;
         combo.addItem(QStringLiteral("свой"), 1);
-        FillList(&combo, code, true);
+        FillList(&combo, Code(code), true);
         EXPECT_EQ(combo.count(), 1) << code;
-        FillList(&combo, code, false);
+        FillList(&combo, Code(code), false);
         EXPECT_EQ(combo.count(), 0) << code;
     }
     for (int code : {5, 11, 12, 13, 14, 15, 16, 19, 24, 25, 26, 27, -1}) {
         QTreeWidget view;
-        FillGroupListView(&view, code);
+        FillGroupListView(&view, Code(code));
         EXPECT_EQ(view.topLevelItemCount(), 0) << code;
     }
 }
@@ -303,18 +306,18 @@ TEST_F(ListFillTest, CodesWithoutAListAndFailingQueriesAddNothing) {
 TEST_F(ListFillTest, EmptyDirectoryEmptiesTheList) {
     QComboBox combo;
     combo.addItem(QStringLiteral("старое"), 5);
-    FillList(&combo, 0, false);
+    FillList(&combo, Code(0), false);
     EXPECT_EQ(combo.count(), 0);
-    FillList(&combo, 8, true);
+    FillList(&combo, Code(8), true);
     EXPECT_EQ(combo.count(), 0);
 }
 
 TEST_F(ListFillTest, NoDatabaseAddsNothing) {
     CloseTestDatabase();
     QComboBox combo;
-    FillList(&combo, 1, false);
+    FillList(&combo, Code(1), false);
     EXPECT_EQ(combo.count(), 0);
-    FillList(&combo, 6, false);
+    FillList(&combo, Code(6), false);
     EXPECT_EQ(combo.count(), 12);
 }
 
@@ -322,8 +325,8 @@ TEST_F(ListFillTest, GroupListViewAppendsWithoutClearing) {
     fillDirectories();
     QTreeWidget view;
     view.setColumnCount(2);
-    FillGroupListView(&view, 10);
-    FillGroupListView(&view, 10);
+    FillGroupListView(&view, Code(10));
+    FillGroupListView(&view, Code(10));
     ASSERT_EQ(view.topLevelItemCount(), 20);
     const Entries once = {{"0 (группа полностью)", 0},
                           {"1", 1},
@@ -338,7 +341,7 @@ TEST_F(ListFillTest, GroupListViewAppendsWithoutClearing) {
     EXPECT_EQ(rowsOf(view), once + once);
 
     QTreeWidget months;
-    FillGroupListView(&months, 6);
+    FillGroupListView(&months, Code(6));
     EXPECT_EQ(rowsOf(months).mid(0, 2), (Entries{{"Январь", 1}, {"Февраль", 2}}));
 }
 
@@ -367,11 +370,11 @@ TEST_F(ListFillTest, QueryKeyAndDisplayByCode) {
         {-1, 0, QVariant()},
     };
     for (const auto& c : cases) {
-        const QVariant got = GetSprQuery(c.code, c.part);
+        const QVariant got = GetSprQuery(Code(c.code), c.part);
         EXPECT_EQ(got.isValid(), c.expected.isValid()) << c.code << "/" << c.part;
         EXPECT_EQ(got.toString(), c.expected.toString()) << c.code << "/" << c.part;
     }
-    EXPECT_TRUE(GetSprQuery(0, 0).toString().startsWith(QStringLiteral("SELECT SPPREP.*")));
+    EXPECT_TRUE(GetSprQuery(Code(0), 0).toString().startsWith(QStringLiteral("SELECT SPPREP.*")));
 }
 
 // The sample college: every row of the directory once, in Russian order of the
@@ -395,7 +398,7 @@ TEST(ListFillSample, DirectoryListsMatchTheSampleRows) {
     };
     for (const auto& c : cases) {
         QComboBox combo;
-        FillList(&combo, c.code, false);
+        FillList(&combo, Code(c.code), false);
         const QString table = QString::fromUtf8(c.table);
         const int rows = gDatabase->scalar("SELECT count(*) FROM " + table).toInt();
         ASSERT_GT(rows, 0) << c.table;

@@ -11,7 +11,7 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     OpenEmptyDatabase();
     ASSERT_TRUE(gDatabase);
     gDbReady = true;
-    gSprKind = 7;
+    gSprKind = kKindChairs;
     gSprGroupName = QStringLiteral("ИС-21");
     gChangeCounter = 12;
     gSchoolMode = 1;
@@ -34,7 +34,7 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     ResetSharedState();
     EXPECT_FALSE(gDatabase);
     EXPECT_FALSE(gDbReady);
-    EXPECT_EQ(gSprKind, 0);
+    EXPECT_EQ(gSprKind, kKindNagr);
     EXPECT_EQ(gSprGroupName, QString());
     EXPECT_EQ(gChangeCounter, 0);
     EXPECT_EQ(gSchoolMode, 0);

@@ -383,7 +383,7 @@ TEST_F(CommandPlanTest, DeletePlanDecidesEveryRowInAFewQueries) {
 
     struct Case {
         const char* label;
-        int kind;
+        DirectoryKind kind;
         QList<DeleteSelection> rows;
         QStringList steps;
         quint64 mostStatements;

@@ -12,8 +12,9 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
-frmSPRAV* DirectoryTest::open(int kind) {
-    gSprKind = -1;  // the menu sets it; LoadNewSpr must not rely on a stale value
+frmSPRAV* DirectoryTest::open(DirectoryKind kind) {
+    // The menu sets it; LoadNewSpr must not rely on a stale value (here: no kind at all).
+    gSprKind = static_cast<DirectoryKind>(-1);
     frmSPRAV* w = LoadNewSpr(kind);
     ProcessEvents();
     return w;

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include "db/DirectoryKind.h"
 #include "support/FakeShell.h"
 
 class QMdiArea;
@@ -17,7 +18,7 @@ class frmSPRAV;
 class DirectoryTest : public SampleShellTest {
 protected:
     // Opens (or brings to the front) the window of a kind as the menu would.
-    frmSPRAV* open(int kind);
+    frmSPRAV* open(DirectoryKind kind);
     QMdiSubWindow* subOf(frmSPRAV* w) const;
     int windowCount() const;
 };

@@ -139,7 +139,7 @@ TEST_F(DirectoryTest, LinkedLoadsGetTheTableColoursInTheOrderTheyAreMet) {
                 "INSERT INTO SPNAGR (IDP, IDG, IDD, CHSEM, IDGG, IDNN) VALUES (?, 1, 1, 1, 0, ?)"),
             {other, link});
     w->Cm1[0]->clear();
-    FillList(w->Cm1[0], 0);
+    FillList(w->Cm1[0], kListTeachers);
     chooseEntry(w->Cm1[0], w->Cm1[0]->findData(int(other)));
     ASSERT_EQ(w->Спр->topLevelItemCount(), 9);
     EXPECT_EQ(w->Спр->topLevelItem(8)->text(kLinkCol), QStringLiteral("9"));
@@ -438,15 +438,16 @@ TEST_F(DirectoryTest, ListContentsOfTheOtherKinds) {
 }
 
 TEST_F(DirectoryTest, EveryColumnNamesAFieldOfItsQuery) {
-    auto check = [](int kind, int schoolMode, const DirectoryQuery& q) {
-        SCOPED_TRACE(kind);
+    auto check = [](DirectoryKind kind, int schoolMode, const DirectoryQuery& q) {
+        SCOPED_TRACE(KindNumber(kind));
         auto rs = gDatabase->openRecordset(q.sql, q.params);
         ASSERT_TRUE(rs) << gDatabase->lastError().description.toStdString();
         const QList<DirectoryColumn> columns = DirectoryColumns(kind, schoolMode);
         for (int c = 1; c < columns.size(); ++c)
             EXPECT_TRUE(rs->hasField(columns[c].field)) << columns[c].field.toStdString();
     };
-    for (int kind = 0; kind <= 18; ++kind) {
+    for (const DirectoryKindDef& d : DirectoryKindDefs()) {
+        const DirectoryKind kind = d.kind;
         if (!HasDirectoryWindow(kind)) continue;
         if (kind == kKindNagr) {
             for (int type : {0, 1, 2}) check(kind, 0, NagrListQuery(type, 1));

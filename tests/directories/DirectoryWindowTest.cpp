@@ -38,7 +38,7 @@
 namespace {
 
 struct KindCase {
-    int kind;
+    DirectoryKind kind;
     const char* title;
     QStringList headers;
 };
@@ -101,7 +101,7 @@ qint64 insertRow(const QString& sql, const QVariantList& params = {}) {
 TEST_F(DirectoryTest, EachKindOpensOnceWithItsCaptionAndColumns) {
     int expectedWindows = 0;
     for (const KindCase& c : kindCases()) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(KindNumber(c.kind));
         frmSPRAV* w = open(c.kind);
         ASSERT_TRUE(w);
         ++expectedWindows;
@@ -131,7 +131,7 @@ TEST_F(DirectoryTest, EachKindOpensOnceWithItsCaptionAndColumns) {
         EXPECT_EQ(windowCount(), expectedWindows);
     }
     // Kind 13 has no directory.
-    EXPECT_EQ(open(13), nullptr);
+    EXPECT_EQ(open(static_cast<DirectoryKind>(13)), nullptr);
     EXPECT_EQ(windowCount(), expectedWindows);
 }
 
@@ -146,7 +146,7 @@ TEST_F(DirectoryTest, SchoolWordingColumns) {
 
 TEST_F(DirectoryTest, ToolbarAndFiltersByKind) {
     struct Case {
-        int kind;
+        DirectoryKind kind;
         QStringList shown;  // buttons (not separators) shown
         QStringList separators;
         bool filter;  // Метка2(0) and Cm1(0)
@@ -172,7 +172,7 @@ TEST_F(DirectoryTest, ToolbarAndFiltersByKind) {
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(KindNumber(c.kind));
         frmSPRAV* w = open(c.kind);
         QStringList shown;
         QStringList separators;
@@ -223,7 +223,7 @@ TEST_F(DirectoryTest, FirstActivationBuildsTheListOnce) {
     const quint64 openingStudents = statements() - before;
     before = statements();
     QComboBox groups;
-    FillList(&groups, 1);
+    FillList(&groups, kListGroups);
     students->ref();
     EXPECT_EQ(openingStudents, statements() - before);
     EXPECT_EQ(students->Cm1[0]->currentIndex(), 0);
@@ -287,7 +287,7 @@ TEST_F(DirectoryTest, BringingBackRebuildsAllButLoadAndStudents) {
 namespace {
 
 struct CardCall {
-    int kind;
+    DirectoryKind kind;
     qint64 rowId;
     bool copy;
     bool saved;  // what the card reported as it closed
@@ -355,7 +355,7 @@ TEST_F(DirectoryTest, KeysOpenTheCardForTheRightRow) {
         PromptScript script;
         QList<CardCall> calls;
         recordCards(script, calls, 1);
-        gSprKind = -1;
+        gSprKind = static_cast<DirectoryKind>(-1);
         QTest::keyClick(w->Спр, Qt::Key(s.key), s.modifiers);
         ASSERT_EQ(calls.size(), 1);
         EXPECT_EQ(calls[0].kind, kKindTeachers);
@@ -545,9 +545,10 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
     // The main window's first size on a 1400 by 900 screen.
     shell_->resize(1120, 720);
     ProcessEvents();
-    for (const int kind :
-         {int(kKindNagr), 1, 2, 3, 6, 10, 11, int(kKindStudents), int(kKindLessons)}) {
-        SCOPED_TRACE(kind);
+    for (const DirectoryKind kind :
+         {kKindNagr, kKindSpecialities, kKindGroups, kKindTeachers, kKindSubjects, kKindLessonTimes,
+          kKindUsers, kKindStudents, kKindLessons}) {
+        SCOPED_TRACE(KindNumber(kind));
         frmSPRAV* w = open(kind);
         ASSERT_TRUE(w);
         ExpectShownInFull(w, subOf(w), shell_->mdiArea());
@@ -596,7 +597,7 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
 }
 
 TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {
-    frmSPRAV* w = open(3);
+    frmSPRAV* w = open(kKindTeachers);
     QMdiSubWindow* sub = subOf(w);
     const QSize first = sub->size();
     const QSize given(first.width() + 60, first.height() - 40);
@@ -604,7 +605,7 @@ TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {
     ProcessEvents();
     sub->close();
     ProcessEvents();
-    w = open(3);
+    w = open(kKindTeachers);
     EXPECT_EQ(subOf(w)->size(), given);
     // Narrowed below its columns, the list keeps every caption whole and scrolls.
     subOf(w)->resize(200, 300);
@@ -616,7 +617,7 @@ TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {
 }
 
 TEST_F(DirectoryTest, TheHeaderShowsTheSortOfAClick) {
-    frmSPRAV* w = open(3);
+    frmSPRAV* w = open(kKindTeachers);
     QHeaderView* header = w->Спр->header();
     const auto clickHeader = [&](int column) {
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;

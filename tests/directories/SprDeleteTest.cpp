@@ -34,7 +34,7 @@ const QString kMore = QStringLiteral("\r\n\r\nУдалить остальные 
 // and the refusal that names the row.
 struct RefCase {
     const char* label;
-    int kind;
+    DirectoryKind kind;
     int schoolMode;
     const char* table;
     const char* key;
@@ -60,86 +60,90 @@ qint64 named(const char* table, const char* name) {
 
 const QList<RefCase>& refCases() {
     static const QList<RefCase> cases = {
-        {"speciality", 1, 0, "SPOTD", "IDO", speciality,
+        {"speciality", kKindSpecialities, 0, "SPOTD", "IDO", speciality,
          "INSERT INTO SPGRUP (IDO, NAIM) VALUES (?, 'Т-2')",
          "Невозможно удалить специальность \"Тестовая специальность\", так как она используется "
          "в справочнике групп."},
-        {"speciality, school", 1, 1, "SPOTD", "IDO", speciality,
+        {"speciality, school", kKindSpecialities, 1, "SPOTD", "IDO", speciality,
          "INSERT INTO SPGRUP (IDO, NAIM) VALUES (?, 'Т-2')",
          "Невозможно удалить параллель \"99\", так как она используется в справочнике классов."},
-        {"group in load", 2, 0, "SPGRUP", "IDG", group,
+        {"group in load", kKindGroups, 0, "SPGRUP", "IDG", group,
          "INSERT INTO SPNAGR (IDG, IDP, IDD) VALUES (?, 1, 1)",
          "Невозможно удалить группу \"Т-1\" специальность \"Тестовая специальность\", так как она "
          "используется в справочнике нагрузки."},
-        {"group in load, school", 2, 1, "SPGRUP", "IDG", group,
+        {"group in load, school", kKindGroups, 1, "SPGRUP", "IDG", group,
          "INSERT INTO SPNAGR (IDG, IDP, IDD) VALUES (?, 1, 1)",
          "Невозможно удалить класс \"Т-1\" специальность \"Тестовая специальность\", так как он "
          "используется в справочнике нагрузки."},
-        {"group in lessons", 2, 0, "SPGRUP", "IDG", group, "INSERT INTO UROKI (IDG) VALUES (?)",
+        {"group in lessons", kKindGroups, 0, "SPGRUP", "IDG", group,
+         "INSERT INTO UROKI (IDG) VALUES (?)",
          "Невозможно удалить группу \"Т-1\" специальность \"Тестовая специальность\", так как "
          "имеются занятия или запреты группы в расписании."},
-        {"teacher in load", 3, 0, "SPPREP", "IDP",
+        {"teacher in load", kKindTeachers, 0, "SPPREP", "IDP",
          [] { return AddTeacher(QStringLiteral("Тестов Т.Т.")); },
          "INSERT INTO SPNAGR (IDP, IDG, IDD) VALUES (?, 1, 1)",
          "Невозможно удалить преподавателя \"Тестов Т.Т.\", так как он обнаружен в справочнике "
          "нагрузки."},
-        {"class teacher", 3, 0, "SPPREP", "IDP",
+        {"class teacher", kKindTeachers, 0, "SPPREP", "IDP",
          [] { return AddTeacher(QStringLiteral("Тестов Т.Т.")); },
          "INSERT INTO SPGRUP (IDP, NAIM) VALUES (?, 'Т-3')",
          "Невозможно удалить преподавателя \"Тестов Т.Т.\", так как он обнаружен в справочнике "
          "групп в графе \"Классный руководитель\"."},
-        {"teacher in lessons", 3, 0, "SPPREP", "IDP",
+        {"teacher in lessons", kKindTeachers, 0, "SPPREP", "IDP",
          [] { return AddTeacher(QStringLiteral("Тестов Т.Т.")); },
          "INSERT INTO UROKI (IDP) VALUES (?)",
          "Невозможно удалить преподавателя \"Тестов Т.Т.\", так как имеются занятия или запреты "
          "преподавателя в расписании."},
-        {"classroom in load", 4, 0, "SPKAUD", "IDA",
+        {"classroom in load", kKindClassrooms, 0, "SPKAUD", "IDA",
          [] { return Insert(QStringLiteral("INSERT INTO SPKAUD (KAUDI) VALUES ('101')")); },
          "INSERT INTO SPNAGR (IDA, IDP, IDG, IDD) VALUES (?, 1, 1, 1)",
          "Невозможно удалить аудиторию \"101\", так как она используется в справочнике нагрузки."},
-        {"classroom in lessons", 4, 0, "SPKAUD", "IDA",
+        {"classroom in lessons", kKindClassrooms, 0, "SPKAUD", "IDA",
          [] { return Insert(QStringLiteral("INSERT INTO SPKAUD (KAUDI) VALUES ('101')")); },
          "INSERT INTO UROKI (IDA) VALUES (?)",
          "Невозможно удалить аудиторию \"101\", так как имеются учебные занятия или запреты "
          "аудитории в расписании."},
-        {"classroom type", 5, 0, "SPAUD", "IDT", [] { return named("SPAUD", "Лаборатория"); },
+        {"classroom type", kKindClassroomTypes, 0, "SPAUD", "IDT",
+         [] { return named("SPAUD", "Лаборатория"); },
          "INSERT INTO SPKAUD (IDT, KAUDI) VALUES (?, '202')",
          "Невозможно удалить тип аудиторий \"Лаборатория\", так как он используется в "
          "справочнике аудиторий."},
-        {"subject in load", 6, 0, "SPPRED", "IDD",
+        {"subject in load", kKindSubjects, 0, "SPPRED", "IDD",
          [] { return named("SPPRED", "Тестовая дисциплина"); },
          "INSERT INTO SPNAGR (IDD, IDP, IDG) VALUES (?, 1, 1)",
          "Невозможно удалить дисциплину \"Тестовая дисциплина\", так как она используется в "
          "справочнике нагрузки."},
-        {"subject in load, school", 6, 1, "SPPRED", "IDD",
+        {"subject in load, school", kKindSubjects, 1, "SPPRED", "IDD",
          [] { return named("SPPRED", "Тестовая дисциплина"); },
          "INSERT INTO SPNAGR (IDD, IDP, IDG) VALUES (?, 1, 1)",
          "Невозможно удалить предмет \"Тестовая дисциплина\", так как он используется в "
          "справочнике нагрузки."},
-        {"subject in lessons", 6, 0, "SPPRED", "IDD",
+        {"subject in lessons", kKindSubjects, 0, "SPPRED", "IDD",
          [] { return named("SPPRED", "Тестовая дисциплина"); },
          "INSERT INTO UROKI (IDD) VALUES (?)",
          "Невозможно удалить дисциплину \"Тестовая дисциплина\", так как имеются занятия данного "
          "типа в расписании."},
-        {"chair", 7, 0, "SPKAF", "IDK", [] { return named("SPKAF", "Кафедра физики"); },
+        {"chair", kKindChairs, 0, "SPKAF", "IDK", [] { return named("SPKAF", "Кафедра физики"); },
          "INSERT INTO SPPREP (IDK, FAMIO) VALUES (?, 'Физиков Ф.Ф.')",
          "Невозможно удалить кафедру \"Кафедра физики\", так как она указана в справочнике "
          "преподавателей."},
-        {"chair, school", 7, 1, "SPKAF", "IDK", [] { return named("SPKAF", "Кафедра физики"); },
+        {"chair, school", kKindChairs, 1, "SPKAF", "IDK",
+         [] { return named("SPKAF", "Кафедра физики"); },
          "INSERT INTO SPPREP (IDK, FAMIO) VALUES (?, 'Физиков Ф.Ф.')",
          "Невозможно удалить методическое объединение \"Кафедра физики\", так как оно указана в "
          "справочнике учителей."},
-        {"ban reason", 9, 0, "SPPRIH", "IDI", [] { return named("SPPRIH", "Болезнь"); },
-         "INSERT INTO UROKI (IDI, ZP) VALUES (?, -1)",
+        {"ban reason", kKindBanReasons, 0, "SPPRIH", "IDI",
+         [] { return named("SPPRIH", "Болезнь"); }, "INSERT INTO UROKI (IDI, ZP) VALUES (?, -1)",
          "Невозможно удалить причину \"Болезнь\", так как она используется в планшете занятий."},
-        {"lesson type", 12, 0, "SPTIPZ", "IDZ", [] { return named("SPTIPZ", "Лекция"); },
+        {"lesson type", kKindLessonTypes, 0, "SPTIPZ", "IDZ",
+         [] { return named("SPTIPZ", "Лекция"); },
          "INSERT INTO SPNAGR (IDZ, IDP, IDG, IDD) VALUES (?, 1, 1, 1)",
          "Невозможно удалить тип занятия \"Лекция\", так как он используется в справочнике "
          "нагрузки."},
-        {"group type", 14, 0, "SPTIPG", "IDF", [] { return named("SPTIPG", "Очная"); },
+        {"group type", kKindGroupTypes, 0, "SPTIPG", "IDF", [] { return named("SPTIPG", "Очная"); },
          "INSERT INTO SPGRUP (IDF, NAIM) VALUES (?, 'Т-4')",
          "Невозможно удалить тип группы \"Очная\", так как он используется в справочнике групп."},
-        {"timetable project", 16, 0, "SPRASP", "IDR",
+        {"timetable project", kKindProjects, 0, "SPRASP", "IDR",
          [] {
              return Insert(
                  QStringLiteral("INSERT INTO SPRASP (DAT1, DAT2, MEMO) VALUES ('2022-09-01', "
@@ -148,7 +152,7 @@ const QList<RefCase>& refCases() {
          "INSERT INTO UROKI (IDR) VALUES (?)",
          "Невозможно удалить проект расписания \"%1\", так как имеются назначенные занятия "
          "(и/или запреты), соответствующие данному проекту."},
-        {"form of study", 17, 0, "SPVID", "IDV",
+        {"form of study", kKindStudyForms, 0, "SPVID", "IDV",
          [] {
              for (int i = 0; i < 4; ++i) named("SPVID", "Служебный");
              return named("SPVID", "Заочная");
@@ -156,7 +160,7 @@ const QList<RefCase>& refCases() {
          "INSERT INTO SPGRUP (IDV, NAIM) VALUES (?, 'Т-5')",
          "Невозможно удалить вид обучения \"Заочная\", так как он используется в справочнике "
          "групп."},
-        {"form of study, school", 17, 1, "SPVID", "IDV",
+        {"form of study, school", kKindStudyForms, 1, "SPVID", "IDV",
          [] {
              for (int i = 0; i < 4; ++i) named("SPVID", "Служебный");
              return named("SPVID", "Заочная");
@@ -297,8 +301,8 @@ TEST_F(SprDeleteTest, ChangeCounterWrapsAndTheFirstPositionStaysSelected) {
 }
 
 TEST_F(SprDeleteTest, NothingSelectedAndTheLessonsListDeleteNothing) {
-    for (int kind : {kKindTeachers, kKindLessons}) {
-        SCOPED_TRACE(kind);
+    for (DirectoryKind kind : {kKindTeachers, kKindLessons}) {
+        SCOPED_TRACE(KindNumber(kind));
         frmSPRAV* w = open(kind);
         const bool lessons = kind == kKindLessons;
         const int rows = lessons ? w->LessonModel->rowCount() : w->Спр->topLevelItemCount();

@@ -35,7 +35,7 @@ protected:
 
     // A fresh copy of the sample with no window open; then `prepare` puts in the rows of
     // the case, the window of `kind` opens and `answer` scripts the prompts.
-    void fresh(int kind, const std::function<void()>& prepare,
+    void fresh(DirectoryKind kind, const std::function<void()>& prepare,
                const std::function<void(frmSPRAV*, PromptScript&)>& answer) {
         script_.reset();
         for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) delete sub;
@@ -62,7 +62,7 @@ protected:
                             [&](const QString& t) { return t.contains(stopBefore_); });
     }
 
-    void sweep(const char* name, int kind, const std::function<void()>& prepare,
+    void sweep(const char* name, DirectoryKind kind, const std::function<void()>& prepare,
                const std::function<void(frmSPRAV*, PromptScript&)>& answer,
                const std::function<void(frmSPRAV*)>& run) {
         FaultSweep s;

@@ -213,8 +213,8 @@ TEST(OpenDocumentBounds, SheetsAndTablesThatExpandPastTheLimitsAreRefused) {
                               [&] { return RefusedAsTooLargeTable(wholeOdt); });
 
     // The loader says so with the spreadsheet's "too large" message.
-    const ImportLoadResult r =
-        LoadImportFile(MakeImportConfig(3, 0, nullptr), kFileSpreadsheet, cells, QString());
+    const ImportLoadResult r = LoadImportFile(MakeImportConfig(kKindTeachers, 0, nullptr),
+                                              kFileSpreadsheet, cells, QString());
     EXPECT_TRUE(r.closeDialog);
     EXPECT_EQ(r.message,
               kUnexpectedError + QStringLiteral("32001 Файл слишком велик для импорта (не более "
@@ -255,7 +255,8 @@ QString SourceWith(const QString& name, const QStringList& statements) {
 }
 
 ImportLoadResult LoadTeachers(const QString& path) {
-    return LoadImportFile(MakeImportConfig(3, 0, nullptr), kFileDatabase, path, QString());
+    return LoadImportFile(MakeImportConfig(kKindTeachers, 0, nullptr), kFileDatabase, path,
+                          QString());
 }
 
 bool TeachersRefusedAsTooLarge(const QString& path) {
@@ -372,12 +373,13 @@ TEST(SourceDatabaseBounds, ViewsAndTablesWithoutRowNumbersAreReadAsTheirValues) 
          QStringLiteral("CREATE VIEW SPAUD AS SELECT 1 AS IDT, 'Лекционная' AS NAIM, "
                         "'Л' || 'К' AS SOKR")});
     OpenSampleDatabase();
-    ImportLoadResult r =
-        LoadImportFile(MakeImportConfig(3, 0, gDatabase.get()), kFileDatabase, path, QString());
+    ImportLoadResult r = LoadImportFile(MakeImportConfig(kKindTeachers, 0, gDatabase.get()),
+                                        kFileDatabase, path, QString());
     EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
     EXPECT_EQ(r.rows,
               (QList<QStringList>{{"1", "Андреев А.А.", "Зав."}, {"2", "Сидоров С.С.", ""}}));
-    r = LoadImportFile(MakeImportConfig(5, 0, gDatabase.get()), kFileDatabase, path, QString());
+    r = LoadImportFile(MakeImportConfig(kKindClassroomTypes, 0, gDatabase.get()), kFileDatabase,
+                       path, QString());
     EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
     EXPECT_EQ(r.rows, (QList<QStringList>{{"Лекционная", "ЛК"}}));
     CloseTestDatabase();

@@ -20,8 +20,10 @@ protected:
     }
     void TearDown() override { CloseTestDatabase(); }
 
-    ImportKindConfig config(int kind) { return MakeImportConfig(kind, 0, gDatabase.get()); }
-    ImportRunResult run(int kind, const QList<QStringList>& rows, bool checkOnly,
+    ImportKindConfig config(DirectoryKind kind) {
+        return MakeImportConfig(kind, 0, gDatabase.get());
+    }
+    ImportRunResult run(DirectoryKind kind, const QList<QStringList>& rows, bool checkOnly,
                         QList<int> which = {}) {
         if (which.isEmpty())
             for (int i = 0; i < rows.size(); ++i) which << i;
@@ -47,7 +49,7 @@ TEST_F(CheckTest, FlagColumnStoresTrueOrFalseWhateverTheBlanks) {
         {"Ви", "Ян", "", "", "", "Ж"},   {"Го", "Ян", "", "", "", "нет"},
         {"Ду", "Ян", "", "", "", "ДА"},
     };
-    const ImportRunResult r = run(15, rows, false);
+    const ImportRunResult r = run(kKindStudents, rows, false);
     ASSERT_FALSE(r.failed);
     EXPECT_EQ(r.count, 5);
     auto rs = gDatabase->openRecordset(QStringLiteral("SELECT FAM, POL FROM SPSTUD ORDER BY FAM"));
@@ -73,15 +75,16 @@ TEST_F(CheckTest, HolidaysAcceptOnlyRealDaysOfKnownMonths) {
     QList<QStringList> rows;
     for (const Case& c : cases)
         rows << QStringList{QString::fromUtf8(c.day), QString::fromUtf8(c.month), "праздник"};
-    const ImportRunResult r = run(8, rows, true);
+    const ImportRunResult r = run(kKindHolidays, rows, true);
     ASSERT_EQ(r.good.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(r.good.at(i), cases[i].good) << cases[i].day;
     // The same day and month twice in the list: the check keeps the first.
-    const ImportRunResult twice = run(8, {{"1", "Май", "a"}, {"1", "май", "b"}}, true);
+    const ImportRunResult twice = run(kKindHolidays, {{"1", "Май", "a"}, {"1", "май", "b"}}, true);
     EXPECT_EQ(twice.duplicates, QList<int>{1});
     EXPECT_EQ(twice.count, 1);
     // An import without a check stores the first and refuses the second.
-    const ImportRunResult stored = run(8, {{"1", "Май", "a"}, {"1", "май", "b"}}, false);
+    const ImportRunResult stored =
+        run(kKindHolidays, {{"1", "Май", "a"}, {"1", "май", "b"}}, false);
     EXPECT_EQ(stored.good, (QList<bool>{true, false}));
     EXPECT_EQ(count(QStringLiteral("HOLI")), 2);
 }
@@ -92,11 +95,11 @@ TEST_F(CheckTest, UniqueColumnsCompareTrimmedAndWithoutCase) {
                                      {"", "Петров П.П.", ""},
                                      {"", "ПЕТРОВ П.П.", ""},
                                      {"", "Сидоров С.С.", ""}};
-    const ImportRunResult check = run(3, rows, true);
+    const ImportRunResult check = run(kKindTeachers, rows, true);
     EXPECT_EQ(check.good, (QList<bool>{false, true, true, true}));
     EXPECT_EQ(check.duplicates, QList<int>{2});
     EXPECT_EQ(check.count, 2);
-    const ImportRunResult import = run(3, rows, false);
+    const ImportRunResult import = run(kKindTeachers, rows, false);
     EXPECT_EQ(import.good, (QList<bool>{false, true, false, true}));
     EXPECT_EQ(import.count, 2);
     EXPECT_EQ(count(QStringLiteral("SPPREP")), 3);
@@ -115,7 +118,7 @@ TEST_F(CheckTest, LookupsRequiredOptionalAndTheSpecialityCodeAndName) {
         {"", "1", "Х-11", "", ""},
         {"Экономика", "один", "Э-31", "", ""},
     };
-    const ImportRunResult r = run(2, rows, false);
+    const ImportRunResult r = run(kKindGroups, rows, false);
     ASSERT_FALSE(r.failed);
     EXPECT_EQ(r.good, (QList<bool>{true, true, false, false, false, false}));
     auto rs = gDatabase->openRecordset(
@@ -134,13 +137,13 @@ TEST_F(CheckTest, GroupWithTheSameNameAndSpecialityIsRefusedWhateverTheCourse) {
                        "('', 'Физика', 'Ф')"));
     gDatabase->execute(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM) VALUES (1, 1, 'П-1')"));
     const ImportRunResult r =
-        run(2, {{"Право", "3", "п-1", "", ""}, {"Физика", "1", "П-1", "", ""}}, true);
+        run(kKindGroups, {{"Право", "3", "п-1", "", ""}, {"Физика", "1", "П-1", "", ""}}, true);
     EXPECT_EQ(r.good, (QList<bool>{false, false}));
 }
 
 TEST_F(CheckTest, TwoOrMoreChosenRowsImportOnlyThose) {
     const QList<QStringList> rows = {{"", "А", ""}, {"", "Б", ""}, {"", "В", ""}, {"", "Г", ""}};
-    const ImportRunResult r = run(3, rows, false, {1, 3});
+    const ImportRunResult r = run(kKindTeachers, rows, false, {1, 3});
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(
         gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")).toString(),
@@ -151,8 +154,8 @@ TEST_F(CheckTest, ValuesTheFieldCannotTakeRejectTheRowInBothModes) {
     const QList<QStringList> rows = {{"Ан", "Ян", "", "", "x", "", "01.09.2005"},
                                      {"Бо", "Ян", "", "", "", "", "31.02.2005"},
                                      {"Ви", "Ян", "", "", "2", "", "1.9.2005"}};
-    const ImportRunResult check = run(15, rows, true);
-    const ImportRunResult import = run(15, rows, false);
+    const ImportRunResult check = run(kKindStudents, rows, true);
+    const ImportRunResult import = run(kKindStudents, rows, false);
     EXPECT_EQ(check.good, (QList<bool>{false, false, true}));
     EXPECT_EQ(import.good, check.good);
     EXPECT_EQ(import.count, 1);
@@ -160,10 +163,10 @@ TEST_F(CheckTest, ValuesTheFieldCannotTakeRejectTheRowInBothModes) {
 }
 
 TEST_F(CheckTest, CheckWritesNothingAndEmptyListCountsZero) {
-    const ImportRunResult r = run(3, {{"", "Новиков Н.Н.", ""}}, true);
+    const ImportRunResult r = run(kKindTeachers, {{"", "Новиков Н.Н.", ""}}, true);
     EXPECT_EQ(r.count, 1);
     EXPECT_EQ(count(QStringLiteral("SPPREP")), 0);
-    EXPECT_EQ(run(3, {}, true).count, 0);
+    EXPECT_EQ(run(kKindTeachers, {}, true).count, 0);
 }
 
 TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
@@ -176,7 +179,7 @@ TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
     for (int i = 0; i < 40; ++i)
         rows << QStringList{"", QStringLiteral("Учитель %1 ").arg(i) + QString(200, QChar(u'Ж')),
                             ""};
-    const ImportRunResult r = run(3, rows, false);
+    const ImportRunResult r = run(kKindTeachers, rows, false);
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.error.number, kErrDiskFull) << r.error.description.toStdString();
     EXPECT_EQ(r.count, 0);
@@ -198,7 +201,7 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
         {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200F")},
         {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире")},
     };
-    const ImportRunResult check = run(3, rows, true);
+    const ImportRunResult check = run(kKindTeachers, rows, true);
     EXPECT_EQ(check.good, (QList<bool>{true, false, false, false, false, false, false, true}));
     EXPECT_EQ(check.count, 2);
     const QString tail =
@@ -213,7 +216,7 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
                            QStringLiteral("Строка 7, столбец \"Фамилия И.О.") + tail,
                            QStringLiteral("Строка 7, столбец \"Примечание") + tail}));
     // An import of the selected rows 4 and 8 names the row by its place in the list.
-    const ImportRunResult import = run(3, rows, false, {3, 7});
+    const ImportRunResult import = run(kKindTeachers, rows, false, {3, 7});
     EXPECT_EQ(import.good, (QList<bool>{false, true}));
     EXPECT_EQ(import.unsafeTexts,
               QStringList{QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail});

@@ -70,7 +70,9 @@ protected:
         gSchoolMode = 0;
     }
     void TearDown() override { CloseTestDatabase(); }
-    ImportKindConfig config(int kind) { return MakeImportConfig(kind, 0, gDatabase.get()); }
+    ImportKindConfig config(DirectoryKind kind) {
+        return MakeImportConfig(kind, 0, gDatabase.get());
+    }
 };
 
 Rows FirstColumns(const QList<QStringList>& rows, int n) {
@@ -109,7 +111,7 @@ TEST_F(LoaderTest, TheSameStudentsFromEveryKindOfFile) {
     };
     const QString database = MakeStudentsDatabase();
     OpenSampleDatabase();
-    const ImportKindConfig cfg = config(15);
+    const ImportKindConfig cfg = config(kKindStudents);
     for (const Source& s : sources) {
         const QString path = WriteTestFile(QString::fromLatin1(s.name), s.bytes);
         const ImportLoadResult r = LoadImportFile(cfg, s.type, path, kGroup);
@@ -130,7 +132,8 @@ TEST_F(LoaderTest, SpreadsheetHeaderInRowThreeAndTheWindowsGroupInEveryRow) {
                        {"", "Отчество", "Лев"},
                        {"", "Волков", "", "Чужая"}};
     const QString path = WriteTestFile(QStringLiteral("h.xlsx"), MakeXlsx(rows));
-    const ImportLoadResult r = LoadImportFile(config(15), kFileSpreadsheet, path, kGroup);
+    const ImportLoadResult r =
+        LoadImportFile(config(kKindStudents), kFileSpreadsheet, path, kGroup);
     ASSERT_EQ(r.rows.size(), 3);
     EXPECT_EQ(FirstColumns(r.rows, 4), (Rows{{"Орлов", "Ян", "", kGroup},
                                              {"Отчество", "Лев", "", kGroup},
@@ -140,11 +143,12 @@ TEST_F(LoaderTest, SpreadsheetHeaderInRowThreeAndTheWindowsGroupInEveryRow) {
 TEST_F(LoaderTest, SpreadsheetWithoutCaptionsGivesEmptyRowsAndTheActiveSheetIsRead) {
     const Rows other = {{"Фамилия И.О."}, {"Зайцев З.З."}};
     const QString path = WriteTestFile(QStringLiteral("s.ods"), MakeOds({{"a"}, {"b"}}, other, 1));
-    const ImportLoadResult r = LoadImportFile(config(3), kFileSpreadsheet, path, QString());
+    const ImportLoadResult r =
+        LoadImportFile(config(kKindTeachers), kFileSpreadsheet, path, QString());
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows.at(0).at(1), QStringLiteral("Зайцев З.З."));
     const QString noCaptions = WriteTestFile(QStringLiteral("n.xlsx"), MakeXlsx({{"x"}, {"y"}}));
-    EXPECT_EQ(LoadImportFile(config(3), kFileSpreadsheet, noCaptions, QString()).rows,
+    EXPECT_EQ(LoadImportFile(config(kKindTeachers), kFileSpreadsheet, noCaptions, QString()).rows,
               (QList<QStringList>{{"", "", ""}, {"", "", ""}}));
 }
 
@@ -153,7 +157,8 @@ TEST_F(LoaderTest, SpreadsheetErrorCellEndsTheLoadAndClosesTheDialog) {
                                    MakeOds({{"Фамилия И.О."}, {"#ERR:#DIV/0!"}}),
                                    MakeXlsx({{"#ERR:#NAME?"}, {"Фамилия И.О."}})}) {
         const QString path = WriteTestFile(QStringLiteral("e.bin"), file);
-        const ImportLoadResult r = LoadImportFile(config(3), kFileSpreadsheet, path, QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindTeachers), kFileSpreadsheet, path, QString());
         EXPECT_TRUE(r.closeDialog);
         EXPECT_EQ(r.style, vbCritical);
         EXPECT_TRUE(r.message.startsWith(QStringLiteral("Произошла непредвиденная ошибка: 13 ")))
@@ -162,7 +167,8 @@ TEST_F(LoaderTest, SpreadsheetErrorCellEndsTheLoadAndClosesTheDialog) {
     // An error cell in a column nobody reads does not matter.
     const QString ok = WriteTestFile(QStringLiteral("ok.xlsx"),
                                      MakeXlsx({{"Фамилия И.О."}, {"Иванов И.И.", "#ERR:#N/A"}}));
-    EXPECT_FALSE(LoadImportFile(config(3), kFileSpreadsheet, ok, QString()).closeDialog);
+    EXPECT_FALSE(
+        LoadImportFile(config(kKindTeachers), kFileSpreadsheet, ok, QString()).closeDialog);
 }
 
 TEST_F(LoaderTest, XlsWithADirectoryNameLongerThanItsFieldIsRefused) {
@@ -202,12 +208,17 @@ TEST_F(LoaderTest, LongNamesAreCutToTheFieldExceptInTextFiles) {
     const QString longName = QString(300, QChar(u'Я'));
     const QString xlsx =
         WriteTestFile(QStringLiteral("l.xlsx"), MakeXlsx({{"Фамилия И.О."}, {longName}}));
-    EXPECT_EQ(LoadImportFile(config(3), kFileSpreadsheet, xlsx, QString()).rows.at(0).at(1).size(),
+    EXPECT_EQ(LoadImportFile(config(kKindTeachers), kFileSpreadsheet, xlsx, QString())
+                  .rows.at(0)
+                  .at(1)
+                  .size(),
               255);
     const QString txt = WriteTestFile(QStringLiteral("l.txt"),
                                       (QStringLiteral("Фамилия И.О.\n") + longName).toUtf8());
     // Text lines are cut like every other source, so the row can still be checked.
-    EXPECT_EQ(LoadImportFile(config(3), kFileText, txt, QString()).rows.at(0).at(1).size(), 255);
+    EXPECT_EQ(
+        LoadImportFile(config(kKindTeachers), kFileText, txt, QString()).rows.at(0).at(1).size(),
+        255);
 }
 
 TEST_F(LoaderTest, WordTableMergedCellsAndDocumentsWithoutATable) {
@@ -218,7 +229,8 @@ TEST_F(LoaderTest, WordTableMergedCellsAndDocumentsWithoutATable) {
                         {"Петров П.П.", ""}};
     for (const QByteArray& doc : {MakeDocx(table), MakeOdt(table)}) {
         const QString path = WriteTestFile(QStringLiteral("t.doc"), doc);
-        const ImportLoadResult r = LoadImportFile(config(3), kFileWord, path, QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindTeachers), kFileWord, path, QString());
         // The merged title row counts as empty; the merged row among the data stops.
         ASSERT_EQ(r.rows.size(), 1);
         EXPECT_EQ(r.rows.at(0), (QStringList{"", "Иванов И.И.", "совместитель"}));
@@ -228,7 +240,8 @@ TEST_F(LoaderTest, WordTableMergedCellsAndDocumentsWithoutATable) {
     }
     for (const QByteArray& doc : {MakeDocx({}, false), MakeOdt({}, false)}) {
         const QString path = WriteTestFile(QStringLiteral("n.docx"), doc);
-        const ImportLoadResult r = LoadImportFile(config(3), kFileWord, path, QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindTeachers), kFileWord, path, QString());
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_EQ(r.message, kWordNoTable);
     }
@@ -241,7 +254,7 @@ TEST_F(LoaderTest, LegacyDocumentWithoutLibreOfficeSaysToSaveAsDocx) {
     const QString doc =
         WriteTestFile(QStringLiteral("old.doc"),
                       QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(600, '\0'));
-    const ImportLoadResult r = LoadImportFile(config(3), kFileWord, doc, QString());
+    const ImportLoadResult r = LoadImportFile(config(kKindTeachers), kFileWord, doc, QString());
     EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_EQ(r.style, vbExclamation);
     EXPECT_TRUE(r.message.contains(QStringLiteral(".docx"))) << r.message.toStdString();
@@ -251,7 +264,7 @@ TEST_F(LoaderTest, LegacyDocumentWithoutLibreOfficeSaysToSaveAsDocx) {
 TEST_F(LoaderTest, CsvTypeReadsATxtFileAsCsv) {
     const QString path =
         WriteTestFile(QStringLiteral("specialities.txt"), "Код;Сокращение\n01;ИС\n");
-    const ImportLoadResult r = LoadImportFile(config(1), kFileCsv, path, QString());
+    const ImportLoadResult r = LoadImportFile(config(kKindSpecialities), kFileCsv, path, QString());
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows.at(0), (QStringList{"01", "", "ИС"}));
 }
@@ -263,7 +276,7 @@ TEST_F(LoaderTest, DatabaseWithoutTheTableAndWithBrokenLookups) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
-    ImportLoadResult r = LoadImportFile(config(2), kFileDatabase, jet, QString());
+    ImportLoadResult r = LoadImportFile(config(kKindGroups), kFileDatabase, jet, QString());
     EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_EQ(r.message, kDatabaseNoTable);
 
@@ -279,7 +292,7 @@ TEST_F(LoaderTest, DatabaseWithoutTheTableAndWithBrokenLookups) {
                        "(1, 4, 'ИС-41', 1)"));
     CloseTestDatabase();
     OpenSampleDatabase();
-    r = LoadImportFile(config(2), kFileDatabase, path, QString());
+    r = LoadImportFile(config(kKindGroups), kFileDatabase, path, QString());
     ASSERT_EQ(r.rows.size(), 2);
     EXPECT_EQ(r.rows.at(0).mid(0, 4), (QStringList{"ИС", "1", "ИС-11", "Петров П.П."}));
     EXPECT_EQ(r.rows.at(1).mid(0, 4), (QStringList{"ИС", "2", "ИС-21", ""}));
@@ -457,7 +470,8 @@ TEST_F(LoaderTest, XlsWhoseStringTableOverrunsItsRecordsIsRefused) {
         EXPECT_EQ(err.number, kReadErrFormat);
         EXPECT_EQ(err.description,
                   QStringLiteral("Файл поврежден или не является книгой электронной таблицы."));
-        const ImportLoadResult r = LoadImportFile(config(3), kFileSpreadsheet, path, QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindTeachers), kFileSpreadsheet, path, QString());
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_TRUE(r.message.endsWith(
             QStringLiteral("Файл поврежден или не является книгой электронной таблицы.")))
@@ -575,7 +589,8 @@ TEST_F(LoaderTest, JetFilesWithDamagedPropertiesOrPagesAreReadOrRefusedInBounded
                       QStringLiteral("Не удается распознать формат базы данных \"%1\".").arg(path));
         }
         // The directory import finds none of its tables there and says so.
-        const ImportLoadResult r = LoadImportFile(config(2), kFileDatabase, path, QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindGroups), kFileDatabase, path, QString());
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_EQ(r.message,
                   QStringLiteral("Необходимая таблица в базе данных Access не найдена."));
@@ -658,18 +673,18 @@ TEST_F(LoaderTest, TextFilesPastTheRowLimitOrThatCannotBeOpenedAreRefusedWhole) 
     for (int type : {kFileText, kFileCsv}) {
         SCOPED_TRACE(type);
         const QString path = WriteTestFile(QStringLiteral("many.txt"), lines);
-        ImportLoadResult r = LoadImportFile(config(3), type, path, QString());
+        ImportLoadResult r = LoadImportFile(config(kKindTeachers), type, path, QString());
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_TRUE(r.closeDialog);
         EXPECT_EQ(r.message, tooLarge);
         // One row fewer is read whole.
         const QByteArray fewer = lines.left(lines.lastIndexOf("Учитель 100000"));
-        r = LoadImportFile(config(3), type, WriteTestFile(QStringLiteral("fewer.txt"), fewer),
-                           QString());
+        r = LoadImportFile(config(kKindTeachers), type,
+                           WriteTestFile(QStringLiteral("fewer.txt"), fewer), QString());
         EXPECT_EQ(r.rows.size(), 100000);
         EXPECT_TRUE(r.message.isEmpty());
         const QString missing = QDir::temp().filePath(QStringLiteral("нет такого/файла.csv"));
-        r = LoadImportFile(config(3), type, missing, QString());
+        r = LoadImportFile(config(kKindTeachers), type, missing, QString());
         EXPECT_TRUE(r.closeDialog);
         EXPECT_EQ(r.style, vbCritical);
         EXPECT_EQ(r.message, kUnexpectedError + QStringLiteral("53 Не удается открыть файл \"") +
@@ -697,8 +712,9 @@ TEST_F(LoaderTest, DocumentsWithAHugeSpanOrTablesNestedWithoutEndAreTooLarge) {
         docx(nested),
     };
     for (const QByteArray& document : documents) {
-        const ImportLoadResult r = LoadImportFile(
-            config(3), kFileWord, WriteTestFile(QStringLiteral("t.docx"), document), QString());
+        const ImportLoadResult r =
+            LoadImportFile(config(kKindTeachers), kFileWord,
+                           WriteTestFile(QStringLiteral("t.docx"), document), QString());
         EXPECT_TRUE(r.rows.isEmpty());
         EXPECT_EQ(r.message,
                   kLoaderStopped + QStringLiteral("32001 Таблица в документе слишком велика для "

@@ -129,7 +129,8 @@ protected:
 
     // The file chosen in the dialog; "Проверка", then "OK" unless the check failed, when
     // the user can only cancel. The directory window of `kind` runs the import.
-    FaultSweep importing(int kind, const QString& file, int fileType, const QString& group = {}) {
+    FaultSweep importing(DirectoryKind kind, const QString& file, int fileType,
+                         const QString& group = {}) {
         FaultSweep s;
         s.setUp = [=, this] {
             reopenBase();
@@ -182,18 +183,20 @@ TEST_F(DirectoryImportSweepTest, StudentsOfTheWindowsGroup) {
                   {"Борисова", "Анна", "", "Нет", "", ""},
                   {"Без имени", "", "", "", "", ""},
                   {"Васильев", "Пётр", "", "м", "", "староста"}}));
-    sweep("directory import: students", importing(15, path, 1, QStringLiteral("ИС-21")), [&] {
-        EXPECT_EQ(checked_, QStringLiteral("Строк к добавлению: 3"));
-        EXPECT_EQ(messages(), QStringList{"Импортировано строк: 3."});
-        EXPECT_EQ(shell_.statusText(), QStringLiteral("Импорт завершен."));
-        EXPECT_EQ(
-            Stored(QStringLiteral("SELECT FAM, IM, coalesce(OTCH, ''), IDG, POL, "
-                                  "coalesce(D_R, ''), length(MEMO) FROM SPSTUD ORDER BY ID")),
-            (QStringList{"Старый|Иван||1|false||∅", "Антонов|Иван|Петрович|1|true|2005-02-01|50",
-                         "Борисова|Анна||1|false||∅", "Васильев|Пётр||1|true||8"}));
-        // The window shows the new students.
-        EXPECT_EQ(window_->Спр->topLevelItemCount(), 4);
-    });
+    sweep("directory import: students", importing(kKindStudents, path, 1, QStringLiteral("ИС-21")),
+          [&] {
+              EXPECT_EQ(checked_, QStringLiteral("Строк к добавлению: 3"));
+              EXPECT_EQ(messages(), QStringList{"Импортировано строк: 3."});
+              EXPECT_EQ(shell_.statusText(), QStringLiteral("Импорт завершен."));
+              EXPECT_EQ(
+                  Stored(QStringLiteral("SELECT FAM, IM, coalesce(OTCH, ''), IDG, POL, "
+                                        "coalesce(D_R, ''), length(MEMO) FROM SPSTUD ORDER BY ID")),
+                  (QStringList{"Старый|Иван||1|false||∅",
+                               "Антонов|Иван|Петрович|1|true|2005-02-01|50",
+                               "Борисова|Анна||1|false||∅", "Васильев|Пётр||1|true||8"}));
+              // The window shows the new students.
+              EXPECT_EQ(window_->Спр->topLevelItemCount(), 4);
+          });
 }
 
 TEST_F(DirectoryImportSweepTest, GroupsNamingSpecialitiesAndTeachers) {
@@ -207,7 +210,7 @@ TEST_F(DirectoryImportSweepTest, GroupsNamingSpecialitiesAndTeachers) {
                                      "99.99.99 Нет такой;1;Н-11;;\n"
                                      "38.02.01 Экономика;3;ЭК-31;Сидорова С.С.;вечерняя\n")
                           .toUtf8());
-    sweep("directory import: groups", importing(2, path, 3), [&] {
+    sweep("directory import: groups", importing(kKindGroups, path, 3), [&] {
         EXPECT_EQ(checked_, QStringLiteral("Строк к добавлению: 2"));
         EXPECT_EQ(messages(), QStringList{"Импортировано строк: 2."});
         EXPECT_EQ(
@@ -228,7 +231,7 @@ TEST_F(DirectoryImportSweepTest, TeachingLoadNamingTeachersGroupsAndSubjects) {
                   {"Петров П.П.", "Нет группы", "", "Математика", "10", "", "", ""},
                   {"Сидорова С.С.", "ЭК-11", "", "Химия", "20", "", "", ""},
                   {"Сидорова С.С.", "ЭК-11", "", "Математика", "54", "", "", ""}}));
-    sweep("directory import: teaching load", importing(0, path, 1), [&] {
+    sweep("directory import: teaching load", importing(kKindNagr, path, 1), [&] {
         EXPECT_EQ(checked_, QStringLiteral("Строк к добавлению: 3"));
         EXPECT_EQ(messages(), QStringList{"Импортировано строк: 3."});
         EXPECT_EQ(
@@ -256,7 +259,7 @@ TEST_F(DirectoryImportSweepTest, HolidaysByDayAndMonthName) {
         Exec(QStringLiteral("INSERT INTO HOLI (DAY, MN, NAIM) VALUES (8, 3, 'Праздник')"));
         CloseTestDatabase();
     }
-    sweep("directory import: holidays", importing(8, path, 3), [&] {
+    sweep("directory import: holidays", importing(kKindHolidays, path, 3), [&] {
         EXPECT_EQ(checked_, QStringLiteral("Строк к добавлению: 2"));
         EXPECT_EQ(messages(), QStringList{"Импортировано строк: 2."});
         EXPECT_EQ(Stored(QStringLiteral("SELECT DAY, MN, NAIM FROM HOLI ORDER BY rowid")),

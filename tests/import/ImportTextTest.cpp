@@ -12,7 +12,7 @@
 namespace {
 
 // A configuration without a database: no field types, so nothing is cut.
-ImportKindConfig Config(int kind) { return MakeImportConfig(kind, 0, nullptr); }
+ImportKindConfig Config(DirectoryKind kind) { return MakeImportConfig(kind, 0, nullptr); }
 
 QStringList Column(const QList<QStringList>& rows, int k) {
     QStringList out;
@@ -76,7 +76,7 @@ TEST(CsvLoader, MapsHeaderFieldsSkipsCommentsAndKeepsTheFinalEmptyLine) {
         "\n"
         "38.02.01;\"Экономика; бухучет\"\n"
         "\n";
-    const ImportLoadResult r = LoadCsvLines(Config(1), csv);
+    const ImportLoadResult r = LoadCsvLines(Config(kKindSpecialities), csv);
     ASSERT_EQ(r.rows.size(), 3);
     EXPECT_EQ(r.rows.at(0), (QStringList{"09.02.07", "Информационные системы", "ИС"}));
     // Fewer fields than the header: the missing ones are empty, whatever came before.
@@ -87,7 +87,7 @@ TEST(CsvLoader, MapsHeaderFieldsSkipsCommentsAndKeepsTheFinalEmptyLine) {
 
 TEST(CsvLoader, CommentAsLastLineAddsNothingAndLaterDuplicateHeaderWins) {
     const QByteArray csv = "Сокращение;Код;Сокращение\nA;1;B\n# конец";
-    const ImportLoadResult r = LoadCsvLines(Config(1), csv);
+    const ImportLoadResult r = LoadCsvLines(Config(kKindSpecialities), csv);
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows.at(0), (QStringList{"1", "", "B"}));
 }
@@ -98,27 +98,28 @@ TEST(CsvLoader, HeaderAfterTheTwentyFirstFieldMapsNothing) {
     header << QStringLiteral("Код");
     const QByteArray csv = (header.join(QLatin1Char(';')) + QStringLiteral("\n")).toUtf8() +
                            QByteArray(22, ';') + "77\n";
-    const ImportLoadResult r = LoadCsvLines(Config(1), csv);
+    const ImportLoadResult r = LoadCsvLines(Config(kKindSpecialities), csv);
     ASSERT_EQ(r.rows.size(), 1);
     EXPECT_EQ(r.rows.at(0).at(0), QString());
 }
 
 TEST(TextLoader, OneColumnListWithBlanksForEmptyLines) {
     const QByteArray txt = "\n\nФамилия И.О.\nИванов И.И.\n\nПетров П.П.\n";
-    const ImportLoadResult r = LoadTextLines(Config(3), txt);
+    const ImportLoadResult r = LoadTextLines(Config(kKindTeachers), txt);
     ASSERT_EQ(r.rows.size(), 3);
     EXPECT_EQ(Column(r.rows, 1), (QStringList{"Иванов И.И.", " ", "Петров П.П."}));
     EXPECT_EQ(Column(r.rows, 0), (QStringList{" ", " ", " "}));
 }
 
 TEST(TextLoader, FirstLineThatIsNoCaptionLoadsNothing) {
-    EXPECT_TRUE(LoadTextLines(Config(3), "Список\nИванов И.И.\n").rows.isEmpty());
-    EXPECT_TRUE(LoadTextLines(Config(3), "\n\n").rows.isEmpty());
+    EXPECT_TRUE(LoadTextLines(Config(kKindTeachers), "Список\nИванов И.И.\n").rows.isEmpty());
+    EXPECT_TRUE(LoadTextLines(Config(kKindTeachers), "\n\n").rows.isEmpty());
 }
 
 TEST(TextLoader, SubjectsFromATextFileInWindows1251) {
-    const ImportLoadResult r = LoadTextLines(
-        Config(6), ToCp1251(QStringLiteral("Наименование\r\nМатематика\r\nФизика\r\n")));
+    const ImportLoadResult r =
+        LoadTextLines(Config(kKindSubjects),
+                      ToCp1251(QStringLiteral("Наименование\r\nМатематика\r\nФизика\r\n")));
     ASSERT_EQ(r.rows.size(), 2);
     EXPECT_EQ(Column(r.rows, 1), (QStringList{"Математика", "Физика"}));
 }

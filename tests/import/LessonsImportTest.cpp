@@ -312,7 +312,7 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     script.answerText(source_);
     Form1* w = ShowLessonsImport();
     ASSERT_TRUE(w);
-    EXPECT_EQ(gSprKind, 18);
+    EXPECT_EQ(gSprKind, kKindLessons);
     EXPECT_EQ(ShowLessonsImport(), w);  // brought to the front, not opened twice
     EXPECT_EQ(shell_->mdiArea()->subWindowList().size(), 1);
     // The default period is this month or the last; show February.

@@ -69,12 +69,13 @@ const QByteArray kTeachersCsv =
 
 TEST_F(ImportDialogTest, TimetableProjectsAndUsersAreRefused) {
     struct Case {
-        int kind;
+        DirectoryKind kind;
         QString text;
     } cases[] = {
-        {16, QStringLiteral("Данные этого справочника нельзя импортировать, т.к. это нарушит связь "
-                            "между проектом расписания и расписанием занятий.")},
-        {11, QStringLiteral("Импорт в этот справочник не предусмотрен.")},
+        {kKindProjects,
+         QStringLiteral("Данные этого справочника нельзя импортировать, т.к. это нарушит связь "
+                        "между проектом расписания и расписанием занятий.")},
+        {kKindUsers, QStringLiteral("Импорт в этот справочник не предусмотрен.")},
     };
     for (const Case& c : cases) {
         PromptScript script;
@@ -92,7 +93,7 @@ TEST_F(ImportDialogTest, CancelledOrEmptyFileChoiceNeverShowsTheDialog) {
     {
         PromptScript script;
         script.cancel();
-        gSprKind = 3;
+        gSprKind = kKindTeachers;
         RunImportDialog(nullptr);
         ASSERT_EQ(script.records().size(), 1);
         const PromptRecord& chooser = script.records().at(0);
@@ -135,7 +136,7 @@ TEST_F(ImportDialogTest, LoadCheckAndImportATeachersFile) {
         names = column(list, 2);
         QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
     });
-    gSprKind = 3;
+    gSprKind = kKindTeachers;
     RunImportDialog(nullptr);
     EXPECT_EQ(headers, (QStringList{"Сортировка", "Таб. №", "Фамилия И.О.", "Примечание"}));
     EXPECT_EQ(loadedLabel, QStringLiteral("Строк: 3. Требуется проверка качества данных. Нажмите "
@@ -162,7 +163,7 @@ TEST_F(ImportDialogTest, ImportWithoutCheckRefusesTheRepeatAndCancelWritesNothin
         script.answerFileOfType(path, 3).drive([](QDialog* d) {
             QTest::mouseClick(static_cast<frmImport*>(d)->CancelButton, Qt::LeftButton);
         });
-        gSprKind = 3;
+        gSprKind = kKindTeachers;
         RunImportDialog(nullptr);
         EXPECT_TRUE(teachers().isEmpty());
     }
@@ -199,7 +200,7 @@ TEST_F(ImportDialogTest, HeaderClicksSortAndHelpOpensTheManual) {
         QTest::mouseClick(dialog->Комманда2, Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_F1);
     });
-    gSprKind = 3;
+    gSprKind = kKindTeachers;
     RunImportDialog(nullptr);
     EXPECT_EQ(ascending, (QStringList{"Алексеев А.А.", "Петров П.П.", "петров п.п."}));
     EXPECT_EQ(descending.first(), QStringLiteral("Петров П.П."));
@@ -209,7 +210,7 @@ TEST_F(ImportDialogTest, HeaderClicksSortAndHelpOpensTheManual) {
 
 TEST_F(ImportDialogTest, DirectoryWindowImportButtonRebuildsItsList) {
     const QString path = WriteTestFile(QStringLiteral("t.csv"), kTeachersCsv);
-    frmSPRAV* window = LoadNewSpr(3);
+    frmSPRAV* window = LoadNewSpr(kKindTeachers);
     ASSERT_TRUE(window);
     QAction* button = window->ToolbarButton(QStringLiteral("keyImp"));
     ASSERT_TRUE(button);
@@ -221,5 +222,5 @@ TEST_F(ImportDialogTest, DirectoryWindowImportButtonRebuildsItsList) {
     button->trigger();
     EXPECT_EQ(script.records().at(1).dialogClass, QStringLiteral("frmImport"));
     EXPECT_EQ(window->Спр->topLevelItemCount(), 2);
-    EXPECT_EQ(gSprKind, 3);
+    EXPECT_EQ(gSprKind, kKindTeachers);
 }

@@ -42,9 +42,63 @@ class PlantedPanel final
 plant reports/PlantedUser.cpp '#include "services/PlantedPanel.h"'
 # A file the build compiled, changed since: its recorded graph is out of date.
 printf '#include "app/frmLogin.h"\n' >>platform/PasswordHash.h
+# Numbers made into kinds and codes, and kinds' numbers compared as numbers: each line
+# from the fourth on must be refused.
+plant directories/PlantedKinds.cpp '#include "db/DataAccess.h"
+#include "db/DirectoryKind.h"
+#include "db/ListCodes.h"
+DirectoryKind planted1 = static_cast<DirectoryKind>(8);
+DirectoryKind planted2 = DirectoryKind{8};
+ListCode planted3 = (ListCode)8;
+DirectoryKind planted4 = *KindFromNumber(8);
+bool planted5(DirectoryKind kind) { return KindNumber(kind) < 8; }
+bool planted6(ListCode code) { return 8 == ListNumber(code); }
+int planted7(DirectoryKind kind) { switch (KindNumber(kind)) { default: return 0; } }
+QVariant planted8 = GetSprFieldById(8, 1);'
+planted_kinds=8
+
+# Where a kind or a code is taken, a number does not compile: the file below is
+# compiled with a number on each marked line (an error on every one of them) and with
+# the names in their place (no error), both while the check runs.
+headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null)
+cxx=${CXX:-g++}
+if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
+    cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+fi
+compiled="$scratch/compiled"
+mkdir "$compiled"
+cat >"$compiled/kinds.in" <<'PLANTED'
+#include "db/DirectoryKind.h"
+#include "db/ListFill.h"
+#include "record_editor/RecordCard.h"
+
+int plantedSwitch(DirectoryKind kind) {
+    switch (kind) {
+        case @KIND@:  // a switch case
+            return 1;
+        default:
+            return 0;
+    }
+}
+bool plantedLess(DirectoryKind kind) { return kind < @KIND@; }  // a comparison
+void plantedAssign(CardRequest& r) { r.kind = @KIND@; }  // an assignment
+CardRequest plantedRequest() { return CardRequest(@KIND@, 0, false); }  // a card request
+QString plantedTable() { return DirectoryTable(@KIND@); }  // a kind's table
+void plantedList(QComboBox* combo) { FillList(combo, @CODE@); }  // a list code
+PLANTED
+sed 's/@KIND@/8/; s/@CODE@/8/' "$compiled/kinds.in" >"$compiled/numbers.cpp"
+sed 's/@KIND@/kKindHolidays/; s/@CODE@/kListSubjects/' "$compiled/kinds.in" >"$compiled/names.cpp"
+compile() {
+    "$cxx" -std=c++20 -fsyntax-only -fPIC -I "$scratch/src" -isystem "$headers" \
+        -isystem "$headers/QtCore" "$1.cpp" >"$1.out" 2>&1
+    echo $? >"$1.code"
+}
+compile "$compiled/numbers" &
+compile "$compiled/names" &
 
 out=$(sh ../scripts/check_layers.sh $build 2>&1)
 code=$?
+wait
 fail=0
 if [ "$code" -ne 1 ]; then
     echo "the check exited $code, not 1"
@@ -66,9 +120,35 @@ for expected in \
         fail=1
     fi
 done
+line=4
+while [ "$line" -lt $((planted_kinds + 4)) ]; do
+    if ! printf '%s\n' "$out" | grep -q "^directories/PlantedKinds.cpp:$line:"; then
+        echo "not refused: line $line of directories/PlantedKinds.cpp"
+        fail=1
+    fi
+    line=$((line + 1))
+done
 if [ "$fail" -ne 0 ]; then
     echo "--- the check said:"
     printf '%s\n' "$out"
-    exit 1
 fi
+
+if [ "$(cat "$compiled/names.code")" -ne 0 ]; then
+    echo "the planted file does not compile with the names:"
+    cat "$compiled/names.out"
+    fail=1
+else
+    grep -n '@KIND@\|@CODE@' "$compiled/kinds.in" | while IFS=: read -r line text; do
+        if ! grep -q "^$compiled/numbers.cpp:$line:[0-9]*: error:" "$compiled/numbers.out"; then
+            echo "not refused by the compiler: ${text#*// } (line $line)"
+        fi
+    done >"$compiled/missed"
+    if [ -s "$compiled/missed" ]; then
+        cat "$compiled/missed"
+        echo "--- the compiler said:"
+        cat "$compiled/numbers.out"
+        fail=1
+    fi
+fi
+[ "$fail" -ne 0 ] && exit 1
 echo "layers bypasses: all refused"

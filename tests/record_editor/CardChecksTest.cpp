@@ -26,7 +26,7 @@ QString Q(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'); }
 
 struct Refusal {
     const char* name;
-    int kind;
+    DirectoryKind kind;
     std::function<qint64()> row;  // nullptr: a new row
     bool copy;
     std::function<void(frmSD1&)> fill;
@@ -39,7 +39,7 @@ qint64 First(const char* sql) { return gDatabase->scalar(QString::fromUtf8(sql))
 
 TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
     const QList<Refusal> cases = {
-        {"required list", 2, nullptr, false,
+        {"required list", kKindGroups, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(1)", "1");
              TypeInto(c, "Text1(2)", "Г-1");
@@ -49,11 +49,11 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "Необходимо обязательно выбрать строку в списке \"! Специальность\".");
          },
          "Cm1(0)"},
-        {"required text of blanks", 3, nullptr, false,
+        {"required text of blanks", kKindTeachers, nullptr, false,
          [](frmSD1& c) { TypeInto(c, "Text1(1)", "   "); },
          [] { return QStringLiteral("Необходимо обязательно заполнить поле \"! Фамилия И.О.\"."); },
          "Text1(1)"},
-        {"unique, differing in letter case only", 3, nullptr, false,
+        {"unique, differing in letter case only", kKindTeachers, nullptr, false,
          [](frmSD1& c) { TypeInto(c, "Text1(1)", " кукушкина в.с. "); },
          [] {
              return QStringLiteral(
@@ -61,7 +61,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "строке справочника. Измените введенное значение.");
          },
          "Text1(1)"},
-        {"a copy keeps its source's unique value", 5,
+        {"a copy keeps its source's unique value", kKindClassroomTypes,
          [] {
              gDatabase->execute(
                  QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Компьютерная', 'К')"));
@@ -74,7 +74,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "строке справочника. Измените введенное значение.");
          },
          "Text1(0)"},
-        {"password and confirmation", 11, nullptr, false,
+        {"password and confirmation", kKindUsers, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Гость");
              TypeInto(c, "Text1(2)", "abc");
@@ -85,13 +85,13 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "Пароль и подтверждение пароля не совпадают. Введите пароль заново.");
          },
          "Text1(2)"},
-        {"project ends before it starts", 16, nullptr, false,
+        {"project ends before it starts", kKindProjects, nullptr, false,
          [](frmSD1& c) {
              SetDate(c, "DT1(0)", QDate(2023, 3, 1));
              SetDate(c, "DT1(1)", QDate(2023, 2, 1));
          },
          [] { return QStringLiteral("Дата начала должна быть раньше даты окончания."); }, "DT1(0)"},
-        {"load hours with a leading zero", 0, nullptr, false,
+        {"load hours with a leading zero", kKindNagr, nullptr, false,
          [](frmSD1& c) {
              ChooseIn(c, "Cm1(1)", 0);
              ChooseIn(c, "Cm1(3)", 0);
@@ -103,7 +103,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "Другие символы запрещены.");
          },
          "Text1(4)"},
-        {"load period", 0, nullptr, false,
+        {"load period", kKindNagr, nullptr, false,
          [](frmSD1& c) {
              ChooseIn(c, "Cm1(1)", 0);
              ChooseIn(c, "Cm1(3)", 0);
@@ -112,7 +112,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
              SetDate(c, "DT1(6)", QDate(2022, 12, 1));
          },
          [] { return QStringLiteral("Дата начала должна быть раньше даты окончания."); }, "DT1(5)"},
-        {"the same load again, answered No", 0,
+        {"the same load again, answered No", kKindNagr,
          [] { return First("SELECT IDN FROM SPNAGR ORDER BY IDN"); }, true, [](frmSD1&) {},
          [] {
              return QStringLiteral(
@@ -120,19 +120,19 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                  "группа, п/г и дисциплина). Сохранить?");
          },
          "Cm1(0)"},
-        {"30 February", 8, nullptr, false,
+        {"30 February", kKindHolidays, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "30");
              ChooseIn(c, "Cm1(1)", 1);
          },
          [] { return QStringLiteral("День может иметь значение от 1 до 29."); }, "Text1(0)"},
-        {"31 April", 8, nullptr, false,
+        {"31 April", kKindHolidays, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "31");
              ChooseIn(c, "Cm1(1)", 3);
          },
          [] { return QStringLiteral("День может иметь значение от 1 до 30."); }, "Text1(0)"},
-        {"holiday twice", 8, nullptr, false,
+        {"holiday twice", kKindHolidays, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "8");
              ChooseIn(c, "Cm1(1)", 2);
@@ -143,8 +143,8 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
          },
          "Text1(0)",
          [] { gDatabase->execute(QStringLiteral("INSERT INTO HOLI (DAY, MN) VALUES (8, 2)")); }},
-        {"group twice", 2, [] { return First("SELECT IDG FROM SPGRUP ORDER BY IDG"); }, true,
-         [](frmSD1&) {},
+        {"group twice", kKindGroups, [] { return First("SELECT IDG FROM SPGRUP ORDER BY IDG"); },
+         true, [](frmSD1&) {},
          [] {
              const qint64 g = First("SELECT IDG FROM SPGRUP ORDER BY IDG");
              return "Группа " +
@@ -159,7 +159,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
                     "другую специальность, или измените курс.";
          },
          "Cm1(0)"},
-        {"lesson number twice", 10, [] { return qint64(1); }, true, [](frmSD1&) {},
+        {"lesson number twice", kKindLessonTimes, [] { return qint64(1); }, true, [](frmSD1&) {},
          [] {
              return QStringLiteral(
                  "Занятие (урок) с таким номером уже имеется в другой строке справочника. "
@@ -170,7 +170,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
              gDatabase->execute(
                  QStringLiteral("INSERT INTO UR_TIME (IDUR, NAIM) VALUES (1, '8.30-10.00')"));
          }},
-        {"born tomorrow", 15, nullptr, false,
+        {"born tomorrow", kKindStudents, nullptr, false,
          [](frmSD1& c) {
              TypeInto(c, "Text1(1)", "Завтрашний");
              TypeInto(c, "Text1(2)", "Ребенок");
@@ -214,7 +214,7 @@ TEST_F(CardTest, EachRefusalShowsItsMessageAndFocusesItsField) {
 TEST_F(CardTest, ProjectQuestionsComeInTurnAndNoStops) {
     PromptScript script;
     QString focus;
-    EXPECT_FALSE(RunCard(16, 0, false, [&](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindProjects, 0, false, [&](frmSD1& card) {
         SetDate(card, "DT1(0)", QDate(1999, 5, 1));
         SetDate(card, "DT1(1)", QDate(2023, 1, 10));
         PromptScript::current()->answer(vbYes).answer(vbNo);
@@ -234,7 +234,7 @@ TEST_F(CardTest, ProjectQuestionsComeInTurnAndNoStops) {
 
     // Answered Yes throughout, the project is saved.
     PromptScript again;
-    EXPECT_TRUE(RunCard(16, 0, false, [&](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindProjects, 0, false, [&](frmSD1& card) {
         SetDate(card, "DT1(0)", QDate(2051, 5, 1));
         SetDate(card, "DT1(1)", QDate(2051, 6, 1));
         PromptScript::current()->answer(vbYes).answer(vbYes).answer(vbYes).answer(vbYes);
@@ -252,24 +252,24 @@ TEST_F(CardTest, ProjectQuestionsComeInTurnAndNoStops) {
 TEST_F(CardTest, ChecksLetThroughWhatTheyMust) {
     struct Pass {
         const char* name;
-        int kind;
+        DirectoryKind kind;
         std::function<qint64()> row;
         std::function<void(frmSD1&)> fill;
     };
     const QList<Pass> cases = {
-        {"29 February", 8, nullptr,
+        {"29 February", kKindHolidays, nullptr,
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "29");
              ChooseIn(c, "Cm1(1)", 1);
          }},
-        {"a holiday edited on its own day", 8,
+        {"a holiday edited on its own day", kKindHolidays,
          [] {
              gDatabase->execute(
                  QStringLiteral("INSERT INTO HOLI (DAY, MN, NAIM) VALUES (1, 4, 'Май')"));
              return First("SELECT IDH FROM HOLI WHERE DAY=1");
          },
          [](frmSD1& c) { TypeInto(c, "Text1(2)", "Первомай"); }},
-        {"a group edited to equal another", 2,
+        {"a group edited to equal another", kKindGroups,
          [] {
              const qint64 g = First("SELECT IDG FROM SPGRUP ORDER BY IDG");
              gDatabase->execute(
@@ -279,23 +279,23 @@ TEST_F(CardTest, ChecksLetThroughWhatTheyMust) {
              return g;
          },
          [](frmSD1& c) { TypeInto(c, "Text1(4)", "Дубль"); }},
-        {"a teacher keeping his own name", 3,
+        {"a teacher keeping his own name", kKindTeachers,
          [] { return First("SELECT IDP FROM SPPREP ORDER BY IDP"); },
          [](frmSD1& c) { TypeInto(c, "Text1(2)", "Заметка"); }},
-        {"born today", 15, nullptr,
+        {"born today", kKindStudents, nullptr,
          [](frmSD1& c) {
              TypeInto(c, "Text1(1)", "Сегодняшний");
              TypeInto(c, "Text1(2)", "Ребенок");
              SetDate(c, "DT1(7)", QDate::currentDate());
          }},
-        {"a lesson time edited under its own number", 10,
+        {"a lesson time edited under its own number", kKindLessonTimes,
          [] {
              gDatabase->execute(
                  QStringLiteral("INSERT INTO UR_TIME (IDUR, NAIM) VALUES (2, '10.10-11.40')"));
              return qint64(2);
          },
          [](frmSD1& c) { TypeInto(c, "Text2(1)", "10.15-11.45"); }},
-        {"the same load again, answered Yes", 0,
+        {"the same load again, answered Yes", kKindNagr,
          [] { return First("SELECT IDN FROM SPNAGR ORDER BY IDN"); },
          [](frmSD1& c) {
              TypeInto(c, "Text1(7)", "Вторая");
@@ -353,7 +353,7 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         QString focus;
         bool open = false;
         QString kept;
-        EXPECT_FALSE(RunCard(3, 0, false, [&](frmSD1& card) {
+        EXPECT_FALSE(RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
             PasteInto(card, "Text1(1)", c.pasted);
             SaveByKeys(card);
             open = card.isVisible();
@@ -371,7 +371,7 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
 
     // A tab or a line break at either end goes with the blanks the save trims.
     PromptScript script;
-    EXPECT_TRUE(RunCard(3, 0, false, [](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
         PasteInto(card, "Text1(1)", QStringLiteral("\tКузнецов К.К.\r\n"));
         PasteInto(card, "Text1(2)", QStringLiteral("Зав. кафедрой\t"));
         SaveByKeys(card);

@@ -108,7 +108,7 @@ TEST_F(CardTest, DatesTypedOnTheLoadCardAreStoredExactly) {
             QStringLiteral("UPDATE SPNAGR SET DATNN='2020-01-01', DATKK='2030-01-01' WHERE IDN=?"),
             {load}));
         PromptScript script;
-        const bool saved = RunCard(0, load, false, [&](frmSD1& card) {
+        const bool saved = RunCard(kKindNagr, load, false, [&](frmSD1& card) {
             Activate(card);
             // Start and end each take the typed text.
             EnterDate(card, "DT1(5)", QString::fromUtf8(c.typed), c.paste);
@@ -148,7 +148,7 @@ TEST_F(CardTest, DatesTypedOnTheStudentCardAreStoredExactly) {
         ASSERT_TRUE(gDatabase->execute(
             QStringLiteral("UPDATE SPSTUD SET D_R='2001-01-01' WHERE ID=?"), {student}));
         PromptScript script;
-        const bool saved = RunCard(15, student, false, [&](frmSD1& card) {
+        const bool saved = RunCard(kKindStudents, student, false, [&](frmSD1& card) {
             Activate(card);
             EnterDate(card, "DT1(7)", QString::fromUtf8(c.typed), c.paste);
             EXPECT_EQ(FocusedControl(card),
@@ -170,7 +170,7 @@ TEST_F(CardTest, AnUnsetDateStaysUnset) {
     const qint64 id = gDatabase->lastInsertId();
     PromptScript script;
     // Another field changed: the birth date is still unset afterwards.
-    EXPECT_TRUE(RunCard(15, id, false, [](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindStudents, id, false, [](frmSD1& card) {
         EXPECT_EQ(Child<DateBox>(card, "DT1(7)")->text(), QString());
         TypeInto(card, "Text1(3)", "Петрович");
         SaveByKeys(card);
@@ -180,13 +180,13 @@ TEST_F(CardTest, AnUnsetDateStaysUnset) {
                        {id}),
               QStringLiteral("Петрович|null"));
     // A date typed, then emptied again, is stored as unset.
-    EXPECT_TRUE(RunCard(15, id, false, [](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindStudents, id, false, [](frmSD1& card) {
         EnterDate(card, "DT1(7)", QStringLiteral("01.09.2005"), false);
         SaveByKeys(card);
     }));
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT D_R FROM SPSTUD WHERE ID=?"), {id}),
               QStringLiteral("2005-09-01"));
-    EXPECT_TRUE(RunCard(15, id, false, [](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindStudents, id, false, [](frmSD1& card) {
         EnterDate(card, "DT1(7)", QString(), false);
         SaveByKeys(card);
     }));
@@ -198,7 +198,7 @@ TEST_F(CardTest, AnUnsetDateStaysUnset) {
 TEST_F(CardTest, TheCalendarSetsTheDate) {
     const qint64 student = firstKey(QStringLiteral("SELECT ID FROM SPSTUD ORDER BY ID"));
     PromptScript script;
-    RunCard(15, student, false, [](frmSD1& card) {
+    RunCard(kKindStudents, student, false, [](frmSD1& card) {
         auto* box = Child<DateBox>(card, "DT1(7)");
         box->setDate(QDate(2005, 3, 14));
         box->setFocus(Qt::OtherFocusReason);
@@ -243,7 +243,7 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
     {
         PromptScript script;
         // Another user's card is a view: nothing can be typed, OK writes nothing.
-        EXPECT_FALSE(RunCard(11, admin, false, [](frmSD1& card) {
+        EXPECT_FALSE(RunCard(kKindUsers, admin, false, [](frmSD1& card) {
             for (const char* name : {"Text1(0)", "Cm1(1)", "Text1(2)", "Text1(3)"})
                 EXPECT_FALSE(Child<QWidget>(card, QString::fromLatin1(name))->isEnabled()) << name;
             Child<QPushButton>(card, "Cancel")->setFocus();
@@ -251,7 +251,7 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
             EXPECT_FALSE(card.isVisible());
         }));
         // Even when the fields are changed behind the disabled controls, the save refuses.
-        EXPECT_FALSE(RunCard(11, admin, false, [](frmSD1& card) {
+        EXPECT_FALSE(RunCard(kKindUsers, admin, false, [](frmSD1& card) {
             Child<QLineEdit>(card, "Text1(2)")->setText(QStringLiteral("взлом"));
             Child<QLineEdit>(card, "Text1(3)")->setText(QStringLiteral("взлом"));
             card.MarkCardModified();
@@ -260,7 +260,7 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
         EXPECT_EQ(StoredHash(admin), adminHash);
         // No new user either.
         const QString before = ReadBack(QStringLiteral("SELECT Count(*) FROM USERS"));
-        EXPECT_FALSE(RunCard(11, 0, false, [](frmSD1& card) {
+        EXPECT_FALSE(RunCard(kKindUsers, 0, false, [](frmSD1& card) {
             Child<QLineEdit>(card, "Text1(0)")->setText(QStringLiteral("Новый"));
             card.Ok_Click();
         }));
@@ -270,14 +270,14 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
     {
         PromptScript script;
         // His own password he changes; his role he cannot raise.
-        EXPECT_TRUE(RunCard(11, dispatcher, false, [](frmSD1& card) {
+        EXPECT_TRUE(RunCard(kKindUsers, dispatcher, false, [](frmSD1& card) {
             EXPECT_FALSE(Child<QWidget>(card, "Cm1(1)")->isEnabled());
             TypeInto(card, "Text1(2)", "new");
             TypeInto(card, "Text1(3)", "new");
             SaveByKeys(card);
         }));
         EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), StoredHash(dispatcher)));
-        EXPECT_FALSE(RunCard(11, dispatcher, false, [](frmSD1& card) {
+        EXPECT_FALSE(RunCard(kKindUsers, dispatcher, false, [](frmSD1& card) {
             card.loadListIndex(1, 0);  // as if the list were reached: Администратор
             card.MarkCardModified();
             card.Ok_Click();
@@ -293,7 +293,7 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
     ASSERT_TRUE(Session::SignIn(QStringLiteral("Админ"), QStringLiteral("a1")));
     {
         PromptScript script;
-        EXPECT_TRUE(RunCard(11, plain, false, [](frmSD1& card) {
+        EXPECT_TRUE(RunCard(kKindUsers, plain, false, [](frmSD1& card) {
             EXPECT_TRUE(Child<QWidget>(card, "Cm1(1)")->isEnabled());
             ChooseIn(card, "Cm1(1)", 1);
             TypeInto(card, "Text1(2)", "p2");

@@ -36,7 +36,7 @@ void Trigger(frmSD1& card, const char* key) {
 
 TEST_F(CardTest, EnterMovesOnCtrlEnterSavesAndTheToolbarIsComplete) {
     PromptScript script;
-    RunCard(3, 0, false, [](frmSD1& card) {
+    RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
         Activate(card);
         EXPECT_EQ(FocusedControl(card), QStringLiteral("Text1(0)"));
         QTest::keyClick(card.focusWidget(), Qt::Key_Return);
@@ -63,7 +63,7 @@ TEST_F(CardTest, EnterMovesOnCtrlEnterSavesAndTheToolbarIsComplete) {
     });
 
     // In the lesson times Enter starts a new line; in the lesson number it moves on.
-    RunCard(10, 0, false, [](frmSD1& card) {
+    RunCard(kKindLessonTimes, 0, false, [](frmSD1& card) {
         Activate(card);
         EXPECT_EQ(FocusedControl(card), QStringLiteral("Text2(0)"));
         EXPECT_FALSE(Child<QWidget>(card, "Frame1")->isVisible());
@@ -84,7 +84,7 @@ TEST_F(CardTest, EnterMovesOnCtrlEnterSavesAndTheToolbarIsComplete) {
 TEST_F(CardTest, CtrlEnterChecksATypedListTextFirst) {
     PromptScript script;
     QString focus;
-    EXPECT_FALSE(RunCard(2, 0, false, [&](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindGroups, 0, false, [&](frmSD1& card) {
         Activate(card);
         TypeInto(card, "Text1(1)", "1");
         TypeInto(card, "Text1(2)", "Г-1");
@@ -103,7 +103,7 @@ TEST_F(CardTest, CtrlEnterChecksATypedListTextFirst) {
 
 TEST_F(CardTest, ListsCompleteWhatIsTyped) {
     PromptScript script;
-    RunCard(11, 0, false, [](frmSD1& card) {
+    RunCard(kKindUsers, 0, false, [](frmSD1& card) {
         Activate(card);
         auto* role = Child<QComboBox>(card, "Cm1(1)");
         role->setFocus();
@@ -131,7 +131,7 @@ TEST_F(CardTest, WholeNumberFieldIsCheckedWhenLeft) {
         PromptScript script;
         QString focus, selected;
         QString text;
-        RunCard(2, 0, false, [&](frmSD1& card) {
+        RunCard(kKindGroups, 0, false, [&](frmSD1& card) {
             Activate(card);
             TypeInto(card, "Text1(1)", QString::fromLatin1(c.typed));
             QTest::keyClick(card.focusWidget(), Qt::Key_Tab);
@@ -158,7 +158,7 @@ TEST_F(CardTest, WholeNumberFieldIsCheckedWhenLeft) {
 TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     PromptScript script;
-    RunCard(3, 0, false, [&](frmSD1& card) {
+    RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
         Activate(card);
         auto* name = Child<QLineEdit>(card, "Text1(1)");
         TypeInto(card, "Text1(1)", "Иванов И.");
@@ -184,7 +184,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
         card.reject();
     });
     // A password is never copied; a date pastes when the text is one.
-    RunCard(11, 0, false, [&](frmSD1& card) {
+    RunCard(kKindUsers, 0, false, [&](frmSD1& card) {
         TypeInto(card, "Text1(2)", "tajna");
         Child<QLineEdit>(card, "Text1(2)")->selectAll();
         clipboard->setText(QStringLiteral("прежнее"));
@@ -192,7 +192,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
         EXPECT_EQ(clipboard->text(), QStringLiteral("прежнее"));
         card.reject();
     });
-    RunCard(16, 0, false, [&](frmSD1& card) {
+    RunCard(kKindProjects, 0, false, [&](frmSD1& card) {
         auto* start = Child<DateBox>(card, "DT1(0)");
         Focus(card, "DT1(0)");
         clipboard->setText(QStringLiteral("15.01.2023"));
@@ -210,7 +210,7 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
 TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
     frmSD1::LastQuoteRow = 0;
     PromptScript script;
-    const bool saved = RunCard(6, 0, false, [&](frmSD1& card) {
+    const bool saved = RunCard(kKindSubjects, 0, false, [&](frmSD1& card) {
         auto* name = Child<QLineEdit>(card, "Text1(1)");
         TypeInto(card, "Text1(1)", "Предмет слово конец");
         name->setSelection(8, 5);
@@ -256,7 +256,7 @@ TEST_F(CardTest, QuotePickerInsertsTheChosenMark) {
     EXPECT_FALSE(saved);
 
     // In a list the mark goes where its selection was before the picker opened.
-    RunCard(11, 0, false, [](frmSD1& card) {
+    RunCard(kKindUsers, 0, false, [](frmSD1& card) {
         auto* role = Child<QComboBox>(card, "Cm1(1)");
         role->setFocus();
         role->setEditText(QStringLiteral("xyz"));
@@ -299,7 +299,7 @@ TEST_F(CardTest, HelpButtonToolbarAndF1OpenTheManual) {
     int opened = 0;
     SetUserManualOpener([&opened] { ++opened; });
     PromptScript script;
-    RunCard(3, 0, false, [&](frmSD1& card) {
+    RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
         Child<QPushButton>(card, "Комманда2")->click();
         Trigger(card, "Help");
         QTest::keyClick(card.focusWidget(), Qt::Key_F1);
@@ -313,7 +313,7 @@ TEST_F(CardTest, HelpIsDisabledUntilAManualOpenerIsInstalled) {
     SetUserManualOpener(nullptr);
     int opened = 0;
     PromptScript script;
-    RunCard(3, 0, false, [&](frmSD1& card) {
+    RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
         auto* button = Child<QPushButton>(card, "Комманда2");
         auto* help = card.findChild<QAction*>(QStringLiteral("Help"));
         ASSERT_TRUE(help);
@@ -334,7 +334,7 @@ TEST_F(CardTest, HelpIsDisabledUntilAManualOpenerIsInstalled) {
 
 TEST_F(CardTest, FieldsByNumberAndByCaption) {
     PromptScript script;
-    RunCard(15, 0, false, [](frmSD1& card) {
+    RunCard(kKindStudents, 0, false, [](frmSD1& card) {
         EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("дата рождения")), 7);
         EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("! группа")), 4);
         EXPECT_EQ(card.FieldIndexByCaption(QStringLiteral("Нет такого")), 0);
@@ -367,7 +367,7 @@ TEST_F(CardTest, LongValuesShowWholeFromTheirBeginning) {
     };
     PromptScript script;
 
-    RunCard(1, speciality, false, [&](frmSD1& card) {
+    RunCard(kKindSpecialities, speciality, false, [&](frmSD1& card) {
         Activate(card);
         auto* name = Child<QLineEdit>(card, "Text1(1)");
         EXPECT_EQ(name->text(), longName);
@@ -380,7 +380,7 @@ TEST_F(CardTest, LongValuesShowWholeFromTheirBeginning) {
         card.reject();
     });
 
-    RunCard(2, group, false, [&](frmSD1& card) {
+    RunCard(kKindGroups, group, false, [&](frmSD1& card) {
         Activate(card);
         auto* list = Child<QComboBox>(card, "Cm1(0)");
         EXPECT_EQ(list->currentText(), list->itemText(list->currentIndex()));

@@ -14,29 +14,33 @@
 
 namespace {
 
-const QList<int> kCardKinds = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17};
+const QList<DirectoryKind> kCardKinds = {
+    kKindNagr,           kKindSpecialities, kKindGroups,      kKindTeachers,   kKindClassrooms,
+    kKindClassroomTypes, kKindSubjects,     kKindChairs,      kKindHolidays,   kKindBanReasons,
+    kKindLessonTimes,    kKindUsers,        kKindLessonTypes, kKindGroupTypes, kKindStudents,
+    kKindProjects,       kKindStudyForms};
 
 TEST(CardFields, EveryDescriptionIsConsistentInBothWordings) {
     OpenSampleDatabase();
     // Classroom types are the one list the sample records leave empty.
     ASSERT_TRUE(gDatabase->execute(
         QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Лекционная', 'Л')")));
-    for (int kind : kCardKinds) {
+    for (DirectoryKind kind : kCardKinds) {
         const CardKindDef* def = FindCardKind(kind);
-        ASSERT_TRUE(def) << kind;
-        ASSERT_TRUE(CardKindHasFields(kind)) << kind;
-        EXPECT_EQ(def->table, DirectoryTable(kind)) << kind;
-        EXPECT_EQ(def->idField, DirectoryKeyField(kind)) << kind;
-        EXPECT_FALSE(def->title.isEmpty()) << kind;
+        ASSERT_TRUE(def) << KindNumber(kind);
+        ASSERT_TRUE(CardKindHasFields(kind)) << KindNumber(kind);
+        EXPECT_EQ(def->table, DirectoryTable(kind)) << KindNumber(kind);
+        EXPECT_EQ(def->idField, DirectoryKeyField(kind)) << KindNumber(kind);
+        EXPECT_FALSE(def->title.isEmpty()) << KindNumber(kind);
         for (int school : {0, 1}) {
             const QList<CardField> fields = CardFieldsFor(kind, school);
-            ASSERT_FALSE(fields.isEmpty()) << kind;
+            ASSERT_FALSE(fields.isEmpty()) << KindNumber(kind);
             const TableDef* table = FindTableDef(def->table);
             ASSERT_TRUE(table) << def->table.toStdString();
             for (int i = 0; i < fields.size(); ++i) {
                 const CardField& f = fields.at(i);
-                const std::string where =
-                    std::to_string(kind) + "/" + std::to_string(i) + " " + f.caption.toStdString();
+                const std::string where = std::to_string(KindNumber(kind)) + "/" +
+                                          std::to_string(i) + " " + f.caption.toStdString();
                 EXPECT_EQ(f.caption.startsWith(QStringLiteral("! ")),
                           f.required == 1 || f.required == 2)
                     << where;
@@ -54,8 +58,8 @@ TEST(CardFields, EveryDescriptionIsConsistentInBothWordings) {
                 }
                 if (f.kind == kFieldList) {
                     QComboBox combo;
-                    FillList(&combo, f.size);
-                    EXPECT_GT(combo.count(), 0) << where << " list " << f.size;
+                    FillList(&combo, f.list);
+                    EXPECT_GT(combo.count(), 0) << where << " list " << ListNumber(f.list);
                     EXPECT_EQ(combo.currentIndex(), -1) << where;
                 }
                 if (f.kind == kFieldText || f.kind == kFieldPassword) {
@@ -68,9 +72,12 @@ TEST(CardFields, EveryDescriptionIsConsistentInBothWordings) {
 
 TEST(CardFields, NameFieldsPointAtANameOrNowhere) {
     // kind -> the field that names the row, -1 when the caption gets no name from a field
-    const QList<std::pair<int, int>> expected = {
-        {0, -1}, {1, 1},  {2, 0},  {3, 0},  {4, 0},  {5, 0},  {6, 1},   {7, 0}, {8, 2},
-        {9, 0},  {10, 0}, {11, 0}, {12, 0}, {14, 0}, {15, 1}, {16, -1}, {17, 0}};
+    const QList<std::pair<DirectoryKind, int>> expected = {
+        {kKindNagr, -1},       {kKindSpecialities, 1},   {kKindGroups, 0},      {kKindTeachers, 0},
+        {kKindClassrooms, 0},  {kKindClassroomTypes, 0}, {kKindSubjects, 1},    {kKindChairs, 0},
+        {kKindHolidays, 2},    {kKindBanReasons, 0},     {kKindLessonTimes, 0}, {kKindUsers, 0},
+        {kKindLessonTypes, 0}, {kKindGroupTypes, 0},     {kKindStudents, 1},    {kKindProjects, -1},
+        {kKindStudyForms, 0}};
     for (const auto& [kind, field] : expected) {
         const CardKindDef* def = FindCardKind(kind);
         const QList<CardField> fields = CardFieldsFor(kind, 0);
@@ -78,20 +85,20 @@ TEST(CardFields, NameFieldsPointAtANameOrNowhere) {
             def->nameField < fields.size() && (fields.at(def->nameField).kind == kFieldText ||
                                                fields.at(def->nameField).kind == kFieldList ||
                                                fields.at(def->nameField).kind == kFieldLessonTimes);
-        EXPECT_EQ(names ? def->nameField : -1, field) << kind;
+        EXPECT_EQ(names ? def->nameField : -1, field) << KindNumber(kind);
     }
     // The school wording drops the specialities' code and the subjects' full name.
-    EXPECT_EQ(CardFieldsFor(1, 1).size(), 2);
-    EXPECT_EQ(CardFieldsFor(1, 1).at(1).name, QStringLiteral("Sokr"));
-    EXPECT_EQ(CardFieldsFor(6, 1).at(1).name, QStringLiteral("TRUD"));
-    EXPECT_EQ(CardFieldsFor(6, 2).size(), 3);  // subjects change only for wording 1
-    EXPECT_EQ(CardFieldsFor(1, 2).size(), 2);
-    EXPECT_FALSE(CardKindHasFields(13));
-    EXPECT_FALSE(CardKindHasFields(18));
+    EXPECT_EQ(CardFieldsFor(kKindSpecialities, 1).size(), 2);
+    EXPECT_EQ(CardFieldsFor(kKindSpecialities, 1).at(1).name, QStringLiteral("Sokr"));
+    EXPECT_EQ(CardFieldsFor(kKindSubjects, 1).at(1).name, QStringLiteral("TRUD"));
+    EXPECT_EQ(CardFieldsFor(kKindSubjects, 2).size(), 3);  // subjects change only for wording 1
+    EXPECT_EQ(CardFieldsFor(kKindSpecialities, 2).size(), 2);
+    EXPECT_FALSE(CardKindHasFields(static_cast<DirectoryKind>(13)));
+    EXPECT_FALSE(CardKindHasFields(kKindLessons));
 }
 
 TEST(CardLayoutTest, OneColumnCard) {
-    const CardLayout l = LayoutCard(CardFieldsFor(1, 0), false);
+    const CardLayout l = LayoutCard(CardFieldsFor(kKindSpecialities, 0), false);
     ASSERT_EQ(l.fields.size(), 3);
     EXPECT_EQ(l.fields.at(2).control, QRect(3500, 240 + 720, 4400, 315));
     EXPECT_EQ(l.fields.at(2).caption, QRect(120, 240 + 720 + 100, 3275, 255));
@@ -114,7 +121,7 @@ TEST(CardLayoutTest, TwentyFifthFieldOpensTheSecondColumn) {
 }
 
 TEST(CardLayoutTest, ControlsByKindWideCaptionsAndTheLessonTimesFrame) {
-    const QList<CardField> ban = CardFieldsFor(9, 0);
+    const QList<CardField> ban = CardFieldsFor(kKindBanReasons, 0);
     const CardLayout l = LayoutCard(ban, false, [](const QString& caption) {
         return caption == QStringLiteral("Табель") ? 4000.0 : 1000.0;
     });
@@ -123,11 +130,11 @@ TEST(CardLayoutTest, ControlsByKindWideCaptionsAndTheLessonTimesFrame) {
     EXPECT_EQ(l.fields.at(1).caption, QRect(120, 240 + 360 - 20, 3275, 435));
     EXPECT_FALSE(l.fields.at(0).captionWraps);
 
-    const CardLayout student = LayoutCard(CardFieldsFor(15, 0), false);
+    const CardLayout student = LayoutCard(CardFieldsFor(kKindStudents, 0), false);
     EXPECT_FALSE(student.fields.at(0).hasControl);
     EXPECT_EQ(student.fields.at(12).caption, QRect(120, 240 + 12 * 360 + 100, 7900, 255));
 
-    const CardLayout times = LayoutCard(CardFieldsFor(10, 0), true);
+    const CardLayout times = LayoutCard(CardFieldsFor(kKindLessonTimes, 0), true);
     EXPECT_EQ(times.fields.at(1).control, QRect(3500, 600, 4400, 675));
     EXPECT_EQ(times.fields.at(1).caption, QRect(120, 630, 3275, 645));
     EXPECT_EQ(times.frame.height(), 2 * 360 + 340 + 1355);

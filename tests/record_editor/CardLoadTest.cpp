@@ -37,7 +37,8 @@ qint64 FirstTeacher() {
 TEST_F(CardTest, MissingRowIsReportedAndNoCardShows) {
     for (bool copy : {false, true}) {
         PromptScript script;
-        EXPECT_FALSE(RunCard(3, 999999, copy, [](frmSD1&) { ADD_FAILURE() << "card shown"; }));
+        EXPECT_FALSE(
+            RunCard(kKindTeachers, 999999, copy, [](frmSD1&) { ADD_FAILURE() << "card shown"; }));
         EXPECT_EQ(script.records().size(), 1);
         EXPECT_EQ(
             MessageTexts(script),
@@ -60,7 +61,7 @@ TEST_F(CardTest, RowThatAnotherConnectionWritesOpensForViewingOnly) {
 
     const QString name = ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {key});
     PromptScript script;
-    EXPECT_FALSE(RunCard(3, key, false, [&](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindTeachers, key, false, [&](frmSD1& card) {
         EXPECT_TRUE(card.CardReadOnly);
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: 101"));
         for (const char* field : {"Text1(0)", "Text1(1)", "Text1(2)"})
@@ -83,7 +84,7 @@ TEST_F(CardTest, RowThatAnotherConnectionWritesOpensForViewingOnly) {
     // file until the card saves.
     ASSERT_TRUE(other->execute(QStringLiteral("COMMIT")));
     PromptScript again;
-    EXPECT_TRUE(RunCard(3, key, false, [&](frmSD1& card) {
+    EXPECT_TRUE(RunCard(kKindTeachers, key, false, [&](frmSD1& card) {
         EXPECT_FALSE(card.CardReadOnly);
         EXPECT_FALSE(other->execute(QStringLiteral("BEGIN IMMEDIATE")));
         TypeInto(card, "Text1(2)", "Отпуск");
@@ -97,7 +98,7 @@ TEST_F(CardTest, RowThatAnotherConnectionWritesOpensForViewingOnly) {
         QStringLiteral("Отпуск"));
 
     // Cancelling an edit lets go of the file too.
-    EXPECT_FALSE(RunCard(3, key, false, [](frmSD1& card) { card.reject(); }));
+    EXPECT_FALSE(RunCard(kKindTeachers, key, false, [](frmSD1& card) { card.reject(); }));
     EXPECT_TRUE(other->execute(QStringLiteral("BEGIN IMMEDIATE")));
     EXPECT_TRUE(other->execute(QStringLiteral("ROLLBACK")));
 }
@@ -108,7 +109,7 @@ TEST_F(CardTest, FailedStoreKeepsTheCardOpenWithItsInput) {
                                           "BEGIN SELECT RAISE(ABORT, 'отказ'); END")));
     const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
     PromptScript script;
-    const CardResult result = OpenCard(3, 0, false, [&](frmSD1& card) {
+    const CardResult result = OpenCard(kKindTeachers, 0, false, [&](frmSD1& card) {
         TypeInto(card, "Text1(1)", "Новиков Н.Н.");
         SaveByKeys(card);
         EXPECT_TRUE(card.isVisible());
@@ -134,7 +135,7 @@ TEST_F(CardTest, FailedStoreKeepsTheCardOpenWithItsInput) {
 
 TEST_F(CardTest, TextBoxesHoldNoMoreThanTheirDatabaseFields) {
     PromptScript script;
-    EXPECT_FALSE(RunCard(15, 0, false, [](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindStudents, 0, false, [](frmSD1& card) {
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(11)")->maxLength(), 50);  // the note: 100 described
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(10)")->maxLength(), 100);  // the document
         card.reject();
@@ -149,11 +150,12 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     };
     for (const Case& c : {Case{0, 2, "Cm1(0)"}, Case{1, 3, "Cm1(1)"}, Case{2, 1, ""}}) {
         SCOPED_TRACE(c.filterKind);
-        const int list = c.filterKind == 1 ? 1 : (c.filterKind == 0 ? 0 : 2);
+        const ListCode list =
+            c.filterKind == 1 ? kListGroups : (c.filterKind == 0 ? kListTeachers : kListClassrooms);
         const CardFilter filter = MakeFilter(list, c.filterKind, c.position);
-        DirectoryFilters().insert(0, filter);
+        DirectoryFilters().insert(kKindNagr, filter);
         PromptScript script;
-        RunCard(0, 0, false, [&](frmSD1& card) {
+        RunCard(kKindNagr, 0, false, [&](frmSD1& card) {
             EXPECT_EQ(card.windowTitle(), QStringLiteral("Нагрузка: Новая"));
             EXPECT_EQ(Child<QComboBox>(card, "Cm1(2)")->currentIndex(), 0);
             for (const char* name : {"Cm1(0)", "Cm1(1)"}) {
@@ -175,7 +177,7 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     gPeriodStart = QDate(1899, 12, 30);
     gPeriodEnd = QDate();
     PromptScript script;
-    RunCard(0, 0, false, [](frmSD1& card) {
+    RunCard(kKindNagr, 0, false, [](frmSD1& card) {
         EXPECT_EQ(Child<DateBox>(card, "DT1(5)")->date(), QDate::currentDate());
         EXPECT_EQ(Child<DateBox>(card, "DT1(6)")->date(), QDate::currentDate());
         card.reject();
@@ -183,8 +185,8 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
     // An existing load is named by the browser's filter.
     const qint64 load =
         gDatabase->scalar(QStringLiteral("SELECT IDN FROM SPNAGR ORDER BY IDN")).toLongLong();
-    RunCard(0, load, false, [&](frmSD1& card) {
-        EXPECT_EQ(card.windowTitle(), "Нагрузка: " + DirectoryFilters().value(0).text);
+    RunCard(kKindNagr, load, false, [&](frmSD1& card) {
+        EXPECT_EQ(card.windowTitle(), "Нагрузка: " + DirectoryFilters().value(kKindNagr).text);
         card.reject();
     });
 }
@@ -192,14 +194,15 @@ TEST_F(CardTest, NewLoadTakesTheBrowsersFilterAndThePeriod) {
 TEST_F(CardTest, CardsThatNeedTheirDirectoryWindowDoNotOpenWithoutIt) {
     DirectoryFilters().clear();
     PromptScript script;
-    EXPECT_FALSE(RunCard(0, 0, false, [](frmSD1&) { ADD_FAILURE() << "load card shown"; }));
-    EXPECT_FALSE(RunCard(15, 0, false, [](frmSD1&) { ADD_FAILURE() << "student card shown"; }));
+    EXPECT_FALSE(RunCard(kKindNagr, 0, false, [](frmSD1&) { ADD_FAILURE() << "load card shown"; }));
+    EXPECT_FALSE(
+        RunCard(kKindStudents, 0, false, [](frmSD1&) { ADD_FAILURE() << "student card shown"; }));
     EXPECT_EQ(script.records().size(), 0);
     // An existing student needs no window.
     const qint64 student =
         gDatabase->scalar(QStringLiteral("SELECT ID FROM SPSTUD ORDER BY ID")).toLongLong();
     bool shown = false;
-    RunCard(15, student, false, [&](frmSD1& card) {
+    RunCard(kKindStudents, student, false, [&](frmSD1& card) {
         shown = true;
         card.reject();
     });
@@ -211,7 +214,7 @@ TEST_F(CardTest, NewStudentTakesTheGroupOfTheStudentsWindowInTheMainWindow) {
     FakeShell shell;
     ScopedShell installed(&shell);
     shell.show();
-    frmSPRAV* students = LoadNewSpr(15);
+    frmSPRAV* students = LoadNewSpr(kKindStudents);
     ASSERT_TRUE(students);
     ProcessEvents();
     ASSERT_GE(students->Cm1[0]->count(), 3);
@@ -245,7 +248,7 @@ TEST_F(CardTest, NewStudentOpensFromTheStudentsWindowInTheSchoolWording) {
     FakeShell shell;
     ScopedShell installed(&shell);
     shell.show();
-    frmSPRAV* students = LoadNewSpr(15);
+    frmSPRAV* students = LoadNewSpr(kKindStudents);
     ASSERT_TRUE(students);
     ProcessEvents();
     ASSERT_GE(students->Cm1[0]->count(), 2);
@@ -272,7 +275,7 @@ TEST_F(CardTest, ExistingRowValuesLoadAsStored) {
         QStringLiteral("INSERT INTO SPSTUD (FAM, IM, IDG, POL) VALUES ('Пустов', 'П', 999, 0)")));
     const qint64 id = gDatabase->lastInsertId();
     PromptScript script;
-    RunCard(15, id, false, [](frmSD1& card) {
+    RunCard(kKindStudents, id, false, [](frmSD1& card) {
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Студент: Пустов"));
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(4)")->currentIndex(), -1);  // no such group
         EXPECT_EQ(ControlTag(Child<QComboBox>(card, "Cm1(4)")), QStringLiteral("-1"));
@@ -287,7 +290,7 @@ TEST_F(CardTest, ExistingRowValuesLoadAsStored) {
     ASSERT_TRUE(gDatabase->execute(
         QStringLiteral("INSERT INTO SPPRIH (NAIM, ALLDAY, RABDAY) VALUES ('Ремонт', -1, -1)")));
     const qint64 ban = gDatabase->lastInsertId();
-    RunCard(9, ban, false, [](frmSD1& card) {
+    RunCard(kKindBanReasons, ban, false, [](frmSD1& card) {
         auto* allDay = Child<QCheckBox>(card, "Ch1(2)");
         auto* workDay = Child<QCheckBox>(card, "Ch1(3)");
         EXPECT_TRUE(allDay->isChecked());
@@ -306,7 +309,7 @@ TEST_F(CardTest, ModifiedMarkEscAndAnUnchangedOk) {
     const qint64 key = FirstTeacher();
     PromptScript script;
     // Typing and deleting again leaves the mark; Esc writes nothing and asks nothing.
-    EXPECT_FALSE(RunCard(3, key, false, [&](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindTeachers, key, false, [&](frmSD1& card) {
         EXPECT_FALSE(card.CardModified);
         auto* memo = Child<QLineEdit>(card, "Text1(2)");
         memo->setFocus();
@@ -320,12 +323,12 @@ TEST_F(CardTest, ModifiedMarkEscAndAnUnchangedOk) {
         EXPECT_FALSE(card.isVisible());
     }));
     // OK on an unchanged row closes without a write.
-    EXPECT_FALSE(RunCard(3, key, false, [](frmSD1& card) {
+    EXPECT_FALSE(RunCard(kKindTeachers, key, false, [](frmSD1& card) {
         QTest::mouseClick(Child<QPushButton>(card, "Ok"), Qt::LeftButton);
         EXPECT_FALSE(card.isVisible());
     }));
     // A new row starts without the mark; the first keystroke adds it once.
-    const CardResult closed = OpenCard(3, 0, false, [](frmSD1& card) {
+    const CardResult closed = OpenCard(kKindTeachers, 0, false, [](frmSD1& card) {
         EXPECT_TRUE(card.CardModified);
         TypeInto(card, "Text1(1)", "Аб");
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая *"));
@@ -341,7 +344,7 @@ TEST_F(CardTest, ChangeCounterWrapsAbove30000) {
     PromptScript script;
     for (const auto& [before, after] : {std::pair{29999, 30000}, std::pair{30000, 0}}) {
         gChangeCounter = before;
-        RunCard(7, 0, false, [&](frmSD1& card) {
+        RunCard(kKindChairs, 0, false, [&](frmSD1& card) {
             TypeInto(card, "Text1(0)", "Кафедра " + QString::number(before));
             SaveByKeys(card);
         });
@@ -362,7 +365,7 @@ TEST_F(CardTest, ShowRecordCardRunsTheCardModally) {
         QTest::keyClick(card->focusWidget(), Qt::Key_Enter,
                         Qt::ControlModifier | Qt::KeypadModifier);
     });
-    const CardResult result = ShowRecordCard(CardRequest{7, 0, false});
+    const CardResult result = ShowRecordCard(CardRequest{kKindChairs, 0, false});
     EXPECT_TRUE(result.saved);
     ASSERT_EQ(script.records().size(), 1);
     EXPECT_EQ(script.records().first().dialogObjectName, QStringLiteral("frmSD1"));
@@ -372,7 +375,7 @@ TEST_F(CardTest, ShowRecordCardRunsTheCardModally) {
               QStringLiteral("Кафедра физики"));
 
     // A card that cannot load is not shown at all.
-    const CardResult missing = ShowRecordCard(CardRequest{7, 424242, false});
+    const CardResult missing = ShowRecordCard(CardRequest{kKindChairs, 424242, false});
     EXPECT_FALSE(missing.saved);
     EXPECT_EQ(missing.rowId, 0);
     EXPECT_EQ(script.records().size(), 2);

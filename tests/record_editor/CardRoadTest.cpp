@@ -23,7 +23,7 @@ namespace {
 
 class CardRoadTest : public SampleShellTest {
 protected:
-    frmSPRAV* open(int kind) {
+    frmSPRAV* open(DirectoryKind kind) {
         frmSPRAV* w = LoadNewSpr(kind);
         ProcessEvents();
         return w;
@@ -55,7 +55,7 @@ void DriveCard(PromptScript& script, const std::function<void(frmSD1&)>& drive,
 }
 
 TEST_F(CardRoadTest, InsertInTheTeachersWindowAddsAndSelectsTheNewTeacher) {
-    frmSPRAV* w = open(3);
+    frmSPRAV* w = open(kKindTeachers);
     ASSERT_TRUE(w);
     const int rows = w->Спр->topLevelItemCount();
     PromptScript script;
@@ -81,7 +81,7 @@ TEST_F(CardRoadTest, InsertInTheTeachersWindowAddsAndSelectsTheNewTeacher) {
 }
 
 TEST_F(CardRoadTest, AddingALoadForAnotherTeacherSwitchesTheFilterToHim) {
-    frmSPRAV* w = open(0);
+    frmSPRAV* w = open(kKindNagr);
     ASSERT_TRUE(w);
     ASSERT_EQ(w->FilterType(), 0);
     ASSERT_GE(w->Cm1[0]->count(), 3);
@@ -113,7 +113,7 @@ TEST_F(CardRoadTest, AddingALoadForAnotherTeacherSwitchesTheFilterToHim) {
 }
 
 TEST_F(CardRoadTest, EscInTheCardLeavesTheDatabaseAndTheListAlone) {
-    frmSPRAV* w = open(3);
+    frmSPRAV* w = open(kKindTeachers);
     ASSERT_TRUE(w);
     ASSERT_GT(w->Спр->topLevelItemCount(), 1);
     QTreeWidgetItem* row = w->Спр->topLevelItem(1);

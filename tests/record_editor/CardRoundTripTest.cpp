@@ -29,8 +29,9 @@ void CardTest::SetUp() {
     // The sample records have no classroom types.
     ASSERT_TRUE(gDatabase->execute(
         QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Лекционная', 'Л')")));
-    DirectoryFilters().insert(0, MakeFilter(0, 0, 0));   // teaching load by teacher 0
-    DirectoryFilters().insert(15, MakeFilter(1, 0, 1));  // students of group 1
+    DirectoryFilters().insert(kKindNagr,
+                              MakeFilter(kListTeachers, 0, 0));  // teaching load by teacher 0
+    DirectoryFilters().insert(kKindStudents, MakeFilter(kListGroups, 0, 1));  // students of group 1
 }
 
 void CardTest::TearDown() {
@@ -57,7 +58,7 @@ void SaveByButton(frmSD1& card) {
 QString Key(frmSD1& card, int field) { return QString::number(card.listKey(field).toLongLong()); }
 
 struct RoundTrip {
-    int kind;
+    DirectoryKind kind;
     const char* read;  // one text of the row whose key is bound
     // Fill a new row / change the opened one; each returns the text `read` should give.
     std::function<QString(frmSD1&)> fill;
@@ -72,7 +73,7 @@ QString Memo(frmSD1& card, const char* name, const char* value, const QString& b
 
 const QList<RoundTrip>& RoundTrips() {
     static const QList<RoundTrip> cases = {
-        {0,
+        {kKindNagr,
          "SELECT "
          "IDP||'|'||IDG||'|'||IDGG||'|'||IDD||'|'||CHSEM||'|'||CH||'|'||WITHD||'|'||DATNN||'|'||"
          "DATKK||'|'||coalesce(MEMO,'') FROM SPNAGR WHERE IDN=?",
@@ -89,7 +90,7 @@ const QList<RoundTrip>& RoundTrips() {
                              "|33|17|0|2022-09-01|2023-06-30|");
          },
          [] { gDatabase->execute(QStringLiteral("DELETE FROM SPNAGR")); }},
-        {1, "SELECT KOD||'|'||NAIM||'|'||SOKR FROM SPOTD WHERE IDO=?",
+        {kKindSpecialities, "SELECT KOD||'|'||NAIM||'|'||SOKR FROM SPOTD WHERE IDO=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "99.01.01");
              TypeInto(c, "Text1(1)", "Тестовая специальность");
@@ -97,7 +98,7 @@ const QList<RoundTrip>& RoundTrips() {
              return QStringLiteral("99.01.01|Тестовая специальность|ТС");
          },
          [](frmSD1& c) { return Memo(c, "Text1(2)", "ТСП", "99.01.01|Тестовая специальность|"); }},
-        {2,
+        {kKindGroups,
          "SELECT IDO||'|'||KURS||'|'||NAIM||'|'||coalesce(IDP,'null')||'|'||coalesce(MEMO,'null') "
          "FROM SPGRUP WHERE IDG=?",
          [](frmSD1& c) {
@@ -107,7 +108,8 @@ const QList<RoundTrip>& RoundTrips() {
              return Key(c, 0) + "|2|ТСТ-21|0|null";
          },
          [](frmSD1& c) { return Memo(c, "Text1(4)", "Заметка", Key(c, 0) + "|2|ТСТ-21|0|"); }},
-        {3, "SELECT TABNOM||'|'||FAMIO||'|'||coalesce(MEMO,'null') FROM SPPREP WHERE IDP=?",
+        {kKindTeachers,
+         "SELECT TABNOM||'|'||FAMIO||'|'||coalesce(MEMO,'null') FROM SPPREP WHERE IDP=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "77");
              TypeInto(c, "Text1(1)", "  Тестов Т.Т.  ");
@@ -117,7 +119,7 @@ const QList<RoundTrip>& RoundTrips() {
              TypeInto(c, "Text1(1)", "Тестова А.А.");
              return QStringLiteral("77|Тестова А.А.|null");
          }},
-        {4,
+        {kKindClassrooms,
          "SELECT KAUDI||'|'||IDT||'|'||KOL||'|'||TIM1||'|'||TIM2||'|'||MEMO FROM SPKAUD WHERE "
          "IDA=?",
          [](frmSD1& c) {
@@ -132,14 +134,14 @@ const QList<RoundTrip>& RoundTrips() {
              TypeInto(c, "Text1(2)", "40");
              return Key(c, 1).prepend("999|") + "|40|08:30|00:00|Окна";
          }},
-        {5, "SELECT NAIM||'|'||SOKR FROM SPAUD WHERE IDT=?",
+        {kKindClassroomTypes, "SELECT NAIM||'|'||SOKR FROM SPAUD WHERE IDT=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Тестовая");
              TypeInto(c, "Text1(1)", "Т");
              return QStringLiteral("Тестовая|Т");
          },
          [](frmSD1& c) { return Memo(c, "Text1(1)", "Х", "Тестовая|"); }},
-        {6, "SELECT KOD||'|'||NAIM||'|'||MEMO FROM SPPRED WHERE IDD=?",
+        {kKindSubjects, "SELECT KOD||'|'||NAIM||'|'||MEMO FROM SPPRED WHERE IDD=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "ОП.99");
              TypeInto(c, "Text1(1)", "Тестовая дисциплина");
@@ -147,17 +149,18 @@ const QList<RoundTrip>& RoundTrips() {
              return QStringLiteral("ОП.99|Тестовая дисциплина|Полная");
          },
          [](frmSD1& c) { return Memo(c, "Text1(2)", "Другая", "ОП.99|Тестовая дисциплина|"); }},
-        {7, "SELECT NAIM FROM SPKAF WHERE IDK=?",
+        {kKindChairs, "SELECT NAIM FROM SPKAF WHERE IDK=?",
          [](frmSD1& c) { return Memo(c, "Text1(0)", "Кафедра тестов", ""); },
          [](frmSD1& c) { return Memo(c, "Text1(0)", "Кафедра проверок", ""); }},
-        {8, "SELECT DAY||'|'||MN||'|'||coalesce(NAIM,'null') FROM HOLI WHERE IDH=?",
+        {kKindHolidays, "SELECT DAY||'|'||MN||'|'||coalesce(NAIM,'null') FROM HOLI WHERE IDH=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "8");
              ChooseIn(c, "Cm1(1)", 2);
              return QStringLiteral("8|2|null");
          },
          [](frmSD1& c) { return Memo(c, "Text1(2)", "Женский день", "8|2|"); }},
-        {9, "SELECT NAIM||'|'||TABEL||'|'||ALLDAY||'|'||RABDAY FROM SPPRIH WHERE IDI=?",
+        {kKindBanReasons,
+         "SELECT NAIM||'|'||TABEL||'|'||ALLDAY||'|'||RABDAY FROM SPPRIH WHERE IDI=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Болезнь");
              TypeInto(c, "Text1(1)", "Б");
@@ -169,7 +172,7 @@ const QList<RoundTrip>& RoundTrips() {
              Child<QCheckBox>(c, "Ch1(2)")->click();
              return QStringLiteral("Болезнь|Б|0|-1");
          }},
-        {10, "SELECT IDUR||'|'||NAIM FROM UR_TIME WHERE IDUR=?",
+        {kKindLessonTimes, "SELECT IDUR||'|'||NAIM FROM UR_TIME WHERE IDUR=?",
          [](frmSD1& c) {
              TypeInto(c, "Text2(0)", "7");
              TypeInto(c, "Text2(1)", "13.00-14.30");
@@ -179,7 +182,7 @@ const QList<RoundTrip>& RoundTrips() {
              TypeInto(c, "Text2(1)", "13.10-14.40");
              return QStringLiteral("7|13.10-14.40");
          }},
-        {11, "SELECT NAIM||'|'||ROLE FROM USERS WHERE IDU=?",
+        {kKindUsers, "SELECT NAIM||'|'||ROLE FROM USERS WHERE IDU=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Петров");
              TypeInto(c, "Text1(2)", "Секрет1");
@@ -187,19 +190,19 @@ const QList<RoundTrip>& RoundTrips() {
              return QStringLiteral("Петров|2");
          },
          [](frmSD1& c) { return Memo(c, "Text1(0)", "Петров П.", "") + "|2"; }},
-        {12, "SELECT NAIM||'|'||MEMO FROM SPTIPZ WHERE IDZ=?",
+        {kKindLessonTypes, "SELECT NAIM||'|'||MEMO FROM SPTIPZ WHERE IDZ=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Семинар");
              return Memo(c, "Text1(1)", "м", "Семинар|");
          },
          [](frmSD1& c) { return Memo(c, "Text1(1)", "н", "Семинар|"); }},
-        {14, "SELECT NAIM||'|'||MEMO FROM SPTIPG WHERE IDF=?",
+        {kKindGroupTypes, "SELECT NAIM||'|'||MEMO FROM SPTIPG WHERE IDF=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Вечерняя");
              return Memo(c, "Text1(1)", "м", "Вечерняя|");
          },
          [](frmSD1& c) { return Memo(c, "Text1(1)", "н", "Вечерняя|"); }},
-        {15,
+        {kKindStudents,
          "SELECT FAM||'|'||IM||'|'||coalesce(OTCH,'null')||'|'||IDG||'|'||IDGG||'|'||POL||'|'||D_R "
          "FROM SPSTUD "
          "WHERE ID=?",
@@ -214,10 +217,10 @@ const QList<RoundTrip>& RoundTrips() {
              const QString born = QDate::currentDate().addYears(-17).toString("yyyy-MM-dd");
              return "Тестов|Тест|null|" + Key(c, 4) + "|0|0|" + born;
          }},
-        {16, "SELECT DAT1||'|'||DAT2||'|'||MEMO FROM SPRASP WHERE IDR=?",
+        {kKindProjects, "SELECT DAT1||'|'||DAT2||'|'||MEMO FROM SPRASP WHERE IDR=?",
          [](frmSD1& c) { return Memo(c, "Text1(2)", "Осень", "2022-09-01|2023-06-30|"); },
          [](frmSD1& c) { return Memo(c, "Text1(2)", "Весна", "2022-09-01|2023-06-30|"); }},
-        {17, "SELECT NAIM||'|'||MEMO FROM SPVID WHERE IDV=?",
+        {kKindStudyForms, "SELECT NAIM||'|'||MEMO FROM SPVID WHERE IDV=?",
          [](frmSD1& c) {
              TypeInto(c, "Text1(0)", "Заочное");
              return Memo(c, "Text1(1)", "м", "Заочное|");
@@ -229,7 +232,7 @@ const QList<RoundTrip>& RoundTrips() {
 
 TEST_F(CardTest, EveryKindCreatesReadsBackAndEditsARow) {
     for (const RoundTrip& t : RoundTrips()) {
-        SCOPED_TRACE(t.kind);
+        SCOPED_TRACE(KindNumber(t.kind));
         if (t.prepare) t.prepare();
         const QString read = QString::fromUtf8(t.read);
         QString expected;
@@ -270,7 +273,7 @@ TEST_F(CardTest, EveryKindCreatesReadsBackAndEditsARow) {
 
 TEST_F(CardTest, UsersPasswordIsStoredAsAHashAndNeverShown) {
     PromptScript script;
-    const CardResult added = OpenCard(11, 0, false, [](frmSD1& card) {
+    const CardResult added = OpenCard(kKindUsers, 0, false, [](frmSD1& card) {
         TypeInto(card, "Text1(0)", "Сидоров");
         TypeInto(card, "Text1(2)", "Пароль-1");
         TypeInto(card, "Text1(3)", "Пароль-1");
@@ -286,7 +289,7 @@ TEST_F(CardTest, UsersPasswordIsStoredAsAHashAndNeverShown) {
               QStringLiteral("2"));
 
     // Reopened: the boxes are empty, and a save without a new password keeps the hash.
-    ASSERT_TRUE(RunCard(11, key, false, [](frmSD1& card) {
+    ASSERT_TRUE(RunCard(kKindUsers, key, false, [](frmSD1& card) {
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(2)")->text(), QString());
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(3)")->text(), QString());
         EXPECT_EQ(Child<QComboBox>(card, "Cm1(1)")->currentText(), QStringLiteral("Пользователь"));
@@ -298,7 +301,7 @@ TEST_F(CardTest, UsersPasswordIsStoredAsAHashAndNeverShown) {
               QStringLiteral("1"));
 
     // A new password replaces the hash.
-    ASSERT_TRUE(RunCard(11, key, false, [](frmSD1& card) {
+    ASSERT_TRUE(RunCard(kKindUsers, key, false, [](frmSD1& card) {
         TypeInto(card, "Text1(2)", "другой");
         TypeInto(card, "Text1(3)", "другой");
         SaveByKeys(card);
@@ -313,7 +316,7 @@ TEST_F(CardTest, CopyOpensATemplateAndSavesANewRow) {
     const qint64 source = firstKey(QStringLiteral("SELECT IDP FROM SPPREP ORDER BY IDP"));
     const QString name = ReadBack(QStringLiteral("SELECT FAMIO FROM SPPREP WHERE IDP=?"), {source});
     PromptScript script;
-    const CardResult copied = OpenCard(3, source, true, [&](frmSD1& card) {
+    const CardResult copied = OpenCard(kKindTeachers, source, true, [&](frmSD1& card) {
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Преподаватель: Новая"));
         EXPECT_EQ(Child<QLineEdit>(card, "Text1(1)")->text(), name);
         EXPECT_TRUE(card.CardModified);
@@ -330,7 +333,7 @@ TEST_F(CardTest, CopyOpensATemplateAndSavesANewRow) {
     const qint64 load = firstKey(QStringLiteral("SELECT IDN FROM SPNAGR ORDER BY IDN"));
     gDatabase->execute(QStringLiteral("UPDATE SPNAGR SET IDNN=? WHERE IDN=?"), {load, load});
     const int loads = GetRecordCount(QStringLiteral("SELECT IDN FROM SPNAGR"));
-    const CardResult copiedLoad = OpenCard(0, load, true, [](frmSD1& card) {
+    const CardResult copiedLoad = OpenCard(kKindNagr, load, true, [](frmSD1& card) {
         PromptScript::current()->answer(vbYes);  // the same load again
         SaveByKeys(card);
     });
@@ -367,7 +370,7 @@ protected:
 
 TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
     const RoundTrip& t = RoundTrips().at(GetParam());
-    SCOPED_TRACE(t.kind);
+    SCOPED_TRACE(KindNumber(t.kind));
     std::unique_ptr<PromptScript> script;
     qint64 key = 0;
     bool saved = false;
@@ -400,7 +403,7 @@ TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
                            });
         };
         sweep.failureReported = told;
-        if (t.kind == 11)
+        if (t.kind == kKindUsers)
             // A stored password is salted afresh by every save: what must match is
             // whether a user has one.
             sweep.state = [] {
@@ -420,7 +423,7 @@ TEST_P(CardSweepTest, ASaveStoresTheWholeRowOrTellsTheUser) {
         EXPECT_TRUE(report.problems.isEmpty()) << (edit ? "edit" : "new row") << ":\n"
                                                << report.problems.join('\n').toStdString();
         NoteSweep(QStringLiteral("record card save, kind %1%2")
-                      .arg(t.kind)
+                      .arg(KindNumber(t.kind))
                       .arg(edit ? QStringLiteral(", edit") : QString()),
                   report);
     }

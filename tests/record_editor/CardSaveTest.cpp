@@ -46,7 +46,7 @@ CardEntry entry(const char* text, int listIndex = -1, bool badDate = false) {
 }  // namespace
 
 TEST_F(CardSaveTest, TheFirstFailingCheckInFieldOrderRefusesTheSave) {
-    const CardKindDef* def = FindCardKind(3);
+    const CardKindDef* def = FindCardKind(kKindTeachers);
     ASSERT_TRUE(def);
     const QList<CardField> fields = {
         field("! Тип", kFieldList, "IDT", 1), field("Дата", kFieldDate, "DAT", 0),
@@ -125,7 +125,7 @@ TEST_F(CardSaveTest, TheFirstFailingCheckInFieldOrderRefusesTheSave) {
 }
 
 TEST_F(CardSaveTest, StoringANewRowAnEditedRowAndAFailingKindValue) {
-    const CardKindDef* def = FindCardKind(3);
+    const CardKindDef* def = FindCardKind(kKindTeachers);
     ASSERT_TRUE(def);
     const QList<QPair<QString, QVariant>> values = {
         {QStringLiteral("TABNOM"), QStringLiteral("77")},

@@ -22,13 +22,13 @@
 // The filters of the directory windows the tests open cards from, by kind: a card of
 // such a kind is requested with its window's filter, as the window itself requests it.
 // The fixture sets them; a kind without one opens as from no directory window.
-inline QHash<int, CardFilter>& DirectoryFilters() {
-    static QHash<int, CardFilter> filters;
+inline QHash<DirectoryKind, CardFilter>& DirectoryFilters() {
+    static QHash<DirectoryKind, CardFilter> filters;
     return filters;
 }
 
 // The request a directory window of the kind makes for a row.
-inline CardRequest RequestFromDirectory(int kind, qint64 id, bool copy) {
+inline CardRequest RequestFromDirectory(DirectoryKind kind, qint64 id, bool copy) {
     CardRequest request(kind, id, copy);
     if (DirectoryFilters().contains(kind)) request.filter = DirectoryFilters().value(kind);
     return request;
@@ -38,7 +38,7 @@ inline CardRequest RequestFromDirectory(int kind, qint64 id, bool copy) {
 // closes it if `drive` left it open, and returns the card's result. The card is driven
 // here rather than through the script, so that the messages before it (a missing row,
 // a locked row) take the installed script's answers in their order.
-inline CardResult OpenCard(int kind, qint64 id, bool copy,
+inline CardResult OpenCard(DirectoryKind kind, qint64 id, bool copy,
                            const std::function<void(frmSD1&)>& drive) {
     frmSD1 card;
     if (!card.load(RequestFromDirectory(kind, id, copy))) return card.cardResult();
@@ -50,13 +50,14 @@ inline CardResult OpenCard(int kind, qint64 id, bool copy,
 }
 
 // As OpenCard; true when the save ran to its end.
-inline bool RunCard(int kind, qint64 id, bool copy, const std::function<void(frmSD1&)>& drive) {
+inline bool RunCard(DirectoryKind kind, qint64 id, bool copy,
+                    const std::function<void(frmSD1&)>& drive) {
     return OpenCard(kind, id, copy, drive).saved;
 }
 
 // The filter of a directory window whose filter list (filled as FillList fills list
 // `listCode`) has the entry at `position` chosen, under the filter kind `filterKind`.
-inline CardFilter MakeFilter(int listCode, int filterKind, int position) {
+inline CardFilter MakeFilter(ListCode listCode, int filterKind, int position) {
     QComboBox combo;
     FillList(&combo, listCode);
     combo.setCurrentIndex(position);
