@@ -236,11 +236,16 @@ QList<SubjectEntry> mergeSubjects(QList<SubjectEntry> listed, const QMap<qint64,
 // The grades of the group's students over first .. last as the grades journal shows
 // them, student → subject → code: the monthly grades dated in the period, or the final
 // grades of the period (UspFinalGradeDays); of several rows for one subject the later
-// (UspLaterRow). *graded gets the subjects that have grades, with their names.
+// (UspLaterRow). *graded gets the subjects that have grades, with their names. With
+// `students` given, only theirs.
 QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, bool finalGrades,
                                                   const QDate& first, const QDate& last,
-                                                  QMap<qint64, QString>* graded) {
+                                                  QMap<qint64, QString>* graded,
+                                                  const QList<int>& students = {}) {
     const UspRange days = finalGrades ? UspFinalGradeDays(last) : UspRange{first, last};
+    QVariantList params{groupId};
+    for (int id : students) params << id;
+    params << days.first << days.last.addDays(1);
     struct Shown {
         qint64 rowid = -1;
         int code = 0;
@@ -251,10 +256,13 @@ QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, boo
                        "JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = USP.IDD "
                        "WHERE SPSTUD.IDG = ? AND ") +
             kStudying +
+            (students.isEmpty() ? QString()
+                                : QStringLiteral(" AND SPSTUD.ID IN (") +
+                                      keyList(int(students.size())) + QLatin1Char(')')) +
             (finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
                          : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
             QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ?"),
-        {groupId, days.first, days.last.addDays(1)});
+        params);
     for (; rs && !rs->eof(); rs->moveNext()) {
         const qint64 subject = ValKey(rs->value(1));
         graded->insert(subject, rs->value(3).toString().trimmed());
@@ -471,28 +479,8 @@ void buildReportCards(Reader& r, const DocumentRequest& q, Document& doc, QStrin
         SubjectsOfPeriod(r.db(), q.groupId, 0, first, next.addDays(-1), gUseSchedule);
     r.checkLast();
     QMap<qint64, QString> more;
-    QHash<qint64, QHash<qint64, int>> grade;
-    {
-        // Of several monthly grades of one subject, the later, as the journal shows it.
-        QHash<qint64, QHash<qint64, qint64>> shownRowid;
-        auto rs = r.open(
-            QStringLiteral("SELECT USP.ID, USP.IDD, USP.OC, SPPRED.NAIM, USP.rowid FROM SPSTUD "
-                           "CROSS JOIN USP ON USP.ID = SPSTUD.ID LEFT JOIN SPPRED ON SPPRED.IDD = "
-                           "USP.IDD WHERE SPSTUD.IDG = ?") +
-                chosen +
-                QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0 AND USP.DAT >= ? AND USP.DAT < ?"),
-            params + QVariantList{first, next});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            const qint64 student = ValKey(rs->value(0));
-            const qint64 subject = ValKey(rs->value(1));
-            more.insert(subject, rs->value(3).toString().trimmed());
-            QHash<qint64, qint64>& rowids = shownRowid[student];
-            auto shown = rowids.find(subject);
-            if (shown == rowids.end()) shown = rowids.insert(subject, -1);
-            if (UspLaterRow(ValKey(rs->value(4)), &shown.value()))
-                grade[student].insert(subject, int(ValKey(rs->value(2))));
-        }
-    }
+    const QHash<qint64, QHash<qint64, int>> grade =
+        readShownGrades(r, q.groupId, false, first, next.addDays(-1), &more, q.studentIds);
     struct Hours {
         qint64 excused = 0;
         qint64 unexcused = 0;
