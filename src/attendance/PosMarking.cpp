@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "db/DataAccess.h"
+#include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 
@@ -45,7 +46,7 @@ bool insertRow(Database& db, qint64 studId, const QDate& date, const QVariant& l
 
 MarkResult StepPosCell(Database& db, qint64 studId, const QDate& date, int lesson, qint64 subjectId,
                        int hoursPerLesson) {
-    const int h = hoursPerLesson == 1 || hoursPerLesson == 2 ? hoursPerLesson : 2;
+    const int h = NormalizedHoursPerLesson(hoursPerLesson);
     Transaction tx(&db);
     if (!tx.active()) return failed(db.lastError());
     std::unique_ptr<Recordset> rs =
@@ -265,7 +266,7 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
 
 bool DayCard::press(int row, int kind, int hoursPerLesson) {
     if (row < 0 || row >= lessons.size() || kind < 0 || kind > 1) return false;
-    const int h = hoursPerLesson == 1 || hoursPerLesson == 2 ? hoursPerLesson : 2;
+    const int h = NormalizedHoursPerLesson(hoursPerLesson);
     CardLesson& l = lessons[row];
     int& pressed = kind == 0 ? l.nuv : l.uv;
     int& other = kind == 0 ? l.uv : l.nuv;
@@ -375,7 +376,7 @@ bool ApplyDayCardSave(Database& db, qint64 studId, const QDate& date, const DayC
 }
 
 HourOptions OptionsForHours(int hours, int hoursPerLesson) {
-    const int h = hoursPerLesson == 1 || hoursPerLesson == 2 ? hoursPerLesson : 2;
+    const int h = NormalizedHoursPerLesson(hoursPerLesson);
     HourOptions o;
     for (int i = 1; i <= 4; ++i) o.captions << QString::number(i * h);
     if (hours < 1) return o;
@@ -505,7 +506,7 @@ void PeriodPlanner::apply(const PeriodOp& op, Step* step) {
 }
 
 PeriodPlanner::Step PeriodPlanner::run(bool excused, int hoursPerLesson) {
-    const int h = hoursPerLesson == 1 || hoursPerLesson == 2 ? hoursPerLesson : 2;
+    const int h = NormalizedHoursPerLesson(hoursPerLesson);
     Step step;
     auto newRow = [&](const PeriodLesson& l, qint64 subject, int subgroup) {
         PeriodOp op;
@@ -584,7 +585,7 @@ PeriodPlanner::Step PeriodPlanner::run(bool excused, int hoursPerLesson) {
 PeriodPlanner::Step PeriodPlanner::choose(int index, bool remember, bool excused,
                                           int hoursPerLesson) {
     if (!waiting_ || index < 0 || index >= candidates_.size()) return run(excused, hoursPerLesson);
-    const int h = hoursPerLesson == 1 || hoursPerLesson == 2 ? hoursPerLesson : 2;
+    const int h = NormalizedHoursPerLesson(hoursPerLesson);
     const PeriodCandidate c = candidates_[index];
     if (remember) remembered_ << qMakePair(c.subjectId, c.subgroup);
     const PeriodLesson& l = lessons_[position_];
