@@ -36,9 +36,9 @@ bool calculate(Database& db, const AutoCalcRequest& r, QList<CalculatedGrade>* g
     return true;
 }
 
-// The stored grades a run replaces, as chunks of one statement each: a monthly grade
-// where the run writes one for the same student and month; with FinalOnly, the final
-// grades of from .. to of a student who gets a new one. The whole period changes a
+// The stored grades a run replaces, as chunks of one statement each, always dated
+// from .. to: a monthly grade where the run writes one for the same student and month;
+// with FinalOnly, the final grades of a student who gets a new one. The whole period changes a
 // student's final grade in place instead and replaces none.
 struct Replaced {
     QString where;  // after "... FROM USP WHERE "
@@ -57,14 +57,12 @@ QList<Replaced> replacedChunks(const AutoCalcRequest& r, const QList<CalculatedG
     auto flush = [&] {
         if (rows == 0) return;
         Replaced chunk;
-        chunk.where = QStringLiteral("USP.IDD = ? AND USP.TEK = 0 AND ");
-        chunk.params << r.subjectId;
-        if (finals) {
-            chunk.where += QStringLiteral("USP.it <> 0 AND USP.DAT >= ? AND USP.DAT < ? AND ");
-            chunk.params << r.from << r.to.addDays(1);
-        } else {
-            chunk.where += QStringLiteral("USP.it = 0 AND ");
-        }
+        // Only grades dated within the range: a monthly grade of the range's first month
+        // dated before its first day is not the run's to replace.
+        chunk.where = QStringLiteral("USP.IDD = ? AND USP.TEK = 0 AND ") +
+                      (finals ? QStringLiteral("USP.it <> 0") : QStringLiteral("USP.it = 0")) +
+                      QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ? AND ");
+        chunk.params << r.subjectId << r.from << r.to.addDays(1);
         chunk.where += QStringLiteral("USP.ID IN (");
         for (int i = 0; i < students.size(); ++i) {
             chunk.where += i ? QStringLiteral(",?") : QStringLiteral("?");

@@ -55,10 +55,11 @@ struct AutoCalcRequest {
 };
 
 // The stored grades the calculation would replace, of every student of the group
-// (expelled ones included): a monthly grade only where the run writes a new one for the
-// same student and month, and with FinalOnly a final grade of from .. to only where the
-// run writes the student's new one. Every other stored grade stays. -1 when it could not
-// be read.
+// (expelled ones included), dated from .. to: a monthly grade only where the run writes
+// a new one for the same student and month, and with FinalOnly a final grade only where
+// the run writes the student's new one. Every other stored grade stays (a monthly grade
+// dated the 1st lies before a range that starts later in its month). -1 when it could
+// not be read.
 int CountReplacedGrades(Database& db, const AutoCalcRequest& r);
 
 struct AutoCalcResult {

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -229,8 +230,8 @@ TEST_F(AutoCalcDialog, NoKeepsTheDialogOpenAndCancelKeepsTheGrid) {
     EXPECT_TRUE(script.records().isEmpty());
 }
 
-// A run replaces a stored monthly grade only where it writes a new one for the same
-// student and month; every other stays, whatever the range's bounds.
+// A run replaces a stored monthly grade only where it is dated within the range and the
+// run writes a new one for the same student and month; every other stays.
 TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
     struct Case {
         const char* name;
@@ -239,6 +240,7 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
         int month;       // the preset month (0 = January)
         std::function<void()> stored;
         QStringList a, b, c, d;
+        bool asked = true;  // the question about grades to replace comes
     };
     const Case cases[] = {
         // The preset dates 01.09–01.10 take in the 1st of October: only b has a lesson
@@ -256,8 +258,9 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
          {"5 0 0 2022-10-01"},
          {"3 0 0 2022-10-01", "5 0 0 2022-09-01"},
          {"3 0 0 2022-10-01"}},
-        // From the 15th: a has no lesson grade of September after the 14th and keeps
-        // its September grade; c's is replaced, not doubled.
+        // From the 15th: the September grades are dated the 1st, before the range, so
+        // nobody is asked about them and they stay; c, with a lesson grade on the 20th,
+        // gets a second September grade beside his.
         {"from the fifteenth",
          2,
          {2022, 9, 15},
@@ -269,8 +272,9 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
          },
          {"2 0 0 2022-09-01", "5 0 0 2022-10-01"},
          {"4 0 0 2022-10-01"},
-         {"5 0 0 2022-09-01"},
-         {}},
+         {"2 0 0 2022-09-01", "5 0 0 2022-09-01"},
+         {},
+         false},
         // The current month: d's hand-entered grade stays, he has no lesson grade.
         {"the current month",
          1,
@@ -305,13 +309,103 @@ TEST_F(AutoCalcDialog, AStoredGradeGoesOnlyWhereTheRunWritesItsReplacement) {
         FrmAvtoR dialog(presets(k.month, "2022"));
         EXPECT_EQ(RunModal(&dialog), QDialog::Accepted);
         EXPECT_FALSE(dialog.result().cancelled);
-        ASSERT_EQ(script.records().size(), 2);
-        EXPECT_EQ(script.records()[1].text, kQuestion);
-        EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
+        if (k.asked) {
+            ASSERT_EQ(script.records().size(), 2);
+            EXPECT_EQ(script.records()[1].text, kQuestion);
+            EXPECT_EQ(script.records()[1].defaultButton, int(vbDefaultButton2));
+        } else {
+            EXPECT_EQ(script.records().size(), 1);
+        }
         EXPECT_EQ(calculated(a), k.a);
         EXPECT_EQ(calculated(b), k.b);
         EXPECT_EQ(calculated(c), k.c);
         EXPECT_EQ(calculated(d), k.d);
+    }
+}
+
+// "За период" from the journal's toolbar: the monthly grades of September are dated the
+// 1st, before a period from the 24th, so the run neither asks about them nor touches
+// them; every stored row stays as it was, and the new grades come beside them. Within
+// the period a stored monthly grade is asked about and replaced.
+TEST_F(AutoCalcDialog, APeriodLeavesGradesDatedOutsideItAlone) {
+    AddGrade(a, math, 3, QDate(2022, 9, 26), false, true);
+    AddGrade(c, math, 2, QDate(2022, 9, 27), false, true);
+    AddGrade(b, math, 4, QDate(2022, 9, 28), false, true);
+    AddGrade(b, math, 5, QDate(2022, 10, 3), false, true);
+    for (const auto& [student, code] :
+         std::initializer_list<std::pair<qint64, int>>{{a, 3}, {b, 4}, {c, 4}, {d, 5}})
+        AddGrade(student, math, code, QDate(2022, 9, 1), false, false);
+    AddGrade(b, math, 2, QDate(2022, 10, 1), false, false);
+    AddGrade(a, math, 5, QDate(2023, 6, 30), true, false);
+    journal = std::make_unique<frmHUsp>();
+    journal->show();
+    journal->setCurrentCell(1, 2);  // September, keyed 9/2022
+
+    struct Case {
+        const char* name;
+        QDate from, to;
+        QString asked;            // the question, or nothing
+        QStringList gone, added;  // rows as "student OC DAT"
+    };
+    auto key = [](qint64 s, int oc, const char* day) {
+        return QStringLiteral("%1 %2 %3").arg(s).arg(oc).arg(QLatin1String(day));
+    };
+    const Case cases[] = {
+        {"24.09–30.09",
+         {2022, 9, 24},
+         {2022, 9, 30},
+         QString(),
+         {},
+         {key(a, 3, "2022-09-01"), key(b, 4, "2022-09-01"), key(c, 2, "2022-09-01")}},
+        {"01.10–31.10",
+         {2022, 10, 1},
+         {2022, 10, 31},
+         kQuestion,
+         {key(b, 2, "2022-10-01")},
+         {key(a, 5, "2022-10-01"), key(b, 4, "2022-10-01")}},
+    };
+    // The monthly and final grades: "rowid|student OC DAT".
+    auto stored = [] {
+        QStringList out;
+        std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
+            "SELECT rowid, ID, OC, DAT FROM USP WHERE TEK = 0 ORDER BY rowid");
+        for (; rs && !rs->eof(); rs->moveNext())
+            out << rs->value(0).toString() + '|' + rs->value(1).toString() + ' ' +
+                       rs->value(2).toString() + ' ' + rs->value(3).toString().left(10);
+        return out;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QStringList lessonsBefore = wholeTable().filter(QRegularExpression("\\|0\\|-1$"));
+        const QStringList before = stored();
+        PromptScript script;
+        script
+            .drive([&](QDialog* dlg) {
+                FrmAvtoR* f = dialogOf(dlg);
+                f->Op1[2]->click();
+                f->DTPicker1[0]->setDate(k.from);
+                f->DTPicker1[1]->setDate(k.to);
+                QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            })
+            .answer(vbYes);
+        journal->ToolbarButton("keyAvtoR")->trigger();
+        QStringList texts = script.texts();
+        texts.removeFirst();  // the dialog
+        EXPECT_EQ(texts, k.asked.isEmpty() ? QStringList() : QStringList{k.asked});
+        const QStringList after = stored();
+        // Every row that was stored stays, with its row and values, except the asked ones.
+        QStringList kept;
+        for (const QString& row : before)
+            if (!k.gone.contains(row.section('|', 1))) kept << row;
+        for (const QString& row : kept) EXPECT_TRUE(after.contains(row)) << row.toStdString();
+        QStringList added;
+        for (const QString& row : after)
+            if (!kept.contains(row)) added << row.section('|', 1);
+        added.sort();
+        QStringList want = k.added;
+        want.sort();
+        EXPECT_EQ(added, want);
+        EXPECT_EQ(wholeTable().filter(QRegularExpression("\\|0\\|-1$")), lessonsBefore);
     }
 }
 
