@@ -24,7 +24,7 @@ set(tessora_gui_suites
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance
-  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosWindowTest
+  DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
   ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
   NagrCommandsTest PrintColumnChooser SprDeleteTest

@@ -303,6 +303,7 @@ void frmHPos::CmPg_Click() {
         List1->clear();
     }
     const qint64 group = Cm2->currentIndex() >= 0 ? Cm2->currentData().toLongLong() : 0;
+    filtersChanged_ = true;
     const QString refusal = filterRefusal();
     if (!refusal.isEmpty()) {
         // Nothing of the filters before stays in view: no subjects and no grid.
@@ -351,6 +352,7 @@ void frmHPos::selectRememberedSubject() {
 void frmHPos::List1_Click(int row) {
     if (row < 0) return;
     LastSubjectIndex = row;
+    filtersChanged_ = true;
     requestRebuild();
 }
 
@@ -396,9 +398,11 @@ void frmHPos::Toolbar1_ButtonClick(const QString& key) {
                 QStringLiteral("Включите в параметрах программы \"Использовать расписание "
                                "занятий\"."));
         }
+        filtersChanged_ = true;
         requestRebuild();
     } else if (key == QLatin1String("keyCal")) {
         LessonView = false;
+        filtersChanged_ = true;
         requestRebuild();
     } else if (key == QLatin1String("uv")) {
         ИзменитьТипПропусков(true);
@@ -442,7 +446,11 @@ void frmHPos::FillPosGrid() {
     selectRememberedSubject();
     const PosGridFilter f = currentFilter();
     const bool otherJournal = !built_ || !SameJournal(f, shownFilter_);
-    if (otherJournal) forgetLastCell();
+    // A build for a filter or view change starts afresh: no cell of the grid before
+    // stands for the same day or lesson.
+    const bool fresh = otherJournal || filtersChanged_;
+    filtersChanged_ = false;
+    if (fresh) forgetLastCell();
     shownFilter_ = f;
     const quint64 before = gDatabase ? gDatabase->statementCount() : 0;
     PosGrid g;
@@ -457,8 +465,8 @@ void frmHPos::FillPosGrid() {
     built_ = true;
     lastBuilt_ = seenNow();
     const QStringList texts = g.statusTexts;
-    // A rebuild keeps the user's cell and scroll position; a grid without one leaves
-    // the month total of the bottom row current.
+    // A rebuild of the same journal (F5, a write seen on activation) keeps the user's
+    // cell and scroll position; putting the cell back after a mark is RefreshPosGrid's.
     const QModelIndex cell = HF1->currentIndex();
     const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(std::move(g));
@@ -468,15 +476,32 @@ void frmHPos::FillPosGrid() {
     if (isVisible() && (otherJournal || !activation_.fitted())) activation_.fit();
     for (const QString& t : texts) ShowStatus(t);
     if (grid().rows == 0) return;
-    if (cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
+    if (!fresh && cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
         setCurrentByCode(cell.row(), cell.column());
         HF1->doItemsLayout();
         HF1->horizontalScrollBar()->setValue(scrolled.x());
         HF1->verticalScrollBar()->setValue(scrolled.y());
     } else {
-        // The build leaves the month total of the bottom row current.
-        setCurrentByCode(grid().rows - 1, ColCount + 3);
+        leaveBuildCell();
     }
+}
+
+// The build's own current cell is the month total of the bottom row, where Space, Enter,
+// Insert and Delete do nothing, so that a key pressed after a change of filters or view
+// marks no day the user has not chosen. The grid shows its top left corner, not that
+// cell: the names, the start of the month and the first days.
+void frmHPos::leaveBuildCell() {
+    const bool autoScroll = HF1->hasAutoScroll();
+    HF1->setAutoScroll(false);
+    setCurrentByCode(grid().rows - 1, ColCount + 3);
+    HF1->setAutoScroll(autoScroll);
+    HF1->doItemsLayout();
+    HF1->horizontalScrollBar()->setValue(0);
+    HF1->verticalScrollBar()->setValue(0);
+}
+
+void frmHPos::buildIfPending() {
+    if (rebuildPending_) FillPosGrid();
 }
 
 void frmHPos::setCurrentByCode(int row, int col) {
@@ -615,6 +640,8 @@ QSize frmHPos::sizeHint() const {
 bool frmHPos::eventFilter(QObject* watched, QEvent* event) {
     if (watched == HF1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        // A key typed before the build of a filter change acts on the new grid.
+        buildIfPending();
         const QModelIndex cur = HF1->currentIndex();
         const bool data = cur.isValid() && grid().inDataArea(cur.row(), cur.column());
         switch (key->key()) {
@@ -663,6 +690,7 @@ void frmHPos::gridMousePress(QObject* viewport, QMouseEvent* event) {
     for (QTableView* v : HF1->overlays())
         if (viewport == v->viewport()) view = v;
     HF1->setFocus();
+    buildIfPending();
     const QModelIndex before = HF1->currentIndex();
     const QModelIndex at = view->indexAt(event->position().toPoint());
     const bool acts = at.isValid() && before.isValid() && at.row() == before.row() &&
@@ -732,6 +760,7 @@ bool frmHPos::readCellContext(int row, int col, QDate* date, qint64* studId) {
 }
 
 void frmHPos::PosClick() {
+    buildIfPending();
     const QModelIndex cur = HF1->currentIndex();
     if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column()) ||
         grid().cell(cur.row(), cur.column()).text == QLatin1String("X")) {
@@ -768,6 +797,7 @@ void frmHPos::restoreCell(int row, int col) {
 }
 
 void frmHPos::ИзменитьТипПропусков(bool excused) {
+    buildIfPending();
     const QModelIndex cur = HF1->currentIndex();
     if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column())) return;
     QDate date;
@@ -780,6 +810,7 @@ void frmHPos::ИзменитьТипПропусков(bool excused) {
 }
 
 void frmHPos::УдалитьПропуск() {
+    buildIfPending();
     const QModelIndex cur = HF1->currentIndex();
     if (!cur.isValid() || !grid().inDataArea(cur.row(), cur.column())) return;
     QDate date;

@@ -113,10 +113,16 @@ private:
     // A grid of other filters: the cell pressed before stands for another day or lesson,
     // so the next press only selects.
     void forgetLastCell();
+    // The build's own current cell, with the grid scrolled to its top left corner.
+    void leaveBuildCell();
+    // Runs the build a filter change asked for, before a key, press or command acts.
+    void buildIfPending();
     int LastCellRow = 0;
     int LastCellCol = 0;
     PosGridFilter shownFilter_;
     bool movingByCode_ = false;
+    // A filter or the view changed since the last build.
+    bool filtersChanged_ = false;
 
     struct Seen {
         int changes = -1;

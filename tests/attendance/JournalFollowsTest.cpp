@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -54,6 +55,24 @@ protected:
     }
     static QString cellText(frmHPos* w, int row, int col) {
         return w->HF1->model()->index(row, col).data().toString();
+    }
+    // The cell a build for other filters leaves current: the month total of the bottom
+    // row.
+    static QModelIndex buildCell(frmHPos* w) {
+        const QAbstractItemModel* m = w->HF1->model();
+        return m->index(m->rowCount() - 1, m->columnCount() - 3);
+    }
+    // The whole absence table, row by row.
+    static QStringList posTable() {
+        QStringList out;
+        auto rs = gDatabase->openRecordset(QStringLiteral(
+            "SELECT rowid, ID, dat, UR, IDD, IDDG, uv, nuv FROM POS ORDER BY rowid"));
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < 8; ++i) row << rs->value(i).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+        return out;
     }
 };
 
@@ -165,7 +184,8 @@ TEST_F(JournalFollowsTest, AfterOtherFiltersTheFirstPressOnlySelects) {
 
         c.apply(w);
         ProcessEvents();
-        ASSERT_EQ(w->HF1->currentIndex(), w->HF1->model()->index(2, 4));
+        // The build's own cell is current, not the one pressed before.
+        ASSERT_EQ(w->HF1->currentIndex(), buildCell(w));
         click(w, Qt::LeftButton, cellAt(w, 2, 4));
         EXPECT_TRUE(script.records().isEmpty());
         EXPECT_EQ(PosRowsOf(keys_.antonov, second), QStringLiteral("3/1/-:0/2"));
@@ -181,6 +201,74 @@ TEST_F(JournalFollowsTest, AfterOtherFiltersTheFirstPressOnlySelects) {
         }
         w->parentWidget()->close();
         ProcessEvents();
+    }
+}
+
+// A cell chosen, then another view or filters by the keyboard, then a key that marks:
+// the grid of the new filters has its own current cell, the bottom row's month total,
+// where Space, Enter, Insert and Delete change nothing, and it shows its left edge.
+TEST_F(JournalFollowsTest, AKeyAfterOtherFiltersMarksNothing) {
+    gUseSchedule = true;
+    Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, 1, 1, 0, 1)"),
+         {QDate(2024, 10, 2)});
+    struct Case {
+        const char* change;
+        bool lessonView;  // the view the journal opens in
+        std::function<void(frmHPos*)> apply;
+    };
+    auto keys = [](QWidget* target, std::initializer_list<Qt::Key> list) {
+        target->setFocus();
+        for (Qt::Key k : list) QTest::keyClick(target, k);
+    };
+    const Case cases[] = {
+        {"Ctrl+2", false,
+         [](frmHPos* w) { QTest::keyClick(w->HF1, Qt::Key_2, Qt::ControlModifier); }},
+        {"Ctrl+1", true,
+         [](frmHPos* w) { QTest::keyClick(w->HF1, Qt::Key_1, Qt::ControlModifier); }},
+        {"the next month", false, [&](frmHPos* w) { keys(w->Cm1, {Qt::Key_Down}); }},
+        {"the year retyped", false,
+         [&](frmHPos* w) {
+             keys(w->Text1, {Qt::Key_End, Qt::Key_Backspace, Qt::Key_5});
+         }},
+        {"the next group", false, [&](frmHPos* w) { keys(w->Cm2, {Qt::Key_Down}); }},
+        {"subgroup 2", false,
+         [&](frmHPos* w) {
+             keys(w->CmPg, {Qt::Key_Down, Qt::Key_Down});
+         }},
+        {"all subjects", false, [&](frmHPos* w) { keys(w->List1, {Qt::Key_Up}); }},
+    };
+    const Qt::Key marks[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Insert,
+                             Qt::Key_Delete};
+    for (const Case& c : cases) {
+        for (bool waited : {true, false}) {
+            SCOPED_TRACE(std::string(c.change) + (waited ? ", then" : ", at once"));
+            SaveSetting(QStringLiteral("Settings"), QStringLiteral("mes1"), QStringLiteral("8"));
+            SaveSetting(QStringLiteral("Settings"), QStringLiteral("god1"), QStringLiteral("2024"));
+            frmHPos* w = open(c.lessonView);
+            ASSERT_EQ(w->List1->currentItem()->text(), QStringLiteral("Алгебра"));
+            const QStringList before = posTable();
+            PromptScript script;
+            // Антонов on the 2nd (by day), or at the 2nd lesson (of the 2nd), chosen.
+            click(w, Qt::LeftButton, cellAt(w, 2, 4));
+            ASSERT_EQ(w->HF1->currentIndex(), w->HF1->model()->index(2, 4));
+            c.apply(w);
+            if (waited) ProcessEvents();
+            w->HF1->setFocus();
+            for (Qt::Key k : marks) QTest::keyClick(w->HF1, k);
+            ProcessEvents();
+            EXPECT_EQ(posTable(), before);
+            EXPECT_TRUE(script.records().isEmpty()) << script.texts().join('|').toStdString();
+            EXPECT_EQ(w->HF1->currentIndex(), buildCell(w));
+            EXPECT_EQ(w->HF1->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(w->HF1->verticalScrollBar()->value(), 0);
+            // A mark made there through the Action menu is refused as well.
+            w->PosClick();
+            EXPECT_EQ(script.texts(),
+                      QStringList{QStringLiteral("Данные в этой ячейке невозможно изменить.")});
+            EXPECT_EQ(posTable(), before);
+            w->parentWidget()->close();
+            ProcessEvents();
+        }
     }
 }
 

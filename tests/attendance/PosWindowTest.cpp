@@ -11,9 +11,12 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolBar>
+#include <functional>
 
 #include "AttendanceFixture.h"
 #include "attendance/FrozenGrid.h"
@@ -241,8 +244,8 @@ TEST_F(PosWindowTest, F5RebuildsAndTheRefreshKeepsTheCell) {
     EXPECT_EQ(w->HF1->currentIndex().column(), 5);
 }
 
-// The frozen edges stay in place and line up with the grid; every rebuild keeps the
-// user's cell and scroll position.
+// The frozen edges stay in place and line up with the grid; a rebuild of the same
+// journal keeps the user's cell and scroll position.
 TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
     frmHPos* w = open();
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -283,8 +286,7 @@ TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
     ASSERT_GT(scrolled, 0);
     aligned("scrolled");
 
-    // F5, and the next month chosen with the keyboard: each one build, same cell, same
-    // scroll position.
+    // F5: one build, same cell, same scroll position.
     QTest::keyClick(g, Qt::Key_F5);
     aligned("after F5");
     EXPECT_EQ(g->currentIndex().row(), 3);
@@ -296,10 +298,12 @@ TEST_F(PosWindowTest, FrozenEdgesStayAlignedAndARebuildKeepsCellAndScroll) {
     ProcessEvents();
     ASSERT_EQ(w->buildCount(), builds + 1);
     ASSERT_EQ(w->Cm1->currentIndex(), 9);
+    // The next month: one build of another journal, with its own current cell (the month
+    // total of the bottom row) and shown from its left edge.
     aligned("after the month");
-    EXPECT_EQ(g->currentIndex().row(), 3);
-    EXPECT_EQ(g->currentIndex().column(), 24);
-    EXPECT_EQ(g->horizontalScrollBar()->value(), scrolled);
+    EXPECT_EQ(g->currentIndex().row(), g->model()->rowCount() - 1);
+    EXPECT_EQ(g->currentIndex().column(), g->model()->columnCount() - 3);
+    EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
     // Further right, the names still show from their first letter.
     QTest::keyClick(g, Qt::Key_End);
     aligned("at the end");
@@ -438,10 +442,13 @@ TEST_F(PosWindowTest, SidewaysTheGridMovesByWholeColumns) {
             break;
         }
     };
-    // Opened on the month total of the last row, scrolled to show it.
-    ASSERT_GT(bar->value(), 0);
-    noHalfColumn("opened");
+    // Opened at its left edge, though the month total of the last row is current; a key
+    // that moves the cell from there brings it into view.
+    ASSERT_EQ(bar->value(), 0);
     g->setFocus();
+    QTest::keyClick(g, Qt::Key_Up);
+    ASSERT_GT(bar->value(), 0);
+    noHalfColumn("at the month total");
     for (int i = 0; i < 12; ++i) QTest::keyClick(g, Qt::Key_Left);
     noHalfColumn("twelve to the left");
     QTest::keyClick(g, Qt::Key_Home);
@@ -574,6 +581,81 @@ TEST_F(PosWindowTest, AltWithALetterReachesEachFilter) {
     altKey(u'Ы');
     EXPECT_EQ(QApplication::focusWidget(), w->Text1);
     EXPECT_EQ(w->Cm2->currentText(), group);
+}
+
+// Does the header of column c show whole in the header row the grid paints, wrapped at
+// words as the cell's delegate wraps it (the text margins and the grid line off)?
+bool HeaderWhole(QTableView* v, int c, QString* why) {
+    const QString head = v->model()->index(0, c).data().toString();
+    if (head.isEmpty()) return true;
+    const int margin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+    const int width = v->columnWidth(c) - 1 - 2 * margin;
+    const int height = v->rowHeight(0) - 1;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    QTextLayout layout(head, v->font());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        fits = fits && line.naturalTextWidth() <= width;
+        y += line.height();
+    }
+    layout.endLayout();
+    *why = QStringLiteral("%1: %2x%3 for %4 high").arg(head).arg(width).arg(height).arg(y);
+    return fits && y <= height;
+}
+
+// On the sample database in a 1366x768 main window the journal opens at the left edge of
+// its grid, the start of the month beside the names, though the cell the build leaves
+// current is on the totals; every column's header shows whole, by day and by lesson.
+class PosSampleTest : public SampleShellTest {};
+
+TEST_F(PosSampleTest, At1366By768ItOpensAtItsLeftEdgeWithEveryHeaderWhole) {
+    shell_->resize(1366, 768);
+    ProcessEvents();
+    gUseSchedule = true;
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("mes1"), QStringLiteral("9"));
+    SaveSetting(QStringLiteral("Settings"), QStringLiteral("god1"), QStringLiteral("2022"));
+    PromptScript script;
+    frmHPos* w = ShowPosJournal();
+    ProcessEvents();
+    FrozenGrid* g = w->HF1;
+    QTableView* headers = g->overlays()[1];
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        bool wide;  // wider than the room the window has
+    };
+    const Step steps[] = {
+        {"opened", [] {}, true},
+        {"П 21", [w] { w->Cm2->setCurrentIndex(w->Cm2->findText(QStringLiteral("П 21"))); }, true},
+        {"by lesson",
+         [w] { w->Toolbar1->findChild<QAction*>(QStringLiteral("keyDay"))->trigger(); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply();
+        ProcessEvents();
+        ASSERT_GT(g->model()->rowCount(), 4);
+        // Shown from its left edge.
+        if (step.wide) {
+            EXPECT_GT(g->horizontalScrollBar()->maximum(), 0);
+        }
+        EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(g->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(g->columnViewportPosition(2), g->columnWidth(0) + g->columnWidth(1));
+        const QModelIndex cur = g->currentIndex();
+        EXPECT_EQ(cur.row(), g->model()->rowCount() - 1);
+        EXPECT_EQ(cur.column(), g->model()->columnCount() - 3);
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            QString why;
+            EXPECT_TRUE(HeaderWhole(headers, c, &why)) << why.toStdString();
+        }
+        EXPECT_TRUE(script.records().isEmpty());
+    }
 }
 
 }  // namespace
