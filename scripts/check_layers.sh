@@ -64,13 +64,12 @@ perl -MJSON::PP -e '
     my $list = JSON::PP->new->decode(do { local $/; <$in> });
     my %done;
     for my $entry (@$list) {
-        my $file = $entry->{file};
-        next unless index($file, "$root/src/") == 0;
-        my ($top) = substr($file, length("$root/src/")) =~ m{^([^/]+)/} or next;
-        my $layer = $top eq "platform" || $top eq "db" ? $top : "windows";
-        next if $done{$layer}++;
         my $command = $entry->{command};
         $command = join " ", map { "\x27$_\x27" } @{$entry->{arguments}} unless defined $command;
+        # A file of the layer library itself (the workbook writer, with flags of its
+        # own, compiles one of platform too).
+        my ($layer) = $command =~ m{\sCMakeFiles/tessora_(platform|db|windows)\.dir/} or next;
+        next if $done{$layer}++;
         $command =~ s{\s-o\s+\S+}{ }g;
         $command =~ s{\s-c\s+\S+}{ }g;
         $command =~ s{\s-M[TFQ]\s+\S+}{ }g;

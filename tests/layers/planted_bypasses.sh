@@ -145,10 +145,10 @@ generator_ninja=
 link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what was said
     layer=$1 program=tessora_layers_$1 dir="$scratch/linked"
     compile=$(perl -MJSON::PP -e '
-        my ($commands, $file) = @ARGV;
+        my ($commands, $layer) = @ARGV;
         open my $in, "<", $commands or die "$commands: $!\n";
         for my $e (@{JSON::PP->new->decode(do { local $/; <$in> })}) {
-            next unless $e->{file} =~ m{/src/\Q$file\E/[^/]+\.cpp$};
+            next unless $e->{command} =~ m{\sCMakeFiles/tessora_\Q$layer\E\.dir/};
             my $c = $e->{command};
             $c =~ s{\s-o\s+\S+}{ }g;
             $c =~ s{\s-c\s+\S+}{ }g;
