@@ -3,7 +3,9 @@
 # copy of the sources it must refuse each of these planted bypasses, naming the file.
 # A call upwards that no include shows is refused by the linker: the planted calls are
 # linked into the build's layer programs (tessora_layers_platform, tessora_layers_db)
-# with the link commands the build ran for them.
+# with the link commands the build ran for them; a call of db into Qt Widgets by the
+# symbols its object leaves undefined (scripts/check_db_symbols.sh, which that build
+# step runs on the db library).
 #   sh tests/layers/planted_bypasses.sh BUILD_DIR
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -140,6 +142,13 @@ frmMain* TheMainWindow();
 void plantedUpwardCall() { (void)TheMainWindow(); }'
 plant "$scratch/linked/platform.cpp" 'void BumpChangeCounter();
 void plantedUpwardCall() { BumpChangeCounter(); }'
+# And a widget of the database layer's own declaring, which the program it links (Qt
+# Widgets comes with the platform library) cannot refuse: its symbols can.
+plant "$scratch/linked/dbwidgets.cpp" 'class QWidget {
+public:
+    void show();
+};
+void plantedWidgetCall(QWidget* widget) { widget->show(); }'
 generator_ninja=
 [ -f "$build/build.ninja" ] && generator_ninja=$(sed -n 's/^CMAKE_MAKE_PROGRAM:[A-Z]*=//p' "$build/CMakeCache.txt")
 link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what was said
@@ -172,6 +181,13 @@ link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what wa
     { (cd "$build" && eval "$compile -o '$dir/$layer.o' -c '$dir/$layer.cpp'") &&
         (cd "$build" && eval "$link"); } >"$dir/$layer.out" 2>&1
     echo $? >"$dir/$layer.code"
+    if [ "$layer" = db ]; then
+        libs=$(qtpaths6 --query QT_INSTALL_LIBS 2>/dev/null || qmake6 -query QT_INSTALL_LIBS)
+        { (cd "$build" && eval "$compile -o '$dir/dbwidgets.o' -c '$dir/dbwidgets.cpp'") &&
+            sh "$repo/scripts/check_db_symbols.sh" "$libs/libQt6Widgets.so.6" "$dir/dbwidgets.o"; } \
+            >"$dir/dbwidgets.out" 2>&1
+        echo $? >"$dir/dbwidgets.code"
+    fi
 }
 link_planted db &
 link_planted platform &
@@ -219,6 +235,12 @@ fi
 # The build's own record answers for the files it compiled and are unchanged.
 if ! printf '%s\n' "$out" | grep -q "^layers: the build's record gave the includes of [1-9][0-9]* compiled files"; then
     echo "the check did not read the build's record of what each file includes"
+    fail=1
+fi
+if [ "$(cat "$scratch/linked/dbwidgets.code" 2>/dev/null)" != 1 ] ||
+    ! grep -q "dbwidgets.o QWidget::show()$" "$scratch/linked/dbwidgets.out"; then
+    echo "not refused by its symbols: a call into Qt Widgets of the database layer"
+    cat "$scratch/linked/dbwidgets.out"
     fail=1
 fi
 for layer in db platform; do
