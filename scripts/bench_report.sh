@@ -5,12 +5,17 @@
 # rows read or written by hand-written SQL) with the operation's time as a multiple of it.
 # Then the start-up both ways: in-process, and as the user waits with the splash.
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students);
-# BENCH_JOBS sets the parallel build jobs, else CMAKE_BUILD_PARALLEL_LEVEL (all cores
-# when neither is set).
+# BENCH_JOBS sets the parallel build jobs (moc included), else CMAKE_BUILD_PARALLEL_LEVEL
+# (all cores when neither is set).
 set -e
 cd "$(dirname "$0")/.."
+# CMake's automatic moc runs, in each of its build jobs, one moc per core (AUTO) or one
+# at a time (1: the one number CMake 3.25 takes): one, when a number of jobs is set, so
+# that the build's jobs bound moc too.
+moc=${BENCH_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-}}
+moc=${moc:+1}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_TESTS=OFF \
-      -DTESSORA_BUILD_BENCH=ON >/dev/null
+      -DTESSORA_BUILD_BENCH=ON -DCMAKE_AUTOGEN_PARALLEL="${moc:-AUTO}" >/dev/null
 cmake --build build-bench -j"${BENCH_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}" \
       --target tessora_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen

@@ -5,27 +5,38 @@
 #     only platform/ and db/; and nothing of db/ reaches a Qt Widgets header;
 #   - a window folder reaches another window folder's windows only through the small
 #     headers that folder exports (listed in ARCHITECTURE.md under "Exported headers"),
-#     never a header that declares a window (frm*.h, Form*.h, or a class built on a Qt
-#     widget, however it is declared).
-# Also fails on a directory kind or a list code made from a bare number outside its one
-# definition (db/DirectoryKind.h, db/ListCodes.h), where the compiler cannot refuse it:
-# code names them (kKindHolidays, kListMonths).
+#     never a header that declares a window: frm*.h, Form*.h, or one that defines a
+#     class the compiler knows to be built on QWidget, whatever its bases are called;
+#   - src/ holds no symbolic link (a link would be judged where it lies, not where its
+#     file is).
+# A call upwards that no include shows (a declaration of its own) is refused by the
+# build itself: it links the platform layer, and the database layer, without the layers
+# above (tessora_layers_platform, tessora_layers_db in CMakeLists.txt).
+# Also fails on some spellings of a directory kind or a list code made from a bare
+# number (see the end of this script).
 #
-#   sh scripts/check_layers.sh [BUILD_DIR]
+#   sh scripts/check_layers.sh BUILD_DIR
 #
-# With a build tree of the Makefile generator, the graph of a file the build compiled is
-# its dependency file (*.o.d) as long as no file of the program it names is newer than
-# it; the preprocessor (g++ -M) is asked about every other file. Without a build tree it
-# is asked about every file, which takes longer.
+# The graph of a file the build compiled is the one it recorded (Ninja's dependency log,
+# or the Makefile generator's *.o.d files) as long as no file of the program it names is
+# newer than the record; every other file goes to the preprocessor (g++ -M) with the
+# build's own flags (compile_commands.json), macros and search paths included.
 build=${1:-}
-if [ -n "$build" ]; then
-    build=$(cd "$build" && pwd -P) || exit 2
+if [ -z "$build" ] || [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "layers: name a build tree of the program: sh scripts/check_layers.sh BUILD_DIR"
+    exit 2
+fi
+build=$(cd "$build" && pwd -P) || exit 2
+if [ ! -f "$build/compile_commands.json" ]; then
+    echo "layers: $build has no compile_commands.json (configure it again with cmake)"
+    exit 2
 fi
 cd "$(dirname "$0")/../src" || exit 2
 src=$(pwd -P)
 status=0
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 headers=$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null || qmake6 -query QT_INSTALL_HEADERS 2>/dev/null)
 if [ ! -d "$headers/QtWidgets" ]; then
@@ -33,8 +44,44 @@ if [ ! -d "$headers/QtWidgets" ]; then
     exit 2
 fi
 
+links=$(find . -type l -printf '%P -> %l\n' | sort)
+if [ -n "$links" ]; then
+    echo "Symbolic links in src/ (put the file itself in its folder, or include its target):"
+    echo "$links"
+    status=1
+fi
+
 # Every file of the program (relative to src/) with its modification time.
 find . \( -name '*.cpp' -o -name '*.h' \) -type f -printf '%T@ %P\n' | sort -k2 >"$work/files"
+
+# The build's compiler command per layer (platform, db, the windows), made to read this
+# src/ folder (the build may have been made from another copy of it) and to take the
+# file it is given last: "$work/cc.LAYER" runs it with the arguments it is given.
+root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+perl -MJSON::PP -e '
+    my ($commands, $root, $src, $work) = @ARGV;
+    open my $in, "<", $commands or die "$commands: $!\n";
+    my $list = JSON::PP->new->decode(do { local $/; <$in> });
+    my %done;
+    for my $entry (@$list) {
+        my $command = $entry->{command};
+        $command = join " ", map { "\x27$_\x27" } @{$entry->{arguments}} unless defined $command;
+        # A file of the layer library itself (the workbook writer, with flags of its
+        # own, compiles one of platform too).
+        my ($layer) = $command =~ m{\sCMakeFiles/tessora_(platform|db|windows)\.dir/} or next;
+        next if $done{$layer}++;
+        $command =~ s{\s-o\s+\S+}{ }g;
+        $command =~ s{\s-c\s+\S+}{ }g;
+        $command =~ s{\s-M[TFQ]\s+\S+}{ }g;
+        $command =~ s{\s-MM?D\b}{ }g;
+        $command =~ s{\Q$root/src\E(?=[/\s\x27"]|$)}{$src}g;
+        open my $out, ">", "$work/cc.$layer" or die;
+        print $out "cd \x27$src\x27 || exit 2\nexec $command \"\$@\"\n";
+    }
+    for my $layer (qw(platform db windows)) {
+        die "compile_commands.json names no file of the $layer layer\n" unless $done{$layer};
+    }
+' "$build/compile_commands.json" "$root" "$src" "$work" || exit 2
 
 # Make rules (dependency files, g++ -M output) as lines "FILE DEP": FILE a rule's first
 # prerequisite, DEP each one after it; a file of the program is named relative to src/,
@@ -101,13 +148,31 @@ rules_to_edges='
         }
     }
 '
-: >"$work/graph"
-if [ -n "$build" ] && [ -f "$build/CMakeCache.txt" ]; then
-    root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+# The build's records: Ninja keeps them in its log (ninja -t deps: each object with the
+# time of its record in nanoseconds, then its files one a line), written out here as one
+# rule file per object; the Makefile generator leaves them in *.o.d files.
+if [ -f "$build/build.ninja" ]; then
+    ninja=$(sed -n 's/^CMAKE_MAKE_PROGRAM:[A-Z]*=//p' "$build/CMakeCache.txt")
+    mkdir "$work/ninja"
+    "${ninja:-ninja}" -C "$build" -t deps 2>/dev/null | awk -v dir="$work/ninja" '
+        / #deps [0-9]+, deps mtime [0-9]+ \((VALID|STALE)\)$/ {
+            if (out != "") close(out)
+            out = ""
+            if ($NF != "(VALID)") next
+            m = $(NF - 1)
+            out = dir "/" (++n) ".d"
+            print substr(m, 1, length(m) - 9) "." substr(m, length(m) - 8), out
+            print $1 >out
+            next
+        }
+        /^    / && out != "" { sub(/^ +/, ""); print $0 >out }
+    ' >"$work/depfiles"
+else
     find "$build" -name '*.o.d' -type f -printf '%T@ %p\n' >"$work/depfiles"
-    awk -v base="$build" -v root="$root/src/" -v files="$work/files" \
-        -v depfiles="$work/depfiles" "$rules_to_edges" >"$work/graph"
 fi
+awk -v base="$build" -v root="$root/src/" -v files="$work/files" \
+    -v depfiles="$work/depfiles" "$rules_to_edges" >"$work/graph"
+from_build=$(cut -d' ' -f1 "$work/graph" | sort -u | wc -l)
 
 # The files the build's graph does not answer for: those it did not compile, and the
 # headers that no compiled file of their own top folder reaches (a header reached only
@@ -122,41 +187,79 @@ awk '
     }
     END { for (f in own) if (!(f in seen)) print f }
 ' "$work/files" "$work/graph" | sort >"$work/ask"
+asked=0
 if [ -s "$work/ask" ]; then
-    jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-    # -nostdinc: headers of the system and of Qt are named, not read (-MG), so only the
-    # program's own files are opened.
-    xargs -P "$jobs" -n 4 sh -c \
-        'exec g++ -std=c++20 -x c++ -M -MG -nostdinc -nostdinc++ -I . "$@" >"$0.$$.rules"' \
-        "$work/asked" <"$work/ask" 2>"$work/errors" || {
-        echo "layers: the preprocessor could not read the sources:"
-        cat "$work/errors"
-        exit 2
-    }
-    for rules in "$work"/asked.*.rules; do echo "- $rules"; done >"$work/rulefiles"
+    asked=$(wc -l <"$work/ask")
+    # Each with its layer's flags; -MG: a header the build generates (moc) may be
+    # missing.
+    for layer in platform db windows; do
+        case $layer in
+            platform | db) grep "^$layer/" "$work/ask" ;;
+            *) grep -v '^platform/\|^db/' "$work/ask" ;;
+        esac >"$work/ask.$layer"
+        [ -s "$work/ask.$layer" ] || continue
+        xargs -P "$jobs" -n 4 sh -c 'exec sh "$0" -M -MG -x c++ "$@" >"$0.$$.rules"' \
+            "$work/cc.$layer" <"$work/ask.$layer" 2>"$work/errors" || {
+            echo "layers: the preprocessor could not read the sources:"
+            cat "$work/errors"
+            exit 2
+        }
+    done
+    for rules in "$work"/cc.*.rules; do echo "- $rules"; done >"$work/rulefiles"
     awk -v base="$src" -v root="$src/" -v files="$work/files" -v depfiles="$work/rulefiles" \
         "$rules_to_edges" >>"$work/graph"
 fi
 sort -u "$work/graph" -o "$work/graph"
 
-# The window headers: by name, or declaring a class built on a Qt widget (comments
-# dropped, declarations over several lines, "final", export macros and attributes
-# allowed).
-grep '\.h$' "$work/files" | cut -d' ' -f2 | xargs perl -0777 -ne '
-    my $text = $_;
-    $text =~ s{/\*.*?\*/}{ }gs;
-    $text =~ s{//[^\n]*}{ }g;
-    (my $base = $ARGV) =~ s{.*/}{};
-    my $window = $base =~ /^(frm|Frm|Form)/;
-    # A class head runs from "class" or "struct" to its brace; its bases follow the
-    # first colon that is not part of "::".
-    while (!$window && $text =~ /\b(?:class|struct)\b([^;{}]*)\{/g) {
-        my $head = $1;
-        $head =~ s/::/ /g;
-        $window = 1 if $head =~ /:.*\bQ\w*(?:Widget|Dialog|MainWindow|Frame|View)\b/s;
+# The window headers: by name, or defining a class built on QWidget. What a class is
+# built on the compiler says: one translation unit holding every header of the window
+# folders is read with -fdump-lang-class, which lists each class with all its bases
+# (aliases, macros and every generation of bases resolved). Which header defines such a
+# class is read from the same unit preprocessed, where each line carries its file.
+grep '\.h$' "$work/files" | cut -d' ' -f2 | grep -v '^platform/\|^db/\|^[^/]*$' >"$work/wheaders"
+sed 's/.*/#include "&"/' "$work/wheaders" >"$work/classes.cpp"
+if ! sh "$work/cc.windows" -fsyntax-only -fdump-lang-class -dumpdir "$work/" \
+        -dumpbase classes -x c++ "$work/classes.cpp" 2>"$work/errors" ||
+    ! sh "$work/cc.windows" -E -x c++ "$work/classes.cpp" >"$work/classes.ii" 2>>"$work/errors"; then
+    echo "layers: the compiler could not read the headers of the window folders:"
+    cat "$work/errors"
+    exit 2
+fi
+# A class block of the dump: "Class NAME", its sizes, then its bases one a line down to
+# an empty line; a widget's reach QWidget.
+awk '
+    /^Class / { name = substr($0, 7); widget = 0; next }
+    name != "" && /^ *QWidget \(0x/ { widget = 1 }
+    name != "" && /^$/ {
+        if (widget) { sub(/<.*/, "", name); sub(/.*::/, "", name); print name }
+        name = ""
     }
-    print "$ARGV\n" if $window;
-' >"$work/windows"
+' "$work"/classes*.class | sort -u >"$work/widgetclasses"
+perl -ne '
+    BEGIN {
+        my ($widgets, $src) = splice @ARGV, 0, 2;
+        open my $w, "<", $widgets or die; chomp(my @w = <$w>); %widget = map { $_ => 1 } @w;
+        $root = "$src/";
+    }
+    if (/^# \d+ "([^"]*)"/) { $file = index($1, $root) == 0 ? substr($1, length $root) : ""; next }
+    $text{$file} .= $_ if $file ne "";
+    END {
+        for my $file (sort keys %text) {
+            my $t = $text{$file};
+            # A class head with bases: "class|struct" ... NAME [final] : BASES {
+            while ($t =~ /\b(?:class|struct)\b([^;{}]*)\{/g) {
+                (my $head = $1) =~ s/::/\x01/g;
+                next unless $head =~ /^([^:]*):/;
+                (my $before = $1) =~ s/\[\[.*?\]\]|__attribute__\s*\(\(.*?\)\)|alignas\s*\(.*?\)//gs;
+                $before =~ s/\bfinal\b//;
+                my ($name) = $before =~ /(\w+)\s*$/ or next;
+                if ($widget{$name}) { print "$file\n"; last }
+            }
+        }
+    }
+' "$work/widgetclasses" "$src" "$work/classes.ii" >"$work/windows"
+grep '\.h$' "$work/files" | cut -d' ' -f2 | grep '\(^\|/\)\(frm\|Frm\|Form\)[^/]*$' >>"$work/windows"
+sort -u "$work/windows" -o "$work/windows"
 
 ls "$headers/QtWidgets" >"$work/qtwidgets"
 awk -v out="$work" '
@@ -188,7 +291,12 @@ if [ -s "$work/upward" ]; then
 fi
 if [ -s "$work/widgets" ]; then
     echo "Widget headers in the database layer (nothing in src/db reaches Qt Widgets):"
-    cat "$work/widgets"
+    # Per file the headers named after a class (QComboBox), which the code includes; the
+    # ones they bring along (qcombobox.h, qwidget.h...) only when there are none.
+    awk '
+        { line[$1] = line[$1] $0 "\n"; if ($2 !~ /\.[^\/]*$/) named[$1] = named[$1] $0 "\n" }
+        END { for (f in line) printf "%s", (f in named) ? named[f] : line[f] }
+    ' "$work/widgets" | sort
     status=1
 fi
 if [ -s "$work/cross" ]; then
@@ -210,21 +318,28 @@ for header in $exported; do
     fi
 done
 
-# Directory kinds and list codes are types of their own (db/DirectoryKind.h,
-# db/ListCodes.h) with no conversion from a number: DirectoryTable(8), case 8:, kind < 8,
-# r.kind = 8 and CardRequest(8, ...) do not compile. What the compiler lets through is
-# refused here: a number made into a kind or a code (a cast, DirectoryKind{8},
-# KindFromNumber(8)), and a kind's or a code's number compared or switched on as a
-# number (KindNumber(kind) == 8). GetSprFieldById's lookups 0..9 are list codes.
+# Directory kinds and list codes are scoped enums (db/DirectoryKind.h, db/ListCodes.h):
+# DirectoryTable(8), case 8:, kind < 8, r.kind = 8 and CardRequest(8, ...) do not
+# compile. Of what the compiler lets through, this text check refuses these spellings,
+# each on one line: a cast to the type (static_cast<DirectoryKind>(8), also with const,
+# and (ListCode)8), the type made from braces or parentheses (DirectoryKind{8},
+# DirectoryKind k{8}), KindFromNumber with a number, a kind's or a code's number
+# (KindNumber, ListNumber) compared with a number or switched on, and GetSprFieldById
+# with a number (its lookups 0..9 are list codes). It cannot see one split over lines,
+# a number reaching a cast or a brace through a variable or a macro, a member set from
+# braces in a constructor's list, nor a kind made a number without KindNumber
+# (static_cast<int>(kind) == 8): review keeps those out.
 sources=$(find . -name '*.cpp' -o -name '*.h' | grep -v '^\./db/\(DirectoryKind\|ListCodes\)\.' | sort)
 types='DirectoryKind|ListCode'
 numbers='KindNumber|ListNumber'
 compare='==|!=|<=|>=|<|>'
+cv='((const|volatile) +)*'
 bare=$( {
-    grep -nE "_cast *< *($types) *>" $sources
+    grep -nE "_cast *< *$cv($types)( +(const|volatile))* *>" $sources
     grep -nE "\b($types) *[({]" $sources
-    grep -nE "\( *($types) *\) *[-+(0-9A-Za-z_]" $sources |
-        grep -vE "\( *($types) *\) *(const|override|noexcept|final)\b"
+    grep -nE "\b($types) +[A-Za-z_][A-Za-z0-9_]* *\{ *[-+]?[0-9]" $sources
+    grep -nE "\( *$cv($types) *\) *[-+(0-9A-Za-z_]" $sources |
+        grep -vE "\( *$cv($types) *\) *(const|override|noexcept|final)\b"
     grep -nE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
     grep -nE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
     grep -nE "[0-9] *($compare) *($numbers) *\(" $sources
@@ -236,5 +351,6 @@ if [ -n "$bare" ]; then
     echo "$bare"
     status=1
 fi
+echo "layers: the build's record gave the includes of $from_build compiled files; the preprocessor was asked about $asked"
 [ "$status" -eq 0 ] && echo "layers: ok"
 exit "$status"

@@ -1,11 +1,15 @@
 #!/bin/sh
 # The layers check reads what the compiler includes, not how an include is spelt: in a
 # copy of the sources it must refuse each of these planted bypasses, naming the file.
-#   sh tests/layers/planted_bypasses.sh [BUILD_DIR]
+# A call upwards that no include shows is refused by the linker: the planted calls are
+# linked into the build's layer programs (tessora_layers_platform, tessora_layers_db)
+# with the link commands the build ran for them; a call of db into Qt Widgets by the
+# symbols its object leaves undefined (scripts/check_db_symbols.sh, which that build
+# step runs on the db library).
+#   sh tests/layers/planted_bypasses.sh BUILD_DIR
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
-build=${1:-}
-[ -n "$build" ] && build=$(cd "$build" && pwd -P)
+build=$(cd "${1:?the build tree}" && pwd -P) || exit 2
 scratch=$(mktemp -d) || exit 2
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/scripts"
@@ -40,6 +44,37 @@ plant services/PlantedPanel.h '#include <QDialog>
 class PlantedPanel final
     : public QDialog {};'
 plant reports/PlantedUser.cpp '#include "services/PlantedPanel.h"'
+# Includes that only the build's own flags reveal: behind __has_include (the search
+# paths), QT_VERSION (the Qt headers read) and QT_WIDGETS_LIB (the build's -D).
+plant db/PlantedHasInclude.cpp '#if __has_include(<QComboBox>)
+#include <QComboBox>
+#endif'
+plant db/PlantedVersion.cpp '#include <QtGlobal>
+#if QT_VERSION >= 0x060000
+#include "app/frmMain.h"
+#endif'
+plant db/PlantedWidgetsLib.cpp '#ifdef QT_WIDGETS_LIB
+#include "reports/frmTab.h"
+#endif'
+# Symbolic links, to a header of a layer above and to another folder's window.
+ln -s ../db/DirectoryKind.h platform/PlantedLink.h
+ln -s ../services/frmBrowser.h reports/PlantedLink.h
+# Windows whatever their bases are called: a scroll area, a child window of the MDI
+# area, a dialog under an alias; and, not a window, a class whose base is only called
+# like one.
+plant services/PlantedScroll.h '#include <QScrollArea>
+class PlantedScroll : public QScrollArea {};'
+plant services/PlantedMdi.h '#include <QMdiSubWindow>
+class PlantedMdi : public QMdiSubWindow {};'
+plant services/PlantedAliased.h '#include <QDialog>
+using PanelBase = QDialog;
+class PlantedAliased : public PanelBase {};'
+plant services/PlantedNotWindow.h 'struct QPlantedView {};
+class PlantedNotWindow : public QPlantedView {};'
+plant reports/PlantedWindows.cpp '#include "services/PlantedScroll.h"
+#include "services/PlantedMdi.h"
+#include "services/PlantedAliased.h"
+#include "services/PlantedNotWindow.h"'
 # A file the build compiled, changed since: its recorded graph is out of date.
 printf '#include "app/frmLogin.h"\n' >>platform/PasswordHash.h
 # Numbers made into kinds and codes, and kinds' numbers compared as numbers: each line
@@ -54,8 +89,10 @@ DirectoryKind planted4 = *KindFromNumber(8);
 bool planted5(DirectoryKind kind) { return KindNumber(kind) < 8; }
 bool planted6(ListCode code) { return 8 == ListNumber(code); }
 int planted7(DirectoryKind kind) { switch (KindNumber(kind)) { default: return 0; } }
-QVariant planted8 = GetSprFieldById(8, 1);'
-planted_kinds=8
+QVariant planted8 = GetSprFieldById(8, 1);
+DirectoryKind planted9{8};
+DirectoryKind planted10 = static_cast<const DirectoryKind>(8);'
+planted_kinds=10
 
 # Where a kind or a code is taken, a number does not compile: the file below is
 # compiled with a number on each marked line (an error on every one of them) and with
@@ -96,7 +133,66 @@ compile() {
 compile "$compiled/numbers" &
 compile "$compiled/names" &
 
-out=$(sh ../scripts/check_layers.sh $build 2>&1)
+# Calls upwards that no include shows: each layer declares what it calls itself. Each
+# file is compiled with its layer's flags and linked with the link command of its
+# layer's program, beside that program's own object.
+mkdir "$scratch/linked"
+plant "$scratch/linked/db.cpp" 'class frmMain;
+frmMain* TheMainWindow();
+void plantedUpwardCall() { (void)TheMainWindow(); }'
+plant "$scratch/linked/platform.cpp" 'void BumpChangeCounter();
+void plantedUpwardCall() { BumpChangeCounter(); }'
+# And a widget of the database layer's own declaring, which the program it links (Qt
+# Widgets comes with the platform library) cannot refuse: its symbols can.
+plant "$scratch/linked/dbwidgets.cpp" 'class QWidget {
+public:
+    void show();
+};
+void plantedWidgetCall(QWidget* widget) { widget->show(); }'
+generator_ninja=
+[ -f "$build/build.ninja" ] && generator_ninja=$(sed -n 's/^CMAKE_MAKE_PROGRAM:[A-Z]*=//p' "$build/CMakeCache.txt")
+link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what was said
+    layer=$1 program=tessora_layers_$1 dir="$scratch/linked"
+    compile=$(perl -MJSON::PP -e '
+        my ($commands, $layer) = @ARGV;
+        open my $in, "<", $commands or die "$commands: $!\n";
+        for my $e (@{JSON::PP->new->decode(do { local $/; <$in> })}) {
+            next unless $e->{command} =~ m{\sCMakeFiles/tessora_\Q$layer\E\.dir/};
+            my $c = $e->{command};
+            $c =~ s{\s-o\s+\S+}{ }g;
+            $c =~ s{\s-c\s+\S+}{ }g;
+            $c =~ s{\s-M[TFQ]\s+\S+}{ }g;
+            $c =~ s{\s-MM?D\b}{ }g;
+            print $c; exit 0;
+        }
+        exit 1;
+    ' "$build/compile_commands.json" "$layer") || { echo "no compile command of $layer" >"$dir/$layer.out"; return; }
+    if [ -n "$generator_ninja" ]; then
+        link=$("$generator_ninja" -C "$build" -t commands "$program" | tail -n 1)
+    else
+        link=$(cat "$build/CMakeFiles/$program.dir/link.txt")
+    fi
+    main="CMakeFiles/$program.dir/tools/layers_link.cpp.o"
+    case $link in
+        *"$main"*) ;;
+        *) echo "the link command of $program names no $main: $link" >"$dir/$layer.out"; return ;;
+    esac
+    link=$(printf '%s' "$link" | sed "s| $main | $main $dir/$layer.o |; s| -o $program | -o $dir/$layer |")
+    { (cd "$build" && eval "$compile -o '$dir/$layer.o' -c '$dir/$layer.cpp'") &&
+        (cd "$build" && eval "$link"); } >"$dir/$layer.out" 2>&1
+    echo $? >"$dir/$layer.code"
+    if [ "$layer" = db ]; then
+        libs=$(qtpaths6 --query QT_INSTALL_LIBS 2>/dev/null || qmake6 -query QT_INSTALL_LIBS)
+        { (cd "$build" && eval "$compile -o '$dir/dbwidgets.o' -c '$dir/dbwidgets.cpp'") &&
+            sh "$repo/scripts/check_db_symbols.sh" "$libs/libQt6Widgets.so.6" "$dir/dbwidgets.o"; } \
+            >"$dir/dbwidgets.out" 2>&1
+        echo $? >"$dir/dbwidgets.code"
+    fi
+}
+link_planted db &
+link_planted platform &
+
+out=$(sh ../scripts/check_layers.sh "$build" 2>&1)
 code=$?
 wait
 fail=0
@@ -111,12 +207,48 @@ for expected in \
     "db/cache/PlantedDeep.h: reports/frmTab.h" \
     "platform/linux/PlantedDeep.cpp: app/Startup.h" \
     "db/PlantedMacro.cpp: grades/frmHUsp.h" \
-    "db/PlantedWidgets.cpp: QtWidgets/QComboBox" \
     "reports/PlantedUser.cpp: services/PlantedPanel.h" \
     "platform/PasswordHash.cpp: app/frmLogin.h" \
-    "db/Session.cpp: app/frmLogin.h"; do
+    "db/Session.cpp: app/frmLogin.h" \
+    "db/PlantedVersion.cpp: app/frmMain.h" \
+    "db/PlantedWidgetsLib.cpp: reports/frmTab.h" \
+    "platform/PlantedLink.h -> ../db/DirectoryKind.h" \
+    "reports/PlantedLink.h -> ../services/frmBrowser.h" \
+    "reports/PlantedWindows.cpp: services/PlantedScroll.h" \
+    "reports/PlantedWindows.cpp: services/PlantedMdi.h" \
+    "reports/PlantedWindows.cpp: services/PlantedAliased.h"; do
     if ! printf '%s\n' "$out" | grep -qxF "$expected"; then
         echo "not refused: $expected"
+        fail=1
+    fi
+done
+for file in db/PlantedWidgets.cpp db/PlantedHasInclude.cpp; do
+    if ! printf '%s\n' "$out" | grep -q "^$file: .*QtWidgets/QComboBox$"; then
+        echo "not refused: $file: QtWidgets/QComboBox"
+        fail=1
+    fi
+done
+if printf '%s\n' "$out" | grep -q "PlantedNotWindow"; then
+    echo "refused, though no window: services/PlantedNotWindow.h"
+    fail=1
+fi
+# The build's own record answers for the files it compiled and are unchanged.
+if ! printf '%s\n' "$out" | grep -q "^layers: the build's record gave the includes of [1-9][0-9]* compiled files"; then
+    echo "the check did not read the build's record of what each file includes"
+    fail=1
+fi
+if [ "$(cat "$scratch/linked/dbwidgets.code" 2>/dev/null)" != 1 ] ||
+    ! grep -q "dbwidgets.o QWidget::show()$" "$scratch/linked/dbwidgets.out"; then
+    echo "not refused by its symbols: a call into Qt Widgets of the database layer"
+    cat "$scratch/linked/dbwidgets.out"
+    fail=1
+fi
+for layer in db platform; do
+    if [ "$(cat "$scratch/linked/$layer.code" 2>/dev/null)" = 0 ] ||
+        ! grep -q "undefined reference to .*\(TheMainWindow\|BumpChangeCounter\)()" \
+            "$scratch/linked/$layer.out"; then
+        echo "not refused by the linker: the call upwards of $layer"
+        cat "$scratch/linked/$layer.out"
         fail=1
     fi
 done
