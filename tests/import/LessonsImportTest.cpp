@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
@@ -393,6 +394,24 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
               QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
+}
+
+// Digits typed into the period's boxes change the period, as in every date box of the
+// program: a click on the day of the end and "0", "5" list the lessons up to the 5th.
+TEST_F(LessonsWindowTest, TypedDigitsChangeThePeriod) {
+    PromptScript script;
+    script.answerText(source_);
+    Form1 w;
+    ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.Спр->topLevelItemCount(), 5);
+    TypeIntoDateSection(w.Dat2, 0, QStringLiteral("05"));
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 5));
+    EXPECT_EQ(column(w.Спр, 1), (QStringList{"02.02.2026", "03.02.2026", "05.02.2026"}));
+    TypeIntoDateSection(w.Dat1, 0, QStringLiteral("03"));
+    EXPECT_EQ(w.Dat1->date(), QDate(2026, 2, 3));
+    EXPECT_EQ(column(w.Спр, 1), (QStringList{"03.02.2026", "05.02.2026"}));
 }
 
 // The window opens wide enough for its columns: every date, name and subject of the
