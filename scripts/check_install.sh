@@ -41,6 +41,14 @@ done
 [ "$(cat "$build/debian/conffiles" 2>/dev/null)" = /etc/tessora/tessora.conf ] ||
     say "the package's conffiles do not list /etc/tessora/tessora.conf"
 
+# The package's suggested packages as cpack writes them: LibreOffice Writer, through
+# which the import reads legacy .doc documents.
+printf 'include("%s")\nmessage("${CPACK_DEBIAN_PACKAGE_SUGGESTS}")\n' "$build/CPackConfig.cmake" \
+    >"$system/suggests.cmake"
+suggests=$(cmake -P "$system/suggests.cmake" 2>&1)
+echo ", $suggests," | grep -q ', *libreoffice-writer *,' ||
+    say "the package suggests '$suggests', not libreoffice-writer"
+
 # The copyright file in Debian's machine-readable form, naming the program's licence.
 copyright="$prefix/share/doc/tessora/copyright"
 head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||

@@ -43,7 +43,7 @@ QCheckBox* makeCheck(QWidget* parent, const QString& name, const QString& captio
 QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
+    if (maxLength > 0) SetFieldSize(edit, maxLength);
     return edit;
 }
 

@@ -16,6 +16,7 @@
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/DateBox.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
 #include "platform/ListView.h"
@@ -47,9 +48,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Dat1 = new QDateEdit(Toolbar1);
+    Dat1 = new DatePicker(Toolbar1);
     Dat1->setObjectName(QStringLiteral("Dat1"));
-    Dat2 = new QDateEdit(Toolbar1);
+    Dat2 = new DatePicker(Toolbar1);
     Dat2->setObjectName(QStringLiteral("Dat2"));
     for (QDateEdit* d : {Dat1, Dat2}) {
         d->setCalendarPopup(true);

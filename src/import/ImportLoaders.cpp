@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 
+#include "db/TextRules.h"
 #include "import/ImportText.h"
 #include "import/SourceDatabase.h"
 #include "import/SpreadsheetReader.h"
@@ -106,7 +107,7 @@ QList<int> ImportFileTypeNumbers() {
 
 QString CutToField(const ImportKindConfig& config, int column, const QString& text) {
     const int size = config.fieldSizes.value(column);
-    if (config.isText(column) && size > 0 && text.size() > size) return text.left(size);
+    if (config.isText(column) && size > 0) return CutAtCharacter(text, size);
     return text;
 }
 

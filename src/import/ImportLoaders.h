@@ -35,7 +35,7 @@ struct ImportLoadResult {
 };
 
 // Cuts a text to the size of its column's text field, as every loader but the
-// text loader does.
+// text loader does; a character is never cut in half.
 QString CutToField(const ImportKindConfig& config, int column, const QString& text);
 
 // Header matching over a grid: the 0-based index of the header row (-1 when no row

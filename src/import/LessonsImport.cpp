@@ -4,6 +4,8 @@
 #include <QSet>
 #include <algorithm>
 
+#include "db/TextRules.h"
+
 namespace {
 
 const QStringList kSourceTables = {"SPOTD",  "SPPREP", "SPTIPZ", "SPGRUP",
@@ -117,12 +119,34 @@ private:
                 kErrUnknownField,
                 QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
         }
+        // The texts the record card would refuse to save are refused here too (blanks,
+        // tabs and line breaks at either end go as the card trims them).
+        if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) && !isNull(in) &&
+            HasUnsafeCharacter(in.toString().trimmed()))
+            return fail(kErrConstraint,
+                        QStringLiteral("В таблице %1 источника у записи %2 поле %3 содержит "
+                                       "управляющий символ или знак направления письма.")
+                            .arg(QString::fromLatin1(table), record_, QString::fromLatin1(field)));
         DbError e;
         if (!ConvertForField(in, info.kind, info.size, info.name, out, &e)) {
             error_ = e;
             return false;
         }
         return true;
+    }
+
+    // Names the source row being merged for the messages: by its key (by its place in
+    // the table when it has none) and its name, the characters no text may hold shown
+    // by their codes.
+    void at(const Reader& r, int i, const char* keyField, const char* nameField = nullptr) {
+        const QVariant key = r(i, keyField);
+        record_ = isNull(key) ? QStringLiteral("№ %1").arg(i + 1)
+                              : QString::fromLatin1(keyField) + QLatin1Char(' ') +
+                                    MarkUnsafeCharacters(key.toString());
+        const QVariant name = nameField ? r(i, nameField) : QVariant();
+        if (!isNull(name) && !name.toString().isEmpty())
+            record_ +=
+                QStringLiteral(" «") + MarkUnsafeCharacters(name.toString()) + QStringLiteral("»");
     }
 
     // Runs a write whose values are converted for the fields named.
@@ -164,6 +188,7 @@ private:
             return false;
         const Reader r(src_.table(QStringLiteral("SPOTD")));
         for (int i = 0; i < r.size(); ++i) {
+            at(r, i, "IDO", "NAIM");
             const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
             if (isNull(sokr) || isNull(naim) || naim.toString().isEmpty())
                 return emptyName("SPOTD");
@@ -190,6 +215,7 @@ private:
             return false;
         const Reader r(src_.table(QStringLiteral("SPPREP")));
         for (int i = 0; i < r.size(); ++i) {
+            at(r, i, "IDP", "FAMIO");
             const QVariant famio = r(i, "FAMIO");
             if (isNull(famio) || famio.toString().isEmpty()) return emptyName("SPPREP");
             const QString key = keyText(famio);
@@ -218,6 +244,7 @@ private:
             return false;
         const Reader r(src_.table(QStringLiteral("SPTIPZ")));
         for (int i = 0; i < r.size(); ++i) {
+            at(r, i, "IDZ", "NAIM");
             const QVariant naim = r(i, "NAIM");
             if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPTIPZ");
             auto it = map.constFind(keyText(naim));
@@ -247,6 +274,7 @@ private:
             return false;
         const Reader r(src_.table(QStringLiteral("SPGRUP")));
         for (int i = 0; i < r.size(); ++i) {
+            at(r, i, "IDG", "NAIM");
             const QVariant naim = r(i, "NAIM");
             auto speciality = srcSpeciality_.constFind(num0(r(i, "IDO")));
             if (speciality == srcSpeciality_.constEnd())
@@ -286,6 +314,7 @@ private:
             return false;
         const Reader r(src_.table(QStringLiteral("SPPRED")));
         for (int i = 0; i < r.size(); ++i) {
+            at(r, i, "IDD", "NAIM");
             const QVariant naim = r(i, "NAIM");
             if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPPRED");
             const QString key = keyText(naim);
@@ -349,6 +378,7 @@ private:
         for (int i : order) {
             qint64 idp = 0, idg = 0, idd = 0;
             if (!references(r, i, &idp, &idg, &idd)) continue;
+            at(r, i, "IDN");
             const qint64 sourceIdn = num0(r(i, "IDN"));
             const qint64 n = num0(r(i, "IDNN"));
             const QString key = join({QString::number(idp), QString::number(idg),
@@ -449,6 +479,7 @@ private:
                                       QString::number(idg), QString::number(num0(r(i, "IDGG"))),
                                       QString::number(idd)});
             if (present.contains(key)) continue;
+            at(r, i, "ID");
             if (!write(
                     QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, "
                                    "MORE, HAND) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -475,6 +506,7 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
+    QString record_;  // the source row being merged, as messages name it
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id

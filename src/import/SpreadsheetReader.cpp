@@ -187,13 +187,19 @@ bool readStyles(ZipPackage& zip, XlsxStyles* styles, ReadError* err) {
     return true;
 }
 
+// The text of a string item: its runs' texts, phonetic readings left out.
+QString xlsxStringText(QXmlStreamReader& xml) {
+    static const XmlTextRules rules{{QStringLiteral("rPh")}, false, -1, &DecodeXlsxEscapes};
+    return ElementText(xml, rules);
+}
+
 bool readSharedStrings(ZipPackage& zip, QStringList* strings, ReadError* err) {
     QIODevice* dev = zip.stream(QStringLiteral("xl/sharedStrings.xml"));
     if (!dev) return true;
     QXmlStreamReader xml(dev);
     while (NextXmlToken(xml)) {
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
-            *strings << ElementText(xml, {QStringLiteral("rPh")});
+            *strings << xlsxStringText(xml);
     }
     return partReadWhole(zip, xml, err);
 }
@@ -238,6 +244,36 @@ QString activeSheetPath(ZipPackage& zip, bool* date1904) {
 }
 
 }  // namespace
+
+QString DecodeXlsxEscapes(QStringView text) {
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9'   ? u - '0'
+               : u >= 'A' && u <= 'F' ? u - 'A' + 10
+               : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                                      : -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() &&
+            text.at(i + 1) == QLatin1Char('x') && text.at(i + 6) == QLatin1Char('_')) {
+            int unit = 0;
+            for (qsizetype k = i + 2; k < i + 6 && unit >= 0; ++k) {
+                const int d = hex(text.at(k));
+                unit = d < 0 ? -1 : unit * 16 + d;
+            }
+            if (unit >= 0) {
+                out += QChar(char16_t(unit));
+                i += 7;
+                continue;
+            }
+        }
+        out += text.at(i++);
+    }
+    return out;
+}
 
 bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
     ZipPackage zip(device);
@@ -285,7 +321,7 @@ bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
                     value = ElementText(xml);
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
-                    value = ElementText(xml, {QStringLiteral("rPh")});
+                    value = xlsxStringText(xml);
                     hasValue = true;
                 }
             }
@@ -299,7 +335,9 @@ bool ReadXlsx(QIODevice* device, TableGrid* grid, ReadError* err) {
                     return false;
                 }
                 cell.text = shared.at(index);
-            } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+            } else if (type == QLatin1String("str")) {
+                cell.text = DecodeXlsxEscapes(value);
+            } else if (type == QLatin1String("inlineStr")) {
                 cell.text = value;
             } else if (type == QLatin1String("b")) {
                 cell.text = FlagText(value.trimmed() == QLatin1String("1"));
@@ -344,7 +382,7 @@ namespace {
 // with tooLong set, once the text would pass kMaxCellChars.
 QString odfCellText(QXmlStreamReader& xml, bool* tooLong) {
     static const XmlTextRules rules{
-        {QStringLiteral("annotation"), QStringLiteral("table")}, true, kMaxCellChars};
+        {QStringLiteral("annotation"), QStringLiteral("table")}, true, kMaxCellChars, nullptr};
     return ElementText(xml, rules, tooLong);
 }
 

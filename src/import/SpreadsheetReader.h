@@ -20,3 +20,8 @@ bool ReadXls(const QString& path, TableGrid* grid, ReadError* err);
 // format's 64 bytes (FreeXL reads past its buffer when they do not); true for any
 // other file.
 bool XlsDirectoryNamesFit(QIODevice* device);
+
+// A workbook text as written: "_xHHHH_" (four hexadecimal digits) in the text of a
+// shared or inline string, or of a formula's text result, stands for the UTF-16 unit
+// HHHH, so "_x005F_" for an underscore; any other underscore stands for itself.
+QString DecodeXlsxEscapes(QStringView text);

@@ -135,11 +135,18 @@ void AppendOpenDocumentMark(const QXmlStreamReader& xml, QString* text, int* par
 
 QString ElementText(QXmlStreamReader& xml, const XmlTextRules& rules, bool* tooLong) {
     QString text;
+    QString run;  // characters since the last mark, decoded as a whole
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
+        text += rules.decode ? rules.decode(run) : run;
+        run.clear();
+    };
     int depth = 0;
     int paragraphs = 0;
     int skipping = 0;
     while (NextXmlToken(xml)) {
         if (xml.isStartElement()) {
+            flush();
             ++depth;
             const QStringView name = xml.name();
             if (skipping || rules.skip.contains(name.toString())) {
@@ -148,20 +155,22 @@ QString ElementText(QXmlStreamReader& xml, const XmlTextRules& rules, bool* tooL
             }
             if (rules.openDocument) AppendOpenDocumentMark(xml, &text, &paragraphs);
         } else if (xml.isEndElement()) {
+            flush();
             if (depth == 0) break;
             --depth;
             if (skipping) --skipping;
         } else if (xml.isCharacters() && !skipping) {
-            text += xml.text();
+            run += xml.text();
         }
-        if (rules.maxChars >= 0 && text.size() > rules.maxChars) {
+        if (rules.maxChars >= 0 && text.size() + run.size() > rules.maxChars) {
             if (tooLong) *tooLong = true;
             return QString();
         }
     }
+    flush();
     return text;
 }
 
 QString ElementText(QXmlStreamReader& xml, const QStringList& skip) {
-    return ElementText(xml, XmlTextRules{skip, false, -1});
+    return ElementText(xml, XmlTextRules{skip, false, -1, nullptr});
 }

@@ -57,6 +57,9 @@ struct XmlTextRules {
     // Reading stops, with *tooLong set, once the text passes this many characters;
     // negative: no limit but the part's own.
     qsizetype maxChars = -1;
+    // Applied to each run of characters between two marks (an escape the format
+    // defines for the text of one element); nullptr: the text as it stands.
+    QString (*decode)(QStringView run) = nullptr;
 };
 
 // The text of every descendant of the current element up to its end, read by the

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QValidator>
 
 #include "platform/Numbers.h"
 #include "platform/Shell.h"
@@ -241,4 +242,29 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> buttons) {
     row->addStretch(1);
     for (QWidget* b : buttons) row->addWidget(b);
     return row;
+}
+
+namespace {
+
+// Drops the lone first halves of surrogate pairs that QLineEdit's length limit leaves
+// where it cut a pasted or set text.
+class WholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            if (!input.at(i).isHighSurrogate()) continue;
+            if (i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) continue;
+            input.remove(i, 1);
+            if (i < pos) --pos;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void SetFieldSize(QLineEdit* edit, int size) {
+    edit->setMaxLength(size);
+    edit->setValidator(new WholeCharacters(edit));
 }

@@ -24,6 +24,12 @@ inline const char* const kTagProperty = "Tag";
 QString ControlTag(const QObject* control);
 void SetControlTag(QObject* control, const QString& tag);
 
+// Limits a line edit to a field's size (in UTF-16 units, as the field counts them), as
+// QLineEdit::setMaxLength does, but never keeps half of a character that the limit cut
+// off: a pasted text whose last character is a surrogate pair that no longer fits loses
+// that character whole.
+void SetFieldSize(QLineEdit* edit, int size);
+
 // ---- combo auto-completion (each does nothing while it is switched off) ----
 
 // The option "auto-completion in lists"; on by default.

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -134,4 +135,18 @@ void DateBox::showCalendar() {
     calendar_->move(at);
     calendar_->show();
     calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
+    lineEdit()->installEventFilter(this);
+}
+
+bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
+    // The press has put the caret into the part clicked; a part the mouse dragged over
+    // stays selected as the user chose it.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QDateEdit::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 // into another date. A button at its end drops a calendar down.
 
 #include <QDate>
+#include <QDateEdit>
 #include <QLineEdit>
 
 enum class TypedDate { Empty, Valid, Invalid };
@@ -44,4 +45,16 @@ protected:
 
 private:
     QCalendarWidget* calendar_ = nullptr;
+};
+
+// A date picker as the system's date pickers behave: a click on a part of the date (the
+// day, the month or the year) selects that part, so that the digits typed next replace
+// it ("1", "5" makes the 15th); the arrow keys and the calendar work as in QDateEdit.
+class DatePicker : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DatePicker(QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -340,7 +340,7 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
             if (gDatabase->fieldInfo(def_->table, f.name, &info) && info.kind == FieldKind::Text &&
                 info.size > 0 && (limit <= 0 || info.size < limit))
                 limit = info.size;
-            if (limit > 0) e->setMaxLength(limit);
+            if (limit > 0) SetFieldSize(e, limit);
             if (f.kind == kFieldPassword) e->setEchoMode(QLineEdit::Password);
             connect(e, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
             Text1[i] = e;

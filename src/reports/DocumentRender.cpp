@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include "db/TextRules.h"
 #include "reports/DocumentBuilders.h"
 #include "reports/DocumentLayout.h"
 
@@ -105,7 +106,7 @@ QString DocumentFileName(const Document& doc) {
     // device-name punctuation and control characters.
     static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f\\x7f]"));
     name.replace(refused, QStringLiteral("_"));
-    name = name.simplified().left(150);
+    name = CutAtCharacter(name.simplified(), 150);
     // No leading dot (a hidden file) and no trailing dot or blank.
     const auto edge = [](QChar ch) { return ch == QLatin1Char('.') || ch == QLatin1Char(' '); };
     while (!name.isEmpty() && edge(name.front())) name.remove(0, 1);

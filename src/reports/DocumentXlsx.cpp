@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "db/TextRules.h"
 #include "platform/FileLocks.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
@@ -25,7 +26,7 @@ QString sheetName(const QString& title) {
     QString name = title;
     static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
     name.replace(refused, QStringLiteral(" "));
-    name = name.simplified().left(31).trimmed();
+    name = CutAtCharacter(name.simplified(), 31).trimmed();
     return name.isEmpty() ? QStringLiteral("Лист1") : name;
 }
 

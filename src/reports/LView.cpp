@@ -29,6 +29,7 @@
 #include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/DateBox.h"
 #include "platform/ListView.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -169,7 +170,7 @@ void LView::buildControls() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 0, 4, 0);
     for (int i = 0; i < 2; ++i) {
-        DTPicker1[i] = arrayElement(new QDateEdit(bar), "DTPicker1", i);
+        DTPicker1[i] = arrayElement(new DatePicker(bar), "DTPicker1", i);
         DTPicker1[i]->setCalendarPopup(true);
         DTPicker1[i]->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         DTPicker1[i]->setDate(kPickerStart);

@@ -35,3 +35,43 @@ TEST(TextRules, ControlDirectionAndNoncharactersAreUnsafeAndEverythingElseIsNot)
         EXPECT_EQ(HasUnsafeCharacter(c.text), c.unsafe);
     }
 }
+
+// A cut to a field's size keeps whole characters: a character written as a surrogate
+// pair that the size would split is left out whole, so the cut text stays safe.
+TEST(TextRules, ACutNeverSplitsACharacter) {
+    const QString letters49(49, QChar(u'Я'));
+    const QString cap = QStringLiteral("\U0001F393");
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype size;
+        QString cut;
+    } cases[] = {
+        {"shorter than the size", QStringLiteral("Ким"), 50, QStringLiteral("Ким")},
+        {"cut between letters", QStringLiteral("Ивановский"), 4, QStringLiteral("Иван")},
+        {"a pair the size would split", letters49 + cap, 50, letters49},
+        {"a pair that fits whole", letters49 + cap + QStringLiteral("Я"), 51, letters49 + cap},
+        {"a pair at the start", cap + QStringLiteral("Я"), 1, QString()},
+        {"a size of nothing", QStringLiteral("Ким"), 0, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString cut = CutAtCharacter(c.text, c.size);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_FALSE(HasUnsafeCharacter(cut));
+    }
+}
+
+// A message shows a refused text with the characters it may not hold written as codes.
+TEST(TextRules, UnsafeCharactersAreMarkedByTheirCodes) {
+    EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Зайцев\u202EА.А.")),
+              QStringLiteral("Зайцев<U+202E>А.А."));
+    EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Р\t11\uFFFE")),
+              QStringLiteral("Р<U+0009>11<U+FFFE>"));
+    EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Группа \U0001F393")),
+              QStringLiteral("Группа \U0001F393"));
+    EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Шумов") + QChar(0xD83C)),
+              QStringLiteral("Шумов<U+D83C>"));
+    EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Шумов\U0001FFFE")),
+              QStringLiteral("Шумов<U+1FFFE>"));
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "db/SharedState.h"
+#include "import/ImportCheck.h"
 #include "import/ImportConfig.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportLoaders.h"
@@ -219,6 +220,98 @@ TEST_F(LoaderTest, LongNamesAreCutToTheFieldExceptInTextFiles) {
     EXPECT_EQ(
         LoadImportFile(config(kKindTeachers), kFileText, txt, QString()).rows.at(0).at(1).size(),
         255);
+}
+
+// A surname of 49 letters and an emoji fills 51 of the field's 50 places: the cut
+// leaves the emoji out whole, and the row passes the check as the user wrote it.
+TEST_F(LoaderTest, ACutLeavesOutACharacterItWouldSplit) {
+    ASSERT_TRUE(
+        gDatabase->execute(QStringLiteral("INSERT INTO SPGRUP (NAIM) VALUES (?)"), {kGroup}));
+    const QString letters = QString(49, QChar(u'Я'));
+    const QString surname = letters + QStringLiteral("\U0001F600");
+    const Rows students = {{"Фамилия", "Имя", "Группа"}, {surname, "Иван", kGroup}};
+    const struct {
+        const char* name;
+        int type;
+        QByteArray bytes;
+    } sources[] = {
+        {"cut.csv", kFileCsv, JoinCsv(students, QStringLiteral("\n")).toUtf8()},
+        {"cut.xlsx", kFileSpreadsheet, MakeXlsx(students)},
+        {"cut.docx", kFileWord, MakeDocx(students)},
+    };
+    const ImportKindConfig cfg = config(kKindStudents);
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const QString path = WriteTestFile(QString::fromLatin1(s.name), s.bytes);
+        const ImportLoadResult r = LoadImportFile(cfg, s.type, path, kGroup);
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows.at(0).at(0), letters);
+        const ImportRunResult check = CheckOrImportRows(gDatabase.get(), cfg, r.rows, {0}, true);
+        EXPECT_EQ(check.good, QList<bool>{true});
+        EXPECT_EQ(check.unsafeTexts, QStringList());
+    }
+}
+
+// The escapes of a workbook's texts: "_xHHHH_" is the UTF-16 unit HHHH, "_x005F_" an
+// underscore that would otherwise start an escape; anything else stays as written.
+TEST(XlsxEscapes, DecodedAsTheWorkbookFormatDefines) {
+    const struct {
+        QString written, meant;
+    } cases[] = {
+        {QStringLiteral("Орлов_x0007_"), QStringLiteral("Орлов\u0007")},
+        {QStringLiteral("_x202E_вонавирг"), QStringLiteral("\u202Eвонавирг")},
+        {QStringLiteral("Строка_x000D__x000A_вторая"), QStringLiteral("Строка\r\nвторая")},
+        {QStringLiteral("Ким_x005F_x0041_"), QStringLiteral("Ким_x0041_")},
+        {QStringLiteral("a_x005f_b"), QStringLiteral("a_b")},
+        {QStringLiteral("_xD83D__xDE00_"), QStringLiteral("\U0001F600")},
+        {QStringLiteral("под_черк _x41_ _x00G1_ _x0041"),
+         QStringLiteral("под_черк _x41_ _x00G1_ _x0041")},
+        {QStringLiteral("_X0041_"), QStringLiteral("_X0041_")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        EXPECT_EQ(DecodeXlsxEscapes(c.written), c.meant);
+    }
+}
+
+// Shared strings (also in rich-text runs), inline strings and a formula's text result
+// are decoded; the text rule then refuses what they stand for.
+TEST_F(LoaderTest, XlsxEscapedCharactersAreDecodedAndThenRefused) {
+    const QByteArray workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+    const QByteArray sst = QStringLiteral(
+                               "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                               "2006/main\"><si><t>Фамилия И.О.</t></si>"
+                               "<si><t>Орлов_x0007_</t></si>"
+                               "<si><r><t>Рыжов_x00</t></r><r><t>07_</t></r></si></sst>")
+                               .toUtf8();
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>_x202E_Inline</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A9</f><v>Form_x0009_ula</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>Under_x005F_x0007_</t></is></c></row>"
+        "</sheetData></worksheet>";
+    const QString path =
+        WriteTestFile(QStringLiteral("escaped.xlsx"),
+                      MakeZip({{QStringLiteral("xl/workbook.xml"), workbook},
+                               {QStringLiteral("xl/sharedStrings.xml"), sst},
+                               {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}}));
+    const ImportKindConfig cfg = config(kKindTeachers);
+    const ImportLoadResult r = LoadImportFile(cfg, kFileSpreadsheet, path, QString());
+    ASSERT_TRUE(r.message.isEmpty()) << r.message.toStdString();
+    QStringList names;
+    for (const QStringList& row : r.rows) names << row.value(1);
+    // Runs are decoded one by one: an escape is never read across two of them.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Орлов\u0007"), QStringLiteral("\u202EInline"),
+                                  QStringLiteral("Form\tula"), QStringLiteral("Рыжов_x0007_"),
+                                  QStringLiteral("Under_x0007_")}));
+    const ImportRunResult check =
+        CheckOrImportRows(gDatabase.get(), cfg, r.rows, {0, 1, 2, 3, 4}, true);
+    EXPECT_EQ(check.good, (QList<bool>{false, false, false, true, true}));
 }
 
 TEST_F(LoaderTest, WordTableMergedCellsAndDocumentsWithoutATable) {

@@ -19,6 +19,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
@@ -226,6 +227,73 @@ TEST_F(LessonsTest, FailuresLeaveEveryTableAsItWas) {
     EXPECT_EQ(gDatabase->transactionDepth(), 0);
 }
 
+// Every text the merge writes passes the record card's rule: a text holding a control
+// character, a direction mark or a noncharacter (blanks and line breaks at either end
+// aside, which the card trims) stops the merge with the source's table, row and field,
+// and nothing is stored.
+TEST_F(LessonsTest, TextsTheCardWouldRefuseStopTheMergeAndStoreNothing) {
+    Exec(
+        QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM, MEMO) VALUES ('Петров П.П.', '1', "
+                       "'старое')"));
+    const QString all = QStringLiteral(
+        "SELECT (SELECT count(*) FROM SPOTD) || '/' || (SELECT group_concat(FAMIO || ':' || "
+        "TABNOM || ':' || MEMO) FROM SPPREP) || '/' || (SELECT count(*) FROM SPTIPZ) || '/' || "
+        "(SELECT count(*) FROM SPGRUP) || '/' || (SELECT count(*) FROM SPPRED) || '/' || "
+        "(SELECT count(*) FROM SPNAGR) || '/' || (SELECT count(*) FROM UROKI)");
+    const QStringList before = rows(all);
+    const QString tail =
+        QStringLiteral(" содержит управляющий символ или знак направления письма.");
+    const struct {
+        const char* what;
+        QString sql;
+        QString message;
+    } cases[] = {
+        {"a speciality ending in U+FFFE",
+         QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES "
+                        "(53, '40.02.01', 'П', 'Право' || char(65534))"),
+         QStringLiteral("В таблице SPOTD источника у записи IDO 53 «Право<U+FFFE>» поле NAIM")},
+        {"a teacher with a right-to-left override",
+         QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, 'Зайцев' || char(8238) || "
+                        "'А.А.')"),
+         QStringLiteral(
+             "В таблице SPPREP источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO")},
+        {"a present teacher's number with an escape character",
+         QStringLiteral("UPDATE SPPREP SET TABNOM = char(27) || '17' WHERE IDP = 3"),
+         QStringLiteral("В таблице SPPREP источника у записи IDP 3 «Петров П.П.» поле TABNOM")},
+        {"a lesson type's note with a line separator",
+         QStringLiteral("UPDATE SPTIPZ SET MEMO = 'Лек' || char(8232) || 'ция' WHERE IDZ = 1"),
+         QStringLiteral("В таблице SPTIPZ источника у записи IDZ 1 «Лекция» поле MEMO")},
+        {"a group with a tab",
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (52, 5, 1, 'Р' || "
+                        "char(9) || '11')"),
+         QStringLiteral("В таблице SPGRUP источника у записи IDG 52 «Р<U+0009>11» поле NAIM")},
+        {"a subject with U+0007",
+         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (51, 'ОП.05', 'Хим' || "
+                        "char(7) || 'ия')"),
+         QStringLiteral("В таблице SPPRED источника у записи IDD 51 «Хим<U+0007>ия» поле NAIM")},
+        {"a subject's note with a line feed",
+         QStringLiteral(
+             "UPDATE SPPRED SET MEMO = 'Высшая' || char(10) || 'математика' WHERE IDD = 2"),
+         QStringLiteral("В таблице SPPRED источника у записи IDD 2 «Математика» поле MEMO")},
+        {"a load's note with a right-to-left mark",
+         QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток' || char(8207) WHERE IDN = 10"),
+         QStringLiteral("В таблице SPNAGR источника у записи IDN 10 поле MEMO")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LessonsMergeResult r = merge(MakeSource({c.sql}));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.number, kErrConstraint);
+        EXPECT_EQ(r.error.description, c.message + tail);
+        EXPECT_EQ(rows(all), before);
+        EXPECT_EQ(gDatabase->transactionDepth(), 0);
+    }
+    // Blanks and a line break at either end go as the card trims them.
+    const LessonsMergeResult edges = merge(MakeSource({QStringLiteral(
+        "UPDATE SPPREP SET MEMO = ' каб. 5' || char(13) || char(10) WHERE IDP = 4")}));
+    EXPECT_TRUE(edges.ok) << edges.error.description.toStdString();
+}
+
 namespace {
 
 class LessonsWindowTest : public LessonsTest {
@@ -328,6 +396,24 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
 }
 
+// Digits typed into the period's boxes change the period, as in every date box of the
+// program: a click on the day of the end and "0", "5" list the lessons up to the 5th.
+TEST_F(LessonsWindowTest, TypedDigitsChangeThePeriod) {
+    PromptScript script;
+    script.answerText(source_);
+    Form1 w;
+    ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.Спр->topLevelItemCount(), 5);
+    TypeIntoDateSection(w.Dat2, 0, QStringLiteral("05"));
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 5));
+    EXPECT_EQ(column(w.Спр, 1), (QStringList{"02.02.2026", "03.02.2026", "05.02.2026"}));
+    TypeIntoDateSection(w.Dat1, 0, QStringLiteral("03"));
+    EXPECT_EQ(w.Dat1->date(), QDate(2026, 2, 3));
+    EXPECT_EQ(column(w.Спр, 1), (QStringList{"03.02.2026", "05.02.2026"}));
+}
+
 // The window opens wide enough for its columns: every date, name and subject of the
 // period shows whole, with no sideways scroll, within the main window's area.
 TEST_F(LessonsWindowTest, OpensWideEnoughForItsColumns) {
@@ -384,6 +470,12 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
          {QStringLiteral("DROP TABLE SPTIPZ")},
          QStringLiteral("Данные не удалось импортировать. Ошибка: 3078 Не удается найти входную "
                         "таблицу или запрос \"SPTIPZ\".")},
+        {"a teacher with a direction mark",
+         {QStringLiteral(
+             "INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, 'Зайцев' || char(8238) || 'А.А.')")},
+         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
+                        "источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO содержит "
+                        "управляющий символ или знак направления письма.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

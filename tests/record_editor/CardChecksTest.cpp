@@ -381,3 +381,21 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
                        {QStringLiteral("Кузнецов К.К.")}),
               QStringLiteral("Зав. кафедрой"));
 }
+
+// A paste longer than the field is cut where the field ends, never inside a character:
+// an emoji that would end the name past the field's 255 places is left out whole, and
+// the name saves as the user pasted it, less that character.
+TEST_F(CardTest, APasteCutToTheFieldKeepsWholeCharacters) {
+    const QString name = QString(254, QChar(u'Я'));
+    PromptScript script;
+    QString shown;
+    EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
+        PasteInto(card, "Text1(1)", name + QStringLiteral("\U0001F600"));
+        shown = Child<QLineEdit>(card, QStringLiteral("Text1(1)"))->text();
+        SaveByKeys(card);
+    }));
+    EXPECT_EQ(shown, name);
+    EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT count(*) FROM SPPREP WHERE FAMIO = ?"), {name}),
+              QStringLiteral("1"));
+}

@@ -883,4 +883,7 @@ TEST(DocumentFileNames, RefusedCharactersAreReplaced) {
     EXPECT_EQ(DocumentFileName(doc), QStringLiteral("_"));
     doc.title = QString(300, QLatin1Char('a'));
     EXPECT_EQ(DocumentFileName(doc).size(), 150);
+    // A character the cut would split is left out whole.
+    doc.title = QString(149, QLatin1Char('a')) + QStringLiteral("\U0001F393");
+    EXPECT_EQ(DocumentFileName(doc), QString(149, QLatin1Char('a')));
 }

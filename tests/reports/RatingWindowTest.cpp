@@ -28,6 +28,7 @@
 #include "reports/LView.h"
 #include "reports/RatingFixture.h"
 #include "reports/frmPrintGraf.h"
+#include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -258,6 +259,23 @@ TEST_F(RatingWindowTest, OptionsAndDatesRebuildTheRating) {
     const quint64 before = gDatabase->statementCount();
     emit w->DTPicker1[0]->editingFinished();
     EXPECT_EQ(gDatabase->statementCount(), before);
+}
+
+// Digits typed into a date of the period count as in every date box of the program:
+// a click on the day of the end, "0", "2" and Enter rebuild the rating up to 02.10.
+TEST_F(RatingWindowTest, TypedDigitsChangeThePeriod) {
+    LView* w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("9"));
+    TypeIntoDateSection(w->DTPicker1[1], 0, QStringLiteral("02"));
+    EXPECT_EQ(w->DTPicker1[1]->date(), QDate(2023, 10, 2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->RatingPeriodEnd, QDate(2023, 10, 2));
+    EXPECT_EQ(w->Lv1->topLevelItem(0)->text(3), QStringLiteral("10"));
+    // The month and the year take typed digits as well.
+    TypeIntoDateSection(w->DTPicker1[0], 1, QStringLiteral("10"));
+    TypeIntoDateSection(w->DTPicker1[0], 2, QStringLiteral("2022"));
+    EXPECT_EQ(w->DTPicker1[0]->date(), QDate(2022, 10, 1));
 }
 
 TEST_F(RatingWindowTest, ChartValuesRoundHalvesToEven) {

@@ -1,0 +1,25 @@
+#pragma once
+// Typing into a date box as a user does: a click that puts the caret inside one of its
+// sections, then the keys one by one.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTest>
+
+// Clicks after the first character of a section of a "dd.MM.yyyy" box (0 the day, 1 the
+// month, 2 the year) and types the keys.
+inline void TypeIntoDateSection(QDateEdit* box, int section, const QString& keys) {
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const int before = section * 3 + 1;
+    const int x = edit->contentsRect().left() + 2 +
+                  QFontMetrics(edit->font()).horizontalAdvance(edit->text().left(before));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    // The keys go where a keyboard sends them: to the widget that has the focus.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), keys);
+}
