@@ -25,8 +25,9 @@ struct SourceTable {
 inline constexpr int kMaxSourceRows = 500000;
 inline constexpr int kMaxSourceColumns = 256;
 // What the rows read from one source may take in memory together, each value counted
-// with what holding it costs (an empty text costs as much as a number).
-inline constexpr qint64 kMaxSourceMemory = 256LL * 1024 * 1024;
+// with what holding it costs (an empty text costs as much as a number): enough for a
+// schedule of kMaxSourceRows lessons (about 540 bytes each) beside its directories.
+inline constexpr qint64 kMaxSourceMemory = 320LL * 1024 * 1024;
 inline constexpr int kMaxSourceObjects = 20000;  // entries of a Jet file's catalog
 
 // What holding one row of values read from a source costs in memory.

@@ -347,7 +347,7 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
     auto tooLarge = [](const QString& table) {
         return QStringLiteral(
                    "3343 Таблица \"%1\" слишком велика для импорта (не более 500000 "
-                   "строк, 256 полей и 256 МБ данных).")
+                   "строк, 256 полей и 320 МБ данных).")
             .arg(table);
     };
     // What the reader holds is bounded, and it holds nearly all its memory.
@@ -366,6 +366,23 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
             DbError err;
             return !LessonsSource::open(path, &err) &&
                    QString::number(err.number) + u' ' + err.description == tooLarge("UROKI");
+        },
+        limit);
+
+    // A schedule of as many lessons as a table may hold still reads whole.
+    const QString schedule = SourceWith(
+        QStringLiteral("schedule.mdb"),
+        {QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
+                        "MORE, HAND, IDI, IDNN) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                        "SELECT x + 1 FROM n LIMIT 500000) SELECT date('2023-03-01', '+' || "
+                        "(x % 30) || ' days'), x % 6 + 1, x % 120, x % 80, x % 3, x % 100, "
+                        "x % 60, x, 0, 0, 0, 0, 0, 0 FROM n")});
+    ExpectWithinBoundedMemory(
+        "500,000 lessons (lessons import)",
+        [&] {
+            DbError err;
+            const auto source = LessonsSource::open(schedule, &err);
+            return source && source->table(QStringLiteral("UROKI")).rows.size() == 500000;
         },
         limit);
 }
