@@ -38,7 +38,7 @@ DocumentRequest marchRequest(DocumentKind kind) {
 }
 
 void buildDocument(benchmark::State& state, DocumentKind kind) {
-    CollegeDatabase college(int(state.range(0)));
+    SharedCollege college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     gUseSchedule = true;
     gHoursPerLesson = 2;

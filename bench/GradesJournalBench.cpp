@@ -40,7 +40,7 @@ UspFilters gridFilters(const MarchChoice& c, bool studyYear) {
 }
 
 void buildGrid(benchmark::State& state, bool studyYear) {
-    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<SharedCollege> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
     const UspFilters f = gridFilters(choice, studyYear);
@@ -72,7 +72,7 @@ BENCHMARK(BM_UspGridStudyYear)->Apply(CollegeSizes);
 // students' grades of the subject), every value of every row read.
 void handSql(benchmark::State& state,
              const std::function<HandStatements(const MarchChoice&)>& make) {
-    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<SharedCollege> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
     const HandStatements statements = make(choice);

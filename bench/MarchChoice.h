@@ -38,11 +38,13 @@ inline MarchChoice ChooseMarch() {
     return c;
 }
 
-// The college at the benchmark's size, open, with the March choice made; false (the
-// benchmark skipped) when there is none.
-inline bool openCollege(benchmark::State& state, std::unique_ptr<CollegeDatabase>& college,
+// The college at the benchmark's size (a CollegeDatabase of its own, or the
+// SharedCollege of the benchmarks that only read), open, with the March choice made;
+// false (the benchmark skipped) when there is none.
+template <class College>
+inline bool openCollege(benchmark::State& state, std::unique_ptr<College>& college,
                         MarchChoice& choice) {
-    college = std::make_unique<CollegeDatabase>(int(state.range(0)));
+    college = std::make_unique<College>(int(state.range(0)));
     if (college->ok()) choice = ChooseMarch();
     if (college->ok() && choice.ok()) return true;
     state.SkipWithError("no college database");

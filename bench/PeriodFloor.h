@@ -84,7 +84,7 @@ inline qint64 RunPeriodFloor(Database& db, const PeriodFloorQuery& q) {
 
 // The floor benchmark of a report at the college size the state gives.
 inline void MeasurePeriodFloor(benchmark::State& state, const PeriodFloorQuery& q) {
-    CollegeDatabase college(int(state.range(0)));
+    SharedCollege college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     StatementMeter meter;
     qint64 rows = 0;

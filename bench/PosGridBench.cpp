@@ -31,7 +31,7 @@ PosGridFilter marchFilter(const MarchChoice& c, bool lessonView) {
 }
 
 void buildGrid(benchmark::State& state, bool lessonView) {
-    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<SharedCollege> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
     const PosGridFilter f = marchFilter(choice, lessonView);
@@ -53,7 +53,7 @@ void BM_PosGridLessonView(benchmark::State& state) { buildGrid(state, true); }
 
 // The floor: hand-written statements for the rows the grid shows, every value read.
 void handSql(benchmark::State& state, bool lessonView) {
-    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<SharedCollege> college;
     MarchChoice choice;
     if (!openCollege(state, college, choice)) return;
     const QDate studyStart(kMarch.year() - 1, 9, 1);

@@ -27,7 +27,7 @@ RatingQuery query(RatingGradeKind kind, const QDate& start, const QDate& end) {
 
 // Both lists of one build: every speciality, and the groups of the first one.
 void buildBoth(benchmark::State& state, const RatingQuery& q) {
-    CollegeDatabase college(int(state.range(0)));
+    SharedCollege college(int(state.range(0)));
     if (!college.ok()) return state.SkipWithError("no college database");
     StatementMeter meter;
     qint64 rows = 0;

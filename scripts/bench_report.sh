@@ -4,6 +4,11 @@
 # and beside it the floor (the benchmark of the same name ending in "HandSql": the same
 # rows read or written by hand-written SQL) with the operation's time as a multiple of it.
 # Then the start-up both ways: in-process, and as the user waits with the splash.
+# Each benchmark runs 9 times (0.2 s or more each) and the median counts; the repetitions
+# of all of them run in a random order, so that an operation and its floor meet the same
+# load of the machine. The benchmarks that only read share one open copy of the college
+# per size (SharedCollege, bench/college/CollegeDb.h); those that write take a fresh copy
+# each time.
 # Extra arguments go to the benchmark program (e.g. --benchmark_filter=Students);
 # BENCH_JOBS sets the parallel build jobs (moc included), else CMAKE_BUILD_PARALLEL_LEVEL
 # (all cores when neither is set).
@@ -20,7 +25,8 @@ cmake --build build-bench -j"${BENCH_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc
       --target tessora_bench >/dev/null
 export QT_QPA_PLATFORM=offscreen
 out=build-bench/bench-report.json
-build-bench/tessora_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+build-bench/tessora_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null
 python3 - "$out" build-bench/bench-cache <<'PY'
 import glob, json, os, sys

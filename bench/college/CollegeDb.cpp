@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "db/DataAccess.h"
 #include "db/NewDatabase.h"
@@ -121,6 +123,60 @@ CollegeDatabase::~CollegeDatabase() {
     gDatabase.reset();
     SetSettingsFile(QString());
     SetProgramFolder(QString());
+}
+
+namespace {
+
+struct SharedCopy {
+    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<Database> parked;  // the open connection while no benchmark holds it
+};
+
+std::map<int, SharedCopy>& sharedCopies() {
+    static std::map<int, SharedCopy> copies;
+    return copies;
+}
+
+}  // namespace
+
+SharedCollege::SharedCollege(int scale) : scale_(scale) {
+    SharedCopy& copy = sharedCopies()[scale];
+    if (!copy.college) {
+        copy.college = std::make_unique<CollegeDatabase>(scale, false);
+        if (!copy.college->ok()) {
+            copy.college.reset();
+            return;
+        }
+    }
+    SetProgramFolder(copy.college->folder());
+    SetSettingsFile(QDir(copy.college->folder()).filePath(QStringLiteral("tessora.ini")));
+    if (!copy.parked) {
+        ok_ = copy.college->open();
+        return;
+    }
+    gDatabase = std::move(copy.parked);
+    // Other benchmarks change the shared options between two uses.
+    Options stored;
+    ok_ = ReadSettingsRecord(gDatabase.get(), stored);
+    if (ok_) {
+        gDbReady = true;
+        ApplyOptions(stored, true);
+    }
+}
+
+SharedCollege::~SharedCollege() {
+    if (ok_) sharedCopies()[scale_].parked = std::move(gDatabase);
+    gDatabase.reset();
+    SetSettingsFile(QString());
+    SetProgramFolder(QString());
+}
+
+void SharedCollege::releaseAll() {
+    for (auto& [scale, copy] : sharedCopies()) {
+        copy.parked.reset();
+        copy.college.reset();
+    }
+    sharedCopies().clear();
 }
 
 ScratchDatabase::ScratchDatabase() {

@@ -44,6 +44,28 @@ private:
     bool ok_ = false;
 };
 
+// The college at one size copied once per run and kept open, for the benchmarks that
+// only read: an operation and its floor then run on the same file through the same
+// connection, whatever order the runner interleaves their repetitions in (a fresh copy
+// per repetition measured the copy as much as the operation). While a SharedCollege
+// lives the copy is gDatabase, with its options in effect; when it ends the connection
+// is put aside open, not closed.
+class SharedCollege {
+public:
+    explicit SharedCollege(int scale);
+    ~SharedCollege();
+    SharedCollege(const SharedCollege&) = delete;
+    SharedCollege& operator=(const SharedCollege&) = delete;
+
+    bool ok() const { return ok_; }
+    // Closes and removes every shared copy (at the end of the run).
+    static void releaseAll();
+
+private:
+    int scale_;
+    bool ok_ = false;
+};
+
 // A new program database without rows of a college, in a temporary program folder with a
 // settings file of its own, opened as gDatabase: for benchmarks that write rows of their
 // own (an unusually big group, a teacher with thousands of loads). The destructor closes

@@ -253,16 +253,18 @@ ImportLoadResult LoadSourceDatabase(const ImportKindConfig& config, SourceDataba
         return result;
     }
     // Each lookup column's directory in the source, as key → display text; a directory
-    // that cannot be read matches no key.
+    // the source lacks matches no key, one it has is read within the same limits.
     QList<QHash<qint64, QString>> lookups(config.columns.size());
     QList<int> fieldIndex(config.columns.size(), -1);
     for (int k = 0; k < config.columns.size(); ++k) {
         const ImportColumnRule& rule = config.columns.at(k);
         fieldIndex[k] = table.column(rule.FieldName);
-        if (rule.LookupField.isEmpty()) continue;
+        if (rule.LookupField.isEmpty() || !source.hasTable(rule.LookupTable)) continue;
         SourceTable lookup;
-        DbError ignored;
-        if (!source.readTable(rule.LookupTable, &lookup, &ignored)) continue;
+        if (!source.readTable(rule.LookupTable, &lookup, &err)) {
+            stopWithError(&result, err.number, err.description);
+            return result;
+        }
         const int key = lookup.column(rule.FieldName);
         const int display = lookup.column(rule.LookupField);
         if (key < 0 || display < 0) continue;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 int SourceTable::column(const QString& name) const {
@@ -16,6 +17,30 @@ int SourceTable::column(const QString& name) const {
 }
 
 bool SourceDatabase::hasTable(const QString& table) { return !tableName(table).isEmpty(); }
+
+qint64 HeldRowBytes(const QVariantList& row) {
+    // A list or a text is a block of the heap: its header and the allocator's own
+    // bookkeeping come with every one, whatever it holds.
+    constexpr qint64 kBlock = 32;
+    qint64 bytes = qint64(sizeof(QVariantList)) + kBlock + row.size() * qint64(sizeof(QVariant));
+    for (const QVariant& v : row) {
+        if (v.typeId() == QMetaType::QString) {
+            const qint64 n = static_cast<const QString*>(v.constData())->size();
+            if (n > 0) bytes += kBlock + (n + 1) * qint64(sizeof(QChar));
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const qint64 n = static_cast<const QByteArray*>(v.constData())->size();
+            if (n > 0) bytes += kBlock + n + 1;
+        }
+    }
+    return bytes;
+}
+
+bool SourceDatabase::hold(const QVariantList& row) {
+    const qint64 bytes = HeldRowBytes(row);
+    if (held_ + bytes > kMaxSourceMemory) return false;
+    held_ += bytes;
+    return true;
+}
 
 QString SourceDatabase::tableName(const QString& table) {
     for (const QString& t : tableNames())
@@ -41,11 +66,11 @@ DbError notDatabase(const QString& path) {
 
 DbError tooLarge(const QString& table) {
     return {kErrNotDatabase, QStringLiteral("Таблица \"%1\" слишком велика для импорта (не более "
-                                            "%2 строк, %3 полей и %4 МБ текста).")
+                                            "%2 строк, %3 полей и %4 МБ данных).")
                                  .arg(table)
                                  .arg(kMaxSourceRows)
                                  .arg(kMaxSourceColumns)
-                                 .arg(kMaxSourceBytes / (1024 * 1024))};
+                                 .arg(kMaxSourceMemory / (1024 * 1024))};
 }
 
 DbError tooManyObjects(const QString& path) {
@@ -100,43 +125,39 @@ public:
             QStringLiteral("SELECT type = 'table' AND NOT wr FROM pragma_table_list WHERE "
                            "schema = 'main' AND name = ?"),
             {real});
-        QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
+        const QString select = QStringLiteral("SELECT * FROM \"%1\"").arg(quoted);
+        // The columns first, before a row of them is built.
+        QStringList columns;
+        const bool described = db_->readRows(select + QStringLiteral(" LIMIT 0"), &columns,
+                                             [](const QVariantList&) { return false; });
+        if (columns.size() > kMaxSourceColumns ||
+            (!described && db_->lastError().number == kErrTooManyFields)) {
+            *err = TooManyColumnsError(real, kMaxSourceColumns);
+            return false;
+        }
+        QString sql = select;
         if (withRowid.toLongLong() == 1) sql += QStringLiteral(" ORDER BY rowid");
-        // Rows and text are counted as they come, never first as a whole: a view may
-        // give rows without end.
-        qint64 bytes = 0;
+        // Rows are counted as they come, never first as a whole: a view may give rows
+        // without end.
+        const qint64 heldBefore = held_;
         bool over = false;
         const bool read = db_->readRows(sql, &out->columns, [&](const QVariantList& row) {
-            qint64 size = 0;
-            for (const QVariant& v : row) {
-                if (v.typeId() == QMetaType::QString)
-                    size += v.toString().size() * 2;
-                else if (v.typeId() == QMetaType::QByteArray)
-                    size += v.toByteArray().size();
-                else
-                    size += 8;
-            }
-            bytes += size;
-            if (out->rows.size() >= kMaxSourceRows || bytes > kMaxSourceBytes) {
+            if (out->rows.size() >= kMaxSourceRows || !hold(row)) {
                 over = true;
                 return false;
             }
             out->rows << row;
             return true;
         });
-        if (out->columns.size() > kMaxSourceColumns ||
-            (!read && db_->lastError().number == kErrTooManyFields)) {
+        if (!read || over) {
             *out = SourceTable();
-            *err = TooManyColumnsError(real, kMaxSourceColumns);
-            return false;
+            held_ = heldBefore;
         }
         if (over || (!read && db_->lastError().number == kErrValueTooLong)) {
-            *out = SourceTable();
             *err = tooLarge(real);
             return false;
         }
         if (!read) {
-            *out = SourceTable();
             *err = db_->lastError();
             return false;
         }
@@ -251,27 +272,23 @@ public:
             mdb_bind_column(def, int(i) + 1, buffers[i].data(), &lengths[i]);
         }
         mdb_rewind_table(def);
-        int rows = 0;
-        qint64 bytes = 0;
+        const qint64 heldBefore = held_;
+        auto refuse = [&] {
+            *err = tooLarge(names_.at(index));
+            *out = SourceTable();
+            held_ = heldBefore;
+            return false;
+        };
         while (mdb_fetch_row(def)) {
-            if (++rows > kMaxSourceRows) {
-                *err = tooLarge(names_.at(index));
-                *out = SourceTable();
-                return false;
-            }
+            if (out->rows.size() >= kMaxSourceRows) return refuse();
             QVariantList row;
             row.reserve(int(n));
             for (unsigned int i = 0; i < n; ++i) {
                 const int len = qBound(0, lengths[i], MDB_BIND_SIZE);
-                bytes += len;
                 const QString text = QString::fromUtf8(buffers[i].data(), len);
                 row << typedValue(types[i], text, len);
             }
-            if (bytes > kMaxSourceBytes) {
-                *err = tooLarge(names_.at(index));
-                *out = SourceTable();
-                return false;
-            }
+            if (!hold(row)) return refuse();
             out->rows << row;
         }
         return true;
@@ -337,7 +354,11 @@ std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbErro
     file.close();
     if (LooksLikeProgramDatabase(head)) {
         DbReadLimits limits;
-        limits.columns = kMaxSourceColumns;
+        // The engine reads the file's whole schema before its first statement, so a
+        // table the import does not read must not make the file unreadable: the
+        // connection keeps the engine's own ceiling, and a table read is held to
+        // kMaxSourceColumns when it is read.
+        limits.columns = std::numeric_limits<int>::max();
         std::unique_ptr<Database> db = Database::openReadOnly(path, err, limits);
         if (!db) return nullptr;
         return std::make_unique<ProgramSource>(std::move(db));

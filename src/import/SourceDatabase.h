@@ -24,8 +24,14 @@ struct SourceTable {
 // Limits kept whatever a file claims.
 inline constexpr int kMaxSourceRows = 500000;
 inline constexpr int kMaxSourceColumns = 256;
-inline constexpr qint64 kMaxSourceBytes = 64LL * 1024 * 1024;  // text read from one table
-inline constexpr int kMaxSourceObjects = 20000;                // entries of a Jet file's catalog
+// What the rows read from one source may take in memory together, each value counted
+// with what holding it costs (an empty text costs as much as a number): enough for a
+// schedule of kMaxSourceRows lessons (about 540 bytes each) beside its directories.
+inline constexpr qint64 kMaxSourceMemory = 320LL * 1024 * 1024;
+inline constexpr int kMaxSourceObjects = 20000;  // entries of a Jet file's catalog
+
+// What holding one row of values read from a source costs in memory.
+qint64 HeldRowBytes(const QVariantList& row);
 
 class SourceDatabase {
 public:
@@ -45,11 +51,19 @@ public:
     // The real spelling of a table's name (tables are found without regard to case).
     QString tableName(const QString& table);
     // Every row of a table, in stored order. False with err filled when the table is
-    // missing or cannot be read.
+    // missing, cannot be read, or would take the rows read from this source past the
+    // limits.
     virtual bool readTable(const QString& table, SourceTable* out, DbError* err) = 0;
+    // What the rows read so far take in memory, by the reader's own count.
+    qint64 heldBytes() const { return held_; }
 
 protected:
+    // Counts a row about to be kept: false when it would take the rows read from this
+    // source past kMaxSourceMemory.
+    bool hold(const QVariantList& row);
+
     QString path_;
+    qint64 held_ = 0;
 };
 
 // Whether data starts like a file of this program, or like a Jet file.

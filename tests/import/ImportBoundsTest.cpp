@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <atomic>
 #include <cstdio>
@@ -39,9 +40,11 @@ size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 namespace {
 
-// The memory a child's work may take above what the child started with.
+// The memory a child's work may take above what the child started with, unless a
+// check gives its own.
 constexpr qint64 kChildLimit = 256LL * 1024 * 1024;
 constexpr int kOverLimit = 3;
+qint64 g_childLimit = kChildLimit;
 
 struct ChildOutcome {
     bool finished = false;  // the work ran to its end (no crash, no limit reached)
@@ -58,7 +61,7 @@ std::atomic<qint64> g_peak{0};
 void onMalloc(const volatile void*, size_t size) {
     const qint64 live = g_live += qint64(size);
     if (live > g_peak) g_peak = live;
-    if (live > kChildLimit) _exit(kOverLimit);
+    if (live > g_childLimit) _exit(kOverLimit);
 }
 void onFree(const volatile void* p) {
     // Memory the parent held before the fork counts as nothing when freed, so the peak
@@ -93,7 +96,7 @@ ChildOutcome RunWithBoundedMemory(const std::function<bool()>& work) {
         peak = g_peak.load();
 #else
         const qint64 page = sysconf(_SC_PAGESIZE);
-        const rlim_t cap = rlim_t(statmPages(0) * page + kChildLimit);
+        const rlim_t cap = rlim_t(statmPages(0) * page + g_childLimit);
         const rlimit limit{cap, cap};
         setrlimit(RLIMIT_AS, &limit);
         const qint64 rssAtStart = statmPages(1) * page;
@@ -124,13 +127,20 @@ ChildOutcome RunWithBoundedMemory(const std::function<bool()>& work) {
 }
 
 // The work comes to the outcome it wants within the memory limit.
-void ExpectWithinBoundedMemory(const char* what, const std::function<bool()>& work) {
+void ExpectWithinBoundedMemory(const char* what, const std::function<bool()>& work,
+                               qint64 limit = kChildLimit) {
     SCOPED_TRACE(what);
+    g_childLimit = limit;
+    QElapsedTimer clock;
+    clock.start();
     const ChildOutcome outcome = RunWithBoundedMemory(work);
+    const double seconds = double(clock.elapsed()) / 1000;
+    g_childLimit = kChildLimit;
     EXPECT_TRUE(outcome.finished) << "the child crashed or passed the memory limit";
     EXPECT_TRUE(outcome.passed) << "the file was not read or refused as it should be";
-    EXPECT_LT(outcome.peakBytes, kChildLimit);
-    std::printf("peak memory of %s: %.1f MB\n", what, double(outcome.peakBytes) / (1024 * 1024));
+    EXPECT_LT(outcome.peakBytes, limit);
+    std::printf("peak memory of %s: %.1f MB in %.1f s\n", what,
+                double(outcome.peakBytes) / (1024 * 1024), seconds);
 }
 
 const QByteArray kOdfHead =
@@ -322,19 +332,83 @@ TEST(SourceDatabaseBounds, HugeComputedValuesComeToNothingAndHugeTablesAreRefuse
     });
 }
 
-TEST(SourceDatabaseBounds, ATableOfMoreColumnsThanAreReadIsNamedByBothImports) {
-    // Another program's table of 300 columns beside the program's own.
+TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
+    // 500,000 rows of 256 empty texts: no text at all, yet billions of values held.
+    QStringList empties;
+    for (int i = 0; i < 256; ++i) empties << QStringLiteral("'' AS C%1").arg(i);
+    const QString rows = QStringLiteral(
+                             "AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                             "LIMIT 500000) SELECT %1 FROM n")
+                             .arg(empties.join(u','));
+    const QString path = SourceWith(
+        QStringLiteral("empty-cells.mdb"),
+        {QStringLiteral("DROP TABLE UROKI"), QStringLiteral("CREATE VIEW UROKI ") + rows,
+         QStringLiteral("DROP TABLE SPSTUD"), QStringLiteral("CREATE VIEW SPSTUD ") + rows});
+    auto tooLarge = [](const QString& table) {
+        return QStringLiteral(
+                   "3343 Таблица \"%1\" слишком велика для импорта (не более 500000 "
+                   "строк, 256 полей и 320 МБ данных).")
+            .arg(table);
+    };
+    // What the reader holds is bounded, and it holds nearly all its memory.
+    const qint64 limit = kMaxSourceMemory + 64LL * 1024 * 1024;
+    ExpectWithinBoundedMemory(
+        "empty values (students import)",
+        [&] {
+            const ImportLoadResult r = LoadImportFile(MakeImportConfig(kKindStudents, 0, nullptr),
+                                                      kFileDatabase, path, QStringLiteral("Р-11"));
+            return r.rows.isEmpty() && r.message == kLoaderStopped + tooLarge("SPSTUD");
+        },
+        limit);
+    ExpectWithinBoundedMemory(
+        "empty values (lessons import)",
+        [&] {
+            DbError err;
+            return !LessonsSource::open(path, &err) &&
+                   QString::number(err.number) + u' ' + err.description == tooLarge("UROKI");
+        },
+        limit);
+
+    // A schedule of as many lessons as a table may hold still reads whole.
+    const QString schedule = SourceWith(
+        QStringLiteral("schedule.mdb"),
+        {QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
+                        "MORE, HAND, IDI, IDNN) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                        "SELECT x + 1 FROM n LIMIT 500000) SELECT date('2023-03-01', '+' || "
+                        "(x % 30) || ' days'), x % 6 + 1, x % 120, x % 80, x % 3, x % 100, "
+                        "x % 60, x, 0, 0, 0, 0, 0, 0 FROM n")});
+    ExpectWithinBoundedMemory(
+        "500,000 lessons (lessons import)",
+        [&] {
+            DbError err;
+            const auto source = LessonsSource::open(schedule, &err);
+            return source && source->table(QStringLiteral("UROKI")).rows.size() == 500000;
+        },
+        limit);
+}
+
+TEST(SourceDatabaseBounds, OnlyTheTablesAnImportReadsAreHeldToTheColumnLimit) {
+    // Another program's table of 300 columns beside the program's own, and the lessons
+    // as wide: the directory import reads neither.
     QStringList columns;
     for (int i = 1; i <= 300; ++i) columns << QStringLiteral("C%1 TEXT").arg(i);
     const QString wide = SourceWith(
         QStringLiteral("wide.mdb"),
-        {QStringLiteral("CREATE TABLE \"Ведомость 2024\" (%1)").arg(columns.join(u','))});
+        {QStringLiteral("CREATE TABLE \"Ведомость 2024\" (%1)").arg(columns.join(u',')),
+         QStringLiteral("DROP TABLE UROKI"),
+         QStringLiteral("CREATE TABLE UROKI (%1)").arg(columns.join(u',')),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (4, 'Р-11')"),
+         QStringLiteral("INSERT INTO SPSTUD (FAM, IM, IDG) VALUES ('Орлов', 'Олег', 4)")});
+    EXPECT_TRUE(TeachersRead(wide, {{"7", "Петров П.П.", ""}}));
+    const ImportLoadResult students = LoadImportFile(MakeImportConfig(kKindStudents, 0, nullptr),
+                                                     kFileDatabase, wide, QStringLiteral("Р-11"));
+    EXPECT_TRUE(students.message.isEmpty()) << students.message.toStdString();
+    ASSERT_EQ(students.rows.size(), 1);
+    EXPECT_EQ(students.rows.at(0).mid(0, 4), (QStringList{"Орлов", "Олег", "", "Р-11"}));
+
+    // The lessons import reads the lessons, and names them.
     const QString tooWide = QStringLiteral(
-        "3190 Таблица «Ведомость 2024» содержит больше 256 столбцов, такую таблицу прочитать "
-        "нельзя.");
-    const ImportLoadResult r = LoadTeachers(wide);
-    EXPECT_TRUE(r.rows.isEmpty());
-    EXPECT_EQ(r.message, kLoaderStopped + tooWide);
+        "3190 Таблица «UROKI» содержит больше 256 столбцов, такую таблицу прочитать нельзя.");
     {
         FakeShell shell(3, 2026);
         ScopedShell installed(&shell);
@@ -346,6 +420,12 @@ TEST(SourceDatabaseBounds, ATableOfMoreColumnsThanAreReadIsNamedByBothImports) {
                   QStringLiteral("Возникла ошибка открытия файла базы данных: ") + wide +
                       QLatin1Char(' ') + tooWide);
     }
+    // Without them, the other program's table stops nothing.
+    const QString beside = SourceWith(
+        QStringLiteral("beside.mdb"),
+        {QStringLiteral("CREATE TABLE \"Ведомость 2024\" (%1)").arg(columns.join(u','))});
+    DbError err;
+    EXPECT_TRUE(LessonsSource::open(beside, &err)) << err.description.toStdString();
 
     // A view as wide, read in the teachers' place, is named when it is read.
     QStringList halves;
@@ -358,6 +438,19 @@ TEST(SourceDatabaseBounds, ATableOfMoreColumnsThanAreReadIsNamedByBothImports) {
                     QStringLiteral("CREATE VIEW SPPREP AS SELECT * FROM TEACHERS, A, B")});
     EXPECT_EQ(LoadTeachers(view).message,
               kLoaderStopped + QStringLiteral("3190 Таблица «SPPREP» содержит больше 256 "
+                                              "столбцов, такую таблицу прочитать нельзя."));
+    // So is the groups' directory the students' group names are read from.
+    const QString groups =
+        SourceWith(QStringLiteral("wide-groups.mdb"),
+                   {QStringLiteral("INSERT INTO SPSTUD (FAM, IM, IDG) VALUES ('Орлов', 'Олег', 4)"),
+                    QStringLiteral("ALTER TABLE SPGRUP RENAME TO GROUPS"),
+                    QStringLiteral("CREATE TABLE A (%1)").arg(halves.join(u',')),
+                    QStringLiteral("CREATE TABLE B (%1)").arg(halves.join(u',')),
+                    QStringLiteral("CREATE VIEW SPGRUP AS SELECT * FROM GROUPS, A, B")});
+    EXPECT_EQ(LoadImportFile(MakeImportConfig(kKindStudents, 0, nullptr), kFileDatabase, groups,
+                             QStringLiteral("Р-11"))
+                  .message,
+              kLoaderStopped + QStringLiteral("3190 Таблица «SPGRUP» содержит больше 256 "
                                               "столбцов, такую таблицу прочитать нельзя."));
 }
 
