@@ -39,7 +39,7 @@ set(tessora_gui_suites
   CardRoadTest CardTest
   # reports
   DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
-  ReportCardChoiceTest DocumentWaitTest SaveMessages
+  ReportCardChoiceTest DocumentWaitTest SaveMessages SaveNames
   # services
   AssistantTest SupportLetterTest)
 

@@ -5,7 +5,8 @@
 // import and the database archives) also exports with other signatures: in one
 // process one of the two would call the other's functions.
 //
-// Usage: tessora-xlsx FILE, the sheet as JSON on standard input (up to 64 MB):
+// Usage: tessora-xlsx FILE [TEMPORARY], the sheet as JSON on standard input (up to
+// 64 MB):
 //   {"sheet": name, "landscape": bool, "freezeRows": n, "widths": [w...],
 //    "cells": [[row, column, kind, value, style]...]}
 // kind "s" text, "n" number, "d" date ("yyyy-MM-dd"), "b" blank; style 0 plain,
@@ -13,9 +14,13 @@
 // character other than tab and line break, U+FFFE, U+FFFF, half of a surrogate pair)
 // is written as U+FFFD.
 //
-// The workbook is written into FILE.part beside FILE, open to its owner only, and
+// The workbook is written into a temporary beside FILE, open to its owner only, and
 // renamed over FILE once it is whole and on disk: a failure or a kill at any moment
-// leaves an earlier FILE as it was. libxlsxwriter does not survive every failed
+// leaves an earlier FILE as it was. FILE a symbolic link, the file it leads to is
+// written and the link stays. The temporary is TEMPORARY, an empty file the caller made
+// beside FILE and keeps note of; without it the writer makes one of its own under a
+// short name of its process ("tessora-<process>-<n>.part"), and clears there what
+// killed writers left. libxlsxwriter does not survive every failed
 // allocation of its own, so it runs in a child process: memory running out there ends
 // the child, and this process says so. Exit status 0 when the file is written;
 // otherwise a reason in Russian on standard error.
@@ -23,6 +28,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -30,6 +36,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -304,18 +311,28 @@ int runWriter(const QByteArray& input, const QByteArray& file) {
     }
 }
 
-int run(const QByteArray& file) {
-    const QString path = QFile::decodeName(file);
+// The temporary the caller made: an empty file of its own, not a link or anything else.
+bool usableTemporary(const QByteArray& part) {
+    struct stat info;
+    return ::lstat(part.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+           info.st_uid == ::geteuid();
+}
+
+int run(const QByteArray& file, const QByteArray& given) {
+    const QString path = SaveTargetOf(QFile::decodeName(file));
     QByteArray input;
     QString reason;
     if (!readInput(&input, &reason)) return fail(reason);
 
-    const QString partPath = PartFileOf(path);
+    QString partPath = QFile::decodeName(given);
+    if (partPath.isEmpty()) {
+        RemoveDeadTemporariesIn(QFileInfo(path).absolutePath());
+        partPath = CreateTemporaryBeside(path);
+        if (partPath.isEmpty()) return fail(FileWriteErrorText(errno, path));
+    } else if (!usableTemporary(QFile::encodeName(partPath))) {
+        return fail(FileWriteErrorText(EEXIST, partPath));
+    }
     const QByteArray part = QFile::encodeName(partPath);
-    ::unlink(part.constData());  // what a killed run left
-    const int fd = CreatePrivateFileAt(partPath);
-    if (fd < 0) return fail(FileWriteErrorText(errno, partPath));
-    ::close(fd);
 
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -349,9 +366,10 @@ int run(const QByteArray& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || !*argv[1]) return fail(QStringLiteral("вызов: tessora-xlsx ФАЙЛ < лист.json"));
+    if (argc < 2 || argc > 3 || !*argv[1] || (argc == 3 && !*argv[2]))
+        return fail(QStringLiteral("вызов: tessora-xlsx ФАЙЛ [ВРЕМЕННЫЙ_ФАЙЛ] < лист.json"));
     try {
-        return run(QByteArray(argv[1]));
+        return run(QByteArray(argv[1]), argc == 3 ? QByteArray(argv[2]) : QByteArray());
     } catch (const std::bad_alloc&) {
         return fail(kNoMemory);
     }

@@ -20,6 +20,7 @@
 #include "db/Session.h"
 #include "db/SharedState.h"
 #include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -227,11 +228,13 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     }
     // The copy is made beside the target, checked, and takes its place only then, in one
     // step: a failure never leaves half a file under the target's name, nor removes a
-    // file that was there.
-    TemporaryFile part(info.absoluteFilePath() + QStringLiteral(".part"));
+    // file that was there. A target that is a link gets the copy in the file it leads to.
+    const QString file = SaveTargetOf(info.absoluteFilePath());
+    TemporaryFile part(file);
     // Made empty and private first: the engine fills an empty file and keeps its mode.
-    if (!CreatePrivateFile(part.path())) {
-        *error = QStringLiteral("Не удалось создать файл ") + part.path() + QLatin1Char('.');
+    if (!part.create()) {
+        *error = QStringLiteral("Не удалось создать файл в папке ") +
+                 QFileInfo(file).absolutePath() + QLatin1Char('.');
         return false;
     }
     if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part.path()})) {
@@ -245,7 +248,7 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
                  DatabaseFileProblemText(part.path(), probe.state);
         return false;
     }
-    if (!part.renameTo(target)) {
+    if (!part.renameTo(file)) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
         return false;
     }
@@ -288,11 +291,14 @@ QString ArchiveWorkingDatabase(QString* error) {
     // The archive is written under a temporary name beside its final one, read back
     // whole, and takes its final name only then: an interrupted run never leaves half
     // an archive under an archive's name.
-    TemporaryFile copy(zipPath + QStringLiteral(".mdb"));
+    TemporaryFile copy(zipPath);
+    if (!copy.create()) {
+        *error = QStringLiteral("Не удалось создать файл в папке ") + folder + QLatin1Char('.');
+        return QString();
+    }
     if (!CopyWorkingDatabase(copy.path(), error)) return QString();
-    TemporaryFile part(zipPath + QStringLiteral(".part"));
-    const bool ok = CreatePrivateFile(part.path()) &&
-                    writeArchive(part.path(), copy.path(), db.fileName()) &&
+    TemporaryFile part(zipPath);
+    const bool ok = part.create() && writeArchive(part.path(), copy.path(), db.fileName()) &&
                     archiveReadsBack(part.path(), db.fileName(), QFileInfo(copy.path()).size()) &&
                     part.renameTo(zipPath);
     if (!ok) {
@@ -352,6 +358,7 @@ void SaveDatabaseAsCommand() {
     }
     QString error;
     if (!CopyWorkingDatabase(target, &error)) {
+        ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
@@ -369,6 +376,7 @@ void CopyDatabaseToDiskCommand() {
     if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
     QString error;
     if (!CopyWorkingDatabase(target, &error)) {
+        ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
@@ -474,6 +482,7 @@ QString ArchiveDatabaseCommand() {
     QString error;
     const QString path = ArchiveWorkingDatabase(&error);
     if (path.isEmpty()) {
+        ShowStatus(QStringLiteral("Архивная копия базы данных не создана."));
         MsgBox(QStringLiteral("Не удалось создать архивную копию базы данных. ") + error,
                vbCritical);
         return QString();

@@ -154,23 +154,24 @@ int RemoveLeftoverTemporaryFiles() {
     return removed;
 }
 
-TemporaryFile::TemporaryFile(QString path) : path_(std::move(path)) {
-    removeFiles();
-    NoteTemporaryFile(path_);
-}
+TemporaryFile::TemporaryFile(QString target) : target_(std::move(target)) {}
 
 TemporaryFile::~TemporaryFile() {
-    if (!kept_) removeFiles();
+    if (path_.isEmpty()) return;
+    if (!kept_) {
+        QFile::remove(path_ + QStringLiteral("-journal"));
+        QFile::remove(path_);
+    }
     ForgetTemporaryFile(path_);
 }
 
 bool TemporaryFile::create() {
-    const int fd = CreatePrivateFileAt(path_);
-    if (fd < 0) {
+    if (!path_.isEmpty()) return true;
+    path_ = CreateTemporaryBeside(target_, NoteTemporaryFile, ForgetTemporaryFile);
+    if (path_.isEmpty()) {
         error_ = errno;
         return false;
     }
-    ::close(fd);
     return true;
 }
 
@@ -179,9 +180,4 @@ bool TemporaryFile::renameTo(const QString& target) {
     kept_ = error_ == 0;
     if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
     return kept_;
-}
-
-void TemporaryFile::removeFiles() const {
-    QFile::remove(path_ + QStringLiteral("-journal"));
-    QFile::remove(path_);
 }

@@ -47,17 +47,20 @@ void ForgetTemporaryFile(const QString& path);
 // returns how many files were removed.
 int RemoveLeftoverTemporaryFiles();
 
-// A file written under a temporary name: noted while it exists (a killed run's is
+// A file written under a temporary name beside its target: a short name of its own in
+// the target's folder (CreateTemporaryBeside), so that any name the target may have fits
+// and two writers of one target never meet; noted while it exists (a killed run's is
 // removed at the next start), removed with its engine journal unless it took its final
 // name. Whoever writes it (this process, the engine, another program) writes it whole
 // before renameTo.
 class TemporaryFile {
 public:
-    // Removes what an earlier run left under that name and notes the name.
-    explicit TemporaryFile(QString path);
+    // The temporary of a file to be written at target; nothing is made yet.
+    explicit TemporaryFile(QString target);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
+    // Empty until create() made the file.
     const QString& path() const { return path_; }
     // Makes the file, new, empty and open to its owner only; false with the reason in
     // error().
@@ -69,7 +72,7 @@ public:
     int error() const { return error_; }
 
 private:
-    void removeFiles() const;
+    QString target_;
     QString path_;
     bool kept_ = false;
     int error_ = 0;

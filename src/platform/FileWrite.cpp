@@ -2,12 +2,102 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <atomic>
 
-QString PartFileOf(const QString& target) { return target + QStringLiteral(".part"); }
+QString SaveTargetOf(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    // As the system follows links: at most 40 of them on the way.
+    for (int links = 0; links < 40; ++links) {
+        const QFileInfo info(current);
+        if (!info.isSymLink()) return links == 0 ? path : current;
+        const QString canonical = info.canonicalFilePath();
+        if (!canonical.isEmpty()) return canonical;
+        // A link to no file yet: the save makes the file it leads to.
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty()) break;
+        current = next;
+    }
+    // A loop of links: there is no file to keep, and the save replaces the link.
+    return path;
+}
+
+namespace {
+const QRegularExpression& temporaryName() {
+    static const QRegularExpression name(QStringLiteral("^tessora-(\\d+)-\\d+\\.part$"));
+    return name;
+}
+
+bool processRuns(long long pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+}  // namespace
+
+QString TemporaryNameIn(const QString& folder, long long pid, int n) {
+    return QDir(folder).filePath(QStringLiteral("tessora-%1-%2.part").arg(pid).arg(n));
+}
+
+long long TemporaryWriterOf(const QString& path) {
+    const QRegularExpressionMatch match = temporaryName().match(QFileInfo(path).fileName());
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+QString CreateTemporaryBeside(const QString& target,
+                              const std::function<void(const QString&)>& noted,
+                              const std::function<void(const QString&)>& forgotten) {
+    static std::atomic<int> made{0};
+    const QString folder = QFileInfo(target).absolutePath();
+    for (int tries = 0; tries < 100; ++tries) {
+        const QString path = TemporaryNameIn(folder, ::getpid(), ++made);
+        if (noted) noted(path);
+        const int fd = CreatePrivateFileAt(path);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        const int error = errno;
+        if (forgotten) forgotten(path);
+        // A name taken (a writer of an earlier process of this number, or a planted link)
+        // gives way to the next one; any other failure is the folder's.
+        if (error != EEXIST) {
+            errno = error;
+            return QString();
+        }
+    }
+    errno = EEXIST;
+    return QString();
+}
+
+int RemoveDeadTemporariesIn(const QString& folder) {
+    int removed = 0;
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("tessora-*-*.part")},
+                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const long long writer = TemporaryWriterOf(name);
+        if (writer <= 0 || writer == ::getpid() || processRuns(writer)) continue;
+        if (QFile::remove(QDir(folder).filePath(name))) ++removed;
+    }
+    return removed;
+}
+
+bool PdfFileWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    if (!file.seek(qMax<qint64>(0, size - 64))) return false;
+    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch match = end.match(QString::fromLatin1(file.readAll()));
+    if (!match.hasMatch()) return false;
+    const qint64 table = match.captured(1).toLongLong();
+    return table > 0 && table < size && file.seek(table) && file.read(4) == "xref";
+}
 
 int CreatePrivateFileAt(const QString& path) {
     return ::open(QFile::encodeName(path).constData(),

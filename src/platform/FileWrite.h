@@ -8,9 +8,35 @@
 // Qt Core and the system only: the workbook writer, a program of its own, shares it.
 
 #include <QString>
+#include <functional>
 
-// The temporary a file is written under before it takes its name: "<target>.part".
-QString PartFileOf(const QString& target);
+// The file a save under path writes: path itself, or, when path is a symbolic link,
+// the file the link leads to (through every link on the way, also one that leads to no
+// file yet). Saving replaces that file and leaves the link as it was.
+QString SaveTargetOf(const QString& path);
+
+// The name of the n-th temporary this process makes beside a file in folder:
+// "tessora-<process>-<n>.part". It is short, whatever the length of the file's own
+// name, and no other running writer takes it; a killed writer's is told by its process.
+QString TemporaryNameIn(const QString& folder, long long pid, int n);
+// The process that made the temporary at path, or 0 for a file of any other name.
+long long TemporaryWriterOf(const QString& path);
+
+// Makes a new, empty temporary beside target, open to its owner only, under the first
+// free name of TemporaryNameIn; noted(path) runs before each try to create a name (and
+// forgotten(path) after a failed one), so that a writer killed between the two never
+// leaves a file no one knows of. Returns the path, or the empty text with errno set.
+QString CreateTemporaryBeside(const QString& target,
+                              const std::function<void(const QString&)>& noted = {},
+                              const std::function<void(const QString&)>& forgotten = {});
+
+// Removes the temporaries in folder whose writers no longer run; returns how many.
+int RemoveDeadTemporariesIn(const QString& folder);
+
+// Whether the PDF file at path is whole: a PDF ends with the offset of its
+// cross-reference table; a part lost in the writing (the printer engine goes on past a
+// failed write) moves the table away from that offset, and a file cut short has no end.
+bool PdfFileWhole(const QString& path);
 
 // Makes path a new, empty file open to its owner only (0600); a link or any other file
 // already there is refused, never followed. Returns the open descriptor (write only),

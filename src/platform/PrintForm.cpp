@@ -3,11 +3,11 @@
 #include <errno.h>
 
 #include <QAction>
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTextDocument>
 #include <QToolBar>
@@ -20,27 +20,72 @@
 
 namespace {
 
-// A PDF ends with the offset of its cross-reference table; a part of the file lost in
-// the writing (the printer engine goes on past a failed write) moves the table away
-// from that offset, and a file cut short has no end at all.
-bool pdfWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const qint64 size = file.size();
-    if (!file.seek(qMax<qint64>(0, size - 64))) return false;
-    static const QRegularExpression end(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
-    const QRegularExpressionMatch match = end.match(QString::fromLatin1(file.readAll()));
-    if (!match.hasMatch()) return false;
-    const qint64 table = match.captured(1).toLongLong();
-    return table > 0 && table < size && file.seek(table) && file.read(4) == "xref";
-}
-
 // The printer engine tells no reason of a failed write; a full disk is the usual one.
 QString incompleteWriteText(const QString& path) {
     const QStorageInfo disk(QFileInfo(path).absolutePath());
     if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
         return FileWriteErrorText(ENOSPC, path);
     return QStringLiteral("при записи на диск произошла ошибка");
+}
+
+// Prints the document with printer, which writes a PDF file, into the file at path:
+// written beside its place and renamed into it whole, so that an earlier file of that
+// name (or the file a link of that name leads to) stays as it was until then, whatever
+// happens to the save. Says in the status line whether the file was saved, and why not
+// in a message.
+bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& path) {
+    const QString target = SaveTargetOf(path);
+    TemporaryFile part(target);
+    QString reason;
+    if (!part.create()) {
+        reason = FileWriteErrorText(part.error(), target);
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part.path());
+        document.print(&printer);
+        printer.setOutputFileName(path);
+        if (printer.printerState() == QPrinter::Error || !PdfFileWhole(part.path()))
+            reason = incompleteWriteText(part.path());
+        else if (!part.renameTo(target))
+            reason = FileWriteErrorText(part.error(), target);
+    }
+    if (!reason.isEmpty()) {
+        ShowStatus(QStringLiteral("Печатная форма не сохранена: ") + path);
+        MsgBox(SaveFailureText(path, reason), vbExclamation);
+        return false;
+    }
+    ShowStatus(QStringLiteral("Печатная форма сохранена: ") + path);
+    return true;
+}
+
+// The preview's print command: the print dialog through the prompt layer, then the
+// document on the printer chosen. A printer that writes a file (the PDF file printer,
+// the only one where the system has none) writes it as the save does, never over the
+// earlier file in place; a failed write keeps the preview open.
+void printFromPreview(QPrintPreviewDialog& preview, QTextDocument& document) {
+    QPrinter& printer = *preview.printer();
+    QPrintDialog dialog(&printer, &preview);
+    if (RunModal(&dialog) != QDialog::Accepted) return;
+    const QString file = printer.outputFileName();
+    if (file.isEmpty()) {
+        document.print(&printer);
+    } else if (!printToPdfFile(document, printer, file)) {
+        return;
+    }
+    preview.accept();
+}
+
+// Qt's own print command of the preview prints to a file in place: ours takes its place.
+void takeOverPrintCommand(QPrintPreviewDialog& preview, QTextDocument& document) {
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        if (action->text() != print) continue;
+        QObject::disconnect(action, nullptr, &preview, nullptr);
+        action->setObjectName(QStringLiteral("keyPrint"));
+        QObject::connect(action, &QAction::triggered, &preview,
+                         [&preview, &document] { printFromPreview(preview, document); });
+        return;
+    }
 }
 
 }  // namespace
@@ -63,6 +108,7 @@ void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* par
         QPrintPreviewDialog preview(&printer, parent);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&document](QPrinter* p) { document.print(p); });
+        takeOverPrintCommand(preview, document);
         if (extra.run) {
             if (QToolBar* bar = preview.findChild<QToolBar*>()) {
                 bar->addSeparator();
@@ -82,25 +128,7 @@ void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* par
                                    QStringLiteral("Файлы PDF (*.pdf)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-    // Written beside its place and renamed into it whole: an earlier file of that name
-    // stays as it was until then, whatever happens to the save.
-    TemporaryFile part(PartFileOf(path));
-    if (!part.create()) {
-        MsgBox(SaveFailureText(path, FileWriteErrorText(part.error(), part.path())), vbExclamation);
-        return;
-    }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(part.path());
-    document.print(&printer);
-    QString reason;
-    if (printer.printerState() == QPrinter::Error || !pdfWhole(part.path()))
-        reason = incompleteWriteText(part.path());
-    else if (!part.renameTo(path))
-        reason = FileWriteErrorText(part.error(), path);
-    if (reason.isEmpty())
-        ShowStatus(QStringLiteral("Печатная форма сохранена: ") + path);
-    else
-        MsgBox(SaveFailureText(path, reason), vbExclamation);
+    printToPdfFile(document, printer, path);
 }

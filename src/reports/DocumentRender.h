@@ -22,5 +22,7 @@ bool FillDocumentForm(QTextDocument& form, const Document& document);
 
 // The name of a saved copy without its extension: the title, the group, the month or
 // period and the subject of a statement of one subject, without the characters a file
-// system refuses.
+// system refuses, and short enough that with its extension it fits the 255 bytes a file
+// system gives a name (cut between two characters, never inside one).
+constexpr int kDocumentFileNameBytes = 255 - 5;  // ".xlsx"
 QString DocumentFileName(const Document& document);

@@ -108,11 +108,14 @@ bool WriteDocumentXlsx(const Document& doc, const QString& path, QString* error)
     const QString writer = writerPath();
     if (!QFileInfo(writer).isExecutable())
         return failed(QStringLiteral("не найдена программа записи книг Excel ") + writer);
-    // The writer writes the book beside its place and renames it over an earlier file in
-    // one step; its temporary is noted, so that the next start clears what a kill left.
-    const TemporaryFile part(PartFileOf(path));
+    // The writer writes the book into a temporary beside its place, made and noted here so
+    // that the next start clears what a kill left, and renames it over an earlier file in
+    // one step. Through a link, the file the link leads to is written.
+    const QString target = SaveTargetOf(path);
+    TemporaryFile part(target);
+    if (!part.create()) return failed(FileWriteErrorText(part.error(), target));
     QProcess process;
-    process.start(writer, {path});
+    process.start(writer, {target, part.path()});
     if (!process.waitForStarted(10000))
         return failed(QStringLiteral("не удалось запустить программу ") + writer);
     process.write(QJsonDocument(sheetOf(doc)).toJson(QJsonDocument::Compact));
@@ -143,6 +146,7 @@ QString SaveDocumentSpreadsheet(const Document& doc) {
         path += QStringLiteral(".xlsx");
     QString error;
     if (!WriteDocumentXlsx(doc, path, &error)) {
+        ShowStatus(QStringLiteral("Книга Excel не сохранена: ") + path);
         MsgBox(SaveFailureText(path, error), vbExclamation);
         return QString();
     }

@@ -1,5 +1,6 @@
 #include <JlCompress.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,7 +222,7 @@ TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
               QStringLiteral("Сохраненный"));
     EXPECT_TRUE(QFileInfo::exists(work_));
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
     EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сохранена как ") + target);
 
     // Over the working file itself: refused, nothing changes.
@@ -241,6 +242,44 @@ TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {
     expectWorkingIs(other_);
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
               QStringLiteral("Сохраненный"));
+}
+
+// A name that is a link: the copy goes into the file the link leads to, which the program
+// then works in through the link; the link stays. A save that fails says so in the status
+// line too, after the save that went well.
+TEST_F(DatabaseCommandsTest, SaveAsThroughALinkWritesTheFileItLeadsTo) {
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Через ссылку'"));
+    const QString links = TestFile(QStringLiteral("Ссылки"));
+    QDir().mkpath(links);
+    const QString link = JoinPath(links, QStringLiteral("ссылка.mdb"));
+    ASSERT_EQ(::symlink("../other.mdb", QFile::encodeName(link).constData()), 0);
+    script_.answerText(link);
+    window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    expectWorkingIs(link);
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сохранена как ") + link);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Через ссылку"));
+    CloseTestDatabase();
+    EXPECT_EQ(valueIn(other_, QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Через ссылку"));
+    EXPECT_EQ(TemporariesIn(TestFolder()) + TemporariesIn(links), QStringList());
+}
+
+TEST_F(DatabaseCommandsTest, AFailedSaveAsIsToldInTheStatusLine) {
+    const QString saved = TestFile(QStringLiteral("saved.mdb"));
+    script_.answerText(saved);
+    window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сохранена как ") + saved);
+    const QString nowhere = TestFile(QStringLiteral("нет такой папки/copy.mdb"));
+    script_.clear();
+    script_.answerText(nowhere);
+    window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_TRUE(script_.records()[1].text.startsWith(
+        QStringLiteral("Не удалось сохранить базу данных в файл ") + nowhere));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных не сохранена: ") + nowhere);
+    expectWorkingIs(saved);
 }
 
 TEST_F(DatabaseCommandsTest, CompactLeavesNoFreePages) {
@@ -421,7 +460,7 @@ TEST_F(DatabaseCommandsTest, CopiesAndArchivesArePrivate) {
     ASSERT_TRUE(CopyWorkingDatabase(target, &error)) << error.toStdString();
     EXPECT_NE(FileHash(target), first);
     EXPECT_EQ(PermissionBits(target), 0600);
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
 
     QDir(ArchiveFolder()).removeRecursively();
     const QString zip = ArchiveWorkingDatabase(&error);

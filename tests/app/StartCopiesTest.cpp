@@ -249,7 +249,7 @@ TEST(StartCopies, AFileCommandKilledMidwayLeavesNoFileUnderItsNameAndTheNextStar
     EXPECT_TRUE(QDir(archives).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
     EXPECT_FALSE(QDir(archives).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(saved));
-    EXPECT_TRUE(QFileInfo::exists(saved + QStringLiteral(".part")));
+    EXPECT_FALSE(TemporariesIn(elsewhere).isEmpty());
 
     // The next start clears them all, and leaves the working database alone.
     {

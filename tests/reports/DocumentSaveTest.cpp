@@ -9,24 +9,37 @@
 #include <gtest/gtest.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLineEdit>
 #include <QMap>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QTimer>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <cstdio>
 
 #include "import/SpreadsheetReader.h"
@@ -99,9 +112,9 @@ Finished finish(QProcess& process, int timeoutMs = 120000) {
 
 // Runs the writer on target with input, all of it written at once.
 Finished runWriter(const QString& target, const QByteArray& input,
-                   const QString& program = writerProgram()) {
+                   const QString& program = writerProgram(), const QStringList& more = {}) {
     QProcess process;
-    process.start(program, {target});
+    process.start(program, QStringList{target} + more);
     if (!process.waitForStarted(10000)) return {};
     process.write(input);
     process.closeWriteChannel();
@@ -296,7 +309,7 @@ TEST(WorkbookWriter, WrongInputIsRefusedInRussianAndAnEarlierFileStays) {
     ASSERT_TRUE(process.waitForStarted(10000));
     const Finished f = finish(process);
     EXPECT_EQ(f.exitCode, 1);
-    EXPECT_EQ(f.error, QStringLiteral("вызов: tessora-xlsx ФАЙЛ < лист.json"));
+    EXPECT_EQ(f.error, QStringLiteral("вызов: tessora-xlsx ФАЙЛ [ВРЕМЕННЫЙ_ФАЙЛ] < лист.json"));
 }
 
 TEST(WorkbookWriter, ItsFilesAreOpenToTheirOwnerOnly) {
@@ -309,19 +322,32 @@ TEST(WorkbookWriter, ItsFilesAreOpenToTheirOwnerOnly) {
     ::umask(mask);
     ASSERT_EQ(f.exitCode, 0) << f.error.toStdString();
     EXPECT_EQ(PermissionBits(target), 0600);
-    // A link planted where its temporary goes is not followed.
+    // A link planted where a temporary goes is not followed: one a dead writer's name
+    // goes with the writer's next run, the file it leads to stays; one handed to the
+    // writer as its temporary is refused.
     const QString elsewhere = WriteTestFile(QStringLiteral("чужой файл"), "not to be touched");
-    const QString part = PartFileOf(target);
-    ASSERT_EQ(
-        ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(part).constData()),
-        0);
+    long long dead = 4000000;
+    while (::kill(pid_t(dead), 0) == 0 || errno == EPERM) ++dead;
+    const QString planted = TemporaryNameIn(TestFolder(), dead, 1);
+    const QString handed = TestFile(QStringLiteral("временный"));
+    for (const QString& link : {planted, handed})
+        ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                            QFile::encodeName(link).constData()),
+                  0);
     const Finished again = runWriter(target, sheetJson(4, 2));
     EXPECT_EQ(again.exitCode, 0) << again.error.toStdString();
+    EXPECT_EQ(workbookRows(target).size(), 4);
+    EXPECT_FALSE(QFileInfo(planted).isSymLink());
+    const Finished refused = runWriter(target, sheetJson(5, 2), writerProgram(), {handed});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(
+        refused.error,
+        QStringLiteral("на месте временного файла временный находится другой файл или ссылка"));
+    EXPECT_EQ(workbookRows(target).size(), 4);
     QFile other(elsewhere);
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), QByteArray("not to be touched"));
-    EXPECT_EQ(workbookRows(target).size(), 4);
-    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
 }
 
 // The writer under a limit of its address space, from far too little to enough: it
@@ -405,18 +431,79 @@ Document sampleDocument(const QString& title, int rows = kRows) {
     return doc;
 }
 
-// Saves the document as the user does: the PDF from the choice of the print form, the
-// workbook from the preview's command; both through the save dialog.
+// Answers Qt's print dialog as a user who prints to a file does: the PDF file printer,
+// the file's name, OK; and Qt's question whether to replace the file, "Да".
+void answerPrintDialogs(const QString& target) {
+    static QPointer<QDialog> answered;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QTimer::singleShot(0, yes ? yes : box->button(QMessageBox::Ok),
+                               &QAbstractButton::click);
+            continue;
+        }
+        auto* dialog = qobject_cast<QPrintDialog*>(w);
+        if (!dialog || dialog == answered) continue;
+        answered = dialog;
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers && file && buttons);
+        const int pdf =
+            printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
+        ASSERT_GE(pdf, 0);
+        printers->setCurrentIndex(pdf);
+        file->setText(target);
+        // Pressed from the event loop: Qt's question then comes up while this timer can
+        // fire again.
+        QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click);
+    }
+}
+
+// The preview's print command, pressed as on its toolbar; the print dialog it opens is
+// answered by answerPrintDialogs whether it comes through the prompt layer or not.
+void printFromPreview(QDialog* preview, const QString& target) {
+    const QString text = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    QAction* print = nullptr;
+    for (QAction* action : preview->findChildren<QAction*>())
+        if (action->text() == text) print = action;
+    ASSERT_TRUE(print);
+    QTimer answering;
+    answering.setInterval(20);
+    QObject::connect(&answering, &QTimer::timeout, [target] { answerPrintDialogs(target); });
+    answering.start();
+    print->trigger();
+}
+
+// Saves the document as the user does: the PDF from the choice of the print form, or
+// printed from the preview to the PDF file printer; the workbook from the preview's
+// command; each through its dialog.
 void saveAs(const QString& format, const Document& doc, const QString& target) {
-    if (format == QLatin1String("pdf")) {
-        PromptScript::current()->answer(vbNo).answerText(target);
-        QTextDocument form;
-        form.setHtml(DocumentHtml(doc));
-        OutputPrintForm(form, DocumentFileName(doc), nullptr, doc.landscape);
-    } else {
+    if (format == QLatin1String("xlsx")) {
         PromptScript::current()->answerText(target);
         SaveDocumentSpreadsheet(doc);
+        return;
     }
+    if (format == QLatin1String("pdf")) {
+        PromptScript::current()->answer(vbNo).answerText(target);
+    } else {
+        PromptScript::current()
+            ->answer(vbYes)
+            .drive([target](QDialog* preview) { printFromPreview(preview, target); })
+            .drive([target](QDialog* dialog) {
+                // Answered once it is shown, and closed by its own OK.
+                answerPrintDialogs(target);
+                QPointer<QDialog> shown(dialog);
+                QElapsedTimer clock;
+                clock.start();
+                while (shown && shown->isVisible() && clock.elapsed() < 30000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            });
+    }
+    QTextDocument form;
+    form.setHtml(DocumentHtml(doc));
+    OutputPrintForm(form, DocumentFileName(doc), nullptr, doc.landscape);
 }
 
 void say(const QString& line) {
@@ -522,26 +609,6 @@ QStringList readLog(const QString& logFile) {
     return unescaped(QString::fromUtf8(log.readAll())).split('\n', Qt::SkipEmptyParts);
 }
 
-// Runs program under strace, which records the calls of kFileCalls made on the watched
-// files (and the programs started) and, when `inject` says so, stops the process at
-// one of them or makes it fail: "rename:signal=SIGKILL:when=1".
-Traced runTraced(const QString& program, const QStringList& args, const QStringList& watched,
-                 const QString& inject, const QString& inputFile) {
-    const QString logFile = TestFile(QStringLiteral("strace.log"));
-    QFile::remove(logFile);
-    QProcess process;
-    process.setProcessEnvironment(tracedEnvironment());
-    process.setStandardInputFile(inputFile);
-    process.start(straceProgram(), straceArguments(logFile, watched, inject)
-                                       << "--" << program << args);
-    Traced t;
-    if (!process.waitForStarted(10000)) return t;
-    t.finished = process.waitForFinished(180000);
-    t.out = process.readAllStandardOutput();
-    t.log = readLog(logFile);
-    return t;
-}
-
 // Whether every thread of the process is watched by a tracer.
 bool traced(qint64 pid) {
     const QStringList tasks =
@@ -557,12 +624,63 @@ bool traced(qint64 pid) {
     return true;
 }
 
-// Runs the test program's child test `filter` with env; once it says "ready", strace
-// watches it (as runTraced does) and it is told to go on.
-Traced runChildTraced(const QString& filter, const QProcessEnvironment& env,
-                      const QStringList& watched, const QString& inject) {
+// The files a traced save works on, known once its process runs: the temporaries are
+// named after it.
+using WatchedFiles = std::function<QStringList(qint64 pid)>;
+
+// The first temporaries a process makes beside target.
+QStringList temporariesOf(const QString& target, qint64 pid) {
+    QStringList names;
+    for (int n = 1; n <= 3; ++n) names << TemporaryNameIn(QFileInfo(target).absolutePath(), pid, n);
+    return names;
+}
+
+// Sets strace on the started process, which records the calls of kFileCalls made on the
+// watched files (and the programs started) and, when `inject` says so, stops the process
+// at one of them or makes it fail: "rename:signal=SIGKILL:when=1". Then go() lets the
+// process on, and the record is read once it ends.
+Traced traceProcess(QProcess& process, const WatchedFiles& watched, const QString& inject,
+                    const std::function<void()>& go, Traced t = {}) {
     const QString logFile = TestFile(QStringLiteral("strace.log"));
     QFile::remove(logFile);
+    const qint64 pid = process.processId();
+    QProcess strace;
+    strace.start(straceProgram(), straceArguments(logFile, watched(pid), inject)
+                                      << "-p" << QString::number(pid));
+    if (!strace.waitForStarted(10000) || !pollUntil(strace, [pid] { return traced(pid); })) {
+        process.kill();
+        process.waitForFinished(10000);
+        return t;
+    }
+    t.pid = pid;
+    go();
+    t.finished = process.waitForFinished(180000) && strace.waitForFinished(60000);
+    t.out += process.readAllStandardOutput();
+    t.log = readLog(logFile);
+    return t;
+}
+
+// Runs the writer by hand on target, traced as traceProcess says, with the sheet in
+// inputFile on its standard input once strace watches it.
+Traced runWriterTraced(const QString& target, const WatchedFiles& watched, const QString& inject,
+                       const QString& inputFile) {
+    QProcess process;
+    process.setProcessEnvironment(tracedEnvironment());
+    process.start(writerProgram(), {target});
+    if (!process.waitForStarted(10000)) return {};
+    QFile input(inputFile);
+    if (!input.open(QIODevice::ReadOnly)) return {};
+    const QByteArray sheet = input.readAll();
+    return traceProcess(process, watched, inject, [&process, &sheet] {
+        process.write(sheet);
+        process.closeWriteChannel();
+    });
+}
+
+// Runs the test program's child test `filter` with env; once it says "ready", strace
+// watches it (as traceProcess does) and it is told to go on.
+Traced runChildTraced(const QString& filter, const QProcessEnvironment& env,
+                      const WatchedFiles& watched, const QString& inject) {
     Traced t;
     QProcess child;
     child.setProcessEnvironment(env);
@@ -574,21 +692,8 @@ Traced runChildTraced(const QString& filter, const QProcessEnvironment& env,
             return t.out.contains("ready\n");
         }))
         return t;
-    QProcess strace;
-    strace.start(straceProgram(), straceArguments(logFile, watched, inject)
-                                      << "-p" << QString::number(child.processId()));
-    const qint64 pid = child.processId();
-    if (!strace.waitForStarted(10000) || !pollUntil(strace, [pid] { return traced(pid); })) {
-        child.kill();
-        child.waitForFinished(10000);
-        return t;
-    }
-    t.pid = pid;
-    child.write("go\n");
-    t.finished = child.waitForFinished(180000) && strace.waitForFinished(60000);
-    t.out += child.readAllStandardOutput();
-    t.log = readLog(logFile);
-    return t;
+    return traceProcess(
+        child, watched, inject, [&child] { child.write("go\n"); }, t);
 }
 
 const QRegularExpression kCallLine(QStringLiteral("^(\\d+) +(\\w+)\\("));
@@ -634,7 +739,8 @@ Stopped stoppedCall(const Traced& traced) {
         static const QRegularExpression killed(
             QStringLiteral("^(\\d+) +\\+\\+\\+ killed by SIGKILL"));
         const QRegularExpressionMatch k = killed.match(line);
-        if (k.hasMatch()) {
+        // The threads of the stopped process end with it: the one stopped in a call.
+        if (k.hasMatch() && lastCall.contains(k.captured(1))) {
             const QString pid = k.captured(1);
             return {
                 lastCall.value(pid),
@@ -717,19 +823,24 @@ protected:
         env.insert(QString::fromLatin1(kFolderVar), TestFolder());
         env.insert(QString::fromLatin1(kTargetVar), target);
         env.insert(QString::fromLatin1(kTitleVar), kNewTitle);
-        return runChildTraced(QStringLiteral("SaveChild.SavesAStatement"), env,
-                              {writerProgram(), target, PartFileOf(target)}, inject);
+        return runChildTraced(
+            QStringLiteral("SaveChild.SavesAStatement"), env,
+            [target](qint64 pid) {
+                return QStringList{writerProgram(), target} + temporariesOf(target, pid);
+            },
+            inject);
     }
 
     // Kills the save of `format` over an earlier file at every call of its plan; after
     // each kill the target holds the earlier file or the new one, whole, and the next
     // start removes everything the kill left beside it.
     void killSeries(const QString& format) {
-        const QString target = JoinPath(folder_, QStringLiteral("ведомость.") + format);
+        const QString file = format == QLatin1String("preview") ? QStringLiteral("pdf") : format;
+        const QString target = JoinPath(folder_, QStringLiteral("ведомость.") + file);
         {
             PromptScript script;
-            saveAs(format, sampleDocument(kEarlierTitle), target);
-            ASSERT_EQ(script.texts().size(), format == QLatin1String("pdf") ? 2 : 1)
+            saveAs(file, sampleDocument(kEarlierTitle), target);
+            ASSERT_EQ(script.texts().size(), file == QLatin1String("pdf") ? 2 : 1)
                 << script.texts().join('|').toStdString();
         }
         const QByteArray earlier = contentOf(target);
@@ -739,7 +850,7 @@ protected:
         const Traced full = save(format, target, QString());
         ASSERT_TRUE(full.finished);
         EXPECT_EQ(linesStarting(full.out, QStringLiteral("message ")), QStringList());
-        EXPECT_EQ(foundAt(format, target, earlier), QStringLiteral("the new file, whole"))
+        EXPECT_EQ(foundAt(file, target, earlier), QStringLiteral("the new file, whole"))
             << full.out.toStdString();
         const QMap<QString, int> counts = callCounts(full.log);
         EXPECT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
@@ -751,7 +862,7 @@ protected:
                 save(format, target, call + QStringLiteral(":signal=SIGKILL:when=%1").arg(n));
             ASSERT_TRUE(t.finished);
             const Stopped stopped = stoppedCall(t);
-            const QString found = foundAt(format, target, earlier);
+            const QString found = foundAt(file, target, earlier);
             EXPECT_TRUE(whole(found)) << found.toStdString();
             QStringList left = filesIn(folder_);
             left.removeAll(QFileInfo(target).fileName());
@@ -759,7 +870,7 @@ protected:
             // The next start clears what the kill left, and only that.
             RemoveLeftoverTemporaryFiles();
             EXPECT_EQ(filesIn(folder_), QStringList{QFileInfo(target).fileName()});
-            EXPECT_EQ(foundAt(format, target, earlier), found);
+            EXPECT_EQ(foundAt(file, target, earlier), found);
             std::fprintf(
                 stderr,
                 "%s save, kill at %s #%d: %s in %s\n  found: %s; beside it: %s; message: %s\n",
@@ -778,6 +889,12 @@ protected:
 
 TEST_F(SaveKillSweep, APdfSavedOverAnEarlierOneIsNeverLost) { killSeries(QStringLiteral("pdf")); }
 
+// Printed from the preview to the PDF file printer of Qt's print dialog, over an earlier
+// file the dialog asks to replace.
+TEST_F(SaveKillSweep, APdfPrintedFromThePreviewOverAnEarlierOneIsNeverLost) {
+    killSeries(QStringLiteral("preview"));
+}
+
 TEST_F(SaveKillSweep, AWorkbookSavedOverAnEarlierOneIsNeverLost) {
     killSeries(QStringLiteral("xlsx"));
 }
@@ -792,8 +909,10 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
         saveAs(QStringLiteral("xlsx"), sampleDocument(kEarlierTitle), target);
     }
     const QByteArray earlier = contentOf(target);
-    const QStringList watched = {writerProgram(), target, PartFileOf(target)};
-    const Traced full = runTraced(writerProgram(), {target}, watched, QString(), input);
+    const WatchedFiles watched = [target](qint64 pid) {
+        return QStringList{writerProgram(), target} + temporariesOf(target, pid);
+    };
+    const Traced full = runWriterTraced(target, watched, QString(), input);
     ASSERT_TRUE(full.finished);
     ASSERT_EQ(workbookRows(target).size(), kRows);
     const QMap<QString, int> counts = callCounts(full.log);
@@ -801,8 +920,8 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
     for (const auto& [call, n] : killPlan(counts)) {
         SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
         WriteTestFile(target, earlier);
-        const Traced t = runTraced(writerProgram(), {target}, watched,
-                                   call + QStringLiteral(":signal=SIGKILL:when=%1").arg(n), input);
+        const Traced t = runWriterTraced(
+            target, watched, call + QStringLiteral(":signal=SIGKILL:when=%1").arg(n), input);
         ASSERT_TRUE(t.finished);
         const Stopped stopped = stoppedCall(t);
         const QByteArray now = contentOf(target);
@@ -812,9 +931,10 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
         QStringList left = filesIn(folder_);
         left.removeAll(QFileInfo(target).fileName());
         // A temporary a kill left is only ever the writer's own, which its next run
-        // replaces.
-        EXPECT_TRUE(left.isEmpty() || left == QStringList{QFileInfo(PartFileOf(target)).fileName()})
+        // clears.
+        EXPECT_TRUE(left.isEmpty() || left == TemporariesIn(folder_))
             << left.join(", ").toStdString();
+        EXPECT_LE(left.size(), 1);
         std::fprintf(stderr,
                      "writer by hand, kill at %s #%d: %s in %s\n  found: %s; beside it: %s\n",
                      call.toUtf8().constData(), n,
@@ -826,7 +946,7 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
                      left.isEmpty() ? "nothing" : left.join(", ").toUtf8().constData());
     }
     // The next run takes the place of what the kills left.
-    const Traced again = runTraced(writerProgram(), {target}, watched, QString(), input);
+    const Traced again = runWriterTraced(target, watched, QString(), input);
     ASSERT_TRUE(again.finished);
     EXPECT_EQ(filesIn(folder_), QStringList{QFileInfo(target).fileName()});
     EXPECT_EQ(workbookRows(target).size(), kRows);
@@ -887,9 +1007,18 @@ private:
 
 }  // namespace
 
+// The status line says the file was not saved, also after an earlier save went well.
 TEST(SaveMessages, AFolderTheUserMayNotWriteIsNamed) {
     FakeShell shell;
     ScopedShell scoped(&shell);
+    const QString saved = TestFile(QStringLiteral("Сохраненные"));
+    QDir().mkpath(saved);
+    const auto saveWell = [&saved](const QString& format) {
+        PromptScript script;
+        const QString path = JoinPath(saved, QStringLiteral("ведомость.") + format);
+        saveAs(format, sampleDocument(kEarlierTitle, 20), path);
+        return path;
+    };
     const QString folder = TestFile(QStringLiteral("Документы"));
     const QString pdf = WriteTestFile(JoinPath(folder, QStringLiteral("ведомость.pdf")), "earlier");
     const QString xlsx =
@@ -898,6 +1027,9 @@ TEST(SaveMessages, AFolderTheUserMayNotWriteIsNamed) {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     const Document doc = sampleDocument(kNewTitle, 20);
     const QString reason = QStringLiteral(": нет прав на запись в папку ") + folder + '.';
+    EXPECT_EQ(shell.statusText(), QString());
+    const QString savedPdf = saveWell(QStringLiteral("pdf"));
+    EXPECT_EQ(shell.statusText(), QStringLiteral("Печатная форма сохранена: ") + savedPdf);
     {
         AsOrdinaryUser user;
         ASSERT_TRUE(user.ok());
@@ -908,6 +1040,9 @@ TEST(SaveMessages, AFolderTheUserMayNotWriteIsNamed) {
                   QStringLiteral("Не удалось сохранить файл ") + pdf + reason);
         EXPECT_EQ(script.records()[2].icon, vbExclamation);
     }
+    EXPECT_EQ(shell.statusText(), QStringLiteral("Печатная форма не сохранена: ") + pdf);
+    const QString savedXlsx = saveWell(QStringLiteral("xlsx"));
+    EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel сохранена: ") + savedXlsx);
     {
         AsOrdinaryUser user;
         PromptScript script;
@@ -917,11 +1052,11 @@ TEST(SaveMessages, AFolderTheUserMayNotWriteIsNamed) {
                   QStringLiteral("Не удалось сохранить файл ") + xlsx + reason);
         EXPECT_EQ(script.records()[1].icon, vbExclamation);
     }
+    EXPECT_EQ(shell.statusText(), QStringLiteral("Книга Excel не сохранена: ") + xlsx);
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     EXPECT_EQ(contentOf(pdf), QByteArray("earlier"));
     EXPECT_EQ(contentOf(xlsx), QByteArray("earlier"));
     EXPECT_EQ(filesIn(folder), (QStringList{"ведомость.pdf", "ведомость.xlsx"}));
-    EXPECT_EQ(shell.statusText(), QString());
 }
 
 // Every reason is Russian, and names the folder where the folder is the cause.
@@ -947,4 +1082,152 @@ TEST(SaveMessages, TheSystemsReasonsInRussian) {
     EXPECT_EQ(SaveFailureText(file, FileWriteErrorText(ENOSPC, file)),
               QStringLiteral("Не удалось сохранить файл /дом/Документы/ведомость.pdf: на диске нет "
                              "свободного места."));
+}
+
+// ---- names ----
+
+// A name that is a symbolic link: the file it leads to takes the new content and the link
+// stays, as the database file is opened through one; a link to no file yet makes that
+// file. The PDF saved, the PDF printed from the preview, the workbook.
+TEST(SaveNames, ASaveThroughALinkWritesTheFileItLeadsTo) {
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    const QString documents = TestFile(QStringLiteral("Документы"));
+    const QString kept = TestFile(QStringLiteral("Архив ведомостей"));
+    QDir().mkpath(documents);
+    QDir().mkpath(kept);
+    for (const QString& format :
+         {QStringLiteral("pdf"), QStringLiteral("preview"), QStringLiteral("xlsx")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString file = format == QLatin1String("xlsx") ? format : QStringLiteral("pdf");
+        const QString real = JoinPath(kept, format + QStringLiteral(".") + file);
+        {
+            PromptScript script;
+            saveAs(file, sampleDocument(kEarlierTitle), real);
+        }
+        const QByteArray earlier = contentOf(real);
+        // A relative link, as `ln -s` makes one.
+        const QString link = JoinPath(documents, format + QStringLiteral(" ссылка.") + file);
+        const QByteArray to =
+            QStringLiteral("../Архив ведомостей/%1.%2").arg(format, file).toUtf8();
+        ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
+        {
+            PromptScript script;
+            saveAs(format, sampleDocument(kNewTitle), link);
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(foundAt(file, real, earlier), QStringLiteral("the new file, whole"));
+        EXPECT_EQ(shell.statusText(),
+                  (file == QLatin1String("pdf") ? QStringLiteral("Печатная форма сохранена: ")
+                                                : QStringLiteral("Книга Excel сохранена: ")) +
+                      link);
+        // A link to a file not there yet. (Qt's print dialog itself removes such a link when
+        // it checks that the file can be written.)
+        if (format == QLatin1String("preview")) continue;
+        const QString fresh = JoinPath(kept, format + QStringLiteral(" новая.") + file);
+        const QString dangling = JoinPath(documents, format + QStringLiteral(" новая.") + file);
+        ASSERT_EQ(::symlink(QFile::encodeName(fresh).constData(),
+                            QFile::encodeName(dangling).constData()),
+                  0);
+        {
+            PromptScript script;
+            saveAs(format, sampleDocument(kNewTitle), dangling);
+        }
+        EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+        EXPECT_EQ(foundAt(file, fresh, QByteArray()), QStringLiteral("the new file, whole"));
+    }
+    EXPECT_EQ(TemporariesIn(documents) + TemporariesIn(kept), QStringList());
+}
+
+// A name the file system takes, up to its 255 bytes, is saved under that name: the
+// temporary beside it has a short name of its own.
+TEST(SaveNames, ANameOfUpTo255BytesIsSaved) {
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    const QString documents = TestFile(QStringLiteral("Документы"));
+    QDir().mkpath(documents);
+    for (const QString& format :
+         {QStringLiteral("pdf"), QStringLiteral("preview"), QStringLiteral("xlsx")}) {
+        const QString file = format == QLatin1String("xlsx") ? format : QStringLiteral("pdf");
+        const QString extension = QLatin1Char('.') + file;
+        for (int bytes : {251, 254, 255}) {
+            SCOPED_TRACE((format + QStringLiteral(" %1 bytes").arg(bytes)).toStdString());
+            // Cyrillic letters of two bytes, a Latin letter where the count is odd.
+            const int stem = bytes - int(extension.size());
+            const QString name =
+                QString(stem / 2, QChar(0x0416)) + QString(stem % 2, QLatin1Char('x')) + extension;
+            ASSERT_EQ(name.toUtf8().size(), bytes);
+            const QString target = JoinPath(documents, name);
+            PromptScript script;
+            saveAs(format, sampleDocument(kNewTitle), target);
+            EXPECT_EQ(foundAt(file, target, QByteArray()), QStringLiteral("the new file, whole"));
+            EXPECT_TRUE(shell.statusText().endsWith(QStringLiteral(" сохранена: ") + target))
+                << shell.statusText().toStdString();
+            QFile::remove(target);
+        }
+    }
+    EXPECT_EQ(QDir(documents).entryList(QDir::Files), QStringList());
+}
+
+// The name offered for a statement of one subject with a long name fits the file system,
+// and the statement is saved under it.
+TEST(SaveNames, TheNameOfferedForALongSubjectIsSaved) {
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    Document doc = sampleDocument(kNewTitle, 20);
+    doc.subjectName = QStringLiteral(
+        "Информационные технологии в профессиональной деятельности "
+        "и основы алгоритмизации и программирования");
+    const QString whole =
+        QStringList{doc.title, doc.groupName, doc.periodText, doc.subjectName}.join(' ');
+    ASSERT_GT(whole.toUtf8().size(), 255);
+    EXPECT_TRUE(whole.startsWith(DocumentFileName(doc)));
+    EXPECT_LE((DocumentFileName(doc) + QStringLiteral(".xlsx")).toUtf8().size(), 255);
+    const QString documents = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    QDir().mkpath(documents);
+    for (const QString& format : {QStringLiteral("pdf"), QStringLiteral("xlsx")}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString offered =
+            JoinPath(documents, DocumentFileName(doc) + QLatin1Char('.') + format);
+        PromptScript script;
+        if (format == QLatin1String("pdf")) {
+            script.answer(vbNo).answerText(offered);
+            QTextDocument form;
+            form.setHtml(DocumentHtml(doc));
+            OutputPrintForm(form, DocumentFileName(doc), nullptr, doc.landscape);
+            ASSERT_EQ(script.records().size(), 2);
+            EXPECT_EQ(script.records()[1].defaultText, offered);
+        } else {
+            script.answerText(offered);
+            SaveDocumentSpreadsheet(doc);
+            ASSERT_EQ(script.records().size(), 1);
+            EXPECT_EQ(script.records()[0].defaultText, offered);
+        }
+        EXPECT_TRUE(QFileInfo::exists(offered));
+        EXPECT_EQ(shell.statusText().section(QStringLiteral(": "), 1), offered);
+    }
+}
+
+// Two saves of one file at once: each writes a temporary of its own, with a short name
+// whatever the file's name, and neither removes the other's; the later rename wins, whole.
+TEST(SaveNames, TwoWritersOfOneFileKeepTheirOwnTemporaries) {
+    const QString target = TestFile(QString(125, QChar(0x0416)) + QStringLiteral(".pdf"));
+    ASSERT_EQ(QFileInfo(target).fileName().toUtf8().size(), 254);
+    auto first = std::make_unique<TemporaryFile>(target);
+    TemporaryFile second(target);
+    ASSERT_TRUE(first->create()) << first->error();
+    ASSERT_TRUE(second.create()) << second.error();
+    EXPECT_NE(first->path(), second.path());
+    for (const QString& path : {first->path(), second.path()}) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(target).absolutePath());
+        EXPECT_LE(QFileInfo(path).fileName().toUtf8().size(), 40);
+        EXPECT_EQ(PermissionBits(path), 0600);
+    }
+    WriteTestFile(second.path(), "the second");
+    const QString firstPath = first->path();
+    first.reset();  // a failed save clears its own temporary only
+    EXPECT_FALSE(QFileInfo::exists(firstPath));
+    ASSERT_TRUE(second.renameTo(target)) << second.error();
+    EXPECT_EQ(contentOf(target), QByteArray("the second"));
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
 }

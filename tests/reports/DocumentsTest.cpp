@@ -881,9 +881,34 @@ TEST(DocumentFileNames, RefusedCharactersAreReplaced) {
     doc.groupName = QStringLiteral("../..");
     doc.periodText.clear();
     EXPECT_EQ(DocumentFileName(doc), QStringLiteral("_"));
-    doc.title = QString(300, QLatin1Char('a'));
-    EXPECT_EQ(DocumentFileName(doc).size(), 150);
-    // A character the cut would split is left out whole.
-    doc.title = QString(149, QLatin1Char('a')) + QStringLiteral("\U0001F393");
-    EXPECT_EQ(DocumentFileName(doc), QString(149, QLatin1Char('a')));
+}
+
+// A name fits the 255 bytes of a file name with its extension: cut between two
+// characters, by the bytes they take in the file system, never inside one.
+TEST(DocumentFileNames, ALongNameIsCutByBytesBetweenCharacters) {
+    const QString cyrillic = QString(200, QChar(0x0416));         // two bytes each
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x9A");  // four bytes, two units
+    const struct {
+        const char* name;
+        QString title;
+        QString expected;
+    } cases[] = {
+        {"Latin", QString(300, QLatin1Char('a')), QString(250, QLatin1Char('a'))},
+        {"Cyrillic", cyrillic, QString(125, QChar(0x0416))},
+        {"Cyrillic after one Latin letter", QLatin1Char('a') + cyrillic,
+         QLatin1Char('a') + QString(124, QChar(0x0416))},
+        {"a pair of surrogates at the cut", QString(248, QLatin1Char('a')) + emoji,
+         QString(248, QLatin1Char('a'))},
+        {"a pair of surrogates within", QString(246, QLatin1Char('a')) + emoji + "bb",
+         QString(246, QLatin1Char('a')) + emoji},
+        {"exactly 250 bytes", QString(125, QChar(0x0416)), QString(125, QChar(0x0416))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.title = c.title;
+        const QString name = DocumentFileName(doc);
+        EXPECT_EQ(name, c.expected);
+        EXPECT_LE((name + QStringLiteral(".xlsx")).toUtf8().size(), 255);
+    }
 }

@@ -98,6 +98,11 @@ QString WriteTestFile(const QString& path, const QByteArray& content) {
     return full;
 }
 
+QStringList TemporariesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("tessora-*-*.part")},
+                                  QDir::Files | QDir::System | QDir::Hidden);
+}
+
 void ProcessEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -17,6 +17,9 @@ QString TestFile(const QString& relativePath);
 // is taken inside the test folder.
 QString WriteTestFile(const QString& path, const QByteArray& content);
 
+// The temporaries of saves ("tessora-<process>-<n>.part") in folder.
+QStringList TemporariesIn(const QString& folder);
+
 // Lets the event loop run queued work (deferred deletes, posted events) once.
 void ProcessEvents();
 
