@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/CommandLine.h"
 #include "app/Startup.h"
@@ -21,6 +22,41 @@ int answerInTerminal(const CommandLineAnswer& answer) {
     return answer.exitCode;
 }
 
+// While QApplication looks for its display, Qt's messages are held back: when it finds
+// none, Qt ends the program with a fatal message in English and an abort; the program
+// says it in Russian instead and ends with its own code. When it finds one, what Qt said
+// goes on to the usual output.
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;  // the context's texts are the program's constants
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+QList<HeldMessage> g_held;
+QtMessageHandler g_usualHandler = nullptr;
+
+void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        QStringList said;
+        for (const HeldMessage& m : std::as_const(g_held)) said << m.text;
+        said << text;
+        std::fputs(NoDisplayText(said).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(kExitNoDisplay);
+    }
+    g_held.append({type, context.file, context.line, context.function, context.category, text});
+}
+
+void releaseStartMessages() {
+    qInstallMessageHandler(g_usualHandler);
+    for (const HeldMessage& m : std::as_const(g_held))
+        qt_message_output(m.type, QMessageLogContext(m.file, m.line, m.function, m.category),
+                          m.text);
+    g_held.clear();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -33,7 +69,9 @@ int main(int argc, char* argv[]) {
     // Students' records, the settings with the site password, logs, archives and printed
     // documents: nothing the program writes is for other users of the computer.
     MakeNewFilesPrivate();
+    g_usualHandler = qInstallMessageHandler(holdStartMessage);
     QApplication app(argc, argv);
+    releaseStartMessages();
     QCoreApplication::setApplicationName(QStringLiteral("tessora"));
     // The desktop entry the window belongs to (the dock and the task bar find its icon).
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.tessora.Tessora"));

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 #include "platform/AppInfo.h"
 
@@ -71,7 +72,8 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
     QStringList left;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString name = optionName(arguments.at(i));
-        if (kQtOptionsWithValue.contains(name)) {
+        // One without its value stays: it is a wrong argument.
+        if (kQtOptionsWithValue.contains(name) && i + 1 < arguments.size()) {
             ++i;  // and its value
             continue;
         }
@@ -102,10 +104,11 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments) {
                 break;
             }
         }
-        return {false, 2,
-                QStringLiteral("tessora: неизвестный параметр «%1».\n"
-                               "Список параметров: tessora --help\n")
-                    .arg(wrong)};
+        const QString what = kQtOptionsWithValue.contains(optionName(wrong))
+                                 ? QStringLiteral("tessora: у параметра «%1» нет значения.\n")
+                                 : QStringLiteral("tessora: неизвестный параметр «%1».\n");
+        return {false, kExitWrongArgument,
+                what.arg(wrong) + QStringLiteral("Список параметров: tessora --help\n")};
     }
     if (parser.isSet(help))
         answer = {false, 0, helpText()};
@@ -113,4 +116,19 @@ CommandLineAnswer ReadCommandLine(const QStringList& arguments) {
         answer = {false, 0,
                   ProductName() + QLatin1Char(' ') + VersionNumberText() + QLatin1Char('\n')};
     return answer;
+}
+
+QString NoDisplayText(const QStringList& qtMessages) {
+    const bool noDisplay = qtMessages.isEmpty() ||
+                           std::any_of(qtMessages.begin(), qtMessages.end(), [](const QString& m) {
+                               return m.contains(QLatin1String("could not connect to display"));
+                           });
+    if (noDisplay)
+        return QStringLiteral(
+            "tessora: программе нужен графический сеанс: не удалось подключиться к дисплею.\n"
+            "Запустите ее в графическом сеансе рабочего стола (X11 или Wayland).\n");
+    return QStringLiteral(
+               "tessora: не удалось запустить графический интерфейс программы.\n"
+               "Сообщение Qt:\n") +
+           qtMessages.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

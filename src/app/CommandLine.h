@@ -7,6 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+// The program's exit codes besides 0 (1, the database could not be opened, is Startup's).
+constexpr int kExitWrongArgument = 2;
+constexpr int kExitNoDisplay = 3;
+
 struct CommandLineAnswer {
     bool run = true;   // go on and start the program
     int exitCode = 0;  // when not run: 0 after --help/--version, 2 after a wrong argument
@@ -19,3 +23,9 @@ QStringList WithoutQtOptions(const QStringList& arguments);
 
 // Reads the arguments without the program's name.
 CommandLineAnswer ReadCommandLine(const QStringList& arguments);
+
+// What the program says in the terminal, and ends with kExitNoDisplay, when Qt cannot
+// open its windows. qtMessages: what Qt said meanwhile; unless it says that no display
+// answered, the cause is something else (a library or plugin missing), and Qt's text
+// follows.
+QString NoDisplayText(const QStringList& qtMessages);

@@ -1,11 +1,11 @@
 #include "app/ExternalPrograms.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include "db/SharedState.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -13,7 +13,6 @@
 namespace {
 
 ProgramStarter g_starter;
-UrlOpener g_opener;
 
 // The number this program has always shown for a missing file.
 constexpr int kErrFileNotFound = 53;
@@ -39,18 +38,11 @@ bool startDetached(const QString& program, const QStringList& args, StartError* 
 
 void SetProgramStarter(ProgramStarter starter) { g_starter = std::move(starter); }
 
-void SetUrlOpener(UrlOpener opener) { g_opener = std::move(opener); }
-
 bool StartProgram(const QString& program, const QStringList& args, StartError* err) {
     StartError local;
     StartError* e = err ? err : &local;
     if (g_starter) return g_starter(program, args, e);
     return startDetached(program, args, e);
-}
-
-bool OpenUrl(const QUrl& url) {
-    if (g_opener) return g_opener(url);
-    return QDesktopServices::openUrl(url);
 }
 
 QString FindProgram(const QStringList& names) {
@@ -88,8 +80,9 @@ void StartCalculator() {
 void OpenDatabaseLocation() {
     const QString kept = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
     const QString folder = kept.isEmpty() ? ProgramFolder() : QFileInfo(kept).absolutePath();
-    if (!OpenUrl(QUrl::fromLocalFile(folder)))
+    OpenWithDesktop(QUrl::fromLocalFile(folder), [folder] {
         MsgBox(QStringLiteral("Не удалось открыть папку базы данных ") + folder +
                    QStringLiteral(": не найдена программа для просмотра папок."),
                vbExclamation);
+    });
 }

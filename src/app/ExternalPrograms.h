@@ -1,11 +1,11 @@
 #pragma once
-// Programs of the desktop the main window starts: the calculator, the file manager on
-// the database's folder, the mail program. Every start goes through one seam with an
-// argument list, never a command line, so tests can see exactly what would run.
+// Programs of the desktop the main window starts: the calculator, the mail program, and
+// the file manager on the database's folder (through the desktop's opener,
+// platform/DesktopOpen.h). Every start goes through one seam with an argument list, never
+// a command line, so tests can see exactly what would run.
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <functional>
 
 struct StartError {
@@ -16,15 +16,11 @@ struct StartError {
 // Starts a program detached with its arguments; false (and err) when it cannot start.
 using ProgramStarter =
     std::function<bool(const QString& program, const QStringList& args, StartError* err)>;
-// Opens a URL (a folder) with the desktop's handler; false when there is none.
-using UrlOpener = std::function<bool(const QUrl& url)>;
 
-// Tests replace the real starters; nullptr puts the real ones back.
+// Tests replace the real starter; nullptr puts the real one back.
 void SetProgramStarter(ProgramStarter starter);
-void SetUrlOpener(UrlOpener opener);
 
 bool StartProgram(const QString& program, const QStringList& args, StartError* err = nullptr);
-bool OpenUrl(const QUrl& url);
 
 // The full path of the first of the programs found on PATH; empty when none is.
 QString FindProgram(const QStringList& names);
@@ -38,5 +34,6 @@ QString CalculatorMissingText();
 void StartCalculator();
 
 // "&Открыть расположение базы данных...": the path kept in "User"/"BD", then the folder
-// of that file (the program folder when no file is kept) in the file manager.
+// of that file (the program folder when no file is kept) in the file manager
+// (OpenWithDesktop); a message names the folder when none opens it.
 void OpenDatabaseLocation();

@@ -42,6 +42,7 @@
 #include "grades/UspJournal.h"
 #include "import/ImportWindows.h"
 #include "platform/AppInfo.h"
+#include "platform/ChildWindow.h"
 #include "platform/Controls.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
@@ -672,13 +673,17 @@ void frmMain::tileSubWindows(bool horizontal) {
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* sub = windows[i];
         if (sub->isMaximized()) sub->showNormal();
+        // Each frame keeps its own size for the cascade; a window narrower than its
+        // least size overlaps the next.
         if (horizontal) {
             // One above another, each the area's full width.
             const int h = area.height() / n;
-            sub->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+            ArrangeFrame(sub,
+                         QRect(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h));
         } else {
             const int w = area.width() / n;
-            sub->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+            ArrangeFrame(sub,
+                         QRect(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height()));
         }
     }
 }
@@ -692,14 +697,15 @@ void frmMain::cascadeSubWindows() {
     QList<CascadeWindow> sizes;
     for (QMdiSubWindow* sub : std::as_const(windows)) {
         if (sub->isMaximized()) sub->showNormal();
-        sizes << CascadeWindow{sub->size(), sub->minimumSizeHint().expandedTo(sub->minimumSize())};
+        // Its own size, never the strip a tile left it.
+        sizes << CascadeWindow{OwnFrameSize(sub), LeastFrameSize(sub)};
     }
     const int step =
         style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first()) +
         style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, windows.first());
     const QList<QRect> frames = PlanCascade(sizes, mdi_->viewport()->size(), step);
     for (int i = 0; i < windows.size(); ++i) {
-        windows[i]->setGeometry(frames[i]);
+        ArrangeFrame(windows[i], frames[i]);
         windows[i]->raise();
     }
     if (active) mdi_->setActiveSubWindow(active);

@@ -562,6 +562,11 @@ void frmHPos::Form_Resize() {
     HF1->setGeometry(gridLeft, top, qMax(width() - gridLeft, 0),
                      qMax(List1->geometry().bottom() + 1 - top, 0));
     setColumnWidths();
+    // The least size it is usable at: the filters whole, three subjects, and three rows
+    // under the grid's two header rows.
+    setMinimumSize(
+        qMax(Toolbar1->sizeHint().width(), gridLeft + width1),
+        qMax(listTop + LeastViewHeight(List1) + tw(500, w), top + LeastViewHeight(HF1, 5)));
 }
 
 // The filters' column: wide enough for the longest group, subgroup and subject.

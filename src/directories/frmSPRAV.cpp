@@ -383,12 +383,25 @@ QSize frmSPRAV::naturalSize() const {
     return {width, height};
 }
 
+// The least size it is usable at: the toolbar and the filters whole (the layout keeps
+// them), and three rows under the header of each list it shows.
+void frmSPRAV::setLeastSize() {
+    for (QAbstractItemView* list :
+         {static_cast<QAbstractItemView*>(Спр), static_cast<QAbstractItemView*>(Спр2),
+          static_cast<QAbstractItemView*>(LessonView)})
+        if (list) list->setMinimumHeight(LeastViewHeight(list));
+}
+
 void frmSPRAV::applyOpeningSize() {
     sized_ = true;
+    setLeastSize();
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    // Opened over a maximized window, it is maximized too: what is sized here is the frame
+    // it is restored to.
+    const NormalForSizing normal(sub);
     QWidget* outer = sub ? static_cast<QWidget*>(sub) : static_cast<QWidget*>(this);
     // The frame and caption of the sub-window around this widget.
-    const QSize decoration = outer->size() - size();
+    decoration_ = outer->size() - size();
 
     QSize inner;
     const QStringList stored =
@@ -401,9 +414,11 @@ void frmSPRAV::applyOpeningSize() {
     }
     QSize wanted;
     if (inner.isValid()) {
-        wanted = inner + decoration;
+        // Never below the least size it is usable at (a size kept by an older version
+        // may be a strip).
+        wanted = inner.expandedTo(minimumSizeHint()) + decoration_;
     } else {
-        wanted = naturalSize() + decoration;
+        wanted = naturalSize() + decoration_;
         // The caption shows whole beside the sub-window's buttons.
         if (sub) wanted.setWidth(std::max(wanted.width(), TitleBarWidth(sub)));
     }
@@ -414,14 +429,11 @@ void frmSPRAV::applyOpeningSize() {
         QPoint at = sub->pos();
         at.setX(std::max(0, std::min(at.x(), room.width() - wanted.width())));
         at.setY(std::max(0, std::min(at.y(), room.height() - wanted.height())));
-        applyingSize_ = true;
         sub->resize(wanted);
         sub->move(at);
-        applyingSize_ = false;
+        KeepOwnFrameSize(sub);
     } else {
-        applyingSize_ = true;
-        resize(wanted - decoration);
-        applyingSize_ = false;
+        resize(wanted - decoration_);
     }
     fitColumns(Спр);
     if (WindowKind == kKindNagr) fitColumns(Спр2);
@@ -429,14 +441,15 @@ void frmSPRAV::applyOpeningSize() {
     FitLessonColumns();
 }
 
-// The size the user gave the window is the one it opens at next time.
+// Only a size the user gave the window is the one it opens at next time: never one that
+// tiling or the cascade gave it.
 void frmSPRAV::saveUserSize() {
-    if (!userSized_) return;
-    const QWidget* outer = parentWidget() ? parentWidget() : this;
-    if (outer->isMaximized() || outer->isMinimized()) return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sized_ || !sub || !UserSizedFrame(sub)) return;
+    const QSize inner = OwnFrameSize(sub) - decoration_;
     SaveSetting(kUser, QStringLiteral("SprSize") + QString::number(KindNumber(WindowKind)),
-                QString::number(qRound(PixelsToTwips(width(), this))) + QLatin1Char(' ') +
-                    QString::number(qRound(PixelsToTwips(height(), this))));
+                QString::number(qRound(PixelsToTwips(inner.width(), this))) + QLatin1Char(' ') +
+                    QString::number(qRound(PixelsToTwips(inner.height(), this))));
 }
 
 void frmSPRAV::Form_Activate() {
@@ -641,7 +654,6 @@ bool frmSPRAV::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Resize:
             if (watched == Спр || watched == Спр2) fitColumns(static_cast<QTreeWidget*>(watched));
-            if (watched == parentWidget() && sized_ && !applyingSize_) userSized_ = true;
             break;
         default:
             break;

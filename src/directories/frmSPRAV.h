@@ -178,11 +178,11 @@ private:
     void lessonColumnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const;
     static int TitleBarWidth(const QMdiSubWindow* sub);
     void saveUserSize();
+    void setLeastSize();
 
     ChildActivation activation_;
     bool activationHooked_ = false;
-    bool sized_ = false;         // the opening size has been applied
-    bool applyingSize_ = false;  // the window is being sized by the program
-    bool userSized_ = false;     // the user has resized the window since it opened
+    bool sized_ = false;  // the opening size has been applied
+    QSize decoration_;    // the sub-window's frame and caption around the window
     bool settingsSaved_ = false;
 };

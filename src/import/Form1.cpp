@@ -265,6 +265,9 @@ void Form1::resizeEvent(QResizeEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The least size it is usable at: the period's boxes in the toolbar, three lessons.
+    Спр->setMinimumHeight(LeastViewHeight(Спр));
+    Toolbar1->setMinimumWidth(Toolbar1->sizeHint().width());
     activation_.fitOnce();
     activation_.shown();
 }

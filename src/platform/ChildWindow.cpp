@@ -1,11 +1,17 @@
 #include "platform/ChildWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeView>
 #include <QVariant>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "platform/Shell.h"
@@ -109,28 +115,33 @@ void ChildActivation::fit() {
     if (!window_ || userSized_) return;
     auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget());
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-    QWidget* frame = area ? static_cast<QWidget*>(sub) : window_.data();
+    if (!area) {
+        // A window of its own: a size other than the last fit's is the user's.
+        if (fitted_ && window_->size() != fittedSize_) {
+            if (!window_->isMaximized() && !window_->isMinimized()) userSized_ = true;
+            return;
+        }
+        fitted_ = true;
+        const QSize inner = window_->sizeHint();
+        if (inner.isValid()) window_->resize(inner);
+        fittedSize_ = window_->size();
+        return;
+    }
     if (fitted_) {
         // Maximized or minimized, the size is the state's: the fitted one comes back
         // with the restore.
-        if (frame->isMaximized() || frame->isMinimized()) return;
-        if (frame->size() != fittedSize_) {
+        if (sub->isMaximized() || sub->isMinimized()) return;
+        if (UserSizedFrame(sub)) {
             userSized_ = true;
             return;
         }
+        // Tiled or cascaded to another size: it stays where the arrangement put it.
+        if (sub->size() != OwnFrameSize(sub)) return;
     }
     fitted_ = true;
     const QSize inner = window_->sizeHint();
     if (!inner.isValid()) return;
-    if (!area) {
-        window_->resize(inner);
-        fittedSize_ = window_->size();
-        return;
-    }
-    // A maximized frame is restored for the moment of the sizing, so that its normal
-    // size becomes the fitted one; nothing is painted in between.
-    const bool maximized = sub->isMaximized();
-    if (maximized) sub->showNormal();
+    const NormalForSizing normal(sub);
     const QSize room = area->viewport()->size();
     const QSize decoration = sub->size() - window_->size();
     const QSize wanted = (inner + decoration).boundedTo(room);
@@ -139,6 +150,114 @@ void ChildActivation::fit() {
     at.setY(std::max(0, std::min(at.y(), room.height() - wanted.height())));
     sub->resize(wanted);
     sub->move(at);
-    fittedSize_ = sub->size();
-    if (maximized) sub->showMaximized();
+    KeepOwnFrameSize(sub);
+}
+
+// ---- the size of a child window's frame ----
+
+namespace {
+
+// Kept on the frame itself: its own size, the size the program gave it last, and whether
+// the user has sized it.
+const char* const kOwnSize = "ownFrameSize";
+const char* const kGivenSize = "givenFrameSize";
+const char* const kUserSized = "userSizedFrame";
+const char* const kWatched = "frameStateWatched";
+
+// A size other than the one the program gave the frame last is the user's. Only a frame
+// in its normal state shows it, unless leaving = the frame is just leaving that state.
+void noteUserSize(QMdiSubWindow* sub, bool leaving = false) {
+    const QSize given = sub->property(kGivenSize).toSize();
+    if (!given.isValid()) return;
+    if (!leaving && (sub->isMaximized() || sub->isMinimized())) return;
+    if (sub->size() == given) return;
+    sub->setProperty(kOwnSize, sub->size());
+    sub->setProperty(kGivenSize, sub->size());
+    sub->setProperty(kUserSized, true);
+}
+
+// Sees a frame leave its normal state while its size is still the normal one: the
+// state-change event reaches a filter before the frame takes the state's size.
+class FrameStateWatch : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+            if (!(old & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                noteUserSize(static_cast<QMdiSubWindow*>(watched), true);
+        }
+        return false;
+    }
+};
+
+void watchState(QMdiSubWindow* sub) {
+    if (sub->property(kWatched).toBool()) return;
+    static FrameStateWatch* const watch = new FrameStateWatch;
+    sub->setProperty(kWatched, true);
+    sub->installEventFilter(watch);
+}
+
+}  // namespace
+
+NormalForSizing::NormalForSizing(QMdiSubWindow* sub) : sub_(sub) {
+    if (!sub || !sub->isMaximized()) return;
+    maximized_ = true;
+    sub->showNormal();
+}
+
+NormalForSizing::~NormalForSizing() {
+    if (maximized_ && sub_) sub_->showMaximized();
+}
+
+void KeepOwnFrameSize(QMdiSubWindow* sub) {
+    if (!sub) return;
+    watchState(sub);
+    sub->setProperty(kOwnSize, sub->size());
+    sub->setProperty(kGivenSize, sub->size());
+}
+
+QSize LeastFrameSize(QMdiSubWindow* sub) {
+    if (!sub) return {};
+    QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    if (QWidget* w = sub->widget(); w && !sub->isMaximized() && !sub->isMinimized())
+        least = least.expandedTo(w->minimumSize().expandedTo(w->minimumSizeHint()) +
+                                 (sub->size() - w->size()));
+    return least;
+}
+
+void ArrangeFrame(QMdiSubWindow* sub, const QRect& frame) {
+    if (!sub) return;
+    watchState(sub);
+    noteUserSize(sub);
+    // A frame the program never sized: its size now is its own.
+    if (!sub->property(kOwnSize).toSize().isValid()) sub->setProperty(kOwnSize, sub->size());
+    // Never below the size it is usable at, though it then overlaps the next.
+    sub->setGeometry(QRect(frame.topLeft(), frame.size().expandedTo(LeastFrameSize(sub))));
+    sub->setProperty(kGivenSize, sub->size());
+}
+
+int LeastViewHeight(const QAbstractItemView* view, int rows) {
+    if (!view) return 0;
+    const int row = std::max(view->sizeHintForRow(0), view->fontMetrics().height() + 4);
+    int header = 0;
+    if (const auto* tree = qobject_cast<const QTreeView*>(view); tree && !tree->isHeaderHidden())
+        header = tree->header()->sizeHint().height();
+    else if (const auto* table = qobject_cast<const QTableView*>(view);
+             table && table->horizontalHeader()->isVisibleTo(table))
+        header = table->horizontalHeader()->sizeHint().height();
+    return header + rows * row + 2 * view->frameWidth() +
+           view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+}
+
+QSize OwnFrameSize(QMdiSubWindow* sub) {
+    if (!sub) return {};
+    noteUserSize(sub);
+    const QSize own = sub->property(kOwnSize).toSize();
+    return own.isValid() ? own : sub->size();
+}
+
+bool UserSizedFrame(QMdiSubWindow* sub) {
+    if (!sub) return false;
+    noteUserSize(sub);
+    return sub->property(kUserSized).toBool();
 }

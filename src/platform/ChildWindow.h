@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractItemView;
 class QMdiArea;
 class QMdiSubWindow;
+class QRect;
 class QWidget;
 
 class ChildActivation {
@@ -37,9 +39,9 @@ public:
 
     // The window's frame sized to hold the window at its size hint, bounded by the child
     // area and moved to lie within it, for as long as the user has not sized the window
-    // himself: once the frame's size is no longer the one the last fit gave it (the user
-    // dragged its edge, or arranged the windows), the size stays his. A maximized or
-    // minimized window keeps its state; its first fit is the size it is restored to.
+    // himself (UserSizedFrame): then the size stays his. A frame that tiling or the
+    // cascade gave another size keeps it. A maximized or minimized window keeps its
+    // state; its fit is the size it is restored to.
     void fit();
     // fit() the first time only: a window that fits once, when it is first shown.
     void fitOnce();
@@ -57,9 +59,48 @@ private:
     bool active_ = false;
     bool fitted_ = false;
     bool userSized_ = false;
-    QSize fittedSize_;  // the frame's size after the last fit
+    QSize fittedSize_;  // the size after the last fit of a window of its own
 };
 
 // Shows the Action menu items named by the area's active child; hides the menu when it
 // names none or no child is left.
 void UpdateActionMenu(QMdiArea* area);
+
+// ---- the size of a child window's frame ----
+//
+// A frame has a size of its own: the one the program opened it at (or fitted it to), or
+// the one the user gave it by dragging its edge. Tiling and cascading place the frames
+// without changing it, and the cascade gives it back; a window keeps for its next opening
+// only a size the user gave it. The user's sizing is seen by the frame's size differing
+// from the one the program gave it last, looked at before the program sizes or arranges
+// it again, before it is maximized or minimized, and when asked.
+
+// While it lives, a maximized frame is restored, so that what the program sizes is the
+// frame it is restored to; at its end the frame is maximized again. Nothing is painted in
+// between.
+class NormalForSizing {
+public:
+    explicit NormalForSizing(QMdiSubWindow* sub);
+    ~NormalForSizing();
+    NormalForSizing(const NormalForSizing&) = delete;
+    NormalForSizing& operator=(const NormalForSizing&) = delete;
+
+private:
+    QPointer<QMdiSubWindow> sub_;
+    bool maximized_ = false;
+};
+
+// The program has just sized the frame as its own (its opening size, a fit).
+void KeepOwnFrameSize(QMdiSubWindow* sub);
+// The frame placed by "Расположить горизонтально/вертикально" or "Каскад", never below its
+// least size: its own size stays.
+void ArrangeFrame(QMdiSubWindow* sub, const QRect& frame);
+// The least size the frame is usable at: its window's least size and the frame around it.
+QSize LeastFrameSize(QMdiSubWindow* sub);
+// The least height of a list or grid that shows rows rows under its header, with its
+// frame and a horizontal scroll bar: a window's least size holds three.
+int LeastViewHeight(const QAbstractItemView* view, int rows = 3);
+// The frame's own size; its size now for a frame the program never sized.
+QSize OwnFrameSize(QMdiSubWindow* sub);
+// Whether the user has sized the frame himself since it opened.
+bool UserSizedFrame(QMdiSubWindow* sub);

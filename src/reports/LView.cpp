@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 #include "db/Options.h"
 #include "db/SharedState.h"
@@ -603,6 +604,15 @@ void LView::Form_Resize() {
     MSChart2->raise();
     fitChartLabels(MSChart1);
     fitChartLabels(MSChart2);
+
+    // The least size it is usable at: the period's boxes whole, and three rows in each
+    // list (the specialities take two fifths of the height, the groups the rest less
+    // 1230 twips).
+    const int need1 = int(std::ceil(PixelsToTwips(LeastViewHeight(Lv1), this)));
+    const int need2 = int(std::ceil(PixelsToTwips(LeastViewHeight(LV2), this)));
+    const int leastOuter = std::max(need1 * 5 / 2, (need2 + 1230) * 5 / 3) + 15;
+    setMinimumSize(Toolbar1->sizeHint().width(),
+                   std::max(0, px(leastOuter) - (outer->height() - height())));
 }
 
 void LView::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,6 @@
 #include "services/FrmObnova.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -8,6 +8,7 @@
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
 #include "platform/Controls.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Prompt.h"
 #include "platform/Units.h"
 #include "services/ProgramUpdate.h"
@@ -70,11 +71,16 @@ void FrmObnova::Form_Load() {
         Ok->hide();
         // No web engine here: the page opens in the user's browser.
         const QUrl url(pageUrl_);
-        const bool opened = url.isValid() && QDesktopServices::openUrl(url);
-        WebBrowser1->setPlainText(
-            (opened ? QStringLiteral("Страница открыта в браузере: ")
-                    : QStringLiteral("Не удалось открыть страницу в браузере: ")) +
-            pageUrl_);
+        const auto notOpened = [page = QPointer<QTextBrowser>(WebBrowser1), text = pageUrl_] {
+            if (page)
+                page->setPlainText(QStringLiteral("Не удалось открыть страницу в браузере: ") +
+                                   text);
+        };
+        WebBrowser1->setPlainText(QStringLiteral("Страница открыта в браузере: ") + pageUrl_);
+        if (url.isValid())
+            OpenWithDesktop(url, notOpened);
+        else
+            notOpened();
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }

@@ -161,6 +161,8 @@ OutcomeReport ReportFor(LetterOutcome outcome) {
         case LetterOutcome::NotConfigured:
             break;
     }
-    return {QStringLiteral("Почтовый сервер технической поддержки не настроен."), vbExclamation,
-            failed, false, false};
+    return {QStringLiteral("Почтовый сервер технической поддержки не настроен: его задают "
+                           "параметры SupportSmtpServer и SupportMailPassword в файле "
+                           "/etc/tessora/tessora.conf."),
+            vbExclamation, failed, false, false};
 }

@@ -1,6 +1,5 @@
 #include "services/UserManual.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -8,6 +7,7 @@
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
 #include "platform/Deployment.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/ServiceClient.h"
@@ -27,6 +27,26 @@ QString howToOpen() {
                "самостоятельно с помощью файлового менеджера.");
 }
 
+// The manual installed with the program, in the desktop's PDF viewer.
+void openLocalManual() {
+    WriteLog(QStringLiteral("Открытие руководства"));
+    const QString path = ResourcePath(LocalManualFileName());
+    if (!QFileInfo(path).isFile()) {
+        MsgBox(QStringLiteral("Руководство пользователя не найдено. Оно должно находиться в "
+                              "папке программы: ") +
+                   InstalledResourceFolder() + QStringLiteral(" в файле: \"") +
+                   LocalManualFileName() + QStringLiteral("\". ") + howToOpen(),
+               vbExclamation);
+        return;
+    }
+    // No viewer for PDF files (the opener ends with an error): the file is named.
+    OpenWithDesktop(QUrl::fromLocalFile(path), [path] {
+        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
+                   path + QStringLiteral(". ") + howToOpen(),
+               vbOKOnly);
+    });
+}
+
 }  // namespace
 
 QString LocalManualFileName() { return QStringLiteral("Руководство пользователя.pdf"); }
@@ -39,22 +59,10 @@ void OpenUserManual() {
     if (answer.kind == ServiceAnswer::Answer && !answer.text.isEmpty() &&
         !answer.text.startsWith(QStringLiteral("N ")) &&
         !answer.text.startsWith(QStringLiteral("N|"))) {
-        QDesktopServices::openUrl(QUrl(ManualSiteAddress() + QStringLiteral("index.html")));
+        // No browser takes the online manual: the installed one is opened instead.
+        OpenWithDesktop(QUrl(ManualSiteAddress() + QStringLiteral("index.html")),
+                        [] { openLocalManual(); });
         return;
     }
-
-    WriteLog(QStringLiteral("Открытие руководства"));
-    const QString path = ResourcePath(LocalManualFileName());
-    if (!QFileInfo(path).isFile()) {
-        MsgBox(QStringLiteral("Руководство пользователя не найдено. Оно должно находиться в "
-                              "папке программы: ") +
-                   InstalledResourceFolder() + QStringLiteral(" в файле: \"") +
-                   LocalManualFileName() + QStringLiteral("\". ") + howToOpen(),
-               vbExclamation);
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
-                   path + QStringLiteral(". ") + howToOpen(),
-               vbOKOnly);
+    openLocalManual();
 }

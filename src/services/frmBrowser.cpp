@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -13,6 +12,8 @@
 
 #include "db/SharedState.h"
 #include "platform/AppInfo.h"
+#include "platform/ChildWindow.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -86,11 +87,19 @@ void frmBrowser::Form_Load() {
 
     const QSize inner = innerTwips(this);
     QWidget* frame = frameOf(this);
-    const QSize least = leastFrameTwips();
-    const AssistantPlacement p = PlaceAssistant(ReadAssistantPlacement(), inner.width(),
-                                                inner.height(), least.width(), least.height());
-    frame->setGeometry(TwipsToPixels(p.left, this), TwipsToPixels(p.top, this),
-                       TwipsToPixels(p.width, this), TwipsToPixels(p.height, this));
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    const AssistantPlacement p = [&] {
+        // Opened over a maximized window, it is maximized too: its placement is the
+        // frame it is restored to.
+        const NormalForSizing normal(sub);
+        const QSize least = leastFrameTwips();
+        const AssistantPlacement placed = PlaceAssistant(
+            ReadAssistantPlacement(), inner.width(), inner.height(), least.width(), least.height());
+        frame->setGeometry(TwipsToPixels(placed.left, this), TwipsToPixels(placed.top, this),
+                           TwipsToPixels(placed.width, this), TwipsToPixels(placed.height, this));
+        KeepOwnFrameSize(sub);
+        return placed;
+    }();
     if (p.state == 2) frame->showMaximized();
 
     PageOpened = false;
@@ -125,7 +134,9 @@ void frmBrowser::closeEvent(QCloseEvent* event) {
     const bool minimized = frame->isMinimized();
     const int state = minimized ? 1 : frame->isMaximized() ? 2 : 0;
     if (!minimized && state == 0) {
-        const QRect g = frame->geometry();
+        // Its own size, never the strip a tile gave it.
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+        const QRect g(frame->pos(), sub ? OwnFrameSize(sub) : frame->size());
         auto twips = [this](int px) { return QString::number(qRound(PixelsToTwips(px, this))); };
         // Never a size it could not be used at: the next start opens it usable.
         const QSize least = leastFrameTwips();
@@ -176,7 +187,11 @@ void frmBrowser::WebBrowser1_BeforeNavigate2(const QUrl& url) {
             WebBrowser1->setSource(link.url);
             break;
         case AssistantLink::OpenOutside:
-            QDesktopServices::openUrl(link.url);
+            OpenWithDesktop(link.url, [url = link.url] {
+                MsgBox(QStringLiteral("Не удалось открыть страницу в браузере: ") + url.toString() +
+                           QLatin1Char('.'),
+                       vbExclamation);
+            });
             break;
     }
 }

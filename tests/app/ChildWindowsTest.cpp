@@ -1,10 +1,16 @@
 // The child windows inside the real main window: the Action menu follows whichever
-// child the user activates, in every order of opening and switching.
+// child the user activates, in every order of opening and switching; the Window menu's
+// arrangements leave every window usable and keep no size of their own; a window opened
+// while another is maximized is maximized whole.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,7 +24,9 @@
 #include "db/SharedState.h"
 #include "grades/frmHUsp.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 #include "reports/LView.h"
+#include "services/frmBrowser.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -122,6 +130,164 @@ TEST_F(ChildWindowsTest, ActionMenuFollowsTheActiveChildInEveryOrder) {
         ASSERT_TRUE(window_->mdiArea()->subWindowList().isEmpty() ||
                     !window_->mdiArea()->activeSubWindow());
         EXPECT_EQ(menuState(), "hidden");
+    }
+}
+
+// ---- arranging the windows ----
+
+// Every kind of child window the menus open without asking first (the lessons import
+// asks for its source file), the assistant last: ten windows.
+const char* const kOpeners[] = {"mnuprepod",      "mnuPred",   "mnuspez",  "mnugrup",
+                                "mnustud",        "mnunagr",   "mnuototd", "mnuposechaemost",
+                                "mnuuspevaemost", "mnuBrowser"};
+
+class ArrangeTest : public ChildWindowsTest {
+protected:
+    void prepare() override {
+        gAssistantPage = WriteTestFile(QStringLiteral("Помощник/index.htm"),
+                                       "<html><body><p>Помощник</p></body></html>");
+        // Nothing kept from an earlier run: every window opens at its own size.
+    }
+    QList<QMdiSubWindow*> frames() const {
+        QList<QMdiSubWindow*> list;
+        for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList())
+            if (!sub->isHidden()) list << sub;
+        return list;
+    }
+    QSize area() const { return window_->mdiArea()->viewport()->size(); }
+    void run(const char* item) {
+        window_->commandAction(QString::fromLatin1(item))->trigger();
+        ProcessEvents();
+    }
+    // The frame's bottom right corner dragged by the mouse by (dx, dy), as the user
+    // sizes a window.
+    static void dragCorner(QMdiSubWindow* sub, int dx, int dy) {
+        const QPoint corner(sub->width() - 2, sub->height() - 2);
+        QTest::mouseMove(sub, corner);
+        QTest::mousePress(sub, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(sub, corner + QPoint(dx / 2, dy / 2));
+        QTest::mouseMove(sub, corner + QPoint(dx, dy));
+        QTest::mouseRelease(sub, Qt::LeftButton, {}, corner + QPoint(dx, dy));
+        ProcessEvents();
+    }
+    // Usable: its filters whole inside it, and three rows of its main list or grid.
+    static QString unusable(QMdiSubWindow* sub) {
+        QWidget* w = sub->widget();
+        const QRect inside = w->rect();
+        for (QWidget* filter : w->findChildren<QWidget*>()) {
+            if (!qobject_cast<QComboBox*>(filter) && !qobject_cast<QDateEdit*>(filter)) continue;
+            if (!filter->isVisibleTo(w)) continue;
+            const QRect at(filter->mapTo(w, QPoint(0, 0)), filter->size());
+            if (!inside.contains(at)) return QStringLiteral("filter cut: ") + filter->objectName();
+        }
+        QAbstractItemView* biggest = nullptr;
+        for (QAbstractItemView* view : w->findChildren<QAbstractItemView*>()) {
+            if (!view->isVisibleTo(w) || qobject_cast<QComboBox*>(view->parentWidget())) continue;
+            if (view->window() != w->window()) continue;
+            if (!biggest || view->width() * view->height() > biggest->width() * biggest->height())
+                biggest = view;
+        }
+        if (!biggest) return {};
+        const int row = std::max(biggest->sizeHintForRow(0), biggest->fontMetrics().height());
+        const QRect at(biggest->mapTo(w, QPoint(0, 0)), biggest->size());
+        if (biggest->viewport()->height() < 3 * row || !inside.contains(at))
+            return QStringLiteral("fewer than three rows in ") + biggest->objectName() +
+                   QStringLiteral(": ") + QString::number(biggest->viewport()->height()) +
+                   QStringLiteral(" < 3 x ") + QString::number(row);
+        return {};
+    }
+};
+
+// Ten windows tiled, then cascaded: each gets its own size back, never the strip; each
+// stays usable however narrow the tile; and a size only the tile or the cascade gave is
+// never kept, while one the user gave by dragging is.
+TEST_F(ArrangeTest, TileThenCascadeGivesEachWindowItsOwnSizeAndKeepsNoStrip) {
+    for (const char* item : kOpeners) run(item);
+    QList<QMdiSubWindow*> subs = frames();
+    ASSERT_EQ(subs.size(), int(std::size(kOpeners)));
+    QHash<QMdiSubWindow*, QSize> own;
+    for (QMdiSubWindow* sub : subs) own[sub] = sub->size();
+
+    for (const char* tile : {"mnugorizont", "mnuVertikal"}) {
+        SCOPED_TRACE(tile);
+        run(tile);
+        for (QMdiSubWindow* sub : subs)
+            EXPECT_EQ(unusable(sub), QString()) << sub->windowTitle().toStdString() << " tiled";
+        run("mnuKaskadom");
+        for (QMdiSubWindow* sub : subs) {
+            SCOPED_TRACE(sub->windowTitle().toStdString());
+            // Its own size, bounded only by the room from its place to the area's edges.
+            const QSize room = area() - QSize(sub->x(), sub->y());
+            EXPECT_EQ(sub->size(), own[sub].boundedTo(room).expandedTo(sub->minimumSizeHint()));
+            EXPECT_EQ(unusable(sub), QString()) << "cascaded";
+        }
+    }
+
+    // Tiled again and closed: no directory window keeps a size.
+    run("mnugorizont");
+    for (QMdiSubWindow* sub : subs) sub->close();
+    ProcessEvents();
+    for (int kind : {0, 1, 2, 3, 6, 15})
+        EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("SprSize%1").arg(kind)),
+                  QString())
+            << kind;
+
+    // Opened again at its own size; dragged by the user, tiled, closed: his size is kept.
+    run("mnuspez");
+    ASSERT_EQ(frames().size(), 1);
+    QMdiSubWindow* sub = frames().first();
+    const QSize opened = sub->size();
+    dragCorner(sub, 60, 80);
+    const QSize his = sub->size();
+    ASSERT_EQ(his, opened + QSize(60, 80));
+    run("mnuprepod");
+    run("mnugorizont");
+    ASSERT_NE(sub->size(), his);
+    const QSize inner = sub->widget()->size() + (his - sub->size());
+    sub->close();
+    ProcessEvents();
+    const QStringList kept =
+        GetSetting(QStringLiteral("User"), QStringLiteral("SprSize1")).split(QLatin1Char(' '));
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_NEAR(kept[0].toInt(), 15 * inner.width(), 15);
+    EXPECT_NEAR(kept[1].toInt(), 15 * inner.height(), 15);
+    run("mnuspez");
+    EXPECT_EQ(window_->mdiArea()->activeSubWindow()->size(), his);
+}
+
+// A window opened while another is maximized: maximized over the whole area, never a
+// frameless strip in the corner; restored, it lies inside the area. Every kind the menus
+// open, over a directory window or over the assistant.
+TEST_F(ArrangeTest, AWindowOpenedOverAMaximizedOneFillsTheArea) {
+    for (const char* first : {"mnuBrowser", "mnuprepod"}) {
+        SCOPED_TRACE(first);
+        run(first);
+        QMdiSubWindow* under = window_->mdiArea()->activeSubWindow();
+        ASSERT_NE(under, nullptr);
+        under->showMaximized();
+        ProcessEvents();
+        ASSERT_TRUE(under->isMaximized());
+        for (const char* item : kOpeners) {
+            if (qstrcmp(item, first) == 0) continue;
+            SCOPED_TRACE(item);
+            run(item);
+            QMdiSubWindow* sub = window_->mdiArea()->activeSubWindow();
+            ASSERT_NE(sub, under);
+            EXPECT_TRUE(sub->isMaximized());
+            EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), area()));
+            sub->showNormal();
+            ProcessEvents();
+            EXPECT_TRUE(QRect(QPoint(0, 0), area()).contains(sub->geometry()))
+                << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x"
+                << sub->height();
+            EXPECT_EQ(unusable(sub), QString());
+            sub->close();
+            ProcessEvents();
+            under->showMaximized();
+            ProcessEvents();
+        }
+        under->close();
+        ProcessEvents();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <QUrl>
 #include <memory>
@@ -16,9 +17,12 @@
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Deployment.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "services/UserManual.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -163,7 +167,7 @@ protected:
     void TearDown() override {
         MainWindowFixture::TearDown();
         SetProgramStarter(nullptr);
-        SetUrlOpener(nullptr);
+        SetDesktopOpener(nullptr);
     }
     QList<QMdiSubWindow*> openChildren() const {
         QList<QMdiSubWindow*> list;
@@ -355,7 +359,7 @@ TEST_F(MainCommandsTest, CalculatorIsLookedForOnThePath) {
 TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
     QList<QUrl> opened;
     bool handlerThere = true;
-    SetUrlOpener([&](const QUrl& url) {
+    SetDesktopOpener([&](const QUrl& url) {
         opened << url;
         return handlerThere;
     });
@@ -376,6 +380,62 @@ TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
     EXPECT_EQ(script_.records()[0].text,
               QStringLiteral("Не удалось открыть папку базы данных ") + ProgramFolder() +
                   QStringLiteral(": не найдена программа для просмотра папок."));
+}
+
+// With no program for the file, the desktop's opener ends with an error (xdg-open: 3,
+// "no method available"): the manual and the database's folder say what they could not
+// open, once the opener has ended.
+TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
+    SetDesktopOpener(nullptr);  // the desktop's own: the first xdg-open on the path
+    const QString log = TestFile(QStringLiteral("opened"));
+    const QString opener = WriteTestFile(QStringLiteral("bin/xdg-open"),
+                                         (QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '") +
+                                          log + QStringLiteral("'\nexit 3\n"))
+                                             .toUtf8());
+    QFile(opener).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnv path("PATH", TestFile(QStringLiteral("bin")) + QStringLiteral(":") +
+                                     QString::fromLocal8Bit(qgetenv("PATH")));
+    // The maker's service does not answer (nothing listens on port 1): the installed manual.
+    SetDeploymentFile(
+        WriteTestFile(QStringLiteral("tessora.conf"),
+                      "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
+    SetInstalledResourceFolder(QStringLiteral(TESSORA_BUILD_SHARE_DIR));
+    const QString pdf = QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName();
+    const QString db = TestFile(QStringLiteral("base/my.mdb"));
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), db);
+
+    const struct {
+        const char* item;
+        QString opened;
+        QString said;
+        int buttons;
+    } cases[] = {
+        {"mnuHelpManual", pdf,
+         QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") + pdf +
+             QStringLiteral(". Для открытия Руководства пользователя выберите в меню приложений "
+                            "рабочего стола: Тессора - Руководство пользователя, либо найдите "
+                            "файл руководства самостоятельно с помощью файлового менеджера."),
+         vbOKOnly},
+        {"mnuFileOpenR", TestFile(QStringLiteral("base")),
+         QStringLiteral("Не удалось открыть папку базы данных ") +
+             TestFile(QStringLiteral("base")) +
+             QStringLiteral(": не найдена программа для просмотра папок."),
+         vbExclamation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        script_.clear();
+        QFile::remove(log);
+        action(c.item)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !script_.records().isEmpty(); }, 20000));
+        ASSERT_EQ(script_.records().size(), 1);
+        EXPECT_EQ(script_.records()[0].text, c.said);
+        EXPECT_EQ(script_.records()[0].buttons | script_.records()[0].icon, c.buttons);
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), c.opened + QLatin1Char('\n'));
+    }
+    SetDeploymentFile(QString());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Deployment.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -32,13 +32,6 @@ const QString kHelp2 = QStringLiteral(
     "телефону 8-800-111-22-33 или e-mail: help@tessora.test\r\n\r\n"
     "Показывать это сообщение в дальнейшем?");
 
-// Takes what the program hands to the desktop to open.
-class UrlSink : public QObject {
-    Q_OBJECT
-public slots:
-    void open(const QUrl&) {}
-};
-
 class RemoteAccessTest : public MainWindowFixture {
 protected:
     void prepare() override {
@@ -47,14 +40,14 @@ protected:
             Q_UNUSED(args);
             return startWorks;
         });
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls_, "open");
+        SetDesktopOpener([](const QUrl&) { return true; });
         // No tool on PATH for these tests.
         path_ = std::make_unique<ScopedEnv>("PATH", TestFile(QStringLiteral("bin")));
     }
     void TearDown() override {
         MainWindowFixture::TearDown();
         path_.reset();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        SetDesktopOpener(nullptr);
         SetProgramStarter(nullptr);
         SetDeploymentFile(QString());
     }
@@ -68,7 +61,6 @@ protected:
     }
     void run(const char* item) { window_->commandAction(QString::fromLatin1(item))->trigger(); }
 
-    UrlSink urls_;
     QStringList started;
     bool startWorks = true;
     std::unique_ptr<ScopedEnv> path_;
@@ -176,5 +168,3 @@ TEST_F(RemoteAccessTest, ThePagesOpenInTheWebPageWindow) {
     EXPECT_TRUE(
         pages[1].endsWith(QStringLiteral("https://127.0.0.1:1/journal/instructions/313854")));
 }
-
-#include "RemoteAccessTest.moc"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
+#include "services/UserManual.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/MemorySecretStore.h"
@@ -76,6 +78,18 @@ protected:
         CloseTestDatabase();
         SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), path);
         return path;
+    }
+
+    // A working database and the password "Abc" asked at start; the maker's service does
+    // not answer (nothing listens on port 1 of this computer), so the manual is the
+    // installed file.
+    void askPasswordWithoutManualService() {
+        prepareWorkingDatabase();
+        SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"),
+                    HashPassword(QStringLiteral("Abc")));
+        SetDeploymentFile(WriteTestFile(
+            QStringLiteral("tessora.conf"),
+            "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
     }
 
     static void closeMainWindow() {
@@ -184,13 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 // password dialog: here the maker's service does not answer and no manual is installed,
 // so each says where the manual should be.
 TEST_F(StartupTest, HelpOfThePasswordBoxOpensTheManual) {
-    prepareWorkingDatabase();
-    SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"),
-                HashPassword(QStringLiteral("Abc")));
-    // Nothing listens on port 1 of this computer.
-    SetDeploymentFile(
-        WriteTestFile(QStringLiteral("tessora.conf"),
-                      "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
+    askPasswordWithoutManualService();
     SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
 
     PromptScript script;
@@ -219,6 +227,39 @@ TEST_F(StartupTest, HelpOfThePasswordBoxOpensTheManual) {
     for (const QString& text : script.texts().mid(messagesBefore))
         if (text.startsWith(missing)) manuals << text;
     EXPECT_EQ(manuals.size(), 2) << script.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// F1 of the password box with the manual installed but no PDF viewer: the desktop's
+// opener ends with an error (xdg-open: 3), and the message names the manual's file.
+TEST_F(StartupTest, HelpOfThePasswordBoxSaysWhenNoViewerOpensTheManual) {
+    askPasswordWithoutManualService();
+    SetInstalledResourceFolder(QStringLiteral(TESSORA_BUILD_SHARE_DIR));
+    const QString opener = WriteTestFile(QStringLiteral("bin/xdg-open"), "#!/bin/sh\nexit 3\n");
+    QFile(opener).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnv path("PATH", TestFile(QStringLiteral("bin")) + QStringLiteral(":") +
+                                     QString::fromLocal8Bit(qgetenv("PATH")));
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    QStringList said;
+    script.drive([&](QDialog* d) {
+        const int before = int(script.records().size());
+        auto* password = d->findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+        QTest::keyClick(password, Qt::Key_F1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.records().size() > before; }, 20000));
+        said = script.texts().mid(before);
+        password->setText(QStringLiteral("Abc"));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Не удается открыть Руководство пользователя. Файл "
+                                               "руководства: " TESSORA_BUILD_SHARE_DIR "/") +
+                                LocalManualFileName() +
+                                QStringLiteral(". Для открытия Руководства пользователя выберите "
+                                               "в меню приложений рабочего стола: Тессора - "
+                                               "Руководство пользователя, либо найдите файл "
+                                               "руководства самостоятельно с помощью файлового "
+                                               "менеджера.")});
 }
 
 // ---- the working database ----

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -10,6 +9,7 @@
 #include <QTextBrowser>
 
 #include "db/SharedState.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -60,10 +60,13 @@ protected:
         shell_.knowsCommands = true;
         shell_.resize(1200, 800);
         shell_.showActive();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls_, "open");
+        SetDesktopOpener([this](const QUrl& url) {
+            urls_.open(url);
+            return true;
+        });
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        SetDesktopOpener(nullptr);
         if (frmBrowser* w = frmBrowser::instance()) w->close();
         ProcessEvents();
     }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -20,6 +19,7 @@
 #include "FakeService.h"
 #include "db/SharedState.h"
 #include "platform/Deployment.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/ServiceClient.h"
@@ -62,12 +62,13 @@ protected:
     void SetUp() override {
         SetSitePasswordIterations(1000);
         SetShell(&shell_);
-        for (const char* scheme : {"file", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &urls_, "open");
+        SetDesktopOpener([this](const QUrl& url) {
+            urls_.open(url);
+            return !(url.isLocalFile() && noFileViewer_);
+        });
     }
     void TearDown() override {
-        for (const char* scheme : {"file", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        SetDesktopOpener(nullptr);
         SetShell(nullptr);
         SetDeploymentFile(QString());
         SetSitePasswordIterations(kDefaultSitePasswordIterations);
@@ -102,6 +103,7 @@ protected:
 
     FakeShell shell_{StatusShellSetup()};
     UrlCatcher urls_;
+    bool noFileViewer_ = false;  // the desktop has no program for files
     PromptScript script_;
 };
 
@@ -477,7 +479,7 @@ TEST_F(ServicesTest, AManualThatCannotBeOpenedIsNamedWithItsPath) {
     const QString pdf = WriteTestFile(QStringLiteral("share/") + LocalManualFileName(), "%PDF-");
     SetInstalledResourceFolder(TestFile(QStringLiteral("share")));
     // No program takes the file: the desktop refuses to open it.
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    noFileViewer_ = true;
     service.answer(QByteArray());
     script_.answer(vbOK);
     OpenUserManual();

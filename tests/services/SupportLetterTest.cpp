@@ -272,6 +272,11 @@ TEST_F(SupportLetterTest, EachFailureGivesItsRowAndKeepsTheWindow) {
     }
 }
 
+// Names where the administrator sets the server, as the README does.
+const QString kNotConfigured = QStringLiteral(
+    "Почтовый сервер технической поддержки не настроен: его задают параметры "
+    "SupportSmtpServer и SupportMailPassword в файле /etc/tessora/tessora.conf.");
+
 TEST_F(SupportLetterTest, AnUnconfiguredMailboxSendsNothing) {
     FakeSmtp smtp;
     deploy(QString());
@@ -280,8 +285,7 @@ TEST_F(SupportLetterTest, AnUnconfiguredMailboxSendsNothing) {
     fill(w);
     send(w);
     ASSERT_EQ(script_.records().size(), 1);
-    EXPECT_EQ(script_.records()[0].text,
-              QStringLiteral("Почтовый сервер технической поддержки не настроен."));
+    EXPECT_EQ(script_.records()[0].text, kNotConfigured);
     EXPECT_EQ(shell_.statusText(), kFailed);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Text1->text(), QStringLiteral("Тессора: не открывается журнал"));
@@ -293,8 +297,7 @@ TEST_F(SupportLetterTest, AnUnconfiguredMailboxSendsNothing) {
     script_.clear();
     send(w);
     ASSERT_EQ(script_.records().size(), 1);
-    EXPECT_EQ(script_.records()[0].text,
-              QStringLiteral("Почтовый сервер технической поддержки не настроен."));
+    EXPECT_EQ(script_.records()[0].text, kNotConfigured);
     EXPECT_EQ(smtp.connections, 0);
 }
 
