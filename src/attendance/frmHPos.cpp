@@ -562,11 +562,13 @@ void frmHPos::Form_Resize() {
     HF1->setGeometry(gridLeft, top, qMax(width() - gridLeft, 0),
                      qMax(List1->geometry().bottom() + 1 - top, 0));
     setColumnWidths();
-    // The least size it is usable at: the filters whole, three subjects, and three rows
-    // under the grid's two header rows.
-    setMinimumSize(
-        qMax(Toolbar1->sizeHint().width(), gridLeft + width1),
-        qMax(listTop + LeastViewHeight(List1) + tw(500, w), top + LeastViewHeight(HF1, 5)));
+    // The least size it is usable at (what tiling keeps): the filters' column whole with
+    // three subjects, and three rows under the grid's two header rows, the grid as wide as
+    // that column and its number and name columns whole. Only a hint: a fit or the user
+    // may size the window below it.
+    leastSize_ =
+        QSize(qMax(gridLeft + width1, gridLeft + FrozenGridWidth(HF1, 2)),
+              qMax(listTop + LeastViewHeight(List1) + tw(500, w), top + LeastViewHeight(HF1, 5)));
 }
 
 // The filters' column: wide enough for the longest group, subgroup and subject.
@@ -622,6 +624,10 @@ void frmHPos::setColumnWidths() {
     if (HF1->verticalScrollBar()->isVisible()) room -= HF1->verticalScrollBar()->width();
     const int extra = room > total ? (room - total) / cols : 0;
     for (int c = 0; c < cols; ++c) HF1->setColumnWidth(c, widths[c] + extra);
+}
+
+QSize frmHPos::minimumSizeHint() const {
+    return leastSize_.isValid() ? leastSize_ : QWidget::minimumSizeHint();
 }
 
 QSize frmHPos::sizeHint() const {

@@ -79,8 +79,10 @@ protected:
 public:
     // The size the window opens with: its filters and its whole grid.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
+    QSize leastSize_;  // the least size it is usable at, from the last layout
     void Form_Load();
     void Form_Activate();
     // Builds again when a write or an option changed what the grid shows.

@@ -880,12 +880,12 @@ void frmHUsp::Form_Resize() {
     ColumnUnit = roundHalfEven(PixelsToTwips(gridWidth, this) / 30.0) - 150;
     if (ColumnUnit < 300) ColumnUnit = 300;
     applyColumnWidths(true);
-    // The least size it is usable at: the filters whole, three subjects, three rows of the
-    // grid and the figures under it.
-    setMinimumSize(std::max({Option1[1]->geometry().right() + 1, Toolbar1->sizeHint().width(),
-                             gridLeft + px(25) + Frame1->minimumSizeHint().width()}),
+    // The least size it is usable at: the filters whole, three subjects, and three rows of
+    // the grid (as wide as the filters' column) with the figures under it.
+    setMinimumSize(std::max({Option1[1]->geometry().right() + 1, gridLeft + List1->width(),
+                             gridLeft + FrozenGridWidth(HF1, UspGridView::kFrozenColumns)}),
                    std::max(listTop + LeastViewHeight(List1) + px(50),
-                            top + LeastViewHeight(HF1) + 2 * frameHeight + px(150)));
+                            top + LeastViewHeight(HF1) + figuresHeight + px(150)));
 }
 
 // ---- the main window's commands ----

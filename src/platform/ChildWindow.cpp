@@ -171,6 +171,12 @@ void noteUserSize(QMdiSubWindow* sub, bool leaving = false) {
     if (!given.isValid()) return;
     if (!leaving && (sub->isMaximized() || sub->isMinimized())) return;
     if (sub->size() == given) return;
+    // Grown by its window's least size (what it shows grew), not by the user.
+    if (sub->size() == given.expandedTo(LeastFrameSize(sub))) {
+        if (sub->property(kOwnSize).toSize() == given) sub->setProperty(kOwnSize, sub->size());
+        sub->setProperty(kGivenSize, sub->size());
+        return;
+    }
     sub->setProperty(kOwnSize, sub->size());
     sub->setProperty(kGivenSize, sub->size());
     sub->setProperty(kUserSized, true);
@@ -260,4 +266,15 @@ bool UserSizedFrame(QMdiSubWindow* sub) {
     if (!sub) return false;
     noteUserSize(sub);
     return sub->property(kUserSized).toBool();
+}
+
+int FrozenGridWidth(const QTableView* grid, int columns) {
+    if (!grid || !grid->model()) return 0;
+    int width = 2 * grid->frameWidth() +
+                grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    for (int c = 0; c < columns && c < grid->model()->columnCount(); ++c)
+        width += grid->columnWidth(c);
+    // and one more column beside them
+    if (columns < grid->model()->columnCount()) width += grid->columnWidth(columns);
+    return width;
 }

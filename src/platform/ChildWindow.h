@@ -15,6 +15,7 @@ class QAbstractItemView;
 class QMdiArea;
 class QMdiSubWindow;
 class QRect;
+class QTableView;
 class QWidget;
 
 class ChildActivation {
@@ -100,6 +101,9 @@ QSize LeastFrameSize(QMdiSubWindow* sub);
 // The least height of a list or grid that shows rows rows under its header, with its
 // frame and a horizontal scroll bar: a window's least size holds three.
 int LeastViewHeight(const QAbstractItemView* view, int rows = 3);
+// The least width of a journal's grid: its columns that stay in place while the rest
+// scrolls, one more, its frame and a vertical scroll bar.
+int FrozenGridWidth(const QTableView* grid, int columns);
 // The frame's own size; its size now for a frame the program never sized.
 QSize OwnFrameSize(QMdiSubWindow* sub);
 // Whether the user has sized the frame himself since it opened.

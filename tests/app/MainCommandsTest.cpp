@@ -24,6 +24,7 @@
 #include "platform/Settings.h"
 #include "services/UserManual.h"
 #include "support/DbFixture.h"
+#include "support/FakeOpener.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -387,14 +388,7 @@ TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
 // open, once the opener has ended.
 TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
     SetDesktopOpener(nullptr);  // the desktop's own: the first xdg-open on the path
-    const QString log = TestFile(QStringLiteral("opened"));
-    const QString opener = WriteTestFile(QStringLiteral("bin/xdg-open"),
-                                         (QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '") +
-                                          log + QStringLiteral("'\nexit 3\n"))
-                                             .toUtf8());
-    QFile(opener).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ScopedEnv path("PATH", TestFile(QStringLiteral("bin")) + QStringLiteral(":") +
-                                     QString::fromLocal8Bit(qgetenv("PATH")));
+    const FakeOpener opener(3);
     // The maker's service does not answer (nothing listens on port 1): the installed manual.
     SetDeploymentFile(
         WriteTestFile(QStringLiteral("tessora.conf"),
@@ -425,15 +419,13 @@ TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         script_.clear();
-        QFile::remove(log);
+        opener.forget();
         action(c.item)->trigger();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !script_.records().isEmpty(); }, 20000));
         ASSERT_EQ(script_.records().size(), 1);
         EXPECT_EQ(script_.records()[0].text, c.said);
         EXPECT_EQ(script_.records()[0].buttons | script_.records()[0].icon, c.buttons);
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(f.readAll()), c.opened + QLatin1Char('\n'));
+        EXPECT_EQ(opener.opened(), c.opened + QLatin1Char('\n'));
     }
     SetDeploymentFile(QString());
 }

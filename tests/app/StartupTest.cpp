@@ -28,6 +28,7 @@
 #include "services/UserManual.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
+#include "support/FakeOpener.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
@@ -234,10 +235,7 @@ TEST_F(StartupTest, HelpOfThePasswordBoxOpensTheManual) {
 TEST_F(StartupTest, HelpOfThePasswordBoxSaysWhenNoViewerOpensTheManual) {
     askPasswordWithoutManualService();
     SetInstalledResourceFolder(QStringLiteral(TESSORA_BUILD_SHARE_DIR));
-    const QString opener = WriteTestFile(QStringLiteral("bin/xdg-open"), "#!/bin/sh\nexit 3\n");
-    QFile(opener).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const ScopedEnv path("PATH", TestFile(QStringLiteral("bin")) + QStringLiteral(":") +
-                                     QString::fromLocal8Bit(qgetenv("PATH")));
+    const FakeOpener opener(3);
 
     PromptScript script;
     script.answer(0);  // the splash
@@ -252,6 +250,8 @@ TEST_F(StartupTest, HelpOfThePasswordBoxSaysWhenNoViewerOpensTheManual) {
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     });
     EXPECT_EQ(Main(), StartupResult::MainWindowShown);
+    EXPECT_EQ(opener.opened(), QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName() +
+                                   QLatin1Char('\n'));
     EXPECT_EQ(said, QStringList{QStringLiteral("Не удается открыть Руководство пользователя. Файл "
                                                "руководства: " TESSORA_BUILD_SHARE_DIR "/") +
                                 LocalManualFileName() +
