@@ -33,7 +33,7 @@ set(tessora_gui_suites
   # import
   ImportDialogTest LessonsWindowTest
   # platform
-  ComboForm FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
+  ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   PromptScriptTest RealPromptTest RunModalTest ShowHelpManual UndoActiveEdit
   # record_editor
   CardRoadTest CardTest

@@ -26,6 +26,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
+#include "platform/TextFit.h"
 #include "services/SiteLogin.h"
 
 namespace {
@@ -261,18 +262,32 @@ void frmOption::Form_Load() {
     Ch1[0]->setChecked(o.useSchedule);
     Ch1[1]->setChecked(o.autoSave);
     Text12->setText(QString::number(o.hoursPerLesson));
-    txtNaim->setText(o.instName);
-    txtAdres->setText(o.instAddress);
-    txtRuk1[0]->setText(o.headPosition);
-    txtRuk1[1]->setText(o.headName);
+    SetTextFromStart(txtNaim, o.instName);
+    SetTextFromStart(txtAdres, o.instAddress);
+    SetTextFromStart(txtRuk1[0], o.headPosition);
+    SetTextFromStart(txtRuk1[1], o.headName);
     RukCH[0]->setChecked(o.headSign);
-    txtDol1[2]->setText(o.respPosition);
-    txtDol1[3]->setText(o.respName);
+    SetTextFromStart(txtDol1[2], o.respPosition);
+    SetTextFromStart(txtDol1[3], o.respName);
     dolCH[1]->setChecked(o.respSign);
-    login->setText(o.siteLogin);
+    SetTextFromStart(login, o.siteLogin);
     pass->setText(o.sitePassword);
-    puttserv->setText(UpdateServiceAddress());
-    timeout->setText(o.siteTimeout);
+    SetTextFromStart(puttserv, UpdateServiceAddress());
+    SetTextFromStart(timeout, o.siteTimeout);
+    fitBoxesToTexts();
+}
+
+// Each box of the institution's details as wide as its text, within the screen: the
+// name and address across it, the head's and the responsible person's boxes side by
+// side in half of it. A longer text shows its start.
+void frmOption::fitBoxesToTexts() {
+    const int room = ScreenRoomWidth(this);
+    // The dialog's margins and frames, and the captions before the boxes.
+    const int beside = 2 * fontMetrics().horizontalAdvance(QStringLiteral("И.О. Фамилия:")) + 120;
+    for (QLineEdit* box : {txtNaim, txtAdres})
+        box->setMinimumWidth(CappedWidth(LineEditWidthFor(box, box->text()), room - 60));
+    for (QLineEdit* box : {txtRuk1[0], txtRuk1[1], txtDol1[2], txtDol1[3]})
+        box->setMinimumWidth(CappedWidth(LineEditWidthFor(box, box->text()), (room - beside) / 2));
 }
 
 Options frmOption::shownOptions() const {

@@ -36,6 +36,7 @@ private:
     void buildInstitutionPage(QWidget* page);
     void buildNetworkPage(QWidget* page);
     void Form_Load();
+    void fitBoxesToTexts();
     // The options as the controls hold them.
     Options shownOptions() const;
     void tbsOptions_Click();

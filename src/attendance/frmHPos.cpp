@@ -31,6 +31,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 
 namespace {
@@ -133,6 +134,11 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
     CmPg->setObjectName(QStringLiteral("CmPg"));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
+    // A group, subgroup or subject longer than the filters' column ends in "…" and is
+    // whole in its tooltip.
+    ElideComboText(Cm2);
+    ElideComboText(CmPg);
+    ShowCutTextsInToolTips(List1);
     HF1 = new FrozenGrid(2, 2, this);
     HF1->setObjectName(QStringLiteral("HF1"));
     HF1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -549,7 +555,7 @@ void frmHPos::Form_Resize() {
     Toolbar1->setGeometry(0, 0, width(), Toolbar1->sizeHint().height());
     Cm1->setFixedWidth(tw(1925, w));
     const int left = tw(40, w);
-    const int width1 = filterWidth();
+    const int width1 = filterWidth(width());
     const int top = Toolbar1->geometry().bottom() + tw(50, w);
     Cm2->setGeometry(left, top, width1, Cm2->sizeHint().height());
     CmPg->setGeometry(left, Cm2->geometry().bottom() + 1 + tw(50, w), width1,
@@ -571,12 +577,13 @@ void frmHPos::Form_Resize() {
               qMax(listTop + LeastViewHeight(List1) + tw(500, w), top + LeastViewHeight(HF1, 5)));
 }
 
-// The filters' column: wide enough for the longest group, subgroup and subject.
-int frmHPos::filterWidth() const {
-    int w = qMax(tw(1925, this), qMax(Cm2->sizeHint().width(), CmPg->sizeHint().width()));
+// The filters' column: wide enough for the longest group, subgroup and subject, within
+// a third of the window's width `room` so that the grid stays beside it.
+int frmHPos::filterWidth(int room) const {
     const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
                      List1->verticalScrollBar()->sizeHint().width() + 4;
-    return qMax(w, list);
+    const int want = qMax(qMax(ComboContentWidth(Cm2), ComboContentWidth(CmPg)), list);
+    return CappedWidth(want, SideColumnCap(room), tw(1925, this));
 }
 
 // Each column as wide as its base width, its values and its header (the header of
@@ -615,13 +622,17 @@ void frmHPos::setColumnWidths() {
     const int cols = grid().cols;
     if (cols == 0) return;
     int headerHeight = 0;
-    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    QList<int> widths = naturalColumnWidths(&headerHeight);
     HF1->setRowHeight(0, qMax(headerHeight, HF1->verticalHeader()->defaultSectionSize()));
+    int room = HF1->contentsRect().width();
+    if (HF1->verticalScrollBar()->isVisible()) room -= HF1->verticalScrollBar()->width();
+    // A name longer than half the grid ends in "…" and is whole in its tooltip, so that
+    // the days stay within reach of the scroll bar.
+    if (cols > 1 && room > 0)
+        widths[1] = qMin(widths[1], qMax(tw(2700, this), room / 2 - widths[0]));
     // Width the grid has to spare is shared out among the columns.
     int total = 0;
     for (int wcol : widths) total += wcol;
-    int room = HF1->contentsRect().width();
-    if (HF1->verticalScrollBar()->isVisible()) room -= HF1->verticalScrollBar()->width();
     const int extra = room > total ? (room - total) / cols : 0;
     for (int c = 0; c < cols; ++c) HF1->setColumnWidth(c, widths[c] + extra);
 }
@@ -631,11 +642,20 @@ QSize frmHPos::minimumSizeHint() const {
 }
 
 QSize frmHPos::sizeHint() const {
-    const int gridLeft = tw(40, this) + filterWidth() + tw(50, this);
     int headerHeight = 0;
-    const QList<int> widths = naturalColumnWidths(&headerHeight);
+    QList<int> widths = naturalColumnWidths(&headerHeight);
+    // The names take no more than the other columns beside them (less the numbers), as
+    // the cap of the laid-out grid gives them.
+    if (widths.size() > 1) {
+        int others = 0;
+        for (int c = 0; c < widths.size(); ++c)
+            if (c != 1) others += widths[c];
+        widths[1] = qMin(widths[1], qMax(tw(2700, this), others - widths[0]));
+    }
     int gridWidth = 2 * HF1->frameWidth() + 2;
     for (int wcol : widths) gridWidth += wcol;
+    // The filters at most half the grid: a third of the window that holds both.
+    const int gridLeft = tw(40, this) + filterWidth(gridWidth * 3 / 2) + tw(50, this);
     int gridHeight = 2 * HF1->frameWidth() + 2;
     if (grid().rows > 0)
         gridHeight +=

@@ -101,7 +101,7 @@ private:
     PosGridFilter currentFilter() const;
     void selectRememberedSubject();
     void setColumnWidths();
-    int filterWidth() const;
+    int filterWidth(int room) const;
     QList<int> naturalColumnWidths(int* headerHeight) const;
     void pressKeyCal();
     // The current cell's day and student; false with the refusal in the status line.

@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
+#include "platform/TextFit.h"
 
 frmHPosStudPer::frmHPosStudPer(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmHPosStudPer"));
@@ -72,6 +73,10 @@ void frmHPosStudPer::start(qint64 studId, const QString& studName, const QDate& 
     DT2->setDate(date);
     O1->setChecked(true);
     setWindowTitle(studName);
+    // The caption is the student's whole name: the dialog is as wide as its title bar
+    // needs to show it, within the screen.
+    constexpr int kFrame = 16;
+    setMinimumWidth(CappedWidth(TitleWidthFor(this, studName), ScreenRoomWidth(this) - kFrame));
 }
 
 void frmHPosStudPer::Ok_Click() {

@@ -136,6 +136,9 @@ void frmSPRAV::buildControls() {
     Спр = makeList("Спр");
     Спр2 = makeList("Спр2");
     Спр->viewport()->installEventFilter(this);
+    // The columns follow the width of the rows' area (the list's own resize comes before
+    // its viewport has its new width).
+    Спр2->viewport()->installEventFilter(this);
     connect(Спр->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
     connect(Спр2->header(), &QHeaderView::sectionClicked, this,
@@ -653,7 +656,8 @@ bool frmSPRAV::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::Resize:
-            if (watched == Спр || watched == Спр2) fitColumns(static_cast<QTreeWidget*>(watched));
+            if (watched == Спр->viewport()) fitColumns(Спр);
+            if (watched == Спр2->viewport()) fitColumns(Спр2);
             break;
         default:
             break;

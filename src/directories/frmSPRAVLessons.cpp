@@ -15,6 +15,7 @@
 #include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "platform/ListView.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 
 namespace {
@@ -72,6 +73,7 @@ void frmSPRAV::SetUpLessonView() {
     LessonView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LessonView->setSelectionBehavior(QAbstractItemView::SelectRows);
     LessonView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ShowCutTextsInToolTips(LessonView);
     QHeaderView* header = LessonView->header();
     header->setStretchLastSection(false);
     header->setSectionsClickable(true);

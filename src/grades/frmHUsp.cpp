@@ -33,6 +33,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 
 namespace {
@@ -177,6 +178,11 @@ void frmHUsp::buildControls() {
     CmPg->setObjectName(QStringLiteral("CmPg"));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
+    // A group, subgroup or subject longer than the filters' column ends in "…" and is
+    // whole in its tooltip.
+    ElideComboText(Cm2);
+    ElideComboText(CmPg);
+    ShowCutTextsInToolTips(List1);
 
     model_ = new UspGridModel(this);
     HF1 = new UspGridView(this);
@@ -560,6 +566,10 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
     };
     QList<int> content;
     for (int c = 0; c < columns; ++c) content << contentWidth(c);
+    // A name longer than its cap ends in "…" and is whole in its tooltip, so that the
+    // grades stay within reach of the scroll bar.
+    const int room = HF1->viewport()->width();
+    if (columns > 1 && room > 0) content[1] = std::min(content[1], nameColumnCap(room));
     auto widthOf = [&](int c, int unit) {
         const double twips = units(c) == 1.5 ? roundHalfEven(unit * 1.5) : units(c) * unit;
         return std::max(TwipsToPixels(twips, this), content[c]);
@@ -572,7 +582,6 @@ void frmHUsp::applyColumnWidths(bool fromResize) {
     // The unit grows with the grid, but never so far that the columns run past it (31
     // days and the names would, in any window wider than about 1200 pixels): the
     // widest unit, down to 300 twips, whose columns the grid holds.
-    const int room = HF1->viewport()->width();
     int unit = std::max(ColumnUnit, 300);
     if (room > 0 && widthAt(unit) > room) {
         int low = 300;
@@ -603,24 +612,41 @@ int frmHUsp::contentWidth(int column) const {
     return w;
 }
 
-// The filters' column: wide enough for the longest group, subgroup and subject.
-int frmHUsp::filterWidth() const {
+// The filters' column: wide enough for the longest group, subgroup and subject, within
+// a third of the window's width `room` so that the grid stays beside it.
+int frmHUsp::filterWidth(int room) const {
     const int list = List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
                      List1->verticalScrollBar()->sizeHint().width() + 4;
-    return std::max({TwipsToPixels(kMonthWidth, this), Cm2->sizeHint().width(),
-                     CmPg->sizeHint().width(), list});
+    const int want = std::max({ComboContentWidth(Cm2), ComboContentWidth(CmPg), list});
+    return CappedWidth(want, SideColumnCap(room), TwipsToPixels(kMonthWidth, this));
+}
+
+// The most the names' column takes of a grid `room` pixels wide: the numbers and names
+// leave half of it to the grades, which scroll beside them.
+int frmHUsp::nameColumnCap(int room) const {
+    const int number = HF1->columnWidth(0);
+    return std::max(TwipsToPixels(2100, this), room / 2 - number);
 }
 
 QSize frmHUsp::sizeHint() const {
     auto px = [this](double twips) { return TwipsToPixels(twips, this); };
     const bool monthView = Option1[0]->isChecked();
-    int gridWidth = 2 * HF1->frameWidth() + 2;
+    // The names take no more than the other columns beside them (less the numbers), as
+    // the cap of the laid-out grid gives them.
+    int others = 0, name = 0;
     for (int c = 0; c < model_->columnCount(); ++c) {
         double twips = 300;
         if (c >= 2 && !monthView) twips = 450;
         if (c == 1) twips = 2100;
-        gridWidth += std::max(px(twips), contentWidth(c));
+        const int width = std::max(px(twips), contentWidth(c));
+        if (c == 1)
+            name = width;
+        else
+            others += width;
     }
+    const int number = model_->columnCount() > 0 ? std::max(px(300), contentWidth(0)) : 0;
+    name = std::min(name, std::max(px(2100), others - number));
+    const int gridWidth = 2 * HF1->frameWidth() + 2 + others + name;
     const int rowTop = Toolbar1->sizeHint().height() + px(60);
     const int top = rowTop + Cm1->sizeHint().height() + px(60);
     const int rows = std::max(model_->rowCount(), 5);
@@ -629,7 +655,9 @@ QSize frmHUsp::sizeHint() const {
                            rows * HF1->verticalHeader()->defaultSectionSize() +
                            HF1->horizontalScrollBar()->sizeHint().height();
     const int figures = 2 * (Frame1->minimumSizeHint().width() + px(25));
-    const int width = std::max({filterWidth() + px(50) + std::max(gridWidth, figures),
+    // The filters at most half the grid: a third of the window that holds both.
+    const int grid = std::max(gridWidth, figures);
+    const int width = std::max({filterWidth(grid * 3 / 2) + px(50) + grid,
                                 Toolbar1->sizeHint().width(), px(kOptionLeft + 2 * kOptionWidth)});
     return QSize(width, top + gridHeight + Frame1->sizeHint().height() + px(150));
 }
@@ -851,7 +879,7 @@ void frmHUsp::Form_Resize() {
                                 rowHeight);
 
     const int top = rowTop + rowHeight + px(60);
-    Cm2->setGeometry(Cm1->x(), top, filterWidth(), Cm2->sizeHint().height());
+    Cm2->setGeometry(Cm1->x(), top, filterWidth(w), Cm2->sizeHint().height());
     CmPg->setGeometry(Cm2->x(), Cm2->geometry().bottom() + 1 + px(50), Cm2->width(),
                       CmPg->sizeHint().height());
     const int listTop = CmPg->geometry().bottom() + 1 + px(50);

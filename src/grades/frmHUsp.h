@@ -101,7 +101,8 @@ private:
     void Form_Resize();
     void applyColumnWidths(bool fromResize);
     int contentWidth(int column) const;
-    int filterWidth() const;
+    int filterWidth(int room) const;
+    int nameColumnCap(int room) const;
 
     // Reactions to the user's filter changes; each ends in one build.
     void Cm1_Click();

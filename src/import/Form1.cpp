@@ -30,9 +30,10 @@ namespace {
 const QString kUser = QStringLiteral("User");
 QPointer<Form1> g_window;
 
-// Divisors, minimum widths (twips) and sort kinds of the seven columns.
-const QVariantList kDivisors = {0, 8, 10, 5, 6, 10, 4};
-const QVariantList kMinimums = {0, 100, 100, 100, 100, 100, 100};
+// Divisors, minimum widths (twips) and sort kinds of the seven columns: each column
+// takes the list's width divided by its divisor.
+const QList<int> kDivisors = {0, 8, 10, 5, 6, 10, 4};
+const QList<int> kMinimums = {0, 100, 100, 100, 100, 100, 100};
 const int kSortKinds[7] = {0, kSortDate, kSortNumber, kSortText, kSortText, kSortText, kSortText};
 // The rows whose texts the columns' widths are measured by.
 constexpr int kMeasuredRows = 300;
@@ -137,35 +138,31 @@ bool Form1::Form_Load(const QDate& today) {
     return true;
 }
 
-void Form1::columnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const {
+void Form1::columnWants(QList<int>* floors, QList<int>* targets) const {
     for (int c = 0; c < Спр->columnCount() && c < kDivisors.size(); ++c) {
-        const int divisor = kDivisors.at(c).toInt();
-        if (divisor <= 0) {
+        if (kDivisors.at(c) <= 0) {
             *floors << 0;
             *targets << 0;
-            *shares << 0;
             continue;
         }
-        int floor = std::max(TwipsToPixels(kMinimums.at(c).toInt(), this), HeaderTextWidth(Спр, c));
+        int floor = std::max(TwipsToPixels(kMinimums.at(c), this), HeaderTextWidth(Спр, c));
         // A date is always shown whole, whatever rows the period has.
         if (c == 1) floor = std::max(floor, CellTextWidth(Спр, QStringLiteral("00.00.0000")));
         *floors << floor;
         *targets << std::max(floor, ColumnContentWidth(Спр, c, kMeasuredRows));
-        *shares << 1.0 / divisor;
     }
 }
 
-// Each column is at least as wide as its caption (a date column as a date), and as
-// wide as its texts while the list has room; the room beyond that goes by the
-// columns' shares.
+// Each column takes its share of the list's width, and never less than its caption (a
+// date column a date); the window is made wide enough for the shares to hold the
+// texts (sizeHint), and a text longer than its column ends in "…" with the whole text
+// in its tooltip.
 void Form1::fitColumns() {
     if (!Спр->columnCount()) return;
     if (layout()) layout()->activate();
     QList<int> floors, targets;
-    QList<double> shares;
-    columnWants(&floors, &targets, &shares);
-    const QList<int> widths =
-        DistributeColumnWidths(Спр->viewport()->width(), floors, targets, shares);
+    columnWants(&floors, &targets);
+    const QList<int> widths = ShareColumnWidths(Спр->viewport()->width(), kDivisors, floors);
     Спр->header()->setMinimumSectionSize(0);
     for (int c = 0; c < widths.size(); ++c) {
         Спр->setColumnHidden(c, widths.at(c) <= 0);
@@ -176,13 +173,13 @@ void Form1::fitColumns() {
 QSize Form1::sizeHint() const {
     const QSize base = QWidget::sizeHint();
     if (!Спр->columnCount()) return base;
-    // Every column at the width its texts ask for, with the list's frame and a
-    // vertical scroll bar; about twenty rows.
+    // The list wide enough for every column's share to hold its texts, with the list's
+    // frame and a vertical scroll bar (the fit keeps it within the main window); about
+    // twenty rows.
     QList<int> floors, targets;
-    QList<double> shares;
-    columnWants(&floors, &targets, &shares);
-    int list = 2 * Спр->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    for (const int t : std::as_const(targets)) list += t;
+    columnWants(&floors, &targets);
+    int list = ListWidthForTargets(kDivisors, targets) + 2 * Спр->frameWidth() +
+               style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
     const int row = std::max(Спр->sizeHintForRow(0), fontMetrics().height() + 4);
     const int rows = Спр->header()->sizeHint().height() + kShownRows * row + 2 * Спр->frameWidth() +
@@ -206,6 +203,9 @@ void Form1::refImp() {
     }
     Спр->addTopLevelItems(items);
     Спр->setUpdatesEnabled(true);
+    // Longer names than the window holds: it widens for them, until the user sizes it
+    // himself (its first fit comes with its first show).
+    if (activation_.fitted() && sizeHint().width() > width()) activation_.fit();
     ShowStatus(listed ? QStringLiteral("Готово.")
                       : QStringLiteral("В файле нет таблиц расписания."));
 }

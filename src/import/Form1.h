@@ -49,7 +49,7 @@ public:
     QPushButton* CancelButton = nullptr;
     QPushButton* Комманда2 = nullptr;
 
-    // The size a new window opens with: every column as wide as its texts.
+    // The size the window fits: every column's share of the list as wide as its texts.
     QSize sizeHint() const override;
 
 protected:
@@ -59,9 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // What each column needs: its least width, the width of its texts and its share of
-    // the room beyond.
-    void columnWants(QList<int>* floors, QList<int>* targets, QList<double>* shares) const;
+    // What each column needs: its least width and the width of its texts.
+    void columnWants(QList<int>* floors, QList<int>* targets) const;
     void fitColumns();
     void closeWindow();
 

@@ -13,6 +13,7 @@
 
 #include "platform/Database.h"
 #include "platform/Numbers.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 
 namespace {
@@ -59,6 +60,8 @@ void prepareReportForm(QTreeWidget* list) {
     header->setMinimumSectionSize(0);
     if (!dynamic_cast<ColumnAlignDelegate*>(list->itemDelegate()))
         list->setItemDelegate(new ColumnAlignDelegate(list));
+    // A cell too narrow for its text ends it in "…" and shows it whole in its tooltip.
+    ShowCutTextsInToolTips(list);
 }
 
 // Width in twips from a divisor and a minimum; false when the divisor is no number.
@@ -236,14 +239,28 @@ QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QLi
         // What rounding left over goes to the last column that takes a share.
         if (last >= 0) widths[last] += int(width - given);
     } else if (width > floorSum && targetSum > floorSum) {
-        const double part = double(width - floorSum) / double(targetSum - floorSum);
-        for (int c = 0; c < n; ++c)
-            if (floors.at(c) > 0)
-                widths[c] = floors.at(c) + int(std::floor((want.at(c) - floors.at(c)) * part));
+        // The short texts stay whole; only the longest are cut, to one width.
+        widths = CapWidthsToRoom(width, floors, want);
     } else {
         for (int c = 0; c < n; ++c) widths[c] = std::max(0, floors.at(c));
     }
     return widths;
+}
+
+QList<int> ShareColumnWidths(int width, const QList<int>& divisors, const QList<int>& floors) {
+    QList<int> widths;
+    for (int c = 0; c < divisors.size(); ++c) {
+        const int divisor = divisors.at(c);
+        widths << (divisor > 0 ? std::max(floors.value(c), width / divisor) : 0);
+    }
+    return widths;
+}
+
+int ListWidthForTargets(const QList<int>& divisors, const QList<int>& targets) {
+    int width = 0;
+    for (int c = 0; c < divisors.size(); ++c)
+        if (divisors.at(c) > 0) width = std::max(width, targets.value(c) * divisors.at(c));
+    return width;
 }
 
 int HeaderTextWidth(const QTreeWidget* list, int column) {

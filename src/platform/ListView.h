@@ -29,7 +29,8 @@ inline int ListHeaderNumber(int column) { return column + 1; }
 // Removes every column and row, then adds one column per caption (10 twips wide,
 // aligned by the same place of alignments; a missing alignment is left). Also puts
 // the list into report form: no tree decoration, no stretched last column, clickable
-// headers, sorting off. Cells take their column's alignment.
+// headers, sorting off. Cells take their column's alignment, and a cell that shows its
+// text cut shows it whole in its tooltip.
 void SetupListViewColumns(QTreeWidget* list, const QVariantList& captions,
                           const QVariantList& alignments);
 
@@ -45,11 +46,16 @@ void FitListViewColumns(QTreeWidget* list, const QVariantList& divisors,
 // floor is 0 is hidden (width 0). floors: the least width of each column (its caption
 // in full); targets: the width it would like (its texts in full), never taken below
 // its floor; shares: how the space beyond every target is divided (0: none of it).
-// Narrower than the targets, each column gives up part of what it has beyond its floor,
-// in proportion; narrower than the floors, the columns keep their floors (the list
-// scrolls sideways).
+// Narrower than the targets, the columns with the longest texts are cut to one width
+// (CapWidthsToRoom) and the others stay whole; narrower than the floors, the columns
+// keep their floors (the list scrolls sideways).
 QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QList<int>& targets,
                                   const QList<double>& shares);
+// Widths of columns that take the list's width / divisor, as FitListViewColumns gives
+// them, in pixels and never below their floors; a divisor of 0 or less hides the column.
+QList<int> ShareColumnWidths(int width, const QList<int>& divisors, const QList<int>& floors);
+// The least list width at which ShareColumnWidths gives every column its target.
+int ListWidthForTargets(const QList<int>& divisors, const QList<int>& targets);
 // The width a header section needs to show its caption in full, with its margins and,
 // on the column the header shows as sorted, the sort indicator.
 int HeaderTextWidth(const QTreeWidget* list, int column);

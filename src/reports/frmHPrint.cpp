@@ -24,6 +24,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 #include "reports/ReportWindows.h"
 #include "reports/frmTab.h"
@@ -199,7 +200,29 @@ frmHPrint::frmHPrint(QWidget* parent) : QDialog(parent) {
     connect(Command2, &QPushButton::clicked, this, [this] { Unload(); });
 
     Form_Load();
-    setFixedSize(sizeHint());
+    fitToScreen();
+}
+
+// As wide as the longest group and subject ask, within two thirds of the screen (the
+// main window stays in view beside it): a longer name ends in "…" in its list and is
+// whole in its tooltip.
+void frmHPrint::fitToScreen() {
+    for (QComboBox* list : {Cm2, Combo1}) {
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(1);
+        ElideComboText(list);
+    }
+    const QSize least = sizeHint();
+    resize(least);
+    layout()->activate();
+    int extra = 0;
+    for (QComboBox* list : {Cm2, Combo1})
+        extra = std::max(extra, ComboContentWidth(list) - list->width());
+    // What the window manager's frame takes beside the dialog.
+    constexpr int kFrame = 16;
+    const int width =
+        CappedWidth(least.width() + extra, ScreenRoomWidth(this) * 2 / 3 - kFrame, least.width());
+    setFixedSize(width, least.height());
 }
 
 bool frmHPrint::ofCurrentDatabase() const {

@@ -68,6 +68,7 @@ protected:
 
 private:
     void Form_Load();
+    void fitToScreen();
     void boxChanged(DocumentBox which, bool ticked);
     void Text1_Change();
     void UD1_Change();

@@ -18,6 +18,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
+#include "platform/TextFit.h"
 #include "services/SiteLogin.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
@@ -265,6 +266,33 @@ TEST_F(OptionsTest, CancelChangesNothing) {
     EXPECT_EQ(gWorkDate, QDate(2024, 1, 20));
     EXPECT_EQ(gHoursPerLesson, 2);
     EXPECT_FALSE(gUseSchedule);
+}
+
+// Long details show from their start, in boxes as wide as their texts within the
+// screen.
+TEST_F(OptionsTest, LongDetailsShowFromTheirStart) {
+    const QString position = QStringLiteral("Заместитель директора по учебной работе колледжа");
+    QString address = QStringLiteral("620000, Свердловская область, город Екатеринбург, ");
+    while (address.size() < 250) address += QStringLiteral("улица Мира, дом 1, ");
+    address = address.left(250);
+    setRasp({{"OTV_D", position}, {"DIR_D", position}, {"ADR", address}});
+    frmOption d;
+    d.findChild<QTabBar*>(QStringLiteral("tbsOptions"))->setCurrentIndex(1);
+    d.show();
+    ProcessEvents();
+    const int screen = ScreenRoomWidth(&d);
+    EXPECT_LE(d.frameGeometry().width(), screen);
+    for (const char* name : {"txtDol1(2)", "txtRuk1(0)", "txtAdres"}) {
+        SCOPED_TRACE(name);
+        QLineEdit* box = edit(&d, name);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_EQ(box->cursorPosition(), 0);
+        EXPECT_EQ(box->text(), QString::fromUtf8(name) == "txtAdres" ? address : position);
+    }
+    for (const char* name : {"txtDol1(2)", "txtRuk1(0)"}) {
+        QLineEdit* box = edit(&d, name);
+        EXPECT_GE(box->width(), std::min(LineEditWidthFor(box, position), screen / 4)) << name;
+    }
 }
 
 TEST_F(OptionsTest, HoursPerLessonTakesOnlyOneOrTwo) {

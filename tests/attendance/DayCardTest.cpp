@@ -18,6 +18,7 @@
 #include "attendance/frmHPosStudPer.h"
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
+#include "platform/TextFit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -360,6 +361,13 @@ protected:
                            "'Борисова', 'Вера', 'Олеговна')"));
         namesake_ = gDatabase->lastInsertId();
     }
+    // Борисова's day card of the 16th, shown.
+    void showCard(frmHPosStud& card) {
+        card.StudId = keys_.borisova;
+        card.PosDate = kDay;
+        card.show();
+        ProcessEvents();
+    }
     qint64 namesake_ = 0;
 };
 
@@ -388,10 +396,7 @@ TEST_F(PeriodTest, ATwoSubgroupSlotStopsAndARememberedChoiceResolvesLaterOnes) {
 
 TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
     frmHPosStud card;
-    card.StudId = keys_.borisova;
-    card.PosDate = kDay;
-    card.show();
-    ProcessEvents();
+    showCard(card);
     PromptScript script;
     QString caption;
     QString frame;
@@ -413,12 +418,35 @@ TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
     EXPECT_EQ(card.HF1->item(1, 3)->text(), QString());
 }
 
+// The caption is the student's whole name, however long: the dialog is as wide as its
+// title bar needs to show it.
+TEST_F(PeriodTest, TheCaptionShowsALongNameWhole) {
+    Exec(QStringLiteral("UPDATE SPSTUD SET FAM = ?, IM = ?, OTCH = ? WHERE ID = ?"),
+         {QStringLiteral("Константинопольская-Васильева"), QStringLiteral("Анастасия-Владислава"),
+          QStringLiteral("Александровна"), keys_.borisova});
+    frmHPosStud card;
+    showCard(card);
+    PromptScript script;
+    QString caption;
+    int width = 0, wanted = 0;
+    script.drive([&](QDialog* d) {
+        auto* per = qobject_cast<frmHPosStudPer*>(d);
+        ASSERT_TRUE(per);
+        caption = per->windowTitle();
+        width = per->width();
+        wanted = TitleWidthFor(per, caption);
+        EXPECT_LE(wanted, ScreenRoomWidth(per));
+        per->Cancel->click();
+    });
+    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
+    EXPECT_EQ(caption,
+              QStringLiteral("Константинопольская-Васильева Анастасия-Владислава Александровна"));
+    EXPECT_GE(width, wanted);
+}
+
 TEST_F(PeriodTest, TheDialogRunsToTheEnd) {
     frmHPosStud card;
-    card.StudId = keys_.borisova;
-    card.PosDate = kDay;
-    card.show();
-    ProcessEvents();
+    showCard(card);
     PromptScript script;
     script.drive([&](QDialog* d) {
         auto* per = qobject_cast<frmHPosStudPer*>(d);

@@ -24,6 +24,7 @@
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/TextFit.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -419,6 +420,34 @@ TEST_F(PosWindowTest, RefitsToEachGroupUntilTheUserSizesIt) {
     ProcessEvents();
     ASSERT_EQ(w->grid().students(), 15);
     EXPECT_EQ(sub->size(), users);
+}
+
+// A student whose surname, name and patronymic have 50 characters each: the names'
+// column keeps to half the grid, the name ends in "…" with the whole of it in its
+// tooltip, and the scroll bar brings the month's last columns into view beside it.
+TEST_F(PosWindowTest, ALongNameLeavesTheDaysWithinReach) {
+    const QString fam = QString(50, QChar(0x0416));
+    Exec(QStringLiteral("INSERT INTO SPSTUD (IDG, FAM, IM, OTCH) VALUES (1, ?, ?, ?)"),
+         {fam, QString(50, QChar(0x0428)), QString(50, QChar(0x0429))});
+    shell_->resize(1366, 768);
+    ProcessEvents();
+    frmHPos* w = open();
+    FrozenGrid* g = w->HF1;
+    QAbstractItemModel* m = g->model();
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 1).data().toString().startsWith(fam)) row = r;
+    ASSERT_GE(row, 0);
+    const int frozen = g->columnWidth(0) + g->columnWidth(1);
+    EXPECT_LE(frozen, g->viewport()->width() / 2);
+    const QModelIndex name = m->index(row, 1);
+    EXPECT_TRUE(CellTextCut(g, name));
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), name.data().toString());
+    g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+    ProcessEvents();
+    const int last = m->columnCount() - 1;
+    EXPECT_GE(g->columnViewportPosition(last), frozen);
+    EXPECT_LE(g->columnViewportPosition(last) + g->columnWidth(last), g->viewport()->width());
 }
 
 // Sideways the grid moves by whole columns, by keys and by the scroll bar: no column

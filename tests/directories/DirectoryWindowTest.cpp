@@ -32,7 +32,9 @@
 #include "platform/Database.h"
 #include "platform/ListView.h"
 #include "platform/Prompt.h"
+#include "platform/TextFit.h"
 #include "record_editor/frmSD1.h"
+#include "support/CutTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -594,6 +596,60 @@ TEST_F(DirectoryTest, EachWindowOpensShowingEveryColumnAndItsToolbar) {
         subOf(w)->close();
         ProcessEvents();
     }
+}
+
+// A students list narrower than its texts: the names stay whole, and the longest texts
+// (an address, a document, a note) are cut to one width, end in "…" and show whole in
+// their tooltips.
+TEST_F(DirectoryTest, ANarrowListCutsOnlyItsLongestTexts) {
+    shell_->resize(1366, 768);
+    ProcessEvents();
+    frmSPRAV* w = open(kKindStudents);
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->Спр->topLevelItemCount(), 0);
+    const qint64 id = RowKeys(w, w->Спр).first();
+    const QString address = QStringLiteral(
+        "Российская Федерация, Свердловская область, город Каменск-Уральский, "
+        "улица Героев Социалистического Труда, дом 118, корпус 3, квартира 275");
+    const QString document = QStringLiteral(
+        "Паспорт гражданина Российской Федерации серии "
+        "6512 номер 654321, выдан отделением УФМС");
+    ASSERT_TRUE(gDatabase->execute("UPDATE SPSTUD SET ADR = ?, DOC = ?, MEMO = ? WHERE ID = ?",
+                                   {address, document, "Староста группы, профорг", id}));
+    w->ref();
+    subOf(w)->resize(1300, 500);
+    ProcessEvents();
+
+    QTreeWidget* list = w->Спр;
+    const QStringList headers = {"Фамилия", "Имя", "Отчество", "П/г", "Пол", "Дата рождения"};
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (!headers.contains(list->headerItem()->text(c))) continue;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            const QModelIndex cell = list->model()->index(r, c);
+            EXPECT_FALSE(CellTextCut(list, cell)) << cell.data().toString().toStdString();
+        }
+    }
+    QTreeWidgetItem* row = nullptr;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(list->columnCount() - 1) == QString::number(id))
+            row = list->topLevelItem(r);
+    ASSERT_TRUE(row);
+    for (const QString& text : {address, document}) {
+        int column = -1;
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (row->text(c) == text) column = c;
+        ASSERT_GE(column, 0);
+        const QModelIndex cell = list->model()->index(list->indexOfTopLevelItem(row), column);
+        list->scrollTo(cell);
+        ProcessEvents();
+        EXPECT_TRUE(CellTextCut(list, cell));
+        EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(cell).center()), text);
+    }
+    // A name shown whole has no tooltip of its own.
+    const QModelIndex surname = list->model()->index(list->indexOfTopLevelItem(row), 1);
+    list->scrollTo(surname);
+    ProcessEvents();
+    EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(surname).center()), QString());
 }
 
 TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {

@@ -26,6 +26,8 @@
 #include "grades/frmHUsp.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/TextFit.h"
+#include "support/CutTexts.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -587,6 +589,80 @@ TEST_F(UspWindow, TabRunsThroughTheControlsAndTheCalculationHasAKey) {
         EXPECT_TRUE(opened) << from->objectName().toStdString();
         EXPECT_EQ(w->buildCount(), before);
     }
+}
+
+// A student whose surname, name and patronymic have 50 characters each: the names'
+// column keeps to its cap, the name ends in "…" with the whole of it in its tooltip, and
+// the scroll bar brings "Итог" into view beside the names.
+TEST_F(UspWindow, ALongNameLeavesTheGradesWithinReach) {
+    const QString fam = QString(50, QChar(0x0416));
+    const QString im = QString(50, QChar(0x0428));
+    const QString otch = QString(50, QChar(0x0429));
+    const qint64 longName = AddStudent(group, fam);
+    ASSERT_TRUE(gDatabase->execute("UPDATE SPSTUD SET IM = ?, OTCH = ? WHERE ID = ?",
+                                   {im, otch, longName}));
+    frmHUsp* w = open();
+    ProcessEvents();
+    w->resize(1000, 500);
+    ProcessEvents();
+    QAbstractItemModel* m = w->gridModel();
+    const int last = m->columnCount() - 1;
+    ASSERT_EQ(m->headerData(last, Qt::Horizontal).toString(), "Итог");
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 1).data().toString().startsWith(fam)) row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex name = m->index(row, 1);
+
+    const int frozen = w->HF1->columnWidth(0) + w->HF1->columnWidth(1);
+    EXPECT_LE(frozen, w->HF1->viewport()->width() / 2);
+    EXPECT_TRUE(CellTextCut(w->HF1->frozenView(), name));
+    EXPECT_EQ(name.data(Qt::ToolTipRole).toString(), name.data().toString());
+    EXPECT_TRUE(name.data().toString().contains(otch));
+
+    w->HF1->horizontalScrollBar()->setValue(w->HF1->horizontalScrollBar()->maximum());
+    ProcessEvents();
+    const QRect total = w->HF1->visualRect(m->index(row, last));
+    EXPECT_GE(total.left(), frozen);
+    EXPECT_LE(total.right(), w->HF1->viewport()->width());
+}
+
+// A subject of two hundred characters: the filters' column keeps to a third of the
+// window, the subject ends in "…" and shows whole in its tooltip; a journal without any
+// group still shows its subgroups whole.
+TEST_F(UspWindow, LongSubjectsKeepTheFiltersBesideTheGrid) {
+    QString subject = QStringLiteral("Междисциплинарный курс ");
+    while (subject.size() < 200) subject += QStringLiteral("проектирования ");
+    subject = subject.left(200);
+    const qint64 third = AddGroup("ЭК-31");
+    AddLoad(third, AddSubject(subject), QDate(2022, 9, 1), QDate(2023, 6, 30));
+    AddStudent(third, "Дмитриев");
+    frmHUsp* w = openMonthView();
+    ProcessEvents();
+    w->resize(1000, 500);
+    ProcessEvents();
+    w->Cm2->setFocus();
+    QTest::keyClick(w->Cm2, Qt::Key_End);
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->currentText(), "ЭК-31");
+    ASSERT_EQ(w->List1->item(0)->text(), subject);
+    EXPECT_LE(w->List1->width(), w->width() / 3);
+    EXPECT_GE(w->HF1->width(), w->width() / 2);
+    const QModelIndex item = w->List1->model()->index(0, 0);
+    EXPECT_TRUE(CellTextCut(w->List1, item));
+    EXPECT_EQ(ToolTipAt(w->List1->viewport(), w->List1->visualRect(item).center()), subject);
+    closeWindow();
+
+    // No groups at all: the subgroups' list still reads whole.
+    ASSERT_TRUE(gDatabase->execute("DELETE FROM SPSTUD"));
+    ASSERT_TRUE(gDatabase->execute("DELETE FROM SPNAGR"));
+    ASSERT_TRUE(gDatabase->execute("DELETE FROM SPGRUP"));
+    w = open();
+    ProcessEvents();
+    ASSERT_EQ(w->Cm2->count(), 0);
+    ASSERT_EQ(w->CmPg->currentText(), "0 (группа полностью)");
+    EXPECT_FALSE(ComboTextCut(w->CmPg));
+    EXPECT_GE(w->CmPg->width(), ComboContentWidth(w->CmPg));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TextFit.h"
+#include "support/CutTexts.h"
 #include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
@@ -309,6 +311,17 @@ protected:
         ProcessEvents();
         LessonsTest::TearDown();
     }
+    // The window opened on a source in a main window of a common laptop screen's size.
+    Form1* openAt1366(const QString& source) {
+        shell_->resize(1366, 768);
+        shell_->showActive();
+        ProcessEvents();
+        PromptScript script;
+        script.answerText(source);
+        Form1* w = ShowLessonsImport();
+        ProcessEvents();
+        return w;
+    }
     static QStringList column(QTreeWidget* list, int c) {
         QStringList out;
         for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
@@ -428,14 +441,8 @@ TEST_F(LessonsWindowTest, OpensWideEnoughForItsColumns) {
          QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
                         "('%1', 1, 60, 7, NULL, 40, 10, 0), ('%1', 2, 3, 8, 1, 2, 11, 0)")
              .arg(day)});
-    shell_->resize(1366, 768);
-    shell_->showActive();
-    ProcessEvents();
-    PromptScript script;
-    script.answerText(path);
-    Form1* w = ShowLessonsImport();
+    Form1* w = openAt1366(path);
     ASSERT_TRUE(w);
-    ProcessEvents();
     ASSERT_EQ(w->Спр->topLevelItemCount(), 2);
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub);
@@ -452,6 +459,80 @@ TEST_F(LessonsWindowTest, OpensWideEnoughForItsColumns) {
          {static_cast<QWidget*>(w->OKButton), static_cast<QWidget*>(w->CancelButton),
           static_cast<QWidget*>(w->Комманда2)})
         EXPECT_TRUE(w->rect().contains(button->geometry()));
+    sub->close();
+    ProcessEvents();
+}
+
+// The columns keep their shares of the list's width (the date an eighth, the teacher a
+// fifth, the subject a quarter...). The window opens wide enough for the shares to hold
+// the period's longest teacher and subject, widens when another period brings longer
+// ones, and keeps a size the user gave it: there a longer subject ends in "…" and is
+// whole in its tooltip.
+TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames) {
+    QDate from, to;
+    DefaultLessonsPeriod(QDate::currentDate(), &from, &to);
+    const QDate next = from.addMonths(1), later = from.addMonths(2);
+    const QString teacher = QStringLiteral("КУКУШКИНА-ВОРОБЬЁВА А.В.");
+    const QString subject = QStringLiteral("Робототехника и мехатронные системы");
+    const QString longest =
+        QStringLiteral("Робототехника, мехатронные системы и автоматизация производства");
+    const QString path = MakeSource(
+        {QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (60, '%1')").arg(teacher),
+         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (40, 'ОП.04', '%1'), "
+                        "(41, 'ОП.05', '%2')")
+             .arg(subject, longest),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                        "('%1', 1, 3, 7, NULL, 2, 10, 0), ('%2', 1, 60, 7, NULL, 40, 10, 0), "
+                        "('%3', 1, 60, 7, NULL, 41, 10, 0)")
+             .arg(from.toString(Qt::ISODate), next.toString(Qt::ISODate),
+                  later.toString(Qt::ISODate))});
+    Form1* w = openAt1366(path);
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    QTreeWidget* list = w->Спр;
+    const int divisors[] = {0, 8, 10, 5, 6, 10, 4};
+    auto sharesKept = [&] {
+        const int width = list->viewport()->width();
+        for (int c = 1; c < 7; ++c) {
+            int floor = HeaderTextWidth(list, c);
+            if (c == 1) floor = std::max(floor, CellTextWidth(list, QStringLiteral("00.00.0000")));
+            EXPECT_EQ(list->columnWidth(c), std::max(width / divisors[c], floor)) << c;
+        }
+    };
+    auto shownWhole = [&] {
+        EXPECT_TRUE(shell_->mdiArea()->viewport()->rect().contains(sub->geometry()));
+        for (int c : {3, 6}) EXPECT_GE(list->columnWidth(c), ColumnContentWidth(list, c, 10)) << c;
+    };
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    sharesKept();
+    shownWhole();
+    const int first = sub->width();
+
+    // The next month's teacher and subject are longer: the window widens for them.
+    w->Dat1->setDate(next);
+    w->Dat2->setDate(next.addMonths(1).addDays(-1));
+    ProcessEvents();
+    ASSERT_EQ(column(list, 6), QStringList{subject});
+    // (Names the main window holds at their shares.)
+    ASSERT_LT(std::max(5 * ColumnContentWidth(list, 3, 10), 4 * ColumnContentWidth(list, 6, 10)),
+              shell_->mdiArea()->viewport()->width() - 60);
+    EXPECT_GT(sub->width(), first);
+    sharesKept();
+    shownWhole();
+
+    // Sized by the user, the window keeps his size; the longest subject is cut.
+    sub->resize(first, sub->height());
+    ProcessEvents();
+    w->Dat1->setDate(later);
+    w->Dat2->setDate(later.addMonths(1).addDays(-1));
+    ProcessEvents();
+    ASSERT_EQ(column(list, 6), QStringList{longest});
+    EXPECT_EQ(sub->width(), first);
+    sharesKept();
+    const QModelIndex cell = list->model()->index(0, 6);
+    EXPECT_TRUE(CellTextCut(list, cell));
+    EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(cell).center()), longest);
     sub->close();
     ProcessEvents();
 }

@@ -25,9 +25,11 @@
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/TextFit.h"
 #include "reports/Documents.h"
 #include "reports/frmHPrint.h"
 #include "reports/frmTab.h"
+#include "support/CutTexts.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -197,6 +199,43 @@ TEST_F(DocumentsDialogTest, FirstOpeningWithoutSettingsShowsTheDefaults) {
     EXPECT_EQ(setting("Text1"), QStringLiteral("2024"));
     EXPECT_EQ(setting("Date1"), QStringLiteral("01.09.2023"));
     EXPECT_EQ(setting("Date2"), QStringLiteral("30.06.2024"));
+}
+
+// A subject of some forty characters shows whole: the dialog widens for it. One of three
+// hundred leaves the dialog within two thirds of the screen, ends in "…" and is whole in
+// its tooltip; so does a group of such a length.
+TEST_F(DocumentsDialogTest, LongNamesKeepTheDialogWithinTheScreen) {
+    const QString middle = QStringLiteral("МДК 01.01 Разработка программных модулей");
+    QString huge = QStringLiteral("Междисциплинарный курс ");
+    while (huge.size() < 300) huge += QStringLiteral("проектирования и сопровождения ");
+    huge = huge.left(300);
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (4, ?)"), {middle});
+    QPointer<frmHPrint> w = open("keyRep");
+    ASSERT_TRUE(w);
+    w->Combo1->setCurrentIndex(w->Combo1->findText(middle));
+    ASSERT_EQ(w->Combo1->currentText(), middle);
+    EXPECT_FALSE(ComboTextCut(w->Combo1));
+    const int screen = w->screen()->availableGeometry().width();
+    EXPECT_LE(w->frameGeometry().width(), screen);
+    w->Unload();
+    ProcessEvents();
+
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (5, ?)"), {huge});
+    Exec(QStringLiteral("UPDATE SPGRUP SET NAIM = ? WHERE IDG = 1"), {huge});
+    w = open("keyRep");
+    ASSERT_TRUE(w);
+    EXPECT_LE(w->frameGeometry().width(), screen * 2 / 3);
+    w->Combo1->setCurrentIndex(w->Combo1->findText(huge));
+    w->Cm2->setCurrentIndex(w->Cm2->findText(huge));
+    for (QComboBox* list : {w->Combo1, w->Cm2}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        ASSERT_EQ(list->currentText(), huge);
+        EXPECT_TRUE(ComboTextCut(list));
+        EXPECT_EQ(ToolTipAt(list, list->rect().center()), huge);
+    }
+    // A name shown whole keeps the list's own tooltip.
+    w->Cm1->setCurrentIndex(0);
+    EXPECT_EQ(ToolTipAt(w->Cm1, w->Cm1->rect().center()), QStringLiteral("Выберите месяц"));
 }
 
 TEST_F(DocumentsDialogTest, EachReportMenuItemOpensTheDialogWithItsDocumentTicked) {
