@@ -22,6 +22,7 @@
 #include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/DateBox.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -49,7 +50,8 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
 }
 
 QDateEdit* makeDate(QWidget* parent, const QString& name, const QString& format) {
-    auto* date = new QDateEdit(QDate::currentDate(), parent);
+    auto* date = new DatePicker(parent);
+    date->setDate(QDate::currentDate());
     date->setObjectName(name);
     date->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     date->setDisplayFormat(format);

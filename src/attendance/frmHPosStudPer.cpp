@@ -13,6 +13,7 @@
 #include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/DateBox.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/TextFit.h"
@@ -24,12 +25,14 @@ frmHPosStudPer::frmHPosStudPer(QWidget* parent) : QDialog(parent) {
     auto* frame1 = new QGroupBox(QStringLiteral("Пропуск"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* grid = new QGridLayout(frame1);
-    DT1 = new QDateEdit(frame1);
+    DT1 = new DatePicker(frame1);
     DT1->setObjectName(QStringLiteral("DT1"));
-    DT1->setCalendarPopup(true);
-    DT2 = new QDateEdit(frame1);
+    DT2 = new DatePicker(frame1);
     DT2->setObjectName(QStringLiteral("DT2"));
-    DT2->setCalendarPopup(true);
+    for (QDateEdit* d : {DT1, DT2}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    }
     grid->addWidget(new QLabel(QStringLiteral("C"), frame1), 0, 0);
     grid->addWidget(DT1, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("По"), frame1), 1, 0);

@@ -12,6 +12,7 @@
 #include "db/ListFill.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/DateBox.h"
 #include "platform/Prompt.h"
 
 namespace {
@@ -70,7 +71,7 @@ FrmAvtoR::FrmAvtoR(const AutoCalcDialogRequest& presets, QWidget* parent)
         if (i == 2) {
             auto* dates = new QHBoxLayout;
             for (int k = 0; k < 2; ++k) {
-                DTPicker1[k] = new QDateEdit(this);
+                DTPicker1[k] = new DatePicker(this);
                 DTPicker1[k]->setObjectName(QStringLiteral("DTPicker1"));
                 DTPicker1[k]->setProperty(kIndexProperty, k);
                 DTPicker1[k]->setCalendarPopup(true);

@@ -149,9 +149,9 @@ frmHPrint::frmHPrint(QWidget* parent) : QDialog(parent) {
     Frame2 = new QGroupBox(QStringLiteral("Периодическая"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     Ch3 = makeBox("Итоговый отчет", "Ch3", Frame2);
-    Text2 = new QDateEdit(Frame2);
+    Text2 = new DatePicker(Frame2);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text3 = new QDateEdit(Frame2);
+    Text3 = new DatePicker(Frame2);
     Text3->setObjectName(QStringLiteral("Text3"));
     for (QDateEdit* d : {Text2, Text3}) {
         d->setCalendarPopup(true);

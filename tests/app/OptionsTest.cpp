@@ -20,6 +20,7 @@
 #include "platform/SitePassword.h"
 #include "platform/TextFit.h"
 #include "services/SiteLogin.h"
+#include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
 #include "support/MemorySecretStore.h"
@@ -330,6 +331,16 @@ TEST_F(OptionsTest, UnsetWorkingDateOpensAsTodayAndIsStoredSo) {
     EXPECT_EQ(gWorkDate, QDate::currentDate());
     ASSERT_TRUE(d.cmdOK_Click());
     EXPECT_EQ(rasp("DATR").toDate(), QDate::currentDate());
+}
+
+TEST_F(OptionsTest, TypedDigitsChangeThePeriod) {
+    frmOption d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    date(&d, "DT1(0)")->setDate(QDate(2024, 9, 1));
+    TypeIntoDateSection(date(&d, "DT1(0)"), 0, QStringLiteral("15"));
+    ASSERT_TRUE(d.cmdOK_Click());
+    EXPECT_EQ(rasp("DATN").toDate(), QDate(2024, 9, 15));
 }
 
 TEST_F(OptionsTest, PeriodEndingBeforeItsStartIsStoredAsIs) {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 
 #include "AttendanceFixture.h"
 #include "attendance/PosMarking.h"
@@ -19,6 +20,7 @@
 #include "db/SharedState.h"
 #include "platform/Prompt.h"
 #include "platform/TextFit.h"
+#include "support/DateKeys.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -368,6 +370,17 @@ protected:
         card.show();
         ProcessEvents();
     }
+    // Opens the card's period dialog and answers it.
+    static void answerPeriod(frmHPosStud& card,
+                             const std::function<void(frmHPosStudPer*)>& answer) {
+        PromptScript script;
+        script.drive([&](QDialog* d) {
+            auto* per = qobject_cast<frmHPosStudPer*>(d);
+            ASSERT_TRUE(per);
+            answer(per);
+        });
+        card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
+    }
     qint64 namesake_ = 0;
 };
 
@@ -397,12 +410,9 @@ TEST_F(PeriodTest, ATwoSubgroupSlotStopsAndARememberedChoiceResolvesLaterOnes) {
 TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
     frmHPosStud card;
     showCard(card);
-    PromptScript script;
     QString caption;
     QString frame;
-    script.drive([&](QDialog* d) {
-        auto* per = qobject_cast<frmHPosStudPer*>(d);
-        ASSERT_TRUE(per);
+    answerPeriod(card, [&](frmHPosStudPer* per) {
         caption = per->windowTitle();
         per->O2->setChecked(true);
         per->Ok->click();
@@ -410,7 +420,6 @@ TEST_F(PeriodTest, TheDialogFromTheCardCancelledWhileAChoiceWaits) {
         EXPECT_EQ(per->pred1.size(), 2);
         per->Cancel->click();
     });
-    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
     EXPECT_EQ(caption, QStringLiteral("Борисова Вера Олеговна"));
     EXPECT_EQ(frame, QStringLiteral("Выберите подгруппу для 2 занятия 16.09.2024"));
     // A cancelled run writes nothing, not even the slots before its choice.
@@ -426,37 +435,41 @@ TEST_F(PeriodTest, TheCaptionShowsALongNameWhole) {
           QStringLiteral("Александровна"), keys_.borisova});
     frmHPosStud card;
     showCard(card);
-    PromptScript script;
     QString caption;
     int width = 0, wanted = 0;
-    script.drive([&](QDialog* d) {
-        auto* per = qobject_cast<frmHPosStudPer*>(d);
-        ASSERT_TRUE(per);
+    answerPeriod(card, [&](frmHPosStudPer* per) {
         caption = per->windowTitle();
         width = per->width();
         wanted = TitleWidthFor(per, caption);
         EXPECT_LE(wanted, ScreenRoomWidth(per));
         per->Cancel->click();
     });
-    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
     EXPECT_EQ(caption,
               QStringLiteral("Константинопольская-Васильева Анастасия-Владислава Александровна"));
     EXPECT_GE(width, wanted);
 }
 
+// The dates show as "16.09.2024" and take typed digits.
+TEST_F(PeriodTest, TypedDigitsChangeTheDates) {
+    frmHPosStud card;
+    showCard(card);
+    answerPeriod(card, [&](frmHPosStudPer* per) {
+        EXPECT_EQ(per->DT1->text(), QStringLiteral("16.09.2024"));
+        TypeIntoDateSection(per->DT2, 0, QStringLiteral("20"));
+        EXPECT_EQ(per->DT2->date(), QDate(2024, 9, 20));
+        per->Cancel->click();
+    });
+}
+
 TEST_F(PeriodTest, TheDialogRunsToTheEnd) {
     frmHPosStud card;
     showCard(card);
-    PromptScript script;
-    script.drive([&](QDialog* d) {
-        auto* per = qobject_cast<frmHPosStudPer*>(d);
-        ASSERT_TRUE(per);
+    answerPeriod(card, [&](frmHPosStudPer* per) {
         per->Ok->click();  // stops at lesson 2
         per->pred1[1]->setChecked(true);
         per->Ok->click();  // stops at lesson 3
         per->Ok->click();  // physics of subgroup 1
     });
-    card.Toolbar1->findChild<QAction*>(QStringLiteral("per"))->trigger();
     EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("1/1/0:2/0 2/2/2:2/0 3/2/1:2/0"));
     EXPECT_EQ(card.HF1->item(3, 4)->text(), QStringLiteral("2"));
 }

@@ -21,6 +21,7 @@
 #include "grades/frmHUsp.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
+#include "support/DateKeys.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -162,6 +163,8 @@ TEST_F(AutoCalcDialog, TheWholePeriodFromTheJournal) {
         f->Op1[2]->click();
         EXPECT_FALSE(f->Cm2->isEnabled());
         EXPECT_TRUE(f->DTPicker1[1]->isEnabled());
+        TypeIntoDateSection(f->DTPicker1[1], 0, QStringLiteral("15"));
+        EXPECT_EQ(f->DTPicker1[1]->date(), QDate(2022, 11, 15));
         f->Op1[3]->click();  // keeps the controls as they are
         EXPECT_TRUE(f->DTPicker1[1]->isEnabled());
         f->Op1[1]->click();
