@@ -2,13 +2,17 @@
 
 #include <QLocale>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <span>
+#include <tuple>
+#include <vector>
 
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
+#include "grades/UspGrid.h"
 #include "platform/Database.h"
 
 namespace {
@@ -204,8 +208,49 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         });
     }
 
-    // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
-    {
+    // A mark of a student who counts: into his group's counts and his own.
+    auto countMark = [&](Student& student, int mark) {
+        if (mark < 2 || mark > 5) return;
+        ++data.groups_[student.group].grades[5 - mark];
+        student.marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+    };
+    // Monthly grades as the journal shows them: the rows of the period, then in each
+    // cell the one shown. The rows come from the date index alone (it holds the subject
+    // and the rowid too); a cell's rows are brought together by sorting.
+    if (query.shownMonthGrades && query.gradeKind == RatingGradeKind::Month) {
+        struct Row {
+            qint64 student;
+            qint64 subject;
+            qint64 month;  // year * 12 + month
+            qint64 rowid;
+            int code;
+        };
+        std::vector<Row> rows;
+        // The year and the month as the engine reads the leading number of a text.
+        QString sql = QStringLiteral(
+            "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid FROM USP "
+            "WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
+            "AND coalesce(USP.it, 0) = 0");
+        sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 if (students.contains(row[0]))
+                     rows.push_back({row[0], row[1], row[2] * 12 + row[3], row[5], int(row[4])});
+             });
+        const auto cell = [](const Row& r) { return std::tie(r.student, r.subject, r.month); };
+        std::sort(rows.begin(), rows.end(),
+                  [&cell](const Row& a, const Row& b) { return cell(a) < cell(b); });
+        for (size_t i = 0; i < rows.size();) {
+            qint64 shown = -1;
+            int code = 0;
+            size_t k = i;
+            for (; k < rows.size() && cell(rows[k]) == cell(rows[i]); ++k)
+                if (UspLaterRow(rows[k].rowid, &shown)) code = rows[k].code;
+            countMark(students[rows[i].student], code);
+            i = k;
+        }
+    } else {
+        // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
         QString sql = QStringLiteral(
             "SELECT USP.ID, USP.OC FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
             "AND coalesce(USP.TEK, 0) = 0 AND USP.DAT >= ? AND USP.DAT < ?");
@@ -221,11 +266,10 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
         read(sql, params + one, [&](std::span<const qint64> row) {
             const auto student = students.find(row[0]);
-            if (student == students.end()) return;
-            const int mark = int(row[1]);
-            ++data.groups_[student->group].grades[5 - mark];
-            student->marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+            if (student != students.end()) countMark(*student, int(row[1]));
         });
+    }
+    {
         for (const Student& student : std::as_const(students)) {
             RatingGroup& g = data.groups_[student.group];
             if (student.marks != 0) ++g.gradedStudents;
