@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "db/DataAccess.h"
@@ -190,11 +189,20 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         if (!db.readIntegers(sql, params, row)) data.ok_ = false;
     };
 
+    // A subject of a student's month and the row of it the journal shows.
+    struct ShownCell {
+        qint64 subject = 0;
+        qint64 rowid = -1;
+        int code = 0;
+    };
     // Students who count, with their group and the marks they have (bit 1: a 2, bit 2:
     // a 3, bit 3: any mark); expelled ones stay out of every count.
     struct Student {
         int group = 0;
         int marks = 0;
+        // The monthly grades shown in the month read last (year * 12 + month).
+        qint64 month = -1;
+        std::vector<ShownCell> cells;
     };
     QHash<qint64, Student> students;
     {
@@ -203,7 +211,7 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         read(sql, one, [&](std::span<const qint64> row) {
             const int g = groupIndex.value(row[1], -1);
             if (g < 0) return;
-            students.insert(row[0], {g, 0});
+            students[row[0]].group = g;
             ++data.groups_[g].students;
         });
     }
@@ -215,17 +223,15 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         student.marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
     };
     // Monthly grades as the journal shows them: the rows of the period, then in each
-    // cell the one shown. The rows come from the date index alone (it holds the subject
-    // and the rowid too); a cell's rows are brought together by sorting.
+    // cell (student, subject, month) the one shown. The rows come from the date index
+    // alone (it holds the subject and the rowid too), in the order of their dates, so the
+    // rows of one student's month come together: he keeps only the shown row of each
+    // subject of his current month, counted when his next month begins or the read ends.
     if (query.shownMonthGrades && query.gradeKind == RatingGradeKind::Month) {
-        struct Row {
-            qint64 student;
-            qint64 subject;
-            qint64 month;  // year * 12 + month
-            qint64 rowid;
-            int code;
+        const auto countMonth = [&](Student& student) {
+            for (const ShownCell& cell : student.cells) countMark(student, cell.code);
+            student.cells.clear();
         };
-        std::vector<Row> rows;
         // The year and the month as the engine reads the leading number of a text.
         QString sql = QStringLiteral(
             "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid FROM USP "
@@ -234,21 +240,21 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
         read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
              [&](std::span<const qint64> row) {
-                 if (students.contains(row[0]))
-                     rows.push_back({row[0], row[1], row[2] * 12 + row[3], row[5], int(row[4])});
+                 const auto found = students.find(row[0]);
+                 if (found == students.end()) return;
+                 Student& student = *found;
+                 const qint64 month = row[2] * 12 + row[3];
+                 if (month != student.month) {
+                     countMonth(student);
+                     student.month = month;
+                 }
+                 auto cell = std::find_if(student.cells.begin(), student.cells.end(),
+                                          [&](const ShownCell& c) { return c.subject == row[1]; });
+                 if (cell == student.cells.end())
+                     cell = student.cells.insert(cell, ShownCell{row[1], -1, 0});
+                 if (UspLaterRow(row[5], &cell->rowid)) cell->code = int(row[4]);
              });
-        const auto cell = [](const Row& r) { return std::tie(r.student, r.subject, r.month); };
-        std::sort(rows.begin(), rows.end(),
-                  [&cell](const Row& a, const Row& b) { return cell(a) < cell(b); });
-        for (size_t i = 0; i < rows.size();) {
-            qint64 shown = -1;
-            int code = 0;
-            size_t k = i;
-            for (; k < rows.size() && cell(rows[k]) == cell(rows[i]); ++k)
-                if (UspLaterRow(rows[k].rowid, &shown)) code = rows[k].code;
-            countMark(students[rows[i].student], code);
-            i = k;
-        }
+        for (Student& student : students) countMonth(student);
     } else {
         // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
         QString sql = QStringLiteral(
