@@ -1,7 +1,8 @@
 // The directory windows on the college-size database: start-up to the main window (in
 // the process, and as the user waits with the splash), the lists of students, teaching
 // load (with its links) and lessons, a card opened and saved, a student deleted with his
-// absences and grades (beside the same deletes by hand), and a group's load copied.
+// absences and grades (beside the same deletes by hand), and a group's load copied; the
+// documents dialog's "Печать" of the summary report up to its question.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -29,6 +30,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "record_editor/frmSD1.h"
+#include "reports/frmHPrint.h"
 
 namespace {
 
@@ -214,6 +216,50 @@ void BM_LessonsScrollToTheEnd(benchmark::State& state) {
     state.counters["heapMB"] = held / 1048576.0;
 }
 BENCHMARK(BM_LessonsScrollToTheEnd)->Apply(CollegeSizes)->Iterations(2);
+
+// "Сводный отчет" ticked in the documents dialog and "Печать" pressed, up to the
+// question "preview or PDF?" (answered "Отмена", which ends the command): the whole
+// command as the user waits for it, the dialog's close, the build, the layout and the
+// printed form included.
+void BM_SummaryPrintToQuestion(benchmark::State& state) {
+    CollegeDatabase college(int(state.range(0)), false);
+    if (!college.ok()) return state.SkipWithError("no college database");
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), college.path());
+    // The program as the user has it: started up to its main window on the college.
+    {
+        PromptScript script;
+        if (Main() != StartupResult::MainWindowShown) return state.SkipWithError("no main window");
+    }
+    gPeriodStart = QDate(2022, 9, 1);
+    gPeriodEnd = QDate(2023, 6, 30);
+    StatementMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frmHPrint* dialog = ShowDocumentsDialog(DocumentBox::Ch4);
+        processEvents();
+        PromptScript script;
+        script.answer(vbCancel);
+        state.ResumeTiming();
+        meter.start();
+        dialog->Command1->click();
+        meter.stop();
+        state.PauseTiming();
+        const bool asked = script.records().size() == 1 && script.pending() == 0;
+        processEvents();
+        state.ResumeTiming();
+        if (!asked) {
+            state.SkipWithError("no question");
+            break;
+        }
+    }
+    meter.report(state);
+    if (frmMain* w = TheMainWindow()) w->close();
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    processEvents();
+    gDatabase.reset();
+    gDbReady = false;
+}
+BENCHMARK(BM_SummaryPrintToQuestion)->Apply(CollegeSizes);
 
 // A student's card opened on the list's row, his phone number changed and saved: the
 // card's reads, its checks and write, and the list rebuilt with the row chosen again.

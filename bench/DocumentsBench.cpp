@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDate>
+#include <functional>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -88,6 +89,48 @@ void BM_DocumentSummaryStudyYear(benchmark::State& state) {
     buildDocument(state, DocumentKind::Summary);
 }
 BENCHMARK(BM_DocumentSummaryStudyYear)->Apply(CollegeSizes);
+
+// The grades statement of "Ведомость успеваемости за месяц" against the grid's read of
+// the same subject and month (the one-subject read), on a college with three study
+// years of grades: both statements as the program runs them, logged from one build of
+// each, then run again alone.
+Database::LoggedStatement loggedRead(const std::function<void()>& build, const QString& marker) {
+    QList<Database::LoggedStatement> log;
+    gDatabase->setStatementLog(&log);
+    build();
+    gDatabase->setStatementLog(nullptr);
+    for (const Database::LoggedStatement& s : log)
+        if (s.sql.contains(QStringLiteral("USP")) && s.sql.contains(marker)) return s;
+    return {};
+}
+
+void monthGradesRead(benchmark::State& state, bool statement) {
+    CollegeDatabase college(int(state.range(0)));
+    if (!college.ok()) return state.SkipWithError("no college database");
+    gUseSchedule = true;
+    gPeriodStart = QDate(2022, 9, 1);
+    gPeriodEnd = QDate(2023, 6, 30);
+    const DocumentRequest q = marchRequest(DocumentKind::UspMonth);
+    // The statement's monthly grades (TEK = 0, it = 0), or the grid's lesson grades of the
+    // subject (TEK <> 0), both read by the one build of the statement.
+    const Database::LoggedStatement read = loggedRead(
+        [&] { BuildDocument(*gDatabase, q); },
+        statement ? QStringLiteral("USP.TEK = 0 AND USP.it = 0") : QStringLiteral("USP.TEK <> 0"));
+    if (read.sql.isEmpty()) return state.SkipWithError("the statement was not found");
+    qint64 rows = 0;
+    for (auto _ : state) {
+        rows = RunHandSql(*gDatabase, {{read.sql, read.params}});
+        if (rows < 0) return state.SkipWithError("the statement failed");
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_UspMonthGradesStatement(benchmark::State& state) { monthGradesRead(state, true); }
+BENCHMARK(BM_UspMonthGradesStatement)->Apply(CollegeSizes);
+
+// The floor of the one above: the grid's own read of the subject's grades of the month.
+void BM_UspMonthGradesOneSubjectRead(benchmark::State& state) { monthGradesRead(state, false); }
+BENCHMARK(BM_UspMonthGradesOneSubjectRead)->Apply(CollegeSizes);
 
 // The summary's floor: the studying students, the monthly marks and the absences of the
 // study year, one plain read each by date range, summed per student as the rows come.

@@ -290,6 +290,21 @@ void addSpeedIndexes(Database& db) {
         if (!fieldsPresent || !storedIndexNamed(db, def.table, def.index.name).isEmpty()) continue;
         db.execute(CreateIndexSql(def.table, def.index));
     }
+    // Indexes that a wider one above has replaced (table, old, new): kept, they only
+    // slow the writes. Dropped once the new one is there.
+    struct Replaced {
+        const char* table;
+        const char* old;
+        const char* by;
+    };
+    static const Replaced replaced[] = {{"USP", "ixUspId", "ixUspIdDat"},
+                                        {"USP", "ixUspDatOc", "ixUspDatOcIdd"}};
+    for (const Replaced& r : replaced) {
+        const QString table = QString::fromLatin1(r.table);
+        const QString stored = storedIndexNamed(db, table, QString::fromLatin1(r.old));
+        if (!stored.isEmpty() && !storedIndexNamed(db, table, QString::fromLatin1(r.by)).isEmpty())
+            db.execute(QStringLiteral("DROP INDEX \"") + stored + QStringLiteral("\""));
+    }
     db.clearError();
 }
 

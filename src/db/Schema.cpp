@@ -225,11 +225,13 @@ const QList<SpeedIndexDef>& SpeedIndexes() {
         {"UROKI", {"ixUrokiIdgDat", "+IDG;+DAT"}},
         {"SPSTUD", {"ixSpstudIdg", "+IDG"}},
         {"USP", {"ixUspIddIdDat", "+IDD;+ID;+DAT"}},
-        // A student's grades by student alone (deleting a student; his absences use the
-        // index by student and date).
-        {"USP", {"ixUspId", "+ID"}},
-        // The ratings count the grades of a period by mark and kind from the index alone.
-        {"USP", {"ixUspDatOc", "+DAT;+OC;+TEK;+it;+ID"}},
+        // A student's grades by student and date: the documents of a month or a period
+        // read only its rows, whatever the years of history the file keeps; deleting a
+        // student finds all of his by the first part.
+        {"USP", {"ixUspIdDat", "+ID;+DAT"}},
+        // The ratings and the summary count the grades of a period by mark and kind from
+        // the index alone (the summary's cells by subject too).
+        {"USP", {"ixUspDatOcIdd", "+DAT;+OC;+TEK;+it;+ID;+IDD"}},
         // The teaching-load list by teacher, group or classroom, and its links.
         {"SPNAGR", {"ixSpnagrIdp", "+IDP"}},
         {"SPNAGR", {"ixSpnagrIdg", "+IDG"}},

@@ -88,20 +88,17 @@ void takeOverPrintCommand(QPrintPreviewDialog& preview, QTextDocument& document)
     }
 }
 
-}  // namespace
-
-void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent,
-                     bool landscape) {
-    OutputPrintForm(document, title, parent, landscape, PrintFormAction{});
+int askOutput() {
+    return MsgBox(QStringLiteral("Открыть печатную форму для просмотра и печати? "
+                                 "Нажмите \"Нет\", чтобы сохранить ее в файл PDF."),
+                  vbYesNoCancel | vbQuestion);
 }
 
-void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent, bool landscape,
-                     const PrintFormAction& extra) {
+// What the answer to the question asks for: the preview (Yes) or a PDF file (No).
+void outputAnswered(int answer, QTextDocument& document, const QString& title, QWidget* parent,
+                    bool landscape, const PrintFormAction& extra) {
     const QPageLayout::Orientation orientation =
         landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
-    const int answer = MsgBox(QStringLiteral("Открыть печатную форму для просмотра и печати? "
-                                             "Нажмите \"Нет\", чтобы сохранить ее в файл PDF."),
-                              vbYesNoCancel | vbQuestion);
     if (answer == vbYes) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageOrientation(orientation);
@@ -131,4 +128,25 @@ void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* par
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation);
     printToPdfFile(document, printer, path);
+}
+
+}  // namespace
+
+void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent,
+                     bool landscape) {
+    OutputPrintForm(document, title, parent, landscape, PrintFormAction{});
+}
+
+void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent, bool landscape,
+                     const PrintFormAction& extra) {
+    outputAnswered(askOutput(), document, title, parent, landscape, extra);
+}
+
+void OutputPrintForm(const std::function<bool(QTextDocument&)>& make, const QString& title,
+                     QWidget* parent, const PrintFormAction& extra) {
+    const int answer = askOutput();
+    if (answer != vbYes && answer != vbNo) return;
+    QTextDocument form;
+    const bool landscape = make(form);
+    outputAnswered(answer, form, title, parent, landscape, extra);
 }

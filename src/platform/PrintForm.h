@@ -23,3 +23,8 @@ struct PrintFormAction {
 };
 void OutputPrintForm(QTextDocument& document, const QString& title, QWidget* parent, bool landscape,
                      const PrintFormAction& extra);
+
+// The same for a form made only once the user has answered the question: a Cancel
+// makes none. `make` fills the form and tells whether it goes on landscape pages.
+void OutputPrintForm(const std::function<bool(QTextDocument&)>& make, const QString& title,
+                     QWidget* parent, const PrintFormAction& extra);

@@ -71,6 +71,16 @@ bool SaveSetting(const QString& section, const QString& key, const QString& valu
 }
 
 bool SaveSettings(const QString& section, const QList<QPair<QString, QString>>& values) {
+    // The same values again (a Print with the choice of the last one): the file already
+    // holds them, and is not written and flushed to the disk once more.
+    {
+        auto store = openStore();
+        store->beginGroup(section);
+        bool same = true;
+        for (const auto& kv : values)
+            same = same && store->contains(kv.first) && store->value(kv.first) == kv.second;
+        if (same) return true;
+    }
     QStringList keys;
     for (const auto& kv : values) keys << kv.first;
     return writeChecked(section, keys, [&values](QSettings& store) {

@@ -22,6 +22,8 @@ namespace {
 const QString kStudying = QStringLiteral("(SPSTUD.prikazOtch IS NULL OR SPSTUD.prikazOtch = '')");
 const QString kNameCaption = QStringLiteral("ФИО студента");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+// Shares and averages where nothing was graded.
+const QString kNoGrades = QStringLiteral("—");
 
 DocumentCell textCell(const QString& text) { return {text, DocumentCellKind::Text}; }
 
@@ -237,14 +239,19 @@ QList<SubjectEntry> mergeSubjects(QList<SubjectEntry> listed, const QMap<qint64,
 // them, student → subject → code: the monthly grades dated in the period, or the final
 // grades of the period (UspFinalGradeDays); of several rows for one subject the later
 // (UspLaterRow). *graded gets the subjects that have grades, with their names. With
-// `students` given, only theirs.
+// `students` given, only theirs; with `subject` (> 0), only its grades.
+// Only the rows of the days asked for are read, student by student (by subject, student
+// and date where one subject is asked for, else by student and date): never a
+// student's grades of other months or years.
 QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, bool finalGrades,
                                                   const QDate& first, const QDate& last,
                                                   QMap<qint64, QString>* graded,
-                                                  const QList<int>& students = {}) {
+                                                  const QList<int>& students = {},
+                                                  qint64 subject = 0) {
     const UspRange days = finalGrades ? UspFinalGradeDays(last) : UspRange{first, last};
     QVariantList params{groupId};
     for (int id : students) params << id;
+    if (subject > 0) params << subject;
     params << days.first << days.last.addDays(1);
     struct Shown {
         qint64 rowid = -1;
@@ -259,6 +266,7 @@ QHash<qint64, QHash<qint64, int>> readShownGrades(Reader& r, qint64 groupId, boo
             (students.isEmpty() ? QString()
                                 : QStringLiteral(" AND SPSTUD.ID IN (") +
                                       keyList(int(students.size())) + QLatin1Char(')')) +
+            (subject > 0 ? QStringLiteral(" AND USP.IDD = ?") : QString()) +
             (finalGrades ? QStringLiteral(" AND USP.TEK = 0 AND USP.it <> 0")
                          : QStringLiteral(" AND USP.TEK = 0 AND USP.it = 0")) +
             QStringLiteral(" AND USP.DAT >= ? AND USP.DAT < ?"),
@@ -368,8 +376,8 @@ void buildUspMonth(Reader& r, const DocumentRequest& q, Document& doc, QString* 
     QHash<qint64, QString> monthly;
     {
         QMap<qint64, QString> graded;
-        const QHash<qint64, QHash<qint64, int>> grade =
-            readShownGrades(r, q.groupId, false, monthFirst(q), monthLast(q), &graded);
+        const QHash<qint64, QHash<qint64, int>> grade = readShownGrades(
+            r, q.groupId, false, monthFirst(q), monthLast(q), &graded, {}, q.subjectId);
         if (!r.ok()) return;
         for (auto student = grade.cbegin(); student != grade.cend(); ++student)
             if (student->contains(q.subjectId))
@@ -555,7 +563,8 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
         int subgroup = 0;
         QDate start;
         QDate end;
-        QString teacher;
+        qint64 teacher = 0;  // SPPREP.IDP; 0 when the load names none that exists
+        QString teacherName;
     };
     // Per subject, day and subgroup (the absence's, and the student's own): the
     // unexcused hours of the group's students.
@@ -588,29 +597,30 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
     {
         auto rs = r.open(
             QStringLiteral("SELECT SPNAGR.IDD, SPNAGR.IDGG, SPNAGR.DATNN, SPNAGR.DATKK, "
-                           "SPPREP.FAMIO FROM SPNAGR LEFT JOIN SPPREP ON SPPREP.IDP = SPNAGR.IDP "
-                           "WHERE SPNAGR.IDG = ? ORDER BY coalesce(SPNAGR.IDGG, 0), SPNAGR.IDN"),
+                           "SPPREP.IDP, SPPREP.FAMIO FROM SPNAGR LEFT JOIN SPPREP ON SPPREP.IDP = "
+                           "SPNAGR.IDP WHERE SPNAGR.IDG = ? ORDER BY coalesce(SPNAGR.IDGG, 0), "
+                           "SPNAGR.IDN"),
             {q.groupId});
         for (; rs && !rs->eof(); rs->moveNext())
             loads.append({ValKey(rs->value(0)), int(ValKey(rs->value(1))), dateOf(rs->value(2)),
-                          dateOf(rs->value(3)), rs->value(4).toString().trimmed()});
+                          dateOf(rs->value(3)), ValKey(rs->value(4)),
+                          rs->value(5).toString().trimmed()});
     }
     if (!r.ok()) return;
     // How far a load row of the subject fits an absence: 0 best; -1 not at all. An
     // absence of subgroup s is taught by subgroup s's load, else by the whole group's;
     // one without a subgroup (a whole-group lesson, a day marked at once) by the whole
-    // group's load, else by the student's own subgroup's, and only for a student
-    // without a subgroup by any other.
+    // group's load, else by the student's own subgroup's. Nothing tells the subgroup of
+    // a student in none: a subgroup's load is not his teacher's, and his hours stay
+    // without a teacher rather than go to a subgroup's.
     auto fit = [](const Load& l, const Absence& a) {
         if (a.subgroup > 0) return l.subgroup == a.subgroup ? 0 : l.subgroup == 0 ? 1 : -1;
         if (l.subgroup == 0) return 0;
-        if (a.studentSubgroup > 0) return l.subgroup == a.studentSubgroup ? 1 : -1;
-        return 2;
+        return a.studentSubgroup > 0 && l.subgroup == a.studentSubgroup ? 1 : -1;
     };
     // The teacher of an absence: the best fitting load row of its subject that covers
     // the day, else the best fitting row of the subject at all; the first of equals.
-    const QString nobody = terms(QStringLiteral("Преподаватель не указан"));
-    auto teacherOf = [&](const Absence& a) {
+    auto teacherOf = [&](const Absence& a) -> const Load* {
         const Load* best = nullptr;
         int bestFit = -1;
         bool bestCovers = false;
@@ -624,24 +634,43 @@ void buildTruancy(Reader& r, const DocumentRequest& q, Document& doc) {
             bestFit = f;
             bestCovers = covers;
         }
-        return best && !best->teacher.isEmpty() ? best->teacher : nobody;
+        return best && best->teacher > 0 && !best->teacherName.isEmpty() ? best : nullptr;
     };
-    // teacher → subject → hours, in name order.
-    QMap<QString, QMap<QString, qint64>> byTeacher;
+    // Teacher (by key: two teachers may share a name) → subject → hours; key 0 holds the
+    // hours without a teacher.
+    struct Teacher {
+        qint64 key = 0;
+        QString name;
+        QMap<QString, qint64> subjects;
+    };
+    QList<Teacher> teachers;
+    QHash<qint64, int> teacherRow;
     const QString noSubject = QStringLiteral("Предмет не указан");
-    for (const Absence& a : absences)
-        byTeacher[teacherOf(a)][a.subjectName.isEmpty() ? noSubject : a.subjectName] += a.hours;
-    QStringList teachers = byTeacher.keys();
-    std::stable_sort(teachers.begin(), teachers.end(),
-                     [](const QString& a, const QString& b) { return CompareRussian(a, b) < 0; });
+    for (const Absence& a : absences) {
+        const Load* l = teacherOf(a);
+        const qint64 key = l ? l->teacher : 0;
+        auto row = teacherRow.constFind(key);
+        if (row == teacherRow.cend()) {
+            row = teacherRow.insert(key, int(teachers.size()));
+            teachers.append(
+                {key, l ? l->teacherName : terms(QStringLiteral("Преподаватель не указан")), {}});
+        }
+        teachers[*row].subjects[a.subjectName.isEmpty() ? noSubject : a.subjectName] += a.hours;
+    }
+    // In name order; namesakes in the order of their keys.
+    std::stable_sort(teachers.begin(), teachers.end(), [](const Teacher& a, const Teacher& b) {
+        const int c = CompareRussian(a.name, b.name);
+        return c != 0 ? c < 0 : a.key < b.key;
+    });
 
     DocumentPage page;
     page.table.captions << terms(QStringLiteral("Преподаватель")) << QStringLiteral("Предмет")
                         << terms(QStringLiteral("Группа"))
                         << QStringLiteral("Неуважительные пропуски, час.");
     qint64 all = 0;
-    for (const QString& teacher : teachers) {
-        const QMap<QString, qint64>& subjects = byTeacher[teacher];
+    for (const Teacher& t : teachers) {
+        const QString& teacher = t.name;
+        const QMap<QString, qint64>& subjects = t.subjects;
         QStringList names = subjects.keys();
         std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
             return CompareRussian(a, b) < 0;
@@ -701,7 +730,9 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
     page.table.captions << QStringLiteral("Средний балл");
     qint64 excused = 0;
     qint64 unexcused = 0;
-    qint64 good = 0;     // no 2 and no 3, as the rating counts
+    // Progress and quality count the students with marks only, as the summary does.
+    qint64 withMarks = 0;
+    qint64 good = 0;     // no 2 and no 3
     qint64 failing = 0;  // at least one 2
     QList<Marks> perSubject(subjects.size());
     Marks all;
@@ -715,8 +746,11 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
                                   hoursCell(h.second)};
         const Marks own = addGradeCells(grade.value(st.id), subjects, &cells, &perSubject, &all);
         cells << figureCell(own.average());
-        if (own.twos == 0 && own.threes == 0) ++good;
-        if (own.twos > 0) ++failing;
+        if (own.count > 0) {
+            ++withMarks;
+            if (own.twos == 0 && own.threes == 0) ++good;
+            if (own.twos > 0) ++failing;
+        }
         page.table.rows << cells;
     }
     QList<DocumentCell> totals{textCell(QString()), textCell(QStringLiteral("Итого")),
@@ -726,19 +760,17 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
     totals << figureCell(all.average());
     page.table.rows << totals;
     page.table.totalRows = 1;
-    const qint64 n = students.size();
-    page.footer << terms(QStringLiteral("Студентов: ")) + QString::number(n)
-                << QStringLiteral("Успеваемость: ") + shareText(n - failing, n) +
-                       QStringLiteral(" %")
-                << QStringLiteral("Качество: ") + shareText(good, n) + QStringLiteral(" %");
+    const auto percent = [withMarks](qint64 part) {
+        return withMarks > 0 ? shareText(part, withMarks) + QStringLiteral(" %") : kNoGrades;
+    };
+    page.footer << terms(QStringLiteral("Студентов: ")) + QString::number(students.size())
+                << QStringLiteral("Успеваемость: ") + percent(withMarks - failing)
+                << QStringLiteral("Качество: ") + percent(good);
     doc.landscape = true;
     doc.pages << page;
 }
 
 // ---- 7. the summary report of the whole college ----
-
-// Shares and averages of the summary where nothing was graded.
-const QString kNoGrades = QStringLiteral("—");
 
 void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     QDate first;
@@ -750,6 +782,8 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
     query.periodEnd = last.addDays(1);
     query.gradeKind = RatingGradeKind::Month;
     query.countLessons = false;
+    // The month grades the journal shows, as every other document counts them.
+    query.shownMonthGrades = true;
     const RatingData data = RatingData::load(r.db(), query);
     if (!data.ok()) {
         r.fail(r.db().lastError());

@@ -25,7 +25,7 @@ std::function<void(const DocumentRequest&)>& documentSink() {
 int g_waitDelayMs = 300;
 const QString kPreparing = QStringLiteral("Подготовка документа…");
 
-// While a document is built and laid out: once that has taken the delay, the wait
+// While a document is built: once that has taken the delay, the wait
 // cursor and "Подготовка документа…" in the status line, and from then on the windows
 // are repainted between the rows the build reads. Keys and clicks wait until the
 // document is ready, so nothing changes the database or starts another document
@@ -114,15 +114,15 @@ bool ShowDocument(const DocumentRequest& request) {
         MsgBox(UnexpectedErrorText(build.error), vbCritical);
         return false;
     }
-    const Document& doc = build.document;
-    QTextDocument form;
-    const bool landscape = FillDocumentForm(form, doc);
     wait.end();
+    const Document& doc = build.document;
     PrintFormAction spreadsheet;
     if (doc.savesAsSpreadsheet()) {
         spreadsheet.text = QStringLiteral("Сохранить в Excel");
         spreadsheet.run = [&doc] { SaveDocumentSpreadsheet(doc); };
     }
-    OutputPrintForm(form, DocumentFileName(doc), nullptr, landscape, spreadsheet);
+    // The printed form is laid out once the user has said what to do with it.
+    OutputPrintForm([&doc](QTextDocument& form) { return FillDocumentForm(form, doc); },
+                    DocumentFileName(doc), nullptr, spreadsheet);
     return true;
 }

@@ -38,7 +38,7 @@ struct DocumentRequest {
 // "Произошла непредвиденная ошибка: …" and produces nothing; false then.
 bool ShowDocument(const DocumentRequest& request);
 
-// A document that takes longer than this to build and set in its printed form shows
+// A document that takes longer than this to build shows
 // the wait cursor and "Подготовка документа…" in the status line meanwhile (300 ms
 // unless a test sets another delay).
 void SetDocumentWaitDelay(int milliseconds);

@@ -2,13 +2,16 @@
 
 #include <QLocale>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
+#include "grades/UspGrid.h"
 #include "platform/Database.h"
 
 namespace {
@@ -186,11 +189,20 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         if (!db.readIntegers(sql, params, row)) data.ok_ = false;
     };
 
+    // A subject of a student's month and the row of it the journal shows.
+    struct ShownCell {
+        qint64 subject = 0;
+        qint64 rowid = -1;
+        int code = 0;
+    };
     // Students who count, with their group and the marks they have (bit 1: a 2, bit 2:
     // a 3, bit 3: any mark); expelled ones stay out of every count.
     struct Student {
         int group = 0;
         int marks = 0;
+        // The monthly grades shown in the month read last (year * 12 + month).
+        qint64 month = -1;
+        std::vector<ShownCell> cells;
     };
     QHash<qint64, Student> students;
     {
@@ -199,13 +211,52 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         read(sql, one, [&](std::span<const qint64> row) {
             const int g = groupIndex.value(row[1], -1);
             if (g < 0) return;
-            students.insert(row[0], {g, 0});
+            students[row[0]].group = g;
             ++data.groups_[g].students;
         });
     }
 
-    // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
-    {
+    // A mark of a student who counts: into his group's counts and his own.
+    auto countMark = [&](Student& student, int mark) {
+        if (mark < 2 || mark > 5) return;
+        ++data.groups_[student.group].grades[5 - mark];
+        student.marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+    };
+    // Monthly grades as the journal shows them: the rows of the period, then in each
+    // cell (student, subject, month) the one shown. The rows come from the date index
+    // alone (it holds the subject and the rowid too), in the order of their dates, so the
+    // rows of one student's month come together: he keeps only the shown row of each
+    // subject of his current month, counted when his next month begins or the read ends.
+    if (query.shownMonthGrades && query.gradeKind == RatingGradeKind::Month) {
+        const auto countMonth = [&](Student& student) {
+            for (const ShownCell& cell : student.cells) countMark(student, cell.code);
+            student.cells.clear();
+        };
+        // The year and the month as the engine reads the leading number of a text.
+        QString sql = QStringLiteral(
+            "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid FROM USP "
+            "WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
+            "AND coalesce(USP.it, 0) = 0");
+        sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
+        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
+             [&](std::span<const qint64> row) {
+                 const auto found = students.find(row[0]);
+                 if (found == students.end()) return;
+                 Student& student = *found;
+                 const qint64 month = row[2] * 12 + row[3];
+                 if (month != student.month) {
+                     countMonth(student);
+                     student.month = month;
+                 }
+                 auto cell = std::find_if(student.cells.begin(), student.cells.end(),
+                                          [&](const ShownCell& c) { return c.subject == row[1]; });
+                 if (cell == student.cells.end())
+                     cell = student.cells.insert(cell, ShownCell{row[1], -1, 0});
+                 if (UspLaterRow(row[5], &cell->rowid)) cell->code = int(row[4]);
+             });
+        for (Student& student : students) countMonth(student);
+    } else {
+        // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).
         QString sql = QStringLiteral(
             "SELECT USP.ID, USP.OC FROM USP WHERE USP.OC BETWEEN 2 AND 5 "
             "AND coalesce(USP.TEK, 0) = 0 AND USP.DAT >= ? AND USP.DAT < ?");
@@ -221,11 +272,10 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
         read(sql, params + one, [&](std::span<const qint64> row) {
             const auto student = students.find(row[0]);
-            if (student == students.end()) return;
-            const int mark = int(row[1]);
-            ++data.groups_[student->group].grades[5 - mark];
-            student->marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
+            if (student != students.end()) countMark(*student, int(row[1]));
         });
+    }
+    {
         for (const Student& student : std::as_const(students)) {
             RatingGroup& g = data.groups_[student.group];
             if (student.marks != 0) ++g.gradedStudents;

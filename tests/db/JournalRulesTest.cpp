@@ -214,6 +214,11 @@ TEST(JournalIndexes, NewAndUpgradedFilesGetThemAndTheCheckMindsExtraOnes) {
         EXPECT_TRUE(hasIndex(db, "UROKI", "ixUrokiIdgDat", "+IDG;+DAT"));
         EXPECT_TRUE(hasIndex(db, "SPSTUD", "ixSpstudIdg", "+IDG"));
         EXPECT_TRUE(hasIndex(db, "USP", "ixUspIddIdDat", "+IDD;+ID;+DAT"));
+        EXPECT_TRUE(hasIndex(db, "USP", "ixUspIdDat", "+ID;+DAT"));
+        EXPECT_TRUE(hasIndex(db, "USP", "ixUspDatOcIdd", "+DAT;+OC;+TEK;+it;+ID;+IDD"));
+        // Replaced by the wider ones above.
+        EXPECT_FALSE(hasIndex(db, "USP", "ixUspId", "+ID"));
+        EXPECT_FALSE(hasIndex(db, "USP", "ixUspDatOc", "+DAT;+OC;+TEK;+it;+ID"));
     };
     check(*gDatabase);
     // An older file without them, and with an index of someone else's.
@@ -222,6 +227,12 @@ TEST(JournalIndexes, NewAndUpgradedFilesGetThemAndTheCheckMindsExtraOnes) {
                                        Database::storedIndexName(def.table, def.index.name) +
                                        QLatin1Char('"')));
     ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE INDEX POS__Mine ON POS (nuv)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE INDEX \"") +
+                                   Database::storedIndexName("USP", "ixUspId") +
+                                   QStringLiteral("\" ON USP (ID)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE INDEX \"") +
+                                   Database::storedIndexName("USP", "ixUspDatOc") +
+                                   QStringLiteral("\" ON USP (DAT, OC, TEK, it, ID)")));
     CloseTestDatabase();
     PromptScript script;
     ASSERT_TRUE(CreateOrCheckDatabase(path, false));

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <cmath>
+
 #include "db/Options.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/Prompt.h"
 #include "reports/CollegeRows.h"
 #include "support/DbFixture.h"
+#include "support/FakeShell.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -119,4 +125,61 @@ void OpenDocumentFixture() {
     options.instName = QStringLiteral("Колледж связи");
     ApplyOptions(options, true);
     gSchoolMode = 0;
+}
+
+DocumentRequest FixtureRequest(DocumentKind kind, int subject) {
+    DocumentRequest q;
+    q.kind = kind;
+    q.groupId = kFixtureGroup;
+    q.month = 8;  // September
+    q.year = 2023;
+    q.subjectId = subject;
+    q.periodStart = kStudyStart;
+    q.periodEnd = kStudyEnd;
+    return q;
+}
+
+QString PrintedDocumentText(const DocumentRequest& request) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) is not installed";
+        return QString();
+    }
+    static int printed = 0;
+    const QString pdf = TestFile(QStringLiteral("printed-%1.pdf").arg(++printed));
+    FakeShell shell;
+    ScopedShell scoped(&shell);
+    PromptScript script;
+    script.answer(vbNo).answerText(pdf);
+    EXPECT_TRUE(ShowDocument(request));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(20000)) {
+        ADD_FAILURE() << "pdftotext did not finish";
+        return QString();
+    }
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_FALSE(text.isEmpty()) << pdf.toStdString();
+    return text;
+}
+
+QList<QStringList> PrintedLines(const QString& text, const QString& name) {
+    QList<QStringList> lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const int at = int(line.indexOf(name));
+        if (at >= 0)
+            lines << line.mid(at + name.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return lines;
+}
+
+void ExpectPrintedFigure(const QString& printed, double exact, const QString& what) {
+    const int comma = int(printed.indexOf(QLatin1Char(',')));
+    const int decimals = comma < 0 ? 0 : int(printed.size()) - comma - 1;
+    bool ok = false;
+    const double shown = QString(printed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    EXPECT_TRUE(ok) << what.toStdString() << ": " << printed.toStdString();
+    // A whole share ("80") stands for one decimal dropped.
+    const double half = 0.5 * std::pow(10.0, -std::max(decimals, 1));
+    EXPECT_LE(std::abs(shown - exact), half + 1e-9)
+        << what.toStdString() << ": printed " << printed.toStdString() << " for " << exact;
 }

@@ -44,15 +44,7 @@ protected:
     void TearDown() override { ResetSharedState(); }
 
     static DocumentRequest request(DocumentKind kind, int subject = -1) {
-        DocumentRequest q;
-        q.kind = kind;
-        q.groupId = kFixtureGroup;
-        q.month = 8;  // September
-        q.year = 2023;
-        q.subjectId = subject;
-        q.periodStart = kStudyStart;
-        q.periodEnd = kStudyEnd;
-        return q;
+        return FixtureRequest(kind, subject);
     }
     static Document build(const DocumentRequest& q) {
         const DocumentBuild b = BuildDocument(*gDatabase, q);
@@ -613,6 +605,42 @@ TEST_F(DocumentsTest, EveryDocumentQueryStartsFromTheGroupsStudents) {
         EXPECT_LE(p.statements, 8);
         EXPECT_GE(p.reads, 1);
         EXPECT_TRUE(p.wrong.isEmpty()) << p.wrong.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The grades a document prints are read by the days it covers, student by student:
+// by subject, student and date where one subject is asked for, else by student and
+// date. Never every grade a student has had in the years the file keeps.
+TEST_F(DocumentsTest, GradesAreReadOnlyForTheDaysTheDocumentCovers) {
+    DocumentRequest cards = request(DocumentKind::ReportCards);
+    cards.studentIds = {1, 2};
+    DocumentRequest finals = request(DocumentKind::UspBySubject);
+    finals.finalGrades = true;
+    const QString bySubject = QStringLiteral("ixUspIddIdDat (IDD=? AND ID=? AND DAT>? AND DAT<?)");
+    const QString byStudent = QStringLiteral("ixUspIdDat (ID=? AND DAT>? AND DAT<?)");
+    const QList<std::pair<DocumentRequest, QString>> cases = {
+        {request(DocumentKind::UspMonth, kMaths), bySubject},
+        {request(DocumentKind::UspBySubject), byStudent},
+        {finals, byStudent},
+        {cards, byStudent},
+        {request(DocumentKind::FinalReport), byStudent},
+    };
+    for (const auto& [q, index] : cases) {
+        SCOPED_TRACE(int(q.kind));
+        QList<Database::LoggedStatement> log;
+        gDatabase->setStatementLog(&log);
+        const DocumentBuild b = BuildDocument(*gDatabase, q);
+        gDatabase->setStatementLog(nullptr);
+        ASSERT_TRUE(b.ok());
+        int reads = 0;
+        for (const Database::LoggedStatement& s : log) {
+            // The monthly and final grades (lesson grades are the grid's, by subject).
+            if (!s.sql.contains(QStringLiteral("USP.TEK = 0"))) continue;
+            ++reads;
+            const QString plan = PlanSteps(*gDatabase, s.sql, s.params).join(QLatin1Char('\n'));
+            EXPECT_TRUE(plan.contains(index)) << plan.toStdString();
+        }
+        EXPECT_EQ(reads, 1);
     }
 }
 

@@ -11,9 +11,11 @@
 #include <QRandomGenerator>
 #include <cmath>
 
+#include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "reports/DocumentBuilders.h"
+#include "reports/DocumentFixture.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -86,6 +88,12 @@ void fill() {
                                orNull(random, 1 + int(random.bounded(4))), someDay(random)});
         }
     }
+    // A monthly grade entered twice: the journal shows the later row, the 5.
+    const qint64 first = ValKey(gDatabase->scalar(QStringLiteral(
+        "SELECT min(ID) FROM SPSTUD WHERE IDG = 1 AND coalesce(prikazOtch, '') = ''")));
+    FillStatement(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                                 "(?, 7, 2, '2023-11-30', 0, 0), (?, 7, 5, '2023-11-02', 0, 0)"),
+                  {first, first});
     // Rows of a student who is no longer in the directory.
     FillStatement(
         QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
@@ -134,14 +142,20 @@ QHash<qint64, Figures> recount() {
     EXPECT_TRUE(rs != nullptr);
     for (; rs && !rs->eof(); rs->moveNext())
         groups[rs->value(0).toLongLong()].hours = rs->value(1).toLongLong();
-    // The marks of the month, student by student.
+    // The marks of the month the journal shows, student by student: of the rows of one
+    // student, subject and month, the last stored, whatever its code.
+    const QString monthly = QStringLiteral(
+        "coalesce(%1.it, 0) = 0 AND coalesce(%1.TEK, 0) = 0 AND %1.DAT >= ? AND %1.DAT < ?");
     rs = gDatabase->openRecordset(
         QStringLiteral("SELECT s.IDG, count(*), sum(u.OC), sum(u.OC = 2), sum(u.OC = 3) "
-                       "FROM USP u, SPSTUD s WHERE s.ID = u.ID AND u.OC IN (2, 3, 4, 5) "
-                       "AND (u.it IS NULL OR u.it = 0) AND (u.TEK IS NULL OR u.TEK = 0) "
-                       "AND u.DAT >= ? AND u.DAT < ? AND ") +
-            studying + QStringLiteral(" GROUP BY u.ID"),
-        period);
+                       "FROM USP u, SPSTUD s WHERE s.ID = u.ID AND u.OC IN (2, 3, 4, 5) AND ") +
+            monthly.arg(QLatin1Char('u')) +
+            QStringLiteral(" AND u.rowid = (SELECT max(v.rowid) FROM USP v WHERE v.ID = u.ID "
+                           "AND v.IDD = u.IDD AND substr(v.DAT, 1, 7) = substr(u.DAT, 1, 7) "
+                           "AND ") +
+            monthly.arg(QLatin1Char('v')) + QStringLiteral(") AND ") + studying +
+            QStringLiteral(" GROUP BY u.ID"),
+        period + period);
     EXPECT_TRUE(rs != nullptr);
     for (; rs && !rs->eof(); rs->moveNext()) {
         Figures& g = groups[rs->value(0).toLongLong()];
@@ -165,25 +179,40 @@ void expectFigure(const QString& printed, double exact, double half, const QStri
         << what.toStdString() << ": " << printed.toStdString() << " for " << exact;
 }
 
-void expectRow(const QList<DocumentCell>& row, const QString& name, const Figures& f) {
-    ASSERT_EQ(row.size(), 7) << name.toStdString();
-    EXPECT_EQ(row[0].text, name);
-    EXPECT_EQ(row[1].text, QString::number(f.students)) << name.toStdString();
-    EXPECT_EQ(row[2].text, QString::number(f.hours)) << name.toStdString();
+// The figures of a row after its name, as built or as printed.
+void expectFigures(const QStringList& row, const QString& name, const Figures& f) {
+    ASSERT_EQ(row.size(), 6) << name.toStdString();
+    EXPECT_EQ(row[0], QString::number(f.students)) << name.toStdString();
+    EXPECT_EQ(row[1], QString::number(f.hours)) << name.toStdString();
     if (f.students > 0)
-        expectFigure(row[3].text, double(f.hours) / double(f.students), 0.05, name);
+        expectFigure(row[2], double(f.hours) / double(f.students), 0.05, name);
     else
-        EXPECT_EQ(row[3].text, QStringLiteral("0")) << name.toStdString();
+        EXPECT_EQ(row[2], QStringLiteral("0")) << name.toStdString();
     if (f.graded == 0) {
-        EXPECT_EQ(row[4].text, kDash) << name.toStdString();
-        EXPECT_EQ(row[5].text, kDash) << name.toStdString();
-        EXPECT_EQ(row[6].text, kDash) << name.toStdString();
+        EXPECT_EQ(row[3], kDash) << name.toStdString();
+        EXPECT_EQ(row[4], kDash) << name.toStdString();
+        EXPECT_EQ(row[5], kDash) << name.toStdString();
         return;
     }
-    expectFigure(row[4].text, double(f.markSum) / double(f.marks), 0.005, name + " average");
-    expectFigure(row[5].text, 100.0 * double(f.graded - f.failing) / double(f.graded), 0.05,
+    expectFigure(row[3], double(f.markSum) / double(f.marks), 0.005, name + " average");
+    expectFigure(row[4], 100.0 * double(f.graded - f.failing) / double(f.graded), 0.05,
                  name + " progress");
-    expectFigure(row[6].text, 100.0 * double(f.good) / double(f.graded), 0.05, name + " quality");
+    expectFigure(row[5], 100.0 * double(f.good) / double(f.graded), 0.05, name + " quality");
+}
+
+void expectRow(const QList<DocumentCell>& row, const QString& name, const Figures& f) {
+    ASSERT_FALSE(row.isEmpty()) << name.toStdString();
+    EXPECT_EQ(row[0].text, name);
+    QStringList figures;
+    for (int c = 1; c < row.size(); ++c) figures << row[c].text;
+    expectFigures(figures, name, f);
+}
+
+// The printed line of a row: its figures as the reader sees them.
+void expectPrinted(const QString& text, const QString& name, const Figures& f) {
+    const QList<QStringList> lines = PrintedLines(text, name);
+    ASSERT_EQ(lines.size(), 1) << name.toStdString();
+    expectFigures(lines.first(), name + " printed", f);
 }
 
 }  // namespace
@@ -223,17 +252,22 @@ TEST_F(SummaryFigures, EveryFigureAgreesWithAPlainRecount) {
         {"Программирование", {{"П-11", 1}, {"П-21", 2}, {"П-31", 5}}},
         {"Экономика", {{"Э-11", 3}, {"Э-21", 4}}},
     };
+    const QString printed = PrintedDocumentText(q);
     int r = 0;
     Figures college;
     for (const Part& part : parts) {
         Figures own;
         for (const auto& [name, key] : part.groups) own.add(groups.value(key));
         expectRow(t.rows.value(r++), part.name, own);
-        for (const auto& [name, key] : part.groups)
+        expectPrinted(printed, part.name, own);
+        for (const auto& [name, key] : part.groups) {
             expectRow(t.rows.value(r++), QStringLiteral("    ") + name, groups.value(key));
+            expectPrinted(printed, name, groups.value(key));
+        }
         college.add(own);
     }
     expectRow(t.rows.value(r++), QStringLiteral("Итого по учебному заведению"), college);
+    expectPrinted(printed, QStringLiteral("Итого по учебному заведению"), college);
     EXPECT_EQ(t.rows.size(), r);
     EXPECT_EQ(t.headingRows, (QList<int>{0, 4}));
 

@@ -4,10 +4,16 @@
 #include <memory>
 
 QString FirstPlanStep(Database& db, const QString& sql, const QVariantList& params) {
+    return PlanSteps(db, sql, params).value(0);
+}
+
+QStringList PlanSteps(Database& db, const QString& sql, const QVariantList& params) {
+    QStringList steps;
     std::unique_ptr<Recordset> rs =
         db.openRecordset(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
-    if (!rs || rs->eof()) return QString();
-    return rs->value(QStringLiteral("detail")).toString();
+    for (; rs && !rs->eof(); rs->moveNext())
+        steps << rs->value(QStringLiteral("detail")).toString();
+    return steps;
 }
 
 JournalReads::JournalReads(Database& db) : db_(db) { db_.setStatementLog(&log_); }

@@ -26,6 +26,8 @@ struct JournalPlans {
 // The first step of the plan the engine chooses for sql with its parameters (empty if it
 // cannot be planned).
 QString FirstPlanStep(Database& db, const QString& sql, const QVariantList& params);
+// Every step of that plan, in order.
+QStringList PlanSteps(Database& db, const QString& sql, const QVariantList& params);
 
 // Logs the statements db runs while it lives; plans() checks that every one of them that
 // reads POS or USP begins with a step starting with firstStep.
