@@ -51,8 +51,9 @@ struct LessonsMergeResult {
 
 // Merges the source into db for the period: specialities, teachers, lesson types,
 // groups, subjects, teaching loads (with their links), then the period's lessons that
-// the working database does not hold yet. One transaction: on any failure nothing is
-// stored.
+// the working database does not hold yet. Every text is trimmed as the record card
+// trims it (TrimmedText), then checked, matched by and stored as that one text. One
+// transaction: on any failure nothing is stored.
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
                                 const QDate& to);
 
