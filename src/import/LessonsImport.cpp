@@ -98,6 +98,7 @@ public:
                loads(from, to) && lessons(from, to, added);
     }
     const DbError& error() const { return error_; }
+    const QString& refusedAt() const { return refusedAt_; }
 
 private:
     bool fail(int number, const QString& text) {
@@ -148,7 +149,9 @@ private:
         }
         DbError e;
         if (!ConvertForField(value, info.kind, info.size, info.name, out, &e)) {
+            // A value the working field does not take: named with where it comes from.
             error_ = e;
+            refusedAt_ = fieldAt(table, field) + QLatin1Char('.');
             return false;
         }
         return true;
@@ -524,7 +527,8 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
-    QString record_;  // the source row being merged, as messages name it
+    QString refusedAt_;  // the source's table, record and field of a value refused
+    QString record_;     // the source row being merged, as messages name it
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
@@ -630,6 +634,7 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
     int added = 0;
     if (!merge.run(from, to, &added)) {
         result.error = merge.error();
+        result.refusedAt = merge.refusedAt();
         return result;  // rolled back as the transaction goes
     }
     if (!tx.commit()) {

@@ -47,6 +47,9 @@ struct LessonsMergeResult {
     bool ok = false;
     int lessonsAdded = 0;
     DbError error;
+    // A value of the source that its working field does not take (too long, of another
+    // kind, out of range): the source's table, record and field, as a sentence.
+    QString refusedAt;
 };
 
 // Merges the source into db for the period: specialities, teachers, lesson types,

@@ -729,6 +729,25 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
          QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
                         "источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO содержит "
                         "управляющий символ или знак направления письма.")},
+        // A value its working field does not take is a write refused: named with the
+        // source's table, record and field.
+        {"a lesson type's note longer than its field",
+         {QStringLiteral(
+             "UPDATE SPTIPZ SET MEMO = ' ' || replace(hex(zeroblob(151)), '00', 'ж') || "
+             "' ' WHERE IDZ = 1")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPTIPZ "
+                        "источника у записи IDZ 1 «Лекция» поле MEMO. Ошибка: 3163 Поле \"MEMO\" "
+                        "слишком мало для принимаемого объема данных (не более 150 знаков).")},
+        {"a load's hours that are no number",
+         {QStringLiteral("UPDATE SPNAGR SET CHSEM = 'много' WHERE IDN = 11")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPNAGR "
+                        "источника у записи IDN 11 поле CHSEM. Ошибка: 3421 Ошибка "
+                        "преобразования типа данных.")},
+        {"a group's year past its field's range",
+         {QStringLiteral("UPDATE SPGRUP SET KURS = 40000 WHERE IDG = 8")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPGRUP "
+                        "источника у записи IDG 8 «Э-21» поле KURS. Ошибка: 3349 Переполнение "
+                        "поля \"KURS\".")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
