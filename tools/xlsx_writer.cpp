@@ -12,7 +12,9 @@
 // kind "s" text, "n" number, "d" date ("yyyy-MM-dd"), "b" blank; style 0 plain,
 // 1 title, 2 caption, 3 cell, 4 total, 5 date. A character XML cannot carry (a control
 // character other than tab and line break, U+FFFE, U+FFFF, half of a surrogate pair)
-// is written as U+FFFD.
+// is written as U+FFFD. A cell's text that holds "_xHHHH_" (four hexadecimal digits,
+// which a workbook's reader takes for the character HHHH) is written with that
+// underscore as "_x005F_", so that what is read back is the text given.
 //
 // The workbook is written into a temporary beside FILE, open to its owner only, and
 // renamed over FILE once it is whole and on disk: a failure or a kill at any moment
@@ -115,13 +117,34 @@ bool readInput(QByteArray* input, QString* reason) {
     return true;
 }
 
+// Whether an escape of a workbook's text ("_x" four hexadecimal digits "_") starts at i.
+bool escapeAt(const QString& text, qsizetype i) {
+    if (i + 6 >= text.size() || text.at(i) != u'_' || text.at(i + 1) != u'x' ||
+        text.at(i + 6) != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t c = text.at(k).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
 // The text with every character XML 1.0 cannot carry, and the control characters
 // besides tab and line break, replaced by U+FFFD; a carriage return becomes a line
-// break. At most `limit` UTF-16 units, a surrogate pair never cut in two.
-QByteArray xmlText(const QString& text, qsizetype limit) {
+// break. At most `limit` UTF-16 units as written, a surrogate pair never cut in two.
+// With `escaped`, the underscore that starts an escape of a workbook's text is written
+// as the escape of an underscore, "_x005F_".
+QByteArray xmlText(const QString& text, qsizetype limit, bool escaped = false) {
     QString out;
     out.reserve(qMin(text.size(), limit));
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (escaped && escapeAt(text, i)) {
+            const QString underscore = QStringLiteral("_x005F_");
+            if (out.size() + underscore.size() > limit) break;
+            out += underscore;
+            continue;
+        }
         const char16_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text.at(i + 1).unicode())) {
@@ -179,7 +202,7 @@ bool parseSheet(const QByteArray& json, Sheet* sheet, QString* reason) {
         if (kind == QLatin1String("s")) {
             cell.kind = 's';
             valid = valid && value.isString();
-            cell.text = xmlText(value.toString(), kMaxText);
+            cell.text = xmlText(value.toString(), kMaxText, true);
         } else if (kind == QLatin1String("n")) {
             cell.kind = 'n';
             valid = valid && value.isDouble();

@@ -29,6 +29,14 @@ char32_t characterAt(const QString& text, qsizetype i, qsizetype* length, bool* 
 
 }  // namespace
 
+QString TrimmedText(const QString& text) {
+    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
+    qsizetype start = 0, end = text.size();
+    while (start < end && blank(text.at(start))) ++start;
+    while (end > start && blank(text.at(end - 1))) --end;
+    return start == 0 && end == text.size() ? text : text.mid(start, end - start);
+}
+
 bool HasUnsafeCharacter(const QString& text) {
     for (qsizetype i = 0, n = 0; i < text.size(); i += n) {
         bool unsafe = false;

@@ -4,6 +4,16 @@
 
 #include <QString>
 
+// A text as the program stores it, and as it checks and compares it before: without the
+// blanks at either end, where a blank is any character Unicode counts as a space (tab,
+// line feed, carriage return, U+0085, the no-break space U+00A0, the line and paragraph
+// separators U+2028 and U+2029...) and the zero-width no-break space U+FEFF. The engine
+// never reads the latter back at the start of a text, and its text comparison does not
+// see it at the end, where it would only make an unseen twin of a stored name. What
+// stands inside a text stays. The record card and both imports trim by this one rule,
+// so that what one of them stores the others find.
+QString TrimmedText(const QString& text);
+
 // Whether a text holds a character no stored text may hold: a control character (tab,
 // line breaks and the like), one that changes the direction of writing (a later reader
 // would see the text reversed or reordered), or a code that is no character at all

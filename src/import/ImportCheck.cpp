@@ -11,7 +11,7 @@ QString quoteIdent(const QString& name) {
 }
 
 // Texts compare as the database compares them: trimmed, without regard to case.
-QString textKey(const QString& text) { return text.trimmed().toCaseFolded(); }
+QString textKey(const QString& text) { return TrimmedText(text).toCaseFolded(); }
 
 // The number at the start of a text, as the holidays' day is read.
 qint64 leadingValue(const QString& text, bool* any) {
@@ -67,7 +67,7 @@ public:
         for (int i = 0; i < config_.columns.size(); ++i) {
             const ImportColumnRule& rule = config_.columns.at(i);
             const QString raw = texts.value(i);
-            const QString t = raw.trimmed();
+            const QString t = TrimmedText(raw);
             if (t.isEmpty()) {
                 if (rule.CheckLevel > 0) good = false;
                 continue;
@@ -235,8 +235,8 @@ private:
     }
 
     bool holidayGood(const QStringList& texts) {
-        const QString dayText = texts.value(0).trimmed();
-        const QString monthName = texts.value(1).trimmed();
+        const QString dayText = TrimmedText(texts.value(0));
+        const QString monthName = TrimmedText(texts.value(1));
         bool found = false;
         const int month =
             monthName.isEmpty() ? 0 : int(lookupMonth(monthName, &found).toLongLong());

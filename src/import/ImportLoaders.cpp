@@ -81,15 +81,23 @@ QList<int> unmapped(const ImportKindConfig& config) { return QList<int>(config.c
 
 bool tooLargeText(const QByteArray& bytes) { return bytes.size() > kMaxEntryBytes; }
 
-const QString kTextTooLarge = QStringLiteral("Файл слишком велик для импорта (не более %1 строк).");
-
 // A text file over the limits is refused whole, as a workbook is: no rows, and the
-// dialog closes.
-ImportLoadResult textTooLarge() {
+// dialog closes. The message names the limit the file is over: its lines, or its bytes.
+ImportLoadResult refusedTextFile(const QString& message) {
     ImportLoadResult r;
-    stop(&r, kTextTooLarge.arg(kMaxGridRows));
+    stop(&r, message);
     r.closeDialog = true;
     return r;
+}
+
+ImportLoadResult textTooManyRows() {
+    return refusedTextFile(
+        QStringLiteral("Файл слишком велик для импорта (не более %1 строк).").arg(kMaxGridRows));
+}
+
+ImportLoadResult textTooManyBytes() {
+    return refusedTextFile(QStringLiteral("Файл слишком велик для импорта (не более %1 МБ).")
+                               .arg(kMaxEntryBytes / (1024 * 1024)));
 }
 
 }  // namespace
@@ -133,7 +141,7 @@ int MatchHeader(const ImportKindConfig& config, const TableGrid& grid, QList<int
 
 ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray& bytes) {
     ImportLoadResult result;
-    if (tooLargeText(bytes)) return textTooLarge();
+    if (tooLargeText(bytes)) return textTooManyBytes();
     const QStringList lines = SplitImportLines(DecodeImportText(bytes));
     int i = 0;
     while (i < lines.size() && lines.at(i).isEmpty()) ++i;
@@ -144,7 +152,7 @@ ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray&
     if (mapped < 0) return result;
     const QString blank = QStringLiteral(" ");
     for (++i; i < lines.size(); ++i) {
-        if (result.rows.size() >= kMaxGridRows) return textTooLarge();
+        if (result.rows.size() >= kMaxGridRows) return textTooManyRows();
         QStringList row(config.columns.size(), blank);
         const QString& line = lines.at(i);
         row[mapped] = line.isEmpty() ? blank : CutToField(config, mapped, line);
@@ -155,7 +163,7 @@ ImportLoadResult LoadTextLines(const ImportKindConfig& config, const QByteArray&
 
 ImportLoadResult LoadCsvLines(const ImportKindConfig& config, const QByteArray& bytes) {
     ImportLoadResult result;
-    if (tooLargeText(bytes)) return textTooLarge();
+    if (tooLargeText(bytes)) return textTooManyBytes();
     const QStringList lines = SplitImportLines(DecodeImportText(bytes));
     auto skipped = [](const QString& line) {
         return line.isEmpty() || line.startsWith(QLatin1Char('#'));
@@ -176,7 +184,7 @@ ImportLoadResult LoadCsvLines(const ImportKindConfig& config, const QByteArray& 
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('#'))) continue;
         if (line.isEmpty() && i != lines.size() - 1) continue;
-        if (result.rows.size() >= kMaxGridRows) return textTooLarge();
+        if (result.rows.size() >= kMaxGridRows) return textTooManyRows();
         Translation_line_in_words(line, &words);
         QStringList row;
         row.reserve(config.columns.size());
@@ -322,7 +330,7 @@ ImportLoadResult LoadImportFile(const ImportKindConfig& config, int fileType, co
             if (!file.open(QIODevice::ReadOnly))
                 return spreadsheetFailure(
                     kReadErrOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(path));
-            if (file.size() > kMaxEntryBytes) return textTooLarge();
+            if (file.size() > kMaxEntryBytes) return textTooManyBytes();
             const QByteArray bytes = file.readAll();
             return fileType == kFileText ? LoadTextLines(config, bytes)
                                          : LoadCsvLines(config, bytes);

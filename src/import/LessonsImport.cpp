@@ -13,8 +13,15 @@ const QStringList kSourceTables = {"SPOTD",  "SPPREP", "SPTIPZ", "SPGRUP",
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-// A natural key as the database compares texts: without regard to case.
-QString keyText(const QVariant& v) { return isNull(v) ? QString() : v.toString().toCaseFolded(); }
+// A natural key as the database compares texts: without regard to case, and trimmed as
+// every text is before it is stored (the working database's own rows too, so that a
+// row an older import stored untrimmed is found rather than copied).
+QString keyText(const QVariant& v) {
+    return isNull(v) ? QString() : TrimmedText(v.toString()).toCaseFolded();
+}
+
+// A name that is missing, or nothing but blanks, names nothing.
+bool emptyName(const QVariant& v) { return isNull(v) || TrimmedText(v.toString()).isEmpty(); }
 
 // A number read as the program reads keys and subgroups: Null and the empty text are 0.
 qint64 num0(const QVariant& v) {
@@ -91,6 +98,7 @@ public:
                loads(from, to) && lessons(from, to, added);
     }
     const DbError& error() const { return error_; }
+    const QString& refusedAt() const { return refusedAt_; }
 
 private:
     bool fail(int number, const QString& text) {
@@ -102,13 +110,21 @@ private:
         if (error_.ok()) error_ = {kErrEngineBase, QStringLiteral("Ошибка записи.")};
         return false;
     }
-    bool emptyName(const char* table) {
+    bool nameless(const char* table) {
         return fail(kErrConstraint,
                     QStringLiteral("В таблице %1 источника есть строка без наименования.")
                         .arg(QString::fromLatin1(table)));
     }
 
-    // The value converted for a working field; false (with the error) when refused.
+    // Where the value being written comes from, as the messages name it.
+    QString fieldAt(const char* table, const char* field) const {
+        return QStringLiteral("В таблице %1 источника у записи %2 поле %3")
+            .arg(QString::fromLatin1(table), record_, QString::fromLatin1(field));
+    }
+
+    // The value converted for a working field; false (with the error) when refused. A
+    // text is trimmed as the record card trims it, and that one text is checked and
+    // stored.
     bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
         FieldInfo info;
         db_->clearError();
@@ -119,17 +135,23 @@ private:
                 kErrUnknownField,
                 QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
         }
-        // The texts the record card would refuse to save are refused here too (blanks,
-        // tabs and line breaks at either end go as the card trims them).
+        QVariant value = in;
         if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) && !isNull(in) &&
-            HasUnsafeCharacter(in.toString().trimmed()))
-            return fail(kErrConstraint,
-                        QStringLiteral("В таблице %1 источника у записи %2 поле %3 содержит "
-                                       "управляющий символ или знак направления письма.")
-                            .arg(QString::fromLatin1(table), record_, QString::fromLatin1(field)));
+            in.typeId() != QMetaType::QDate && in.typeId() != QMetaType::QDateTime &&
+            in.typeId() != QMetaType::Bool) {
+            value = TrimmedText(in.toString());
+            // The texts the record card would refuse to save are refused here too.
+            if (HasUnsafeCharacter(value.toString()))
+                return fail(
+                    kErrConstraint,
+                    fieldAt(table, field) + QStringLiteral(" содержит управляющий символ или знак "
+                                                           "направления письма."));
+        }
         DbError e;
-        if (!ConvertForField(in, info.kind, info.size, info.name, out, &e)) {
+        if (!ConvertForField(value, info.kind, info.size, info.name, out, &e)) {
+            // A value the working field does not take: named with where it comes from.
             error_ = e;
+            refusedAt_ = fieldAt(table, field) + QLatin1Char('.');
             return false;
         }
         return true;
@@ -144,9 +166,9 @@ private:
                               : QString::fromLatin1(keyField) + QLatin1Char(' ') +
                                     MarkUnsafeCharacters(key.toString());
         const QVariant name = nameField ? r(i, nameField) : QVariant();
-        if (!isNull(name) && !name.toString().isEmpty())
-            record_ +=
-                QStringLiteral(" «") + MarkUnsafeCharacters(name.toString()) + QStringLiteral("»");
+        const QString shown = isNull(name) ? QString() : TrimmedText(name.toString());
+        if (!shown.isEmpty())
+            record_ += QStringLiteral(" «") + MarkUnsafeCharacters(shown) + QStringLiteral("»");
     }
 
     // Runs a write whose values are converted for the fields named.
@@ -190,8 +212,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDO", "NAIM");
             const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
-            if (isNull(sokr) || isNull(naim) || naim.toString().isEmpty())
-                return emptyName("SPOTD");
+            if (isNull(sokr) || emptyName(naim)) return nameless("SPOTD");
             const QString key = join({keyText(sokr), keyText(naim)});
             auto it = specialityMap_.constFind(key);
             if (it != specialityMap_.constEnd()) {
@@ -217,7 +238,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDP", "FAMIO");
             const QVariant famio = r(i, "FAMIO");
-            if (isNull(famio) || famio.toString().isEmpty()) return emptyName("SPPREP");
+            if (emptyName(famio)) return nameless("SPPREP");
             const QString key = keyText(famio);
             auto it = teacherMap_.constFind(key);
             if (it != teacherMap_.constEnd()) {
@@ -246,7 +267,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDZ", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPTIPZ");
+            if (emptyName(naim)) return nameless("SPTIPZ");
             auto it = map.constFind(keyText(naim));
             if (it != map.constEnd()) {
                 if (!write(QStringLiteral("UPDATE SPTIPZ SET MEMO = ? WHERE IDZ = ?"), "SPTIPZ",
@@ -280,8 +301,8 @@ private:
             if (speciality == srcSpeciality_.constEnd())
                 return fail(kErrConstraint,
                             QStringLiteral("Группа \"%1\" источника не связана со специальностью.")
-                                .arg(naim.toString()));
-            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPGRUP");
+                                .arg(TrimmedText(naim.toString())));
+            if (emptyName(naim)) return nameless("SPGRUP");
             const qint64 ido = specialityMap_.value(speciality.value(), 0);
             const QString key =
                 join({QString::number(ido), QString::number(num0(r(i, "KURS"))), keyText(naim)});
@@ -316,7 +337,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDD", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (isNull(naim) || naim.toString().isEmpty()) return emptyName("SPPRED");
+            if (emptyName(naim)) return nameless("SPPRED");
             const QString key = keyText(naim);
             auto it = subjectMap_.constFind(key);
             if (it != subjectMap_.constEnd()) {
@@ -506,7 +527,8 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
-    QString record_;  // the source row being merged, as messages name it
+    QString refusedAt_;  // the source's table, record and field of a value refused
+    QString record_;     // the source row being merged, as messages name it
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
@@ -612,6 +634,7 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
     int added = 0;
     if (!merge.run(from, to, &added)) {
         result.error = merge.error();
+        result.refusedAt = merge.refusedAt();
         return result;  // rolled back as the transaction goes
     }
     if (!tx.commit()) {

@@ -47,12 +47,16 @@ struct LessonsMergeResult {
     bool ok = false;
     int lessonsAdded = 0;
     DbError error;
+    // A value of the source that its working field does not take (too long, of another
+    // kind, out of range): the source's table, record and field, as a sentence.
+    QString refusedAt;
 };
 
 // Merges the source into db for the period: specialities, teachers, lesson types,
 // groups, subjects, teaching loads (with their links), then the period's lessons that
-// the working database does not hold yet. One transaction: on any failure nothing is
-// stored.
+// the working database does not hold yet. Every text is trimmed as the record card
+// trims it (TrimmedText), then checked, matched by and stored as that one text. One
+// transaction: on any failure nothing is stored.
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
                                 const QDate& to);
 

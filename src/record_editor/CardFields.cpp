@@ -10,6 +10,7 @@
 #include "db/SchoolTerms.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 #include "platform/Database.h"
 #include "platform/Numbers.h"
 #include "platform/PasswordHash.h"
@@ -153,8 +154,8 @@ bool groupComplete(CardContext& c) {
 bool groupCheck(CardContext& c) {
     if (c.isEdit()) return true;
     const int speciality = c.fieldNamed(QStringLiteral("IDO"));
-    const QString year = c.text(c.fieldNamed(QStringLiteral("KURS"))).trimmed();
-    const QString name = c.text(c.fieldNamed(QStringLiteral("NAIM"))).trimmed();
+    const QString year = TrimmedText(c.text(c.fieldNamed(QStringLiteral("KURS"))));
+    const QString name = TrimmedText(c.text(c.fieldNamed(QStringLiteral("NAIM"))));
     bool whole = false;
     const qint64 course = year.toLongLong(&whole);
     if (!whole) return true;  // a year that is no whole number matches no group
@@ -165,7 +166,7 @@ bool groupCheck(CardContext& c) {
         return refuse(c,
                       ApplySchoolTerms(QStringLiteral("Группа ") + quoted(name) +
                                        QStringLiteral(" специальность ") +
-                                       quoted(c.text(speciality).trimmed()) +
+                                       quoted(TrimmedText(c.text(speciality))) +
                                        QStringLiteral(" уже имеется в другой строке справочника. "
                                                       "Измените наименование группы или выберите "
                                                       "другую специальность, или измените курс.")),
@@ -193,12 +194,12 @@ bool holidayCheck(CardContext& c) {
         if (ValKey(rs->value(QStringLiteral("DAY"))) != day) continue;
         if (ValKey(rs->value(QStringLiteral("MN"))) != monthKey) continue;
         if (c.isEdit() && ValKey(rs->value(QStringLiteral("IDH"))) == c.rowId()) continue;
-        return refuse(
-            c,
-            QStringLiteral("Нерабочий день ") +
-                quoted(c.text(dayField).trimmed() + QLatin1Char(' ') + c.listItemText(monthField)) +
-                QStringLiteral(" уже имеется в другой строке. Измените день или месяц."),
-            dayField);
+        return refuse(c,
+                      QStringLiteral("Нерабочий день ") +
+                          quoted(TrimmedText(c.text(dayField)) + QLatin1Char(' ') +
+                                 c.listItemText(monthField)) +
+                          QStringLiteral(" уже имеется в другой строке. Измените день или месяц."),
+                      dayField);
     }
     return true;
 }

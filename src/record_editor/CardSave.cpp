@@ -30,11 +30,11 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
         // What the imports refuse, the card refuses too; a tab or line break at either
         // end goes with the blanks the save trims.
         if ((f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes) &&
-            HasUnsafeCharacter(e.text.trimmed()))
+            HasUnsafeCharacter(TrimmedText(e.text)))
             return {i, UnsafeFieldText(f.caption), false};
         if (f.required != 1 && f.required != 2) continue;
         if (f.kind == kFieldList) {
-            if (e.listIndex < 0 || e.text.trimmed().isEmpty())
+            if (e.listIndex < 0 || TrimmedText(e.text).isEmpty())
                 return {i,
                         QStringLiteral("Необходимо обязательно выбрать строку в списке ") +
                             quoted(f.caption) + QLatin1Char('.'),
@@ -42,7 +42,7 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
             continue;
         }
         if (f.kind != kFieldText && f.kind != kFieldLessonTimes) continue;
-        const QString value = e.text.trimmed();
+        const QString value = TrimmedText(e.text);
         if (value.isEmpty())
             return {i,
                     QStringLiteral("Необходимо обязательно заполнить поле ") + quoted(f.caption) +

@@ -31,6 +31,7 @@
 #include "db/ListFill.h"
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 #include "platform/Controls.h"
 #include "platform/Database.h"
 #include "platform/DateBox.h"
@@ -1095,7 +1096,7 @@ QVariant frmSD1::valueToWrite(int field) const {
         case kFieldText:
         case kFieldNarrowText:
         case kFieldLessonTimes: {
-            const QString t = text(field).trimmed();
+            const QString t = TrimmedText(text(field));
             return t.isEmpty() ? QVariant() : QVariant(t);
         }
         case kFieldList:

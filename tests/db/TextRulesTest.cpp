@@ -75,3 +75,31 @@ TEST(TextRules, UnsafeCharactersAreMarkedByTheirCodes) {
     EXPECT_EQ(MarkUnsafeCharacters(QStringLiteral("Шумов\U0001FFFE")),
               QStringLiteral("Шумов<U+1FFFE>"));
 }
+
+// The one trimming rule of the record card and the imports: every character Unicode
+// counts as a blank, and the zero-width no-break space U+FEFF, goes from either end;
+// what stands inside the text stays.
+TEST(TextRules, ATextIsTrimmedOfTheBlanksAtItsEnds) {
+    const struct {
+        const char* name;
+        QString text;
+        QString trimmed;
+    } cases[] = {
+        {"blanks and a tab", QStringLiteral("  Петров П.П.\t"), QStringLiteral("Петров П.П.")},
+        {"line breaks", QStringLiteral("\r\nП 11\n"), QStringLiteral("П 11")},
+        {"separators and U+0085", QStringLiteral("\u2028\u2029\u0085Лекция\u2028"),
+         QStringLiteral("Лекция")},
+        {"no-break and wide spaces", QStringLiteral("\u00A0\u3000Физика\u2003\u00A0"),
+         QStringLiteral("Физика")},
+        {"blanks inside stay", QStringLiteral(" Ким\u00A0Ен \t С.С. "),
+         QStringLiteral("Ким\u00A0Ен \t С.С.")},
+        {"U+FEFF at either end", QStringLiteral("\uFEFFИванов\uFEFF \uFEFF"),
+         QStringLiteral("Иванов")},
+        {"U+FEFF inside stays", QStringLiteral(" Ива\uFEFFнов "), QStringLiteral("Ива\uFEFFнов")},
+        {"nothing but blanks", QStringLiteral(" \t\n\u00A0"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrimmedText(c.text), c.trimmed);
+    }
+}

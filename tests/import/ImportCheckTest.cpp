@@ -223,3 +223,40 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")),
               QVariant(QStringLiteral("Ёлкин Ё.Ё.")));
 }
+
+// The row check trims a text as the record card trims it, and checks, compares and
+// stores that one text: a name with blanks, a line break, a line separator, a no-break
+// space or a zero-width no-break space at either end is the stored name it repeats,
+// and a new one is stored trimmed.
+TEST_F(CheckTest, TextsAreTrimmedAsTheCardTrimsThem) {
+    gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
+    const QStringList ends = {QStringLiteral(" "),      QStringLiteral("\t"),
+                              QStringLiteral("\r\n"),   QStringLiteral("\u2028"),
+                              QStringLiteral("\u00A0"), QStringLiteral("\uFEFF"),
+                              QStringLiteral("\uFEFF ")};
+    for (const QString& end : ends) {
+        for (const bool before : {true, false}) {
+            SCOPED_TRACE(MarkUnsafeCharacters(end).toStdString() + (before ? " before" : " after"));
+            auto edged = [&](const QString& t) { return before ? end + t : t + end; };
+            // Teachers: "Таб. №", "Фамилия И.О.", "Примечание".
+            const QList<QStringList> rows = {
+                {"1", edged(QStringLiteral("Петров П.П.")), ""},
+                {edged(QStringLiteral("2")), edged(QStringLiteral("Орлов О.О.")),
+                 edged(QStringLiteral("каб. 7"))},
+            };
+            const ImportRunResult r = run(kKindTeachers, rows, false);
+            ASSERT_FALSE(r.failed) << r.error.description.toStdString();
+            EXPECT_EQ(r.good, (QList<bool>{false, true}));
+            auto rs = gDatabase->openRecordset(QStringLiteral(
+                "SELECT FAMIO || '|' || TABNOM || '|' || MEMO || '|' || length(FAMIO) || '|' || "
+                "length(MEMO) FROM SPPREP WHERE FAMIO <> 'Петров П.П.' COLLATE BINARY"));
+            ASSERT_TRUE(rs && !rs->eof());
+            EXPECT_EQ(rs->value(0).toString(), QStringLiteral("Орлов О.О.|2|каб. 7|10|6"));
+            rs.reset();
+            EXPECT_EQ(count(QStringLiteral("SPPREP")), 2);
+            gDatabase->execute(
+                QStringLiteral("DELETE FROM SPPREP WHERE FAMIO <> 'Петров П.П.' "
+                               "COLLATE BINARY"));
+        }
+    }
+}

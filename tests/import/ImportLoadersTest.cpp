@@ -785,6 +785,27 @@ TEST_F(LoaderTest, TextFilesPastTheRowLimitOrThatCannotBeOpenedAreRefusedWhole) 
     }
 }
 
+// A file refused for its bytes says the limit it is over: its size, not its lines.
+TEST_F(LoaderTest, TextFilesPastTheByteLimitAreRefusedForTheirSize) {
+    // Two lines, 200 MB: the second one is all but the whole file (left as a hole, so
+    // that the disk holds next to nothing).
+    const QString path = WriteTestFile(QStringLiteral("huge.csv"), "Фамилия И.О.\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(200LL * 1024 * 1024 - 2));
+        ASSERT_EQ(file.write("x\n"), 2);
+    }
+    for (int type : {kFileText, kFileCsv}) {
+        SCOPED_TRACE(type);
+        const ImportLoadResult r = LoadImportFile(config(kKindTeachers), type, path, QString());
+        EXPECT_TRUE(r.rows.isEmpty());
+        EXPECT_TRUE(r.closeDialog);
+        EXPECT_EQ(r.style, vbExclamation);
+        EXPECT_EQ(r.message, QStringLiteral("Файл слишком велик для импорта (не более 64 МБ)."));
+    }
+}
+
 TEST_F(LoaderTest, DocumentsWithAHugeSpanOrTablesNestedWithoutEndAreTooLarge) {
     auto docx = [](const QByteArray& body) {
         return MakeZip({{QStringLiteral("word/document.xml"),

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 #include "db/SharedState.h"
 #include "import/Form1.h"
@@ -290,10 +291,181 @@ TEST_F(LessonsTest, TextsTheCardWouldRefuseStopTheMergeAndStoreNothing) {
         EXPECT_EQ(rows(all), before);
         EXPECT_EQ(gDatabase->transactionDepth(), 0);
     }
-    // Blanks and a line break at either end go as the card trims them.
+    // Blanks and a line break at either end go as the card trims them: the teacher is
+    // found by his trimmed name, his note is stored trimmed, and no row is added.
+    ASSERT_TRUE(merge(source_).ok);
+    const QString counts = QStringLiteral(
+        "SELECT (SELECT count(*) FROM SPOTD) || '/' || (SELECT count(*) FROM SPPREP) || '/' || "
+        "(SELECT count(*) FROM SPTIPZ) || '/' || (SELECT count(*) FROM SPGRUP) || '/' || "
+        "(SELECT count(*) FROM SPPRED) || '/' || (SELECT count(*) FROM SPNAGR) || '/' || "
+        "(SELECT count(*) FROM UROKI)");
+    const QStringList merged = rows(counts);
     const LessonsMergeResult edges = merge(MakeSource({QStringLiteral(
-        "UPDATE SPPREP SET MEMO = ' каб. 5' || char(13) || char(10) WHERE IDP = 4")}));
+        "UPDATE SPPREP SET FAMIO = ' ' || FAMIO || char(9), MEMO = ' каб. 5' || char(13) || "
+        "char(10) WHERE IDP = 4")}));
     EXPECT_TRUE(edges.ok) << edges.error.description.toStdString();
+    EXPECT_EQ(rows(counts), merged);
+    EXPECT_EQ(rows(QStringLiteral("SELECT FAMIO, TABNOM, coalesce(MEMO, '∅') FROM SPPREP ORDER BY "
+                                  "IDP")),
+              (QStringList{"Петров П.П.|17|∅", "Сидорова С.С.|18|каб. 5"}));
+}
+
+namespace {
+
+// The texts the merge writes, by the source's table, key and field.
+struct SourceText {
+    const char* table;
+    const char* key;
+    const char* field;
+};
+const SourceText kSourceTexts[] = {
+    {"SPOTD", "IDO", "KOD"},    {"SPOTD", "IDO", "SOKR"},    {"SPOTD", "IDO", "NAIM"},
+    {"SPPREP", "IDP", "FAMIO"}, {"SPPREP", "IDP", "TABNOM"}, {"SPPREP", "IDP", "MEMO"},
+    {"SPTIPZ", "IDZ", "NAIM"},  {"SPTIPZ", "IDZ", "MEMO"},   {"SPGRUP", "IDG", "NAIM"},
+    {"SPGRUP", "IDG", "MEMO"},  {"SPPRED", "IDD", "KOD"},    {"SPPRED", "IDD", "NAIM"},
+    {"SPPRED", "IDD", "MEMO"},  {"SPNAGR", "IDN", "MEMO"},
+};
+
+// The source's tables read, each text of the fields given changed by `change`.
+std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
+                                             const QList<SourceText>& fields,
+                                             const std::function<QString(const QString&)>& change,
+                                             bool firstRowOnly = false) {
+    QList<std::pair<QString, SourceTable>> tables;
+    for (const char* name : {"SPOTD", "SPPREP", "SPTIPZ", "SPGRUP", "SPPRED", "SPNAGR", "UROKI"}) {
+        SourceTable t = source.table(QString::fromLatin1(name));
+        for (const SourceText& f : fields) {
+            if (qstrcmp(f.table, name) != 0) continue;
+            const int column = t.column(QString::fromLatin1(f.field));
+            for (int r = 0; r < t.rows.size() && column >= 0; ++r) {
+                const QVariant v = t.rows[r].value(column);
+                if (v.isNull() || v.toString().isEmpty()) continue;
+                t.rows[r][column] = change(v.toString());
+                if (firstRowOnly) break;
+            }
+        }
+        tables.append({QString::fromLatin1(name), t});
+    }
+    return LessonsSource::fromTables(tables);
+}
+
+}  // namespace
+
+// Every text the merge writes is trimmed as the record card trims it, and that one text
+// is checked, matched by its natural key and stored: in new rows and in rows found. A
+// source whose texts carry blanks, a tab, a line break, a line separator, U+0085, a
+// no-break space or a zero-width one at either end stores what the same source without
+// them stores, and merged again over what it stored adds no row; a text with a
+// character no stored text may hold inside it, blanks at its ends or not, stops the
+// merge.
+TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
+    // Every text of the source set, notes included.
+    const QString path = MakeSource({
+        QStringLiteral("UPDATE SPPREP SET MEMO = 'каб. ' || IDP"),
+        QStringLiteral("UPDATE SPTIPZ SET MEMO = 'лк'"),
+        QStringLiteral("UPDATE SPGRUP SET MEMO = 'староста ' || IDG"),
+        QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
+        QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
+    });
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    const QList<SourceText> all(std::begin(kSourceTexts), std::end(kSourceTexts));
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    // Every row the merge writes, with its keys and texts.
+    auto stored = [this] {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT IDO, KOD, SOKR, NAIM FROM SPOTD ORDER BY IDO",
+              "SELECT IDP, FAMIO, TABNOM, MEMO FROM SPPREP ORDER BY IDP",
+              "SELECT IDZ, NAIM, MEMO FROM SPTIPZ ORDER BY IDZ",
+              "SELECT IDG, IDO, KURS, NAIM, IDP, MEMO FROM SPGRUP ORDER BY IDG",
+              "SELECT IDD, KOD, NAIM, MEMO FROM SPPRED ORDER BY IDD",
+              "SELECT IDN, IDP, IDG, IDD, IDGG, CHSEM, MEMO, IDNN FROM SPNAGR ORDER BY IDN",
+              "SELECT DAT, UR, IDP, IDG, IDD, IDN FROM UROKI ORDER BY ID"})
+            out << rows(QString::fromLatin1(sql));
+        return out;
+    };
+    // Each merge below goes into the empty working database within a transaction of
+    // its own that then rolls back, so each starts from nothing, keys included.
+    QStringList expected;
+    {
+        Transaction empty(gDatabase.get());
+        ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+        expected = stored();
+    }
+    ASSERT_EQ(expected.size(), 2 + 2 + 1 + 2 + 2 + 5 + 4);
+    ASSERT_TRUE(expected.contains(QStringLiteral("1|Петров П.П.|17|каб. 3")));
+    ASSERT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPPREP")), QStringList{"0"});
+
+    const struct {
+        const char* what;
+        QString text;
+    } ends[] = {
+        {"a blank", QStringLiteral(" ")},
+        {"blanks", QStringLiteral("   ")},
+        {"a tab", QStringLiteral("\t")},
+        {"a line feed", QStringLiteral("\n")},
+        {"a carriage return and a line feed", QStringLiteral("\r\n")},
+        {"a line separator", QStringLiteral("\u2028")},
+        {"a paragraph separator", QStringLiteral("\u2029")},
+        {"U+0085", QStringLiteral("\u0085")},
+        {"a no-break space", QStringLiteral("\u00A0")},
+        {"a tab and a no-break space", QStringLiteral("\t\u00A0 ")},
+        {"a zero-width no-break space", QStringLiteral("\uFEFF")},
+        {"a zero-width no-break space and a blank", QStringLiteral("\uFEFF ")},
+    };
+    for (const auto& e : ends) {
+        for (const bool before : {true, false}) {
+            SCOPED_TRACE(std::string(e.what) + (before ? " before" : " after"));
+            const QString end = e.text;
+            const std::unique_ptr<LessonsSource> edged = ChangedSource(
+                *plain, all, [&](const QString& t) { return before ? end + t : t + end; });
+            {
+                // Into the empty database: the new rows hold the trimmed texts.
+                Transaction empty(gDatabase.get());
+                const LessonsMergeResult r = MergeLessons(gDatabase.get(), *edged, from, to);
+                ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+                EXPECT_EQ(stored(), expected);
+            }
+            {
+                // Over what the plain source stored: every row is found by its trimmed
+                // key and keeps its trimmed texts; no row is added.
+                Transaction empty(gDatabase.get());
+                ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+                const LessonsMergeResult r = MergeLessons(gDatabase.get(), *edged, from, to);
+                ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+                EXPECT_EQ(r.lessonsAdded, 0);
+                EXPECT_EQ(stored(), expected);
+            }
+        }
+    }
+
+    // A character no stored text may hold, inside the text: in every field the merge
+    // writes, the merge stops there, names the field and stores nothing.
+    Transaction empty(gDatabase.get());
+    ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+    for (const SourceText& f : all) {
+        for (const QString& end : {QString(), QStringLiteral(" \t")}) {
+            SCOPED_TRACE(std::string(f.table) + "." + f.field + (end.isEmpty() ? "" : " trimmed"));
+            const std::unique_ptr<LessonsSource> unsafe = ChangedSource(
+                *plain, {f},
+                [&](const QString& t) { return end + t.left(1) + QChar(0x202E) + t.mid(1) + end; },
+                true);
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *unsafe, from, to);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error.number, kErrConstraint);
+            EXPECT_TRUE(r.error.description.startsWith(
+                QStringLiteral("В таблице %1 источника у записи %2 ")
+                    .arg(QString::fromLatin1(f.table), QString::fromLatin1(f.key))))
+                << r.error.description.toStdString();
+            EXPECT_TRUE(r.error.description.endsWith(
+                QStringLiteral(" поле %1 содержит управляющий символ или знак направления письма.")
+                    .arg(QString::fromLatin1(f.field))))
+                << r.error.description.toStdString();
+            EXPECT_EQ(stored(), expected);
+        }
+    }
 }
 
 namespace {
@@ -557,6 +729,25 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
          QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
                         "источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO содержит "
                         "управляющий символ или знак направления письма.")},
+        // A value its working field does not take is a write refused: named with the
+        // source's table, record and field.
+        {"a lesson type's note longer than its field",
+         {QStringLiteral(
+             "UPDATE SPTIPZ SET MEMO = ' ' || replace(hex(zeroblob(151)), '00', 'ж') || "
+             "' ' WHERE IDZ = 1")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPTIPZ "
+                        "источника у записи IDZ 1 «Лекция» поле MEMO. Ошибка: 3163 Поле \"MEMO\" "
+                        "слишком мало для принимаемого объема данных (не более 150 знаков).")},
+        {"a load's hours that are no number",
+         {QStringLiteral("UPDATE SPNAGR SET CHSEM = 'много' WHERE IDN = 11")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPNAGR "
+                        "источника у записи IDN 11 поле CHSEM. Ошибка: 3421 Ошибка "
+                        "преобразования типа данных.")},
+        {"a group's year past its field's range",
+         {QStringLiteral("UPDATE SPGRUP SET KURS = 40000 WHERE IDG = 8")},
+         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPGRUP "
+                        "источника у записи IDG 8 «Э-21» поле KURS. Ошибка: 3349 Переполнение "
+                        "поля \"KURS\".")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -380,6 +380,32 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT MEMO FROM SPPREP WHERE FAMIO = ?"),
                        {QStringLiteral("Кузнецов К.К.")}),
               QStringLiteral("Зав. кафедрой"));
+
+    // So does a zero-width no-break space (U+FEFF) at either end, and a name that only
+    // such ends set apart from a stored one is that stored name.
+    EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
+        PasteInto(card, "Text1(1)", QStringLiteral("\uFEFFЛебедев Л.Л.\uFEFF "));
+        PasteInto(card, "Text1(2)", QStringLiteral(" \uFEFFдоцент\uFEFF"));
+        SaveByKeys(card);
+    }));
+    EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
+    EXPECT_EQ(ReadBack(QStringLiteral("SELECT length(FAMIO) || '|' || length(MEMO) || '|' || MEMO "
+                                      "FROM SPPREP WHERE FAMIO = ? COLLATE BINARY"),
+                       {QStringLiteral("Лебедев Л.Л.")}),
+              QStringLiteral("12|6|доцент"));
+    const int saved = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
+    bool open = false;
+    EXPECT_FALSE(RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
+        PasteInto(card, "Text1(1)", QStringLiteral("Лебедев Л.Л.\uFEFF"));
+        SaveByKeys(card);
+        open = card.isVisible();
+    }));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(MessageTexts(script),
+              QStringList{QStringLiteral("Значение \"Лебедев Л.Л.\" поля \"! Фамилия И.О.\" уже "
+                                         "имеется в другой строке справочника. Измените "
+                                         "введенное значение.")});
+    EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), saved);
 }
 
 // A paste longer than the field is cut where the field ends, never inside a character:

@@ -16,6 +16,7 @@
 #include <QTextDocument>
 
 #include "attendance/PosGrid.h"
+#include "db/Options.h"
 #include "db/SharedState.h"
 #include "grades/UspGrid.h"
 #include "import/SpreadsheetReader.h"
@@ -98,6 +99,30 @@ QString sheetXml(const QString& path) {
     QuaZipFile file(&zip);
     if (!file.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+// The document saved as a workbook and read back by the import's reader.
+TableGrid SavedWorkbook(const Document& doc, const QString& xlsx) {
+    TableGrid grid;
+    QString error;
+    EXPECT_TRUE(WriteDocumentXlsx(doc, xlsx, &error)) << error.toStdString();
+    ReadError readError;
+    EXPECT_TRUE(ReadSpreadsheetFile(xlsx, &grid, &readError))
+        << readError.description.toStdString();
+    return grid;
+}
+
+// The workbook's row of the table's captions: after the institution, the title, the
+// heading lines and a blank row.
+int CaptionRow(const Document& doc) { return 2 + int(doc.pages.first().heading.size()) + 1; }
+
+// Every cell of the table's rows stands in the workbook as the document holds it.
+void ExpectRowsReadBack(const DocumentTable& t, const TableGrid& grid, int captionRow) {
+    for (int r = 0; r < t.rows.size(); ++r)
+        for (int col = 0; col < t.rows[r].size(); ++col) {
+            const GridCell* cell = grid.cell(captionRow + 1 + r, col + 1);
+            EXPECT_EQ(cell ? cell->text : QString(), t.rows[r][col].text) << r << ' ' << col;
+        }
 }
 
 }  // namespace
@@ -708,23 +733,13 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
 
         if (!doc.savesAsSpreadsheet()) continue;
         const QString xlsx = TestFile(QStringLiteral("d%1.xlsx").arg(int(c.q.kind)));
-        QString error;
-        ASSERT_TRUE(WriteDocumentXlsx(doc, xlsx, &error)) << error.toStdString();
-        TableGrid grid;
-        ReadError readError;
-        ASSERT_TRUE(ReadSpreadsheetFile(xlsx, &grid, &readError))
-            << readError.description.toStdString();
-        // Institution, title, the heading lines, a blank row, the captions.
-        const int captionRow = 2 + int(doc.pages.first().heading.size()) + 1;
+        const TableGrid grid = SavedWorkbook(doc, xlsx);
+        const int captionRow = CaptionRow(doc);
         ASSERT_GT(grid.rows.size(), captionRow + t.rows.size());
         EXPECT_EQ(grid.cell(1, 1)->text, doc.title);
         for (int col = 0; col < t.captions.size(); ++col)
             EXPECT_EQ(grid.cell(captionRow, col + 1)->text, t.captions[col]);
-        for (int r = 0; r < t.rows.size(); ++r)
-            for (int col = 0; col < t.rows[r].size(); ++col) {
-                const GridCell* cell = grid.cell(captionRow + 1 + r, col + 1);
-                EXPECT_EQ(cell ? cell->text : QString(), t.rows[r][col].text) << r << ' ' << col;
-            }
+        ExpectRowsReadBack(t, grid, captionRow);
         // Numbers are stored as numbers (a cell without a type), texts as shared
         // strings; the date made as a date; the caption row frozen.
         const QString xml = sheetXml(xlsx);
@@ -742,6 +757,38 @@ TEST_F(DocumentsTest, EachDocumentPrintsToPdfAndSavesAsAWorkbook) {
         ASSERT_TRUE(made);
         EXPECT_EQ(made->text, doc.made.toString(QStringLiteral("dd.MM.yyyy")));
     }
+}
+
+// A workbook's reader takes "_x" four hexadecimal digits "_" in a text for the character
+// of that code ("_x0041_" for "A"): a statement saved as a workbook keeps such texts as
+// they stand, and the import reads back what the journals hold.
+TEST_F(DocumentsTest, TextsThatLookLikeAWorkbooksEscapesAreSavedAsTheyStand) {
+    const QStringList names = {
+        QStringLiteral("Орлов_x0041_"),            // an escape
+        QStringLiteral("_x005F_Белова"),           // the escape of the underscore itself
+        QStringLiteral("Вер_x00e9__x0432_шинин"),  // small letters, two in a row
+        QStringLiteral("Голубев__x0041__"),        // an underscore before and after
+        QStringLiteral("Данилова_X0041_"),         // no escapes: a capital X,
+        QStringLiteral("Ершов_x004_"),             // three digits,
+        QStringLiteral("Жукова_x004G_"),           // a letter no digit
+    };
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(gDatabase->execute(
+            QStringLiteral("UPDATE SPSTUD SET FAM = ?, IDG = 1, prikazOtch = '' WHERE ID = ?"),
+            {names.at(i), i + 1}));
+    Options options = CurrentOptions();
+    options.instName = QStringLiteral("Колледж_x0020_связи");
+    ApplyOptions(options, true);
+    const Document doc = build(request(DocumentKind::PosMonth));
+    const DocumentTable& t = doc.pages.first().table;
+    QStringList shown;
+    for (const QList<DocumentCell>& row : t.rows) shown << cells(row);
+    for (const QString& name : names) ASSERT_EQ(shown.filter(name).size(), 1) << name.toStdString();
+
+    const TableGrid grid = SavedWorkbook(doc, TestFile(QStringLiteral("escapes.xlsx")));
+    ASSERT_TRUE(grid.cell(0, 1));
+    EXPECT_EQ(grid.cell(0, 1)->text, QStringLiteral("Колледж_x0020_связи"));
+    ExpectRowsReadBack(t, grid, CaptionRow(doc));
 }
 
 TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookUnderTheNameChosenInTheSaveDialog) {
