@@ -5,13 +5,17 @@
 #     only platform/ and db/; and nothing of db/ reaches a Qt Widgets header;
 #   - a window folder reaches another window folder's windows only through the small
 #     headers that folder exports (listed in ARCHITECTURE.md under "Exported headers"),
-#     never a header that declares a window: frm*.h, Form*.h, or one that defines a
-#     class the compiler knows to be built on QWidget, whatever its bases are called;
+#     never a header that declares a window: one named frm* or Form*, or one that
+#     defines a class the compiler knows to be built on QWidget, whatever its bases are
+#     called (a class template nobody instantiates: by its bases as written);
 #   - src/ holds no symbolic link (a link would be judged where it lies, not where its
 #     file is).
+# Every file of src/ is judged, whatever its name; a header is a file with any suffix a
+# header goes by (.h, .hh, .hpp, .hxx, .h++, .hp, .H, .HPP).
 # A call upwards that no include shows (a declaration of its own) is refused by the
 # build itself: it links the platform layer, and the database layer, without the layers
-# above (tessora_layers_platform, tessora_layers_db in CMakeLists.txt).
+# above (tessora_layers_platform, tessora_layers_db in CMakeLists.txt), and refuses a
+# call declared weak by its symbol (scripts/check_weak_calls.sh).
 # Also fails on some spellings of a directory kind or a list code made from a bare
 # number (see the end of this script).
 #
@@ -51,8 +55,12 @@ if [ -n "$links" ]; then
     status=1
 fi
 
-# Every file of the program (relative to src/) with its modification time.
-find . \( -name '*.cpp' -o -name '*.h' \) -type f -printf '%T@ %P\n' | sort -k2 >"$work/files"
+# Every file of the program (relative to src/) with its modification time: whatever its
+# name, a file that another one includes is judged as a file of its folder. The ones
+# the compiler reads on their own are the sources (.cpp) and the headers, by any suffix
+# a header goes by.
+find . -type f -printf '%T@ %P\n' | sort -k2 >"$work/files"
+header='\.(h|hh|hpp|hxx|h\+\+|hp|H|HPP)$'
 
 # The build's compiler command per layer (platform, db, the windows), made to read this
 # src/ folder (the build may have been made from another copy of it) and to take the
@@ -82,6 +90,21 @@ perl -MJSON::PP -e '
         die "compile_commands.json names no file of the $layer layer\n" unless $done{$layer};
     }
 ' "$build/compile_commands.json" "$root" "$src" "$work" || exit 2
+
+# What a class of the window folders is built on the compiler says, in the background
+# while the include graph is read: one translation unit holding every header of the
+# window folders is read with -fdump-lang-class, which lists each class with all its
+# bases (aliases, macros and every generation of bases resolved). Which header defines
+# such a class is read from the same unit preprocessed (kept by -save-temps as
+# classes.ii), where each line carries its file.
+cut -d' ' -f2 "$work/files" | grep -E "$header" | grep -v '^platform/\|^db/\|^[^/]*$' >"$work/wheaders"
+sed 's/.*/#include "&"/' "$work/wheaders" >"$work/classes.cpp"
+{
+    sh "$work/cc.windows" -fsyntax-only -fdump-lang-class -save-temps -dumpdir "$work/" \
+        -dumpbase classes -x c++ "$work/classes.cpp" 2>"$work/classes.errors"
+    echo $? >"$work/classes.code"
+} &
+classes=$!
 
 # Make rules (dependency files, g++ -M output) as lines "FILE DEP": FILE a rule's first
 # prerequisite, DEP each one after it; a file of the program is named relative to src/,
@@ -186,79 +209,98 @@ awk '
         if ($2 in own && dtop == top) seen[$2] = 1
     }
     END { for (f in own) if (!(f in seen)) print f }
-' "$work/files" "$work/graph" | sort >"$work/ask"
+' "$work/files" "$work/graph" | grep -E "\.cpp\$|$header" | sort >"$work/ask"
 asked=0
 if [ -s "$work/ask" ]; then
     asked=$(wc -l <"$work/ask")
     # Each with its layer's flags; -MG: a header the build generates (moc) may be
-    # missing.
-    for layer in platform db windows; do
-        case $layer in
-            platform | db) grep "^$layer/" "$work/ask" ;;
-            *) grep -v '^platform/\|^db/' "$work/ask" ;;
-        esac >"$work/ask.$layer"
-        [ -s "$work/ask.$layer" ] || continue
-        xargs -P "$jobs" -n 4 sh -c 'exec sh "$0" -M -MG -x c++ "$@" >"$0.$$.rules"' \
-            "$work/cc.$layer" <"$work/ask.$layer" 2>"$work/errors" || {
-            echo "layers: the preprocessor could not read the sources:"
-            cat "$work/errors"
-            exit 2
+    # missing. One line per run of the preprocessor: its layer's command and up to 4
+    # files of that layer, as many as spread them over the jobs.
+    awk -v jobs="$jobs" -v total="$asked" -v work="$work" '
+        BEGIN { per = int((total + jobs - 1) / jobs); if (per > 4) per = 4; if (per < 1) per = 1 }
+        {
+            layer = $0; sub(/\/.*/, "", layer)
+            if (layer != "platform" && layer != "db") layer = "windows"
+            if (layer != last || count == per) {
+                if (line != "") print line
+                line = work "/cc." layer; count = 0; last = layer
+            }
+            line = line " " $0; count++
         }
-    done
+        END { if (line != "") print line }
+    ' "$work/ask" >"$work/runs"
+    xargs -P "$jobs" -L 1 sh -c 'exec sh "$0" -M -MG -x c++ "$@" >"$0.$$.rules"' \
+        <"$work/runs" 2>"$work/errors" || {
+        wait
+        echo "layers: the preprocessor could not read the sources:"
+        cat "$work/errors"
+        exit 2
+    }
     for rules in "$work"/cc.*.rules; do echo "- $rules"; done >"$work/rulefiles"
     awk -v base="$src" -v root="$src/" -v files="$work/files" -v depfiles="$work/rulefiles" \
         "$rules_to_edges" >>"$work/graph"
 fi
 sort -u "$work/graph" -o "$work/graph"
 
-# The window headers: by name, or defining a class built on QWidget. What a class is
-# built on the compiler says: one translation unit holding every header of the window
-# folders is read with -fdump-lang-class, which lists each class with all its bases
-# (aliases, macros and every generation of bases resolved). Which header defines such a
-# class is read from the same unit preprocessed, where each line carries its file.
-grep '\.h$' "$work/files" | cut -d' ' -f2 | grep -v '^platform/\|^db/\|^[^/]*$' >"$work/wheaders"
-sed 's/.*/#include "&"/' "$work/wheaders" >"$work/classes.cpp"
-if ! sh "$work/cc.windows" -fsyntax-only -fdump-lang-class -dumpdir "$work/" \
-        -dumpbase classes -x c++ "$work/classes.cpp" 2>"$work/errors" ||
-    ! sh "$work/cc.windows" -E -x c++ "$work/classes.cpp" >"$work/classes.ii" 2>>"$work/errors"; then
+# The window headers: by name, or defining a class built on QWidget (read from the
+# compiler's list of classes, made while the graph was read).
+wait "$classes"
+if [ "$(cat "$work/classes.code")" -ne 0 ]; then
     echo "layers: the compiler could not read the headers of the window folders:"
-    cat "$work/errors"
+    cat "$work/classes.errors"
     exit 2
 fi
 # A class block of the dump: "Class NAME", its sizes, then its bases one a line down to
-# an empty line; a widget's reach QWidget.
-awk '
+# an empty line; a widget's reach QWidget. Every class the dump lists goes to "dumped",
+# the widgets also to "widgetclasses".
+: >"$work/dumped"
+: >"$work/widgetclasses"
+awk -v out="$work" '
     /^Class / { name = substr($0, 7); widget = 0; next }
     name != "" && /^ *QWidget \(0x/ { widget = 1 }
     name != "" && /^$/ {
-        if (widget) { sub(/<.*/, "", name); sub(/.*::/, "", name); print name }
+        sub(/<.*/, "", name); sub(/.*::/, "", name)
+        print name > (out "/dumped")
+        if (widget) print name > (out "/widgetclasses")
         name = ""
     }
-' "$work"/classes*.class | sort -u >"$work/widgetclasses"
+' "$work"/classes*.class
+sort -u "$work/widgetclasses" -o "$work/widgetclasses"
+# A class template nobody instantiates is not in the dump: it is a window when one of
+# its bases, as written, is a widget's own name (an alias or a template parameter
+# there is not resolved).
 perl -ne '
     BEGIN {
-        my ($widgets, $src) = splice @ARGV, 0, 2;
+        my ($widgets, $classes, $src) = splice @ARGV, 0, 3;
         open my $w, "<", $widgets or die; chomp(my @w = <$w>); %widget = map { $_ => 1 } @w;
+        open my $c, "<", $classes or die; chomp(my @c = <$c>); %dumped = map { $_ => 1 } @c;
         $root = "$src/";
     }
     if (/^# \d+ "([^"]*)"/) { $file = index($1, $root) == 0 ? substr($1, length $root) : ""; next }
     $text{$file} .= $_ if $file ne "";
     END {
-        for my $file (sort keys %text) {
+        FILE: for my $file (sort keys %text) {
             my $t = $text{$file};
             # A class head with bases: "class|struct" ... NAME [final] : BASES {
             while ($t =~ /\b(?:class|struct)\b([^;{}]*)\{/g) {
                 (my $head = $1) =~ s/::/\x01/g;
-                next unless $head =~ /^([^:]*):/;
+                next unless $head =~ /^([^:]*):(.*)$/s;
                 (my $before = $1) =~ s/\[\[.*?\]\]|__attribute__\s*\(\(.*?\)\)|alignas\s*\(.*?\)//gs;
+                my $bases = $2;
                 $before =~ s/\bfinal\b//;
                 my ($name) = $before =~ /(\w+)\s*$/ or next;
-                if ($widget{$name}) { print "$file\n"; last }
+                if ($widget{$name}) { print "$file\n"; next FILE }
+                next if $dumped{$name};
+                1 while $bases =~ s/<[^<>]*>//g;
+                for my $base (split /,/, $bases) {
+                    my ($last) = $base =~ /(\w+)\s*$/ or next;
+                    if ($widget{$last}) { print "$file\n"; next FILE }
+                }
             }
         }
     }
-' "$work/widgetclasses" "$src" "$work/classes.ii" >"$work/windows"
-grep '\.h$' "$work/files" | cut -d' ' -f2 | grep '\(^\|/\)\(frm\|Frm\|Form\)[^/]*$' >>"$work/windows"
+' "$work/widgetclasses" "$work/dumped" "$src" "$work/classes.ii" >"$work/windows"
+cut -d' ' -f2 "$work/files" | grep -E "$header" | grep -E '(^|/)(frm|Frm|Form)[^/]*$' >>"$work/windows"
 sort -u "$work/windows" -o "$work/windows"
 
 ls "$headers/QtWidgets" >"$work/qtwidgets"
@@ -322,30 +364,48 @@ done
 # DirectoryTable(8), case 8:, kind < 8, r.kind = 8 and CardRequest(8, ...) do not
 # compile. Of what the compiler lets through, this text check refuses these spellings,
 # each on one line: a cast to the type (static_cast<DirectoryKind>(8), also with const,
-# and (ListCode)8), the type made from braces or parentheses (DirectoryKind{8},
-# DirectoryKind k{8}), KindFromNumber with a number, a kind's or a code's number
-# (KindNumber, ListNumber) compared with a number or switched on, and GetSprFieldById
-# with a number (its lookups 0..9 are list codes). It cannot see one split over lines,
-# a number reaching a cast or a brace through a variable or a macro, a member set from
-# braces in a constructor's list, nor a kind made a number without KindNumber
-# (static_cast<int>(kind) == 8): review keeps those out.
-sources=$(find . -name '*.cpp' -o -name '*.h' | grep -v '^\./db/\(DirectoryKind\|ListCodes\)\.' | sort)
-types='DirectoryKind|ListCode'
+# enum or "::" before the name, and (ListCode)8), the type made from braces or
+# parentheses (DirectoryKind{8}, DirectoryKind k{8}), KindFromNumber with a number, a
+# kind's or a code's number (KindNumber, ListNumber) compared with a number or switched
+# on, and GetSprFieldById with a number (its lookups 0..9 are list codes). The type is
+# also seen as decltype of an enumerator or of a constant or shared variable of the
+# type (decltype(kKindNagr), decltype(gSprKind)), and an alias of the type, under which
+# none of this would be seen, is refused (using Kind = DirectoryKind, typedef). It
+# cannot see one split over lines, a number reaching a cast or a brace through a
+# variable or a macro, a member set from braces in a constructor's list, the type named
+# through a template (std::type_identity_t<DirectoryKind>, an alias template) or as
+# decltype of anything else (a local variable, a member, a call), nor a kind made a
+# number without KindNumber (static_cast<int>(kind) == 8): review keeps those out.
+sources=$(cut -d' ' -f2 "$work/files" | grep -v '^db/\(DirectoryKind\|ListCodes\)\.')
 numbers='KindNumber|ListNumber'
 compare='==|!=|<=|>=|<|>'
-cv='((const|volatile) +)*'
+cv='((const|volatile|enum|typename) +|:: *)*'
+cvafter='( +(const|volatile))*'
+word='[A-Za-z_][A-Za-z0-9_]*'
+# The program-wide names of the type: the enumerators, and constants and shared
+# variables (kName, gName) declared of it.
+declared=$( {
+    awk '/enum class (DirectoryKind|ListCode)[^A-Za-z0-9_]/ { on = 1; next }
+         on && /^}/ { on = 0 }
+         on && match($0, /^ *k[A-Za-z0-9_]+/) { print substr($0, RSTART, RLENGTH) }' \
+        db/DirectoryKind.h db/ListCodes.h | tr -d ' '
+    cut -d' ' -f2 "$work/files" | xargs grep -hoIE "\b(DirectoryKind|ListCode)$cvafter +[kg][A-Z][A-Za-z0-9_]* *[=;{]" |
+        sed -E 's/.*[^A-Za-z0-9_]([A-Za-z0-9_]+) *.$/\1/'
+} | sort -u | paste -sd'|')
+types="DirectoryKind|ListCode|\b(decltype|typeof|__typeof|__typeof__) *\( *(:: *)?(($word) *:: *)*($declared) *\)"
 bare=$( {
-    grep -nE "_cast *< *$cv($types)( +(const|volatile))* *>" $sources
-    grep -nE "\b($types) *[({]" $sources
-    grep -nE "\b($types) +[A-Za-z_][A-Za-z0-9_]* *\{ *[-+]?[0-9]" $sources
-    grep -nE "\( *$cv($types) *\) *[-+(0-9A-Za-z_]" $sources |
-        grep -vE "\( *$cv($types) *\) *(const|override|noexcept|final)\b"
-    grep -nE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
-    grep -nE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
-    grep -nE "[0-9] *($compare) *($numbers) *\(" $sources
-    grep -nE "\bswitch *\( *($numbers) *\(" $sources
-    grep -nE '\bGetSprFieldById *\( *[-+]?[0-9]' $sources
-} | sed 's|^\./||' )
+    grep -nIE "\b(using +$word *= *$cv($types)$cvafter *;|typedef +$cv($types)$cvafter +$word *;)" $sources
+    grep -nIE "_cast *< *$cv($types)$cvafter *>" $sources
+    grep -nIE "\b($types) *[({]" $sources
+    grep -nIE "\b($types) +[A-Za-z_][A-Za-z0-9_]* *\{ *[-+]?[0-9]" $sources
+    grep -nIE "\( *$cv($types)$cvafter *\) *[-+(0-9A-Za-z_]" $sources |
+        grep -vE "\( *$cv($types)$cvafter *\) *(const|override|noexcept|final)\b"
+    grep -nIE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
+    grep -nIE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
+    grep -nIE "[0-9] *($compare) *($numbers) *\(" $sources
+    grep -nIE "\bswitch *\( *($numbers) *\(" $sources
+    grep -nIE '\bGetSprFieldById *\( *[-+]?[0-9]' $sources
+} )
 if [ -n "$bare" ]; then
     echo "Directory kinds and list codes go by name (db/DirectoryKind.h, db/ListCodes.h):"
     echo "$bare"

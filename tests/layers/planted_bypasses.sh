@@ -3,9 +3,11 @@
 # copy of the sources it must refuse each of these planted bypasses, naming the file.
 # A call upwards that no include shows is refused by the linker: the planted calls are
 # linked into the build's layer programs (tessora_layers_platform, tessora_layers_db)
-# with the link commands the build ran for them; a call of db into Qt Widgets by the
-# symbols its object leaves undefined (scripts/check_db_symbols.sh, which that build
-# step runs on the db library).
+# with the link commands the build ran for them; one declared weak, which links, by its
+# weak undefined symbol (scripts/check_weak_calls.sh); a call of db into Qt Widgets, Qt
+# Print Support or Qt Charts by the symbols its object leaves undefined
+# (scripts/check_db_symbols.sh). The build runs both scripts on the layers' libraries,
+# and building the program alone builds all of this.
 #   sh tests/layers/planted_bypasses.sh BUILD_DIR
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -71,10 +73,34 @@ using PanelBase = QDialog;
 class PlantedAliased : public PanelBase {};'
 plant services/PlantedNotWindow.h 'struct QPlantedView {};
 class PlantedNotWindow : public QPlantedView {};'
-plant reports/PlantedWindows.cpp '#include "services/PlantedScroll.h"
-#include "services/PlantedMdi.h"
-#include "services/PlantedAliased.h"
-#include "services/PlantedNotWindow.h"'
+# A class template on a dialog that nobody instantiates (the compiler lists no class of
+# it); a window in a header named .hpp; and a window by its name under every suffix a
+# header goes by.
+plant services/PlantedTemplate.h '#include <QDialog>
+template <class T>
+class PlantedTemplate : public QDialog {};'
+plant services/PlantedSuffix.hpp '#include <QWidget>
+class PlantedSuffix : public QWidget {};'
+suffixes="h hh hpp hxx h++ hp H HPP"
+n=0
+for suffix in $suffixes; do
+    n=$((n + 1))
+    plant "services/frmPlanted$n.$suffix" "class frmPlanted$n;"
+done
+plant reports/PlantedWindows.cpp "#include \"services/PlantedScroll.h\"
+#include \"services/PlantedMdi.h\"
+#include \"services/PlantedAliased.h\"
+#include \"services/PlantedNotWindow.h\"
+#include \"services/PlantedTemplate.h\"
+#include \"services/PlantedSuffix.hpp\"
+$(n=0; for suffix in $suffixes; do n=$((n + 1)); echo "#include \"services/frmPlanted$n.$suffix\""; done)"
+# Upward includes of files whatever their suffix: a header, and a table read by an
+# include.
+plant app/PlantedUp.hpp 'void plantedUp();'
+plant app/PlantedTable.inc 'PLANTED_ROW(1)'
+plant db/PlantedSuffixes.cpp '#include "app/PlantedUp.hpp"
+#define PLANTED_ROW(n) int plantedRow##n;
+#include "app/PlantedTable.inc"'
 # A file the build compiled, changed since: its recorded graph is out of date.
 printf '#include "app/frmLogin.h"\n' >>platform/PasswordHash.h
 # Numbers made into kinds and codes, and kinds' numbers compared as numbers: each line
@@ -91,8 +117,20 @@ bool planted6(ListCode code) { return 8 == ListNumber(code); }
 int planted7(DirectoryKind kind) { switch (KindNumber(kind)) { default: return 0; } }
 QVariant planted8 = GetSprFieldById(8, 1);
 DirectoryKind planted9{8};
-DirectoryKind planted10 = static_cast<const DirectoryKind>(8);'
-planted_kinds=10
+DirectoryKind planted10 = static_cast<const DirectoryKind>(8);
+DirectoryKind planted11 = static_cast<::DirectoryKind>(8);
+DirectoryKind planted12 = static_cast<enum DirectoryKind>(8);
+DirectoryKind planted13 = (enum DirectoryKind)8;
+ListCode planted14 = (const ::ListCode)8;
+DirectoryKind planted15 = static_cast<decltype(kKindNagr)>(8);
+DirectoryKind planted16 = decltype(gSprKind){8};
+ListCode planted17 = (decltype(::kListTeachers))8;
+typedef enum ::ListCode PlantedCode;'
+planted_kinds=18
+# Under an alias none of these spellings would be seen: the alias itself is refused.
+plant directories/PlantedAlias.cpp '#include "db/DirectoryKind.h"
+using PlantedKind = DirectoryKind;
+DirectoryKind plantedAliased = PlantedKind(8);'
 
 # Where a kind or a code is taken, a number does not compile: the file below is
 # compiled with a number on each marked line (an error on every one of them) and with
@@ -142,18 +180,42 @@ frmMain* TheMainWindow();
 void plantedUpwardCall() { (void)TheMainWindow(); }'
 plant "$scratch/linked/platform.cpp" 'void BumpChangeCounter();
 void plantedUpwardCall() { BumpChangeCounter(); }'
-# And a widget of the database layer's own declaring, which the program it links (Qt
-# Widgets comes with the platform library) cannot refuse: its symbols can.
+# Calls upwards declared weak, which link: their weak undefined symbols are refused,
+# and so is a weak definition of a function a layer above defines, which the program
+# replaces by that one (scripts/check_weak_calls.sh, which the build runs on the
+# layers' libraries).
+plant "$scratch/linked/dbweak.cpp" 'class frmMain;
+frmMain* TheMainWindow() __attribute__((weak));
+void plantedWeakCall() { (void)TheMainWindow(); }'
+plant "$scratch/linked/platformweak.cpp" 'void BumpChangeCounter();
+#pragma weak BumpChangeCounter
+extern int gSprKind __attribute__((weak));
+void plantedWeakCall() { BumpChangeCounter(); }
+int plantedWeakRead() { return gSprKind; }
+__attribute__((weak)) void ResetSharedState() {}
+void plantedReplacedCall() { ResetSharedState(); }'
+# And widgets of the database layer's own declaring (a widget, a print dialog, a chart
+# view), which the program it links (Qt Widgets and Qt Print Support come with the
+# platform library) cannot refuse: their symbols can.
 plant "$scratch/linked/dbwidgets.cpp" 'class QWidget {
 public:
     void show();
 };
-void plantedWidgetCall(QWidget* widget) { widget->show(); }'
+class QPrintDialog {
+public:
+    int exec();
+};
+class QChartView {
+public:
+    QChartView(QWidget* parent = nullptr);
+};
+void plantedWidgetCall(QWidget* widget) { widget->show(); }
+int plantedPrintCall(QPrintDialog* dialog) { return dialog->exec(); }
+QChartView* plantedChartCall() { return new QChartView; }'
 generator_ninja=
 [ -f "$build/build.ninja" ] && generator_ninja=$(sed -n 's/^CMAKE_MAKE_PROGRAM:[A-Z]*=//p' "$build/CMakeCache.txt")
-link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what was said
-    layer=$1 program=tessora_layers_$1 dir="$scratch/linked"
-    compile=$(perl -MJSON::PP -e '
+compile_command() {  # the build's command that compiles a file of the layer $1, without its file
+    perl -MJSON::PP -e '
         my ($commands, $layer) = @ARGV;
         open my $in, "<", $commands or die "$commands: $!\n";
         for my $e (@{JSON::PP->new->decode(do { local $/; <$in> })}) {
@@ -166,7 +228,11 @@ link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what wa
             print $c; exit 0;
         }
         exit 1;
-    ' "$build/compile_commands.json" "$layer") || { echo "no compile command of $layer" >"$dir/$layer.out"; return; }
+    ' "$build/compile_commands.json" "$1"
+}
+link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what was said
+    layer=$1 program=tessora_layers_$1 dir="$scratch/linked"
+    compile=$(compile_command "$layer") || { echo "no compile command of $layer" >"$dir/$layer.out"; return; }
     if [ -n "$generator_ninja" ]; then
         link=$("$generator_ninja" -C "$build" -t commands "$program" | tail -n 1)
     else
@@ -184,13 +250,30 @@ link_planted() {  # link_planted LAYER: "$scratch/linked/LAYER.out" gets what wa
     if [ "$layer" = db ]; then
         libs=$(qtpaths6 --query QT_INSTALL_LIBS 2>/dev/null || qmake6 -query QT_INSTALL_LIBS)
         { (cd "$build" && eval "$compile -o '$dir/dbwidgets.o' -c '$dir/dbwidgets.cpp'") &&
-            sh "$repo/scripts/check_db_symbols.sh" "$libs/libQt6Widgets.so.6" "$dir/dbwidgets.o"; } \
+            sh "$repo/scripts/check_db_symbols.sh" "$libs/libQt6Widgets.so.6" \
+                "$libs/libQt6PrintSupport.so.6" "$libs/libQt6Charts.so.6" -- "$dir/dbwidgets.o"; } \
             >"$dir/dbwidgets.out" 2>&1
         echo $? >"$dir/dbwidgets.code"
     fi
 }
 link_planted db &
 link_planted platform &
+# The weak calls: each object compiled with its layer's flags and read with its layer's
+# library, as the build reads the libraries.
+weak_calls() {
+    dir="$scratch/linked"
+    for layer in platform db; do
+        compile=$(compile_command "$layer") &&
+            (cd "$build" && eval "$compile -o '$dir/${layer}weak.o' -c '$dir/${layer}weak.cpp'") ||
+            return
+    done
+    sh "$repo/scripts/check_weak_calls.sh" "$build/libtessora_platform.a" "$dir/platformweak.o" -- \
+        "$build/libtessora_db.a" "$dir/dbweak.o" -- "$build/libtessora_windows.a"
+}
+{
+    weak_calls >"$scratch/linked/weak.out" 2>&1
+    echo $? >"$scratch/linked/weak.code"
+} &
 
 out=$(sh ../scripts/check_layers.sh "$build" 2>&1)
 code=$?
@@ -200,28 +283,43 @@ if [ "$code" -ne 1 ]; then
     echo "the check exited $code, not 1"
     fail=1
 fi
-for expected in \
-    "db/PlantedAngle.cpp: app/frmMain.h" \
-    "db/PlantedSpaced.cpp: directories/frmSPRAV.h" \
-    "platform/PlantedSpaced.h: db/Schema.h" \
-    "db/cache/PlantedDeep.h: reports/frmTab.h" \
-    "platform/linux/PlantedDeep.cpp: app/Startup.h" \
-    "db/PlantedMacro.cpp: grades/frmHUsp.h" \
-    "reports/PlantedUser.cpp: services/PlantedPanel.h" \
-    "platform/PasswordHash.cpp: app/frmLogin.h" \
-    "db/Session.cpp: app/frmLogin.h" \
-    "db/PlantedVersion.cpp: app/frmMain.h" \
-    "db/PlantedWidgetsLib.cpp: reports/frmTab.h" \
-    "platform/PlantedLink.h -> ../db/DirectoryKind.h" \
-    "reports/PlantedLink.h -> ../services/frmBrowser.h" \
-    "reports/PlantedWindows.cpp: services/PlantedScroll.h" \
-    "reports/PlantedWindows.cpp: services/PlantedMdi.h" \
-    "reports/PlantedWindows.cpp: services/PlantedAliased.h"; do
+{
+    cat <<'EXPECTED'
+db/PlantedAngle.cpp: app/frmMain.h
+db/PlantedSpaced.cpp: directories/frmSPRAV.h
+platform/PlantedSpaced.h: db/Schema.h
+db/cache/PlantedDeep.h: reports/frmTab.h
+platform/linux/PlantedDeep.cpp: app/Startup.h
+db/PlantedMacro.cpp: grades/frmHUsp.h
+reports/PlantedUser.cpp: services/PlantedPanel.h
+platform/PasswordHash.cpp: app/frmLogin.h
+db/Session.cpp: app/frmLogin.h
+db/PlantedVersion.cpp: app/frmMain.h
+db/PlantedWidgetsLib.cpp: reports/frmTab.h
+platform/PlantedLink.h -> ../db/DirectoryKind.h
+reports/PlantedLink.h -> ../services/frmBrowser.h
+reports/PlantedWindows.cpp: services/PlantedScroll.h
+reports/PlantedWindows.cpp: services/PlantedMdi.h
+reports/PlantedWindows.cpp: services/PlantedAliased.h
+reports/PlantedWindows.cpp: services/PlantedTemplate.h
+reports/PlantedWindows.cpp: services/PlantedSuffix.hpp
+db/PlantedSuffixes.cpp: app/PlantedUp.hpp
+db/PlantedSuffixes.cpp: app/PlantedTable.inc
+EXPECTED
+    n=0
+    for suffix in $suffixes; do
+        n=$((n + 1))
+        echo "reports/PlantedWindows.cpp: services/frmPlanted$n.$suffix"
+    done
+} | while IFS= read -r expected; do
     if ! printf '%s\n' "$out" | grep -qxF "$expected"; then
         echo "not refused: $expected"
-        fail=1
     fi
-done
+done >"$scratch/missed"
+if [ -s "$scratch/missed" ]; then
+    cat "$scratch/missed"
+    fail=1
+fi
 for file in db/PlantedWidgets.cpp db/PlantedHasInclude.cpp; do
     if ! printf '%s\n' "$out" | grep -q "^$file: .*QtWidgets/QComboBox$"; then
         echo "not refused: $file: QtWidgets/QComboBox"
@@ -237,12 +335,23 @@ if ! printf '%s\n' "$out" | grep -q "^layers: the build's record gave the includ
     echo "the check did not read the build's record of what each file includes"
     fail=1
 fi
-if [ "$(cat "$scratch/linked/dbwidgets.code" 2>/dev/null)" != 1 ] ||
-    ! grep -q "dbwidgets.o QWidget::show()$" "$scratch/linked/dbwidgets.out"; then
-    echo "not refused by its symbols: a call into Qt Widgets of the database layer"
-    cat "$scratch/linked/dbwidgets.out"
-    fail=1
-fi
+# What each reading of symbols said ("CHECK.out"), by the line it must hold.
+while read -r check refused; do
+    if [ "$(cat "$scratch/linked/$check.code" 2>/dev/null)" != 1 ] ||
+        ! grep -qxF "$refused" "$scratch/linked/$check.out"; then
+        echo "not refused by its symbols: $refused"
+        cat "$scratch/linked/$check.out"
+        fail=1
+    fi
+done <<CALLS
+dbwidgets $scratch/linked/dbwidgets.o QWidget::show() (libQt6Widgets.so.6)
+dbwidgets $scratch/linked/dbwidgets.o QPrintDialog::exec() (libQt6PrintSupport.so.6)
+dbwidgets $scratch/linked/dbwidgets.o QChartView::QChartView(QWidget*) (libQt6Charts.so.6)
+weak $scratch/linked/dbweak.o TheMainWindow()
+weak $scratch/linked/platformweak.o BumpChangeCounter()
+weak $scratch/linked/platformweak.o gSprKind
+weak $scratch/linked/platformweak.o ResetSharedState()
+CALLS
 for layer in db platform; do
     if [ "$(cat "$scratch/linked/$layer.code" 2>/dev/null)" = 0 ] ||
         ! grep -q "undefined reference to .*\(TheMainWindow\|BumpChangeCounter\)()" \
@@ -259,6 +368,23 @@ while [ "$line" -lt $((planted_kinds + 4)) ]; do
         fail=1
     fi
     line=$((line + 1))
+done
+if ! printf '%s\n' "$out" | grep -q "^directories/PlantedAlias.cpp:2:"; then
+    echo "not refused: the alias of directories/PlantedAlias.cpp"
+    fail=1
+fi
+# Building the program alone (scripts/run.sh: --target tessora) links the layer programs
+# and reads the weak calls too.
+if [ -n "$generator_ninja" ]; then
+    needs=$("$generator_ninja" -C "$build" -t query tessora)
+else
+    needs=$(sed -n 's|^CMakeFiles/tessora\.dir/all: ||p' "$build/CMakeFiles/Makefile2")
+fi
+for target in tessora_layers_platform tessora_layers_db tessora_layers_weak; do
+    if ! printf '%s\n' $needs | grep -qx "\(CMakeFiles/\)\?$target\(\.dir/all\)\?"; then
+        echo "building tessora does not build $target"
+        fail=1
+    fi
 done
 if [ "$fail" -ne 0 ]; then
     echo "--- the check said:"
