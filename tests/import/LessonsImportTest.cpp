@@ -25,6 +25,7 @@
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -521,9 +522,9 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     sharesKept();
     shownWhole();
 
-    // Sized by the user, the window keeps his size; the longest subject is cut.
-    sub->resize(first, sub->height());
-    ProcessEvents();
+    // Sized by the user (he drags its corner), the window keeps his size; the longest
+    // subject is cut.
+    DragFrameCorner(sub, first - sub->width(), 0);
     w->Dat1->setDate(later);
     w->Dat2->setDate(later.addMonths(1).addDays(-1));
     ProcessEvents();
