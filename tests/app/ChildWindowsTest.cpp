@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <memory>
 
@@ -162,36 +161,14 @@ protected:
         window_->commandAction(QString::fromLatin1(item))->trigger();
         ProcessEvents();
     }
-    // A click on a button of the frame's caption (minimize, maximize, restore, its
-    // window menu), where the style draws it.
     static void clickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
-        QStyleOptionTitleBar opt;
-        opt.initFrom(sub);
-        opt.subControls = QStyle::SC_All;
-        opt.titleBarFlags = sub->windowFlags();
-        opt.titleBarState = int(sub->windowState());
-        opt.rect = QRect(0, 0, sub->width(),
-                         sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
-        const QRect at = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, button, sub);
-        ASSERT_TRUE(at.isValid()) << "no such button on the caption";
-        HoverAt(sub, at.center());
-        QTest::mouseClick(sub, Qt::LeftButton, {}, at.center());
-        ProcessEvents();
+        ClickTitleButton(sub, button);
     }
-    // A click on the restore button a maximized child leaves in the main window's menu bar.
+    // The restore button of the maximized active child, in the menu bar.
     void clickMenuBarRestore() {
         QWidget* controls = window_->menuBar()->cornerWidget(Qt::TopRightCorner);
-        ASSERT_NE(controls, nullptr);
-        ASSERT_TRUE(controls->isVisible());
-        QStyleOptionComplex opt;
-        opt.initFrom(controls);
-        opt.subControls =
-            QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
-        const QRect at = controls->style()->subControlRect(QStyle::CC_MdiControls, &opt,
-                                                           QStyle::SC_MdiNormalButton, controls);
-        HoverAt(controls, at.center());
-        QTest::mouseClick(controls, Qt::LeftButton, {}, at.center());
-        ProcessEvents();
+        ASSERT_TRUE(controls && controls->isVisible());
+        ClickRestoreButton(window_->mdiArea()->activeSubWindow());
     }
     // A Window-menu or File-menu item chosen with the mouse, as the user picks it.
     void choose(const char* menuName, const char* item) {

@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -32,6 +34,41 @@ void DragFrameCorner(QMdiSubWindow* sub, int dx, int dy) {
     QTest::mouseMove(sub, corner + QPoint(dx / 2, dy / 2));
     QTest::mouseMove(sub, corner + QPoint(dx, dy));
     QTest::mouseRelease(sub, Qt::LeftButton, {}, corner + QPoint(dx, dy));
+    ProcessEvents();
+}
+
+void ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
+    QStyleOptionTitleBar opt;
+    opt.initFrom(sub);
+    opt.subControls = QStyle::SC_All;
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = int(sub->windowState());
+    opt.rect =
+        QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub));
+    const QRect at = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, button, sub);
+    ASSERT_TRUE(at.isValid()) << "no such button on the caption";
+    HoverAt(sub, at.center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, at.center());
+    ProcessEvents();
+}
+
+void ClickRestoreButton(QMdiSubWindow* sub) {
+    auto* main = qobject_cast<QMainWindow*>(sub->window());
+    auto* bar = main ? qobject_cast<QMenuBar*>(main->menuWidget()) : nullptr;
+    QWidget* controls = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
+    if (!controls || !controls->isVisible()) {
+        // No menu bar to take them: the window keeps its caption and its buttons.
+        ClickTitleButton(sub, QStyle::SC_TitleBarNormalButton);
+        return;
+    }
+    QStyleOptionComplex opt;
+    opt.initFrom(controls);
+    opt.subControls =
+        QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QRect at = controls->style()->subControlRect(QStyle::CC_MdiControls, &opt,
+                                                       QStyle::SC_MdiNormalButton, controls);
+    HoverAt(controls, at.center());
+    QTest::mouseClick(controls, Qt::LeftButton, {}, at.center());
     ProcessEvents();
 }
 

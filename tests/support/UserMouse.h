@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStyle>
 
 class QAction;
 class QMdiSubWindow;
@@ -22,6 +23,14 @@ void HoverAt(QWidget* widget, QPoint at);
 // The frame's bottom right corner dragged by the mouse by (dx, dy), as the user sizes a
 // window.
 void DragFrameCorner(QMdiSubWindow* sub, int dx, int dy);
+
+// A click on a button of the frame's caption (minimize, maximize, restore, its window
+// menu), where the style draws it.
+void ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button);
+
+// A click on the restore button of a maximized child window: where the main window's menu
+// bar took its buttons, there; otherwise on its caption.
+void ClickRestoreButton(QMdiSubWindow* sub);
 
 // A click on the first link of the page that leads to href; false: the page has none.
 bool ClickLink(QTextBrowser* browser, const QString& href);
