@@ -3,7 +3,7 @@
 # name; each test gets one label:
 #   sweep  the fault sweeps (a suite or test whose name holds "Sweep", and the options'
 #          save sweep), the series of killed and concurrent processes (CrashSafety,
-#          StartCopies) and the import's bounds on huge source files;
+#          StartCopies, OpenerAtExit) and the import's bounds on huge source files;
 #   gui    the tests that open windows, dialogs or prompts: the suites listed below;
 #   fast   every other test: grids, rules, plans, files, the engine and database layers.
 # A new suite that opens windows joins the list below; any other one is fast.
@@ -13,13 +13,14 @@ set(tessora_sweep_tests
   "Sweep"
   "^[a-z_]+\\.CrashSafety\\."
   "^[a-z_]+\\.StartCopies\\."
+  "^app\\.OpenerAtExit\\."
   "^import\\.(OpenDocumentBounds|SourceDatabaseBounds)\\."
   "^app\\.OptionsTest\\.ASaveStoresEverythingOrTellsTheUser$")
 
 set(tessora_gui_suites
   # app
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
-  DialogEnterTest DriveTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
+  DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
   ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase

@@ -80,9 +80,11 @@ void StartCalculator() {
 void OpenDatabaseLocation() {
     const QString kept = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
     const QString folder = kept.isEmpty() ? ProgramFolder() : QFileInfo(kept).absolutePath();
-    OpenWithDesktop(QUrl::fromLocalFile(folder), [folder] {
+    OpenWithDesktop(QUrl::fromLocalFile(folder), [folder](DesktopOpenFailure why) {
         MsgBox(QStringLiteral("Не удалось открыть папку базы данных ") + folder +
-                   QStringLiteral(": не найдена программа для просмотра папок."),
+                   (why == DesktopOpenFailure::NoOpener
+                        ? QStringLiteral(": не найдена программа для просмотра папок.")
+                        : QStringLiteral(": программа для просмотра папок не смогла ее открыть.")),
                vbExclamation);
     });
 }

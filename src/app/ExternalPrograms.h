@@ -35,5 +35,6 @@ void StartCalculator();
 
 // "&Открыть расположение базы данных...": the path kept in "User"/"BD", then the folder
 // of that file (the program folder when no file is kept) in the file manager
-// (OpenWithDesktop); a message names the folder when none opens it.
+// (OpenWithDesktop); a message names the folder when it does not open, and says whether
+// no file manager was found or the one found failed.
 void OpenDatabaseLocation();

@@ -69,6 +69,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
     Спр->setUniformRowHeights(true);
     connect(Спр->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
+    // The columns follow the list's width, whatever changed it: the frame maximized,
+    // restored or dragged, a scroll bar come or gone.
+    Спр->viewport()->installEventFilter(this);
 
     OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
     CancelButton =
@@ -133,6 +136,7 @@ bool Form1::Form_Load(const QDate& today) {
     QVariantList cap;
     for (const QString& c : captions) cap << c;
     SetupListViewColumns(Спр, cap, {0, 2, 2, 0, 0, 2, 0});
+    if (layout()) layout()->activate();
     fitColumns();
     refImp();
     return true;
@@ -159,7 +163,6 @@ void Form1::columnWants(QList<int>* floors, QList<int>* targets) const {
 // in its tooltip.
 void Form1::fitColumns() {
     if (!Спр->columnCount()) return;
-    if (layout()) layout()->activate();
     QList<int> floors, targets;
     columnWants(&floors, &targets);
     const QList<int> widths = ShareColumnWidths(Спр->viewport()->width(), kDivisors, floors);
@@ -263,9 +266,9 @@ void Form1::closeWindow() {
         close();
 }
 
-void Form1::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitColumns();
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Спр->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::showEvent(QShowEvent* event) {

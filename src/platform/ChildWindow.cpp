@@ -6,12 +6,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeView>
 #include <QVariant>
 #include <QWidget>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 
 #include "platform/Shell.h"
@@ -22,6 +22,9 @@ namespace {
 // the area's one menu update reads them from whichever child is active.
 const char* const kItemsProperty = "actionMenuItems";
 const char* const kMenuHooked = "actionMenuHooked";
+
+// Watches the frame for the user's sizing (below).
+void watchSize(QMdiSubWindow* sub);
 
 void showItems(const QStringList& items) {
     Shell* shell = TheShell();
@@ -54,6 +57,7 @@ void ChildActivation::shown() {
     if (hooked_ || !window_) return;
     hooked_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {
+        watchSize(sub);
         if (QMdiArea* area = sub->mdiArea()) {
             if (!area->property(kMenuHooked).toBool()) {
                 area->setProperty(kMenuHooked, true);
@@ -157,48 +161,76 @@ void ChildActivation::fit() {
 
 namespace {
 
-// Kept on the frame itself: its own size, the size the program gave it last, and whether
-// the user has sized it.
+// Kept on the frame itself: its own size, the size the program gave it last, whether the
+// user has sized it, and whether the mouse holds its border now.
 const char* const kOwnSize = "ownFrameSize";
 const char* const kGivenSize = "givenFrameSize";
 const char* const kUserSized = "userSizedFrame";
-const char* const kWatched = "frameStateWatched";
+const char* const kBorderHeld = "frameBorderHeld";
+const char* const kWatched = "frameSizeWatched";
 
-// A size other than the one the program gave the frame last is the user's. Only a frame
-// in its normal state shows it, unless leaving = the frame is just leaving that state.
-void noteUserSize(QMdiSubWindow* sub, bool leaving = false) {
-    const QSize given = sub->property(kGivenSize).toSize();
-    if (!given.isValid()) return;
-    if (!leaving && (sub->isMaximized() || sub->isMinimized())) return;
-    if (sub->size() == given) return;
-    // Grown by its window's least size (what it shows grew), not by the user.
-    if (sub->size() == given.expandedTo(LeastFrameSize(sub))) {
-        if (sub->property(kOwnSize).toSize() == given) sub->setProperty(kOwnSize, sub->size());
-        sub->setProperty(kGivenSize, sub->size());
-        return;
+bool normalState(const QMdiSubWindow* sub) { return !sub->isMaximized() && !sub->isMinimized(); }
+
+// The frame shows a sizing cursor where the mouse lies on its border or corner.
+bool onBorder(const QMdiSubWindow* sub) {
+    switch (sub->cursor().shape()) {
+        case Qt::SizeVerCursor:
+        case Qt::SizeHorCursor:
+        case Qt::SizeBDiagCursor:
+        case Qt::SizeFDiagCursor:
+            return true;
+        default:
+            return false;
     }
-    sub->setProperty(kOwnSize, sub->size());
-    sub->setProperty(kGivenSize, sub->size());
-    sub->setProperty(kUserSized, true);
 }
 
-// Sees a frame leave its normal state while its size is still the normal one: the
-// state-change event reaches a filter before the frame takes the state's size.
-class FrameStateWatch : public QObject {
+// Grown by its window's least size (what it shows grew): that size becomes its own too.
+void noteGrowth(QMdiSubWindow* sub) {
+    const QSize given = sub->property(kGivenSize).toSize();
+    if (!given.isValid() || !normalState(sub) || sub->size() == given) return;
+    if (sub->size() != given.expandedTo(LeastFrameSize(sub))) return;
+    if (sub->property(kOwnSize).toSize() == given) sub->setProperty(kOwnSize, sub->size());
+    sub->setProperty(kGivenSize, sub->size());
+}
+
+// Only the user sizes a frame by its border (the mouse holding it) or by "Размер" of its
+// window menu (the frame then holds the mouse and the arrow keys size it). Whatever else
+// changes its size (maximizing, minimizing, restoring, tiling, the cascade, the program's
+// own fitting) is not his.
+class FrameSizeWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::WindowStateChange) {
-            const Qt::WindowStates old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-            if (!(old & (Qt::WindowMaximized | Qt::WindowMinimized)))
-                noteUserSize(static_cast<QMdiSubWindow*>(watched), true);
+        // (A frame being destroyed is no frame any more.)
+        auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+        if (!sub) return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                    sub->setProperty(kBorderHeld, normalState(sub) && onBorder(sub));
+                break;
+            case QEvent::MouseButtonRelease:
+            case QEvent::Hide:
+            case QEvent::WindowStateChange:
+                sub->setProperty(kBorderHeld, false);
+                break;
+            case QEvent::Resize:
+                if (normalState(sub) &&
+                    (sub->property(kBorderHeld).toBool() || QWidget::mouseGrabber() == sub)) {
+                    sub->setProperty(kOwnSize, sub->size());
+                    sub->setProperty(kGivenSize, sub->size());
+                    sub->setProperty(kUserSized, true);
+                }
+                break;
+            default:
+                break;
         }
         return false;
     }
 };
 
-void watchState(QMdiSubWindow* sub) {
+void watchSize(QMdiSubWindow* sub) {
     if (sub->property(kWatched).toBool()) return;
-    static FrameStateWatch* const watch = new FrameStateWatch;
+    static FrameSizeWatch* const watch = new FrameSizeWatch;
     sub->setProperty(kWatched, true);
     sub->installEventFilter(watch);
 }
@@ -217,7 +249,7 @@ NormalForSizing::~NormalForSizing() {
 
 void KeepOwnFrameSize(QMdiSubWindow* sub) {
     if (!sub) return;
-    watchState(sub);
+    watchSize(sub);
     sub->setProperty(kOwnSize, sub->size());
     sub->setProperty(kGivenSize, sub->size());
 }
@@ -233,8 +265,8 @@ QSize LeastFrameSize(QMdiSubWindow* sub) {
 
 void ArrangeFrame(QMdiSubWindow* sub, const QRect& frame) {
     if (!sub) return;
-    watchState(sub);
-    noteUserSize(sub);
+    watchSize(sub);
+    noteGrowth(sub);
     // A frame the program never sized: its size now is its own.
     if (!sub->property(kOwnSize).toSize().isValid()) sub->setProperty(kOwnSize, sub->size());
     // Never below the size it is usable at, though it then overlaps the next.
@@ -257,16 +289,12 @@ int LeastViewHeight(const QAbstractItemView* view, int rows) {
 
 QSize OwnFrameSize(QMdiSubWindow* sub) {
     if (!sub) return {};
-    noteUserSize(sub);
+    noteGrowth(sub);
     const QSize own = sub->property(kOwnSize).toSize();
     return own.isValid() ? own : sub->size();
 }
 
-bool UserSizedFrame(QMdiSubWindow* sub) {
-    if (!sub) return false;
-    noteUserSize(sub);
-    return sub->property(kUserSized).toBool();
-}
+bool UserSizedFrame(QMdiSubWindow* sub) { return sub && sub->property(kUserSized).toBool(); }
 
 int FrozenGridWidth(const QTableView* grid, int columns) {
     if (!grid || !grid->model()) return 0;

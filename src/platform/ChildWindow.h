@@ -70,11 +70,11 @@ void UpdateActionMenu(QMdiArea* area);
 // ---- the size of a child window's frame ----
 //
 // A frame has a size of its own: the one the program opened it at (or fitted it to), or
-// the one the user gave it by dragging its edge. Tiling and cascading place the frames
-// without changing it, and the cascade gives it back; a window keeps for its next opening
-// only a size the user gave it. The user's sizing is seen by the frame's size differing
-// from the one the program gave it last, looked at before the program sizes or arranges
-// it again, before it is maximized or minimized, and when asked.
+// the one the user gave it. Tiling and cascading place the frames without changing it,
+// and the cascade gives it back; a window keeps for its next opening only a size the user
+// gave it. The user sizes a frame by dragging its border or by "Размер" of its window
+// menu, nothing else: maximizing, minimizing, restoring, tiling, the cascade and the
+// program's own sizing never count as his.
 
 // While it lives, a maximized frame is restored, so that what the program sizes is the
 // frame it is restored to; at its end the frame is maximized again. Nothing is painted in

@@ -78,7 +78,7 @@ void FrmObnova::Form_Load() {
         };
         WebBrowser1->setPlainText(QStringLiteral("Страница открыта в браузере: ") + pageUrl_);
         if (url.isValid())
-            OpenWithDesktop(url, notOpened);
+            OpenWithDesktop(url, [notOpened](DesktopOpenFailure) { notOpened(); });
         else
             notOpened();
         setWindowState(windowState() | Qt::WindowMaximized);

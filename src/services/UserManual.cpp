@@ -39,8 +39,9 @@ void openLocalManual() {
                vbExclamation);
         return;
     }
-    // No viewer for PDF files (the opener ends with an error): the file is named.
-    OpenWithDesktop(QUrl::fromLocalFile(path), [path] {
+    // No viewer for PDF files, or one that failed (the opener ends with an error): the
+    // file is named.
+    OpenWithDesktop(QUrl::fromLocalFile(path), [path](DesktopOpenFailure) {
         MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
                    path + QStringLiteral(". ") + howToOpen(),
                vbOKOnly);
@@ -61,7 +62,7 @@ void OpenUserManual() {
         !answer.text.startsWith(QStringLiteral("N|"))) {
         // No browser takes the online manual: the installed one is opened instead.
         OpenWithDesktop(QUrl(ManualSiteAddress() + QStringLiteral("index.html")),
-                        [] { openLocalManual(); });
+                        [](DesktopOpenFailure) { openLocalManual(); });
         return;
     }
     openLocalManual();

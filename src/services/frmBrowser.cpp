@@ -187,7 +187,7 @@ void frmBrowser::WebBrowser1_BeforeNavigate2(const QUrl& url) {
             WebBrowser1->setSource(link.url);
             break;
         case AssistantLink::OpenOutside:
-            OpenWithDesktop(link.url, [url = link.url] {
+            OpenWithDesktop(link.url, [url = link.url](DesktopOpenFailure) {
                 MsgBox(QStringLiteral("Не удалось открыть страницу в браузере: ") + url.toString() +
                            QLatin1Char('.'),
                        vbExclamation);

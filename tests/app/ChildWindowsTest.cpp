@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QTest>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "services/frmBrowser.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -159,15 +161,40 @@ protected:
         window_->commandAction(QString::fromLatin1(item))->trigger();
         ProcessEvents();
     }
-    // The frame's bottom right corner dragged by the mouse by (dx, dy), as the user
-    // sizes a window.
-    static void dragCorner(QMdiSubWindow* sub, int dx, int dy) {
-        const QPoint corner(sub->width() - 2, sub->height() - 2);
-        QTest::mouseMove(sub, corner);
-        QTest::mousePress(sub, Qt::LeftButton, {}, corner);
-        QTest::mouseMove(sub, corner + QPoint(dx / 2, dy / 2));
-        QTest::mouseMove(sub, corner + QPoint(dx, dy));
-        QTest::mouseRelease(sub, Qt::LeftButton, {}, corner + QPoint(dx, dy));
+    static void clickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
+        ClickTitleButton(sub, button);
+    }
+    // The restore button of the maximized active child, in the menu bar.
+    void clickMenuBarRestore() {
+        QWidget* controls = window_->menuBar()->cornerWidget(Qt::TopRightCorner);
+        ASSERT_TRUE(controls && controls->isVisible());
+        ClickRestoreButton(window_->mdiArea()->activeSubWindow());
+    }
+    // A Window-menu or File-menu item chosen with the mouse, as the user picks it.
+    void choose(const char* menuName, const char* item) {
+        ChooseFromMenu(window_->menuBar(), window_->menu(QString::fromLatin1(menuName)),
+                       window_->commandAction(QString::fromLatin1(item)));
+    }
+    // An item of the frame's window menu (the button at the left of its caption), chosen
+    // with the mouse; text: Qt's caption of the item.
+    static void chooseFromWindowMenu(QMdiSubWindow* sub, const QString& text) {
+        clickTitleButton(sub, QStyle::SC_TitleBarSysMenu);
+        QMenu* menu = sub->systemMenu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == text) item = a;
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        ProcessEvents();
+    }
+    // "Размер" of the frame's window menu, then the arrow keys and Enter, as the user
+    // sizes a window with the keyboard.
+    static void sizeByWindowMenu(QMdiSubWindow* sub, int right, int down) {
+        chooseFromWindowMenu(sub, QMdiSubWindow::tr("&Size"));
+        for (int i = 0; i < right; ++i) QTest::keyClick(sub, Qt::Key_Right);
+        for (int i = 0; i < down; ++i) QTest::keyClick(sub, Qt::Key_Down);
+        QTest::keyClick(sub, Qt::Key_Return);
         ProcessEvents();
     }
     // Usable: its filters whole inside it, and three rows of its main list or grid.
@@ -237,7 +264,7 @@ TEST_F(ArrangeTest, TileThenCascadeGivesEachWindowItsOwnSizeAndKeepsNoStrip) {
     ASSERT_EQ(frames().size(), 1);
     QMdiSubWindow* sub = frames().first();
     const QSize opened = sub->size();
-    dragCorner(sub, 60, 80);
+    DragFrameCorner(sub, 60, 80);
     const QSize his = sub->size();
     ASSERT_EQ(his, opened + QSize(60, 80));
     run("mnuprepod");
@@ -290,5 +317,137 @@ TEST_F(ArrangeTest, AWindowOpenedOverAMaximizedOneFillsTheArea) {
         ProcessEvents();
     }
 }
+
+// ---- the size a directory window keeps ----
+
+// What happens to a directory window before the program ends through "Файл" - "Выход";
+// kept: whether its size is the one it opens at next time (the user sized it himself).
+class FrameSizeTest;
+struct FrameSizeCase {
+    const char* name;
+    int kind;  // the directory kind whose size is kept
+    void (*steps)(FrameSizeTest& t);
+    bool kept;
+};
+
+class FrameSizeTest : public ArrangeTest, public testing::WithParamInterface<FrameSizeCase> {
+public:
+    QMdiSubWindow* open(const char* item) {
+        run(item);
+        return window_->mdiArea()->activeSubWindow();
+    }
+    void maximize(QMdiSubWindow* sub) {
+        clickTitleButton(sub, QStyle::SC_TitleBarMaxButton);
+        EXPECT_TRUE(sub->isMaximized());
+    }
+    // The size the user gave the window, as its contents' size.
+    void userSized(QMdiSubWindow* sub) {
+        ASSERT_FALSE(sub->isMaximized() || sub->isMinimized());
+        his_ = sub->widget()->size();
+    }
+    void dragged(QMdiSubWindow* sub) {
+        const QSize before = sub->size();
+        DragFrameCorner(sub, -60, -40);
+        ASSERT_EQ(sub->size(), before - QSize(60, 40));
+        userSized(sub);
+    }
+    QSize his_;
+    using ArrangeTest::choose;
+    using ArrangeTest::chooseFromWindowMenu;
+    using ArrangeTest::clickMenuBarRestore;
+    using ArrangeTest::clickTitleButton;
+    using ArrangeTest::sizeByWindowMenu;
+};
+
+const FrameSizeCase kFrameSizeCases[] = {
+    // Opened over the maximized assistant, it is maximized too; its restore button.
+    {"RestoredOverTheAssistant", 1,
+     [](FrameSizeTest& t) {
+         t.maximize(t.open("mnuBrowser"));
+         QMdiSubWindow* sub = t.open("mnuspez");
+         ASSERT_TRUE(sub->isMaximized());
+         t.clickMenuBarRestore();
+         EXPECT_FALSE(sub->isMaximized());
+     },
+     false},
+    // Opened over a maximized journal, then "Каскад".
+    {"CascadedOverAJournal", 2,
+     [](FrameSizeTest& t) {
+         t.maximize(t.open("mnuposechaemost"));
+         ASSERT_TRUE(t.open("mnugrup")->isMaximized());
+         t.choose("mnuwindow", "mnuKaskadom");
+     },
+     false},
+    // Minimized, tiled, cascaded, restored.
+    {"MinimizedTiledCascadedRestored", 0,
+     [](FrameSizeTest& t) {
+         t.open("mnuprepod");
+         QMdiSubWindow* sub = t.open("mnunagr");
+         t.clickTitleButton(sub, QStyle::SC_TitleBarMinButton);
+         ASSERT_TRUE(sub->isMinimized());
+         t.choose("mnuwindow", "mnugorizont");
+         t.choose("mnuwindow", "mnuKaskadom");
+         t.clickTitleButton(sub, QStyle::SC_TitleBarNormalButton);
+         EXPECT_FALSE(sub->isMinimized());
+     },
+     false},
+    // Maximized, restored, tiled vertically and cascaded: nobody sized it.
+    {"MaximizedRestoredTiled", 15,
+     [](FrameSizeTest& t) {
+         QMdiSubWindow* sub = t.open("mnustud");
+         t.maximize(sub);
+         t.clickMenuBarRestore();
+         t.choose("mnuwindow", "mnuVertikal");
+         t.choose("mnuwindow", "mnuKaskadom");
+     },
+     false},
+    // Its border dragged by the mouse.
+    {"DraggedByItsBorder", 1, [](FrameSizeTest& t) { t.dragged(t.open("mnuspez")); }, true},
+    // "Размер" of its window menu and the arrow keys.
+    {"SizedByItsWindowMenu", 3,
+     [](FrameSizeTest& t) {
+         QMdiSubWindow* sub = t.open("mnuprepod");
+         const QSize before = sub->size();
+         t.sizeByWindowMenu(sub, 3, 2);
+         ASSERT_GT(sub->width(), before.width());
+         ASSERT_GT(sub->height(), before.height());
+         t.userSized(sub);
+     },
+     true},
+    // Sized by the user, then maximized, restored and cascaded: his size stays his.
+    {"DraggedThenMaximizedAndCascaded", 2,
+     [](FrameSizeTest& t) {
+         QMdiSubWindow* sub = t.open("mnugrup");
+         t.dragged(sub);
+         t.chooseFromWindowMenu(sub, QMdiSubWindow::tr("Ma&ximize"));
+         ASSERT_TRUE(sub->isMaximized());
+         t.clickMenuBarRestore();
+         t.choose("mnuwindow", "mnugorizont");
+         t.choose("mnuwindow", "mnuKaskadom");
+     },
+     true},
+};
+
+TEST_P(FrameSizeTest, OnlyASizeTheUserGaveIsKept) {
+    const FrameSizeCase& c = GetParam();
+    c.steps(*this);
+    if (HasFatalFailure()) return;
+    choose("mnuFile", "mnuexit");
+    const QString kept =
+        GetSetting(QStringLiteral("User"), QStringLiteral("SprSize%1").arg(c.kind));
+    if (!c.kept) {
+        EXPECT_EQ(kept, QString());
+        return;
+    }
+    const QStringList twips = kept.split(QLatin1Char(' '));
+    ASSERT_EQ(twips.size(), 2) << kept.toStdString();
+    EXPECT_NEAR(twips[0].toInt(), 15 * his_.width(), 15);
+    EXPECT_NEAR(twips[1].toInt(), 15 * his_.height(), 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameSizeTest, testing::ValuesIn(kFrameSizeCases),
+                         [](const testing::TestParamInfo<FrameSizeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QSet>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextBrowser>
 
 #include "app/frmMain.h"
@@ -22,23 +21,9 @@
 #include "services/frmTPmail.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
-
-bool clickLink(QTextBrowser* browser, const QString& href) {
-    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().anchorHref() != href) continue;
-            QTextCursor c(browser->document());
-            c.setPosition(f.position() + 1);
-            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
-                              browser->cursorRect(c).center());
-            return true;
-        }
-    }
-    return false;
-}
 
 class HelpCommandsTest : public testing::Test {
 protected:
@@ -111,7 +96,7 @@ TEST_F(HelpCommandsTest, TheAssistantOpensAtStartAndItsLinksRunCommands) {
                                                       QString::fromUtf8(word) + "\""))
             << word;
 
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
     ProcessEvents();
     EXPECT_TRUE(childTitles().contains(QStringLiteral("Студенты")))
         << childTitles().join(", ").toStdString();
@@ -126,7 +111,7 @@ TEST_F(HelpCommandsTest, ALinkRunsOnlyWhatTheMainWindowOffers) {
     window_->runCommand(QStringLiteral("mnuBrowser"));
     frmBrowser* w = frmBrowser::instance();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
     ProcessEvents();
     EXPECT_EQ(childTitles(), QStringList{QStringLiteral("Ваш Помощник")});
     EXPECT_TRUE(script_.records().isEmpty());

@@ -383,12 +383,13 @@ TEST_F(MainCommandsTest, DatabaseLocationOpensItsFolder) {
                   QStringLiteral(": не найдена программа для просмотра папок."));
 }
 
-// With no program for the file, the desktop's opener ends with an error (xdg-open: 3,
-// "no method available"): the manual and the database's folder say what they could not
-// open, once the opener has ended.
+// The desktop's opener ends with an error: with no program for the file (xdg-open: 3,
+// "no method available") the folder's message says none was found; with one that ran and
+// failed (4, "action failed") that it could not open the folder. The manual names its
+// file either way, in a box with no icon and the OK button only. Each says it once the
+// opener has ended.
 TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
     SetDesktopOpener(nullptr);  // the desktop's own: the first xdg-open on the path
-    const FakeOpener opener(3);
     // The maker's service does not answer (nothing listens on port 1): the installed manual.
     SetDeploymentFile(
         WriteTestFile(QStringLiteral("tessora.conf"),
@@ -397,29 +398,34 @@ TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
     const QString pdf = QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName();
     const QString db = TestFile(QStringLiteral("base/my.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), db);
+    const QString manual =
+        QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") + pdf +
+        QStringLiteral(
+            ". Для открытия Руководства пользователя выберите в меню приложений "
+            "рабочего стола: Тессора - Руководство пользователя, либо найдите "
+            "файл руководства самостоятельно с помощью файлового менеджера.");
+    const QString folder =
+        QStringLiteral("Не удалось открыть папку базы данных ") + TestFile(QStringLiteral("base"));
 
     const struct {
+        int exitCode;
         const char* item;
         QString opened;
         QString said;
         int buttons;
     } cases[] = {
-        {"mnuHelpManual", pdf,
-         QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") + pdf +
-             QStringLiteral(". Для открытия Руководства пользователя выберите в меню приложений "
-                            "рабочего стола: Тессора - Руководство пользователя, либо найдите "
-                            "файл руководства самостоятельно с помощью файлового менеджера."),
-         vbOKOnly},
-        {"mnuFileOpenR", TestFile(QStringLiteral("base")),
-         QStringLiteral("Не удалось открыть папку базы данных ") +
-             TestFile(QStringLiteral("base")) +
-             QStringLiteral(": не найдена программа для просмотра папок."),
+        {3, "mnuHelpManual", pdf, manual, vbOKOnly},
+        {4, "mnuHelpManual", pdf, manual, vbOKOnly},
+        {3, "mnuFileOpenR", TestFile(QStringLiteral("base")),
+         folder + QStringLiteral(": не найдена программа для просмотра папок."), vbExclamation},
+        {4, "mnuFileOpenR", TestFile(QStringLiteral("base")),
+         folder + QStringLiteral(": программа для просмотра папок не смогла ее открыть."),
          vbExclamation},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.item);
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.exitCode));
+        const FakeOpener opener(c.exitCode);
         script_.clear();
-        opener.forget();
         action(c.item)->trigger();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !script_.records().isEmpty(); }, 20000));
         ASSERT_EQ(script_.records().size(), 1);

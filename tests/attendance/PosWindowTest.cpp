@@ -26,6 +26,7 @@
 #include "platform/Settings.h"
 #include "platform/TextFit.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -409,12 +410,10 @@ TEST_F(PosWindowTest, RefitsToEachGroupUntilTheUserSizesIt) {
     ProcessEvents();
     EXPECT_EQ(sub->size(), first);
 
-    // The user sizes the window (the offscreen platform has no pointer to drag its
-    // edge with: the frame is sized as the drag would size it).
-    sub->resize(first - QSize(200, 100));
-    ProcessEvents();
+    // The user drags the window's corner.
+    DragFrameCorner(sub, -200, -40);
     const QSize users = sub->size();
-    ASSERT_EQ(users, first - QSize(200, 100));
+    ASSERT_EQ(users, first - QSize(200, 40));
     w->Cm2->setFocus();
     QTest::keyClick(w->Cm2, Qt::Key_Down);
     ProcessEvents();

@@ -36,6 +36,7 @@
 #include "record_editor/frmSD1.h"
 #include "support/CutTexts.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -657,8 +658,8 @@ TEST_F(DirectoryTest, AWindowOpensAtTheSizeTheUserGaveIt) {
     QMdiSubWindow* sub = subOf(w);
     const QSize first = sub->size();
     const QSize given(first.width() + 60, first.height() - 40);
-    sub->resize(given);
-    ProcessEvents();
+    DragFrameCorner(sub, 60, -40);  // the user drags its corner
+    ASSERT_EQ(sub->size(), given);
     sub->close();
     ProcessEvents();
     w = open(kKindTeachers);

@@ -32,6 +32,7 @@
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -321,9 +322,8 @@ TEST_F(UspInMainWindow, RefitsToEachGroupUntilTheUserSizesIt) {
     EXPECT_GT(sub->height(), first.height());
     wholeJournalShows("fifteen students");
 
-    // The user's size stays.
-    sub->resize(900, 500);
-    ProcessEvents();
+    // The user's size stays: he drags the window's corner.
+    DragFrameCorner(sub, 900 - sub->width(), 500 - sub->height());
     QTest::keyClick(w->Cm2, Qt::Key_Up);
     ProcessEvents();
     ASSERT_EQ(w->Cm2->currentText(), "ИС-21");

@@ -26,6 +26,7 @@
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -494,6 +495,17 @@ protected:
         ProcessEvents();
         return w;
     }
+    // The columns keep their shares of the list's width (the date an eighth, the teacher a
+    // fifth, the subject a quarter...), never less than their captions and a date.
+    static void expectShares(QTreeWidget* list) {
+        const int divisors[] = {0, 8, 10, 5, 6, 10, 4};
+        const int width = list->viewport()->width();
+        for (int c = 1; c < 7; ++c) {
+            int floor = HeaderTextWidth(list, c);
+            if (c == 1) floor = std::max(floor, CellTextWidth(list, QStringLiteral("00.00.0000")));
+            EXPECT_EQ(list->columnWidth(c), std::max(width / divisors[c], floor)) << c;
+        }
+    }
     static QStringList column(QTreeWidget* list, int c) {
         QStringList out;
         for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
@@ -663,15 +675,7 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_TRUE(sub);
     QTreeWidget* list = w->Спр;
-    const int divisors[] = {0, 8, 10, 5, 6, 10, 4};
-    auto sharesKept = [&] {
-        const int width = list->viewport()->width();
-        for (int c = 1; c < 7; ++c) {
-            int floor = HeaderTextWidth(list, c);
-            if (c == 1) floor = std::max(floor, CellTextWidth(list, QStringLiteral("00.00.0000")));
-            EXPECT_EQ(list->columnWidth(c), std::max(width / divisors[c], floor)) << c;
-        }
-    };
+    auto sharesKept = [&] { expectShares(list); };
     auto shownWhole = [&] {
         EXPECT_TRUE(shell_->mdiArea()->viewport()->rect().contains(sub->geometry()));
         for (int c : {3, 6}) EXPECT_GE(list->columnWidth(c), ColumnContentWidth(list, c, 10)) << c;
@@ -693,9 +697,9 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     sharesKept();
     shownWhole();
 
-    // Sized by the user, the window keeps his size; the longest subject is cut.
-    sub->resize(first, sub->height());
-    ProcessEvents();
+    // Sized by the user (he drags its corner), the window keeps his size; the longest
+    // subject is cut.
+    DragFrameCorner(sub, first - sub->width(), 0);
     w->Dat1->setDate(later);
     w->Dat2->setDate(later.addMonths(1).addDays(-1));
     ProcessEvents();
@@ -705,6 +709,39 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     const QModelIndex cell = list->model()->index(0, 6);
     EXPECT_TRUE(CellTextCut(list, cell));
     EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(cell).center()), longest);
+    sub->close();
+    ProcessEvents();
+}
+
+// Opened over a maximized window, the window is maximized too. Its columns follow the
+// frame's size whenever it changes: maximized, restored and maximized again by its
+// buttons, dragged by its corner.
+TEST_F(LessonsWindowTest, ColumnsFollowTheFrameOpenedOverAMaximizedWindow) {
+    shell_->resize(1366, 768);
+    shell_->showActive();
+    QMdiSubWindow* under = shell_->mdiArea()->addSubWindow(new QWidget);
+    under->widget()->setWindowTitle(QStringLiteral("Под ним"));
+    under->showMaximized();
+    ProcessEvents();
+    Form1* w = openAt1366(source_);
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    QTreeWidget* list = w->Спр;
+    const auto follows = [&](const char* when, bool maximized) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(sub->isMaximized(), maximized);
+        expectShares(list);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    };
+    follows("opened", true);
+    ClickRestoreButton(sub);
+    follows("restored", false);
+    ClickTitleButton(sub, QStyle::SC_TitleBarMaxButton);
+    follows("maximized", true);
+    ClickRestoreButton(sub);
+    DragFrameCorner(sub, -120, -60);
+    follows("dragged", false);
     sub->close();
     ProcessEvents();
 }

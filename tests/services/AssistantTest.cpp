@@ -5,7 +5,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextBrowser>
 
 #include "db/SharedState.h"
@@ -18,6 +17,7 @@
 #include "services/frmBrowser.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
+#include "support/UserMouse.h"
 
 namespace {
 
@@ -35,22 +35,6 @@ public:
 public slots:
     void open(const QUrl& url) { opened << url; }
 };
-
-// Presses the mouse on the link's text, as the user does.
-bool clickLink(QTextBrowser* browser, const QString& href) {
-    for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().anchorHref() != href) continue;
-            QTextCursor c(browser->document());
-            c.setPosition(f.position() + 1);
-            const QPoint at = browser->cursorRect(c).center();
-            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
-    }
-    return false;
-}
 
 class AssistantTest : public testing::Test {
 protected:
@@ -194,10 +178,10 @@ TEST_F(AssistantTest, CommandLinksRunMainWindowCommands) {
     EXPECT_TRUE(w->WebBrowser1->toPlainText().contains(QStringLiteral("Студенты")));
     EXPECT_TRUE(w->Check1->isChecked());
 
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
     EXPECT_EQ(shell_.commands, QStringList{QStringLiteral("mnustud")});
 
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("Ссылка")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("Ссылка")));
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].text,
               QStringLiteral("Вы нажали на ссылку. С помощью других ссылок можно открывать "
@@ -206,8 +190,8 @@ TEST_F(AssistantTest, CommandLinksRunMainWindowCommands) {
     EXPECT_EQ(script_.records()[0].icon, vbInformation);
 
     // The page's own name does nothing; a web address goes to the user's browser.
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("index.htm")));
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("https://127.0.0.1:1/help")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("index.htm")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("https://127.0.0.1:1/help")));
     EXPECT_EQ(urls_.opened, QList<QUrl>{QUrl(QStringLiteral("https://127.0.0.1:1/help"))});
     EXPECT_EQ(w->WebBrowser1->source(), QUrl::fromLocalFile(gAssistantPage));
     EXPECT_EQ(shell_.commands.size(), 1);
@@ -221,8 +205,8 @@ TEST_F(AssistantTest, APageCopiedIntoTheProgramFolderRunsNothing) {
     gAssistantPage = WriteTestFile(QStringLiteral("Помощник/index.htm"), kPage);
     frmBrowser* w = openByUser();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
-    ASSERT_TRUE(clickLink(w->WebBrowser1, QStringLiteral("Ссылка")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("СправочникСтуденты")));
+    ASSERT_TRUE(ClickLink(w->WebBrowser1, QStringLiteral("Ссылка")));
     EXPECT_TRUE(shell_.commands.isEmpty());
     EXPECT_TRUE(script_.records().isEmpty());
 }
@@ -257,7 +241,11 @@ TEST_F(AssistantTest, CheckBoxAndPlacementAreKept) {
     EXPECT_EQ(script_.records().size(), 1);  // ticking it again asks nothing
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("IsOurHelp")), QStringLiteral("1"));
 
-    frame->setGeometry(30, 40, 500, 300);
+    // Moved, and sized by the user by its corner.
+    frame->move(30, 40);
+    DragFrameCorner(qobject_cast<QMdiSubWindow*>(frame), 500 - frame->width(),
+                    300 - frame->height());
+    ASSERT_EQ(frame->size(), QSize(500, 300));
     w->close();
     ProcessEvents();
     EXPECT_EQ(frmBrowser::instance(), nullptr);
