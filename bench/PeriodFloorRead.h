@@ -117,10 +117,15 @@ inline qint64 ReadPeriodFloor(Database& db, const PeriodFloorQuery& q,
         const QDate last = q.marksEnd.addDays(-1);
         const QDate from(q.marksStart.year(), q.marksStart.month(), 1);
         const QDate to = QDate(last.year(), last.month(), 1).addMonths(1);
-        if (!read(QStringLiteral(
-                      "SELECT ID, IDD, DAT, substr(DAT, 6, 2), OC, rowid, DAT >= ? AND DAT < ? "
-                      "FROM USP WHERE DAT >= ? AND DAT < ? AND TEK = 0 AND it = 0 ORDER BY DAT"),
-                  {q.marksStart, q.marksEnd, from, to}, [&](std::span<const qint64> row) {
+        const bool wholeMonths = from == q.marksStart && to == q.marksEnd;
+        QVariantList params;
+        if (!wholeMonths) params << q.marksStart << q.marksEnd;
+        params << from << to;
+        if (!read(QStringLiteral("SELECT ID, IDD, DAT, substr(DAT, 6, 2), OC, rowid, ") +
+                      (wholeMonths ? QStringLiteral("1") : QStringLiteral("DAT >= ? AND DAT < ?")) +
+                      QStringLiteral(" FROM USP WHERE DAT >= ? AND DAT < ? AND TEK = 0 AND it = 0 "
+                                     "ORDER BY DAT"),
+                  params, [&](std::span<const qint64> row) {
                       const auto s = students.find(row[0]);
                       if (s == students.end()) return;
                       const qint64 month = row[2] * 12 + row[3];

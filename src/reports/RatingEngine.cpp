@@ -242,34 +242,40 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         if (query.periodStart.isValid() && last.isValid() && query.periodStart <= last) {
             const QDate readFrom(query.periodStart.year(), query.periodStart.month(), 1);
             const QDate readTo = QDate(last.year(), last.month(), 1).addMonths(1);
+            // A period of whole months holds every row read: no date to compare.
+            const bool wholeMonths = readFrom == query.periodStart && readTo == query.periodEnd;
+            QVariantList params;
+            if (!wholeMonths) params << query.periodStart << query.periodEnd;
+            params << readFrom << readTo;
             // The year and the month as the engine reads the leading number of a text.
-            QString sql = QStringLiteral(
-                "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid, "
-                "USP.DAT >= ? AND USP.DAT < ? FROM USP "
-                "WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
-                "AND coalesce(USP.it, 0) = 0");
+            QString sql =
+                QStringLiteral(
+                    "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid, ") +
+                (wholeMonths ? QStringLiteral("1")
+                             : QStringLiteral("USP.DAT >= ? AND USP.DAT < ?")) +
+                QStringLiteral(
+                    " FROM USP WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
+                    "AND coalesce(USP.it, 0) = 0");
             sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
             sql += QStringLiteral(" ORDER BY USP.DAT");
-            read(sql, QVariantList{query.periodStart, query.periodEnd, readFrom, readTo} + one,
-                 [&](std::span<const qint64> row) {
-                     const auto found = students.find(row[0]);
-                     if (found == students.end()) return;
-                     Student& student = *found;
-                     const qint64 month = row[2] * 12 + row[3];
-                     if (month != student.month) {
-                         countMonth(student);
-                         student.month = month;
-                     }
-                     auto cell =
-                         std::find_if(student.cells.begin(), student.cells.end(),
-                                      [&](const ShownCell& c) { return c.subject == row[1]; });
-                     if (cell == student.cells.end())
-                         cell = student.cells.insert(cell, ShownCell{row[1], -1, 0, false});
-                     if (UspLaterRow(row[5], &cell->rowid)) {
-                         cell->code = int(row[4]);
-                         cell->inPeriod = row[6] != 0;
-                     }
-                 });
+            read(sql, params + one, [&](std::span<const qint64> row) {
+                const auto found = students.find(row[0]);
+                if (found == students.end()) return;
+                Student& student = *found;
+                const qint64 month = row[2] * 12 + row[3];
+                if (month != student.month) {
+                    countMonth(student);
+                    student.month = month;
+                }
+                auto cell = std::find_if(student.cells.begin(), student.cells.end(),
+                                         [&](const ShownCell& c) { return c.subject == row[1]; });
+                if (cell == student.cells.end())
+                    cell = student.cells.insert(cell, ShownCell{row[1], -1, 0, false});
+                if (UspLaterRow(row[5], &cell->rowid)) {
+                    cell->code = int(row[4]);
+                    cell->inPeriod = row[6] != 0;
+                }
+            });
         }
         for (Student& student : students) countMonth(student);
     } else {
