@@ -14,6 +14,7 @@
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "reports/DocumentBuilders.h"
+#include "reports/RatingEngine.h"
 
 namespace {
 
@@ -132,14 +133,18 @@ BENCHMARK(BM_UspMonthGradesStatement)->Apply(CollegeSizes);
 void BM_UspMonthGradesOneSubjectRead(benchmark::State& state) { monthGradesRead(state, false); }
 BENCHMARK(BM_UspMonthGradesOneSubjectRead)->Apply(CollegeSizes);
 
-// The summary's floor: the studying students, the monthly marks and the absences of the
-// study year, one plain read each by date range, summed per student as the rows come.
+// The summary's floor: the studying students, the monthly marks the journal shows and
+// the absences of the study year, one plain read each by date range, summed per student
+// as the rows come; it counts what the summary's own load counts (checked before it is
+// timed).
 void BM_DocumentSummaryStudyYearHandSql(benchmark::State& state) {
-    PeriodFloorQuery floor;
-    floor.start = floor.marksStart = QDate(2022, 9, 1);
-    floor.end = floor.marksEnd = QDate(2023, 7, 1);
-    floor.lessons = false;
-    MeasurePeriodFloor(state, floor);
+    RatingQuery summary;
+    summary.periodStart = QDate(2022, 9, 1);
+    summary.periodEnd = QDate(2023, 7, 1);
+    summary.gradeKind = RatingGradeKind::Month;
+    summary.countLessons = false;
+    summary.shownMonthGrades = true;
+    MeasurePeriodFloor(state, summary);
 }
 BENCHMARK(BM_DocumentSummaryStudyYearHandSql)->Apply(CollegeSizes);
 

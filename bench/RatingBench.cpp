@@ -67,15 +67,7 @@ BENCHMARK(BM_RatingThreeYears)->Apply(CollegeSizes);
 
 // The floor: the same figures of every group (studying students, their marks, lessons,
 // absent hours) from one plain read of each by date range, summed as the rows come.
-void handSql(benchmark::State& state, const RatingQuery& q) {
-    PeriodFloorQuery floor;
-    floor.start = q.periodStart;
-    floor.end = q.periodEnd;
-    floor.monthMarks = q.gradeKind == RatingGradeKind::Month;
-    floor.marksStart = floor.monthMarks ? q.periodStart : q.finalStart;
-    floor.marksEnd = floor.monthMarks ? q.periodEnd : q.finalEnd.addDays(1);
-    MeasurePeriodFloor(state, floor);
-}
+void handSql(benchmark::State& state, const RatingQuery& q) { MeasurePeriodFloor(state, q); }
 
 void BM_RatingMonthHandSql(benchmark::State& state) {
     handSql(state, query(RatingGradeKind::Month, QDate(2023, 3, 1), QDate(2023, 4, 1)));

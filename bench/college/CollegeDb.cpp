@@ -21,7 +21,7 @@
 namespace {
 
 // Bumped whenever the generator writes different rows.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 // The schema as the program creates and upgrades it: a change regenerates the cache.
 QString schemaFingerprint() {

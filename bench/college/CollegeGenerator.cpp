@@ -515,8 +515,10 @@ private:
                             }
                         }
                     }
-                    if (i + 1 == days.size() || days[i + 1].month() != day.month())
+                    if (i + 1 == days.size() || days[i + 1].month() != day.month()) {
                         for (PairSemester& ps : all) monthlyGrades(ps, from, day);
+                        regrades();
+                    }
                 }
                 for (PairSemester& ps : all) finalGrades(ps, to);
                 if (dryRun_) continue;
@@ -592,10 +594,37 @@ private:
                         (st.expelledOn < semesterStart || st.expelledOn < first))
                         continue;
                     const int p = s == kSplitSubject ? st.subgroup - 1 : 0;
-                    grade(st, ps.loads[k][s][p].subject, first, false, false);
+                    const int mark = grade(st, ps.loads[k][s][p].subject, first, false, false);
+                    regradeLater(st, ps.loads[k][s][p].subject, first, mark);
                 }
             }
         }
+    }
+
+    // One monthly grade in about fifty is entered over once the month's grades are in: a
+    // second row of the cell, dated on a day of the same month, one mark up (a 5 down to a
+    // 4), stored after every group's grades of the month. The journal shows the later row.
+    // Which grades, on which day, follows from the seed and the cell alone, so the dry pass
+    // counts them too.
+    void regradeLater(const Student& st, int subject, const QDate& first, int mark) {
+        Random r(mix(mix(seed_, 5), quint64(st.id) * 100003 + quint64(subject) * 1009 +
+                                        quint64(first.year() * 12 + first.month())));
+        if (r.below(50) != 0) return;
+        if (dryRun_) {
+            ++fixedGrades_;
+            return;
+        }
+        regrades_.push_back(
+            {st.id, subject, first.addDays(r.below(first.daysInMonth())), mark < 5 ? mark + 1 : 4});
+    }
+
+    void regrades() {
+        for (const Regrade& g : regrades_) {
+            w_.insert(usp_, g.student, g.subject, g.mark, g.day, false, false);
+            ++c_.monthlyGrades;
+            ++c_.regradedMonthly;
+        }
+        regrades_.clear();
     }
 
     // The final grade of every subject, at the semester's end, for every student still
@@ -647,18 +676,21 @@ private:
         }
     }
 
-    void grade(const Student& st, int subject, const QDate& day, bool final, bool pass) {
+    // The grade's code (0 in the dry pass).
+    int grade(const Student& st, int subject, const QDate& day, bool final, bool pass) {
         if (dryRun_) {
             ++fixedGrades_;
-            return;
+            return 0;
         }
-        w_.insert(usp_, st.id, subject, pass ? 1 : markOf(st, 0.5), day, final, false);
+        const int code = pass ? 1 : markOf(st, 0.5);
+        w_.insert(usp_, st.id, subject, code, day, final, false);
         if (final) {
             ++c_.finalGrades;
             if (pass) ++c_.passes;
         } else {
             ++c_.monthlyGrades;
         }
+        return code;
     }
 
     int markOf(const Student& st, double spread) {
@@ -674,6 +706,13 @@ private:
     QSet<int> holidays_;  // month * 100 + day
     int rooms_ = 10;
     std::vector<std::vector<Student>> students_;
+    struct Regrade {
+        qint64 student = 0;
+        int subject = 0;
+        QDate day;
+        int mark = 0;
+    };
+    std::vector<Regrade> regrades_;  // the month's, until its grades are in
     std::vector<int> groupDepartment_;
     sqlite3_stmt* uroki_ = nullptr;
     sqlite3_stmt* pos_ = nullptr;
@@ -732,8 +771,8 @@ QString CollegeCounts::toText() const {
     return QStringLiteral(
                "отделений %1, групп %2, студентов %3 (отчислено %4), преподавателей %5, "
                "дисциплин %6, нагрузок %7 (связанных %8), занятий %9, пропусков %10, "
-               "оценок %11 (на занятиях %12, за месяц %13, итоговых %14, из них зачётов %15), "
-               "праздничных дней %16, пользователей %17")
+               "оценок %11 (на занятиях %12, за месяц %13, из них исправленных %14, итоговых "
+               "%15, из них зачётов %16), праздничных дней %17, пользователей %18")
         .arg(departments)
         .arg(groups)
         .arg(students)
@@ -747,6 +786,7 @@ QString CollegeCounts::toText() const {
         .arg(grades())
         .arg(lessonGrades)
         .arg(monthlyGrades)
+        .arg(regradedMonthly)
         .arg(finalGrades)
         .arg(passes)
         .arg(holidays)

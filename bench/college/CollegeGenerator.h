@@ -2,9 +2,10 @@
 // A college-size program database for benchmarks: departments, groups with students
 // in two subgroups (some expelled), teachers, subjects, a teaching load per group and
 // semester with linked rows, several study years of lessons, absences and grades of
-// every kind, holidays and users. The journals are written day by day across all groups,
-// as a college fills its file, so that one student's rows lie spread over the file as
-// they would in a real one. The same seed and size give the same file.
+// every kind (some monthly grades entered over), holidays and users. The journals are
+// written day by day across all groups, as a college fills its file, so that one
+// student's rows lie spread over the file as they would in a real one. The same seed and
+// size give the same file.
 
 #include <QString>
 #include <QtGlobal>
@@ -37,6 +38,7 @@ struct CollegeCounts {
     qint64 absences = 0;
     qint64 lessonGrades = 0;
     qint64 monthlyGrades = 0;
+    qint64 regradedMonthly = 0;  // second rows of a monthly grade's cell, among the monthly
     qint64 finalGrades = 0;
     qint64 passes = 0;  // final grades "Зачет", counted among the final grades
     qint64 holidays = 0;

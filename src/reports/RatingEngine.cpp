@@ -194,6 +194,7 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         qint64 subject = 0;
         qint64 rowid = -1;
         int code = 0;
+        bool inPeriod = false;  // the shown row's date lies within the period
     };
     // Students who count, with their group and the marks they have (bit 1: a 2, bit 2:
     // a 3, bit 3: any mark); expelled ones stay out of every count.
@@ -222,38 +223,60 @@ RatingData RatingData::load(Database& db, const RatingQuery& query, qint64 speci
         ++data.groups_[student.group].grades[5 - mark];
         student.marks |= 4 | (mark == 2 ? 1 : 0) | (mark == 3 ? 2 : 0);
     };
-    // Monthly grades as the journal shows them: the rows of the period, then in each
-    // cell (student, subject, month) the one shown. The rows come from the date index
-    // alone (it holds the subject and the rowid too), in the order of their dates, so the
-    // rows of one student's month come together: he keeps only the shown row of each
-    // subject of his current month, counted when his next month begins or the read ends.
+    // Monthly grades as the journal shows them. Its cell (student, subject, month) shows
+    // the later of the rows dated anywhere in its month, so the months the period touches
+    // are read whole; the shown row counts when its own date lies within the period (a
+    // period from the 15th leaves out a cell whose shown row is dated the 5th, even when an
+    // earlier row of the cell is dated the 20th). The rows are read in the order of their
+    // dates, which the date index gives without a sort (it holds the subject too, so no
+    // table row is read): the rows of one student's month come together, and he keeps only
+    // the shown row of each subject of his current month, counted when his next month
+    // begins or the read ends. Without the index the engine sorts, and the figures stay.
     if (query.shownMonthGrades && query.gradeKind == RatingGradeKind::Month) {
         const auto countMonth = [&](Student& student) {
-            for (const ShownCell& cell : student.cells) countMark(student, cell.code);
+            for (const ShownCell& cell : student.cells)
+                if (cell.inPeriod) countMark(student, cell.code);
             student.cells.clear();
         };
-        // The year and the month as the engine reads the leading number of a text.
-        QString sql = QStringLiteral(
-            "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid FROM USP "
-            "WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
-            "AND coalesce(USP.it, 0) = 0");
-        sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
-        read(sql, QVariantList{query.periodStart, query.periodEnd} + one,
-             [&](std::span<const qint64> row) {
-                 const auto found = students.find(row[0]);
-                 if (found == students.end()) return;
-                 Student& student = *found;
-                 const qint64 month = row[2] * 12 + row[3];
-                 if (month != student.month) {
-                     countMonth(student);
-                     student.month = month;
-                 }
-                 auto cell = std::find_if(student.cells.begin(), student.cells.end(),
-                                          [&](const ShownCell& c) { return c.subject == row[1]; });
-                 if (cell == student.cells.end())
-                     cell = student.cells.insert(cell, ShownCell{row[1], -1, 0});
-                 if (UspLaterRow(row[5], &cell->rowid)) cell->code = int(row[4]);
-             });
+        const QDate last = query.periodEnd.addDays(-1);
+        if (query.periodStart.isValid() && last.isValid() && query.periodStart <= last) {
+            const QDate readFrom(query.periodStart.year(), query.periodStart.month(), 1);
+            const QDate readTo = QDate(last.year(), last.month(), 1).addMonths(1);
+            // A period of whole months holds every row read: no date to compare.
+            const bool wholeMonths = readFrom == query.periodStart && readTo == query.periodEnd;
+            QVariantList params;
+            if (!wholeMonths) params << query.periodStart << query.periodEnd;
+            params << readFrom << readTo;
+            // The year and the month as the engine reads the leading number of a text.
+            QString sql =
+                QStringLiteral(
+                    "SELECT USP.ID, USP.IDD, USP.DAT, substr(USP.DAT, 6, 2), USP.OC, USP.rowid, ") +
+                (wholeMonths ? QStringLiteral("1")
+                             : QStringLiteral("USP.DAT >= ? AND USP.DAT < ?")) +
+                QStringLiteral(
+                    " FROM USP WHERE USP.DAT >= ? AND USP.DAT < ? AND coalesce(USP.TEK, 0) = 0 "
+                    "AND coalesce(USP.it, 0) = 0");
+            sql += ofSpeciality(QStringLiteral("USP.ID"), kStudentsOfSpeciality, speciality);
+            sql += QStringLiteral(" ORDER BY USP.DAT");
+            read(sql, params + one, [&](std::span<const qint64> row) {
+                const auto found = students.find(row[0]);
+                if (found == students.end()) return;
+                Student& student = *found;
+                const qint64 month = row[2] * 12 + row[3];
+                if (month != student.month) {
+                    countMonth(student);
+                    student.month = month;
+                }
+                auto cell = std::find_if(student.cells.begin(), student.cells.end(),
+                                         [&](const ShownCell& c) { return c.subject == row[1]; });
+                if (cell == student.cells.end())
+                    cell = student.cells.insert(cell, ShownCell{row[1], -1, 0, false});
+                if (UspLaterRow(row[5], &cell->rowid)) {
+                    cell->code = int(row[4]);
+                    cell->inPeriod = row[6] != 0;
+                }
+            });
+        }
         for (Student& student : students) countMonth(student);
     } else {
         // Grades of the kind in its window, marks 2..5 only ("Зачет" counts nowhere).

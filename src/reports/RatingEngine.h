@@ -33,10 +33,11 @@ struct RatingQuery {
     // Whether the lessons are counted (the teaching hours and man-hours); the summary
     // report prints neither.
     bool countLessons = true;
-    // Monthly grades as the grades journal shows them: of several rows of one cell (a
-    // student's grade of a subject in a month) only the later (UspLaterRow), whatever
-    // its code. The rating counts every row; the summary report counts what the journal
-    // shows.
+    // Monthly grades as the grades journal shows them: of the rows of one cell (a
+    // student's grade of a subject in a month), dated anywhere in that month, only the
+    // later (UspLaterRow), whatever its code, and that one only when its date lies within
+    // the period. The rating counts every row of the period; the summary report counts
+    // what the journal shows.
     bool shownMonthGrades = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include "CollegeGenerator.h"
+#include "bench/SmallCollege.h"
 #include "db/DatabaseFile.h"
 #include "db/Schema.h"
 #include "db/SharedState.h"
@@ -15,20 +16,6 @@
 #include "support/TestSupport.h"
 
 namespace {
-
-CollegeSize smallCollege() {
-    CollegeSize s;
-    s.departments = 2;
-    s.groups = 3;  // an odd number: the last group has no partner to link with
-    s.studentsPerGroup = 8;
-    s.teachers = 6;
-    s.subjects = 24;
-    s.studyYears = 1;
-    s.lessonsPerDay = 2;
-    s.absences = 3000;
-    s.grades = 4000;
-    return s;
-}
 
 qint64 count(Database& db, const char* sql) {
     const QVariant v = db.scalar(QString::fromUtf8(sql));
@@ -58,7 +45,7 @@ TEST(CollegeGenerator, WritesAFileTheProgramAcceptsWithSoundReferences) {
     const QString path = TestFile(QStringLiteral("college.mdb"));
     CollegeCounts counts;
     QString error;
-    ASSERT_TRUE(GenerateCollegeDatabase(path, smallCollege(), 7, &counts, &error))
+    ASSERT_TRUE(GenerateCollegeDatabase(path, SmallCollege(), 7, &counts, &error))
         << error.toStdString();
 
     PromptScript script;
@@ -91,6 +78,18 @@ TEST(CollegeGenerator, WritesAFileTheProgramAcceptsWithSoundReferences) {
               counts.monthlyGrades);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE it = -1 AND TEK = 0"), counts.finalGrades);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM USP WHERE OC = 1"), counts.passes);
+    // Monthly grades entered over: a cell's second row, stored later, dated in its month
+    // and with another mark; never a third.
+    EXPECT_EQ(count(*db,
+                    "SELECT count(*) FROM USP u JOIN USP v ON v.ID = u.ID AND v.IDD = u.IDD "
+                    "AND substr(v.DAT, 1, 7) = substr(u.DAT, 1, 7) AND v.rowid > u.rowid AND "
+                    "v.OC <> u.OC WHERE u.it = 0 AND u.TEK = 0 AND v.it = 0 AND v.TEK = 0"),
+              counts.regradedMonthly);
+    EXPECT_EQ(count(*db,
+                    "SELECT count(*) FROM (SELECT 1 FROM USP WHERE it = 0 AND TEK = 0 GROUP BY "
+                    "ID, IDD, substr(DAT, 1, 7) HAVING count(*) > 2)"),
+              0);
+    EXPECT_GT(counts.regradedMonthly, 0);
     EXPECT_GT(counts.lessonGrades, 0);
     EXPECT_GT(counts.monthlyGrades, 0);
     EXPECT_GT(counts.passes, 0);
@@ -144,7 +143,7 @@ TEST(CollegeGenerator, WritesAFileTheProgramAcceptsWithSoundReferences) {
 TEST(CollegeGenerator, JournalsAreWrittenDayByDayAcrossAllGroups) {
     const QString path = TestFile(QStringLiteral("days.mdb"));
     QString error;
-    ASSERT_TRUE(GenerateCollegeDatabase(path, smallCollege(), 5, nullptr, &error))
+    ASSERT_TRUE(GenerateCollegeDatabase(path, SmallCollege(), 5, nullptr, &error))
         << error.toStdString();
     DbError err;
     std::unique_ptr<Database> db = Database::open(path, true, &err);
@@ -178,7 +177,7 @@ TEST(CollegeGenerator, SameSeedSameRowsOtherSeedOtherRows) {
     auto rowsOf = [](const QString& name, quint32 seed) {
         const QString path = TestFile(name);
         QString error;
-        EXPECT_TRUE(GenerateCollegeDatabase(path, smallCollege(), seed, nullptr, &error))
+        EXPECT_TRUE(GenerateCollegeDatabase(path, SmallCollege(), seed, nullptr, &error))
             << error.toStdString();
         DbError err;
         std::unique_ptr<Database> db = Database::open(path, true, &err);
@@ -193,7 +192,7 @@ TEST(CollegeGenerator, SameSeedSameRowsOtherSeedOtherRows) {
 TEST(CollegeGenerator, ExistingFileIsNeitherOverwrittenNorRemoved) {
     const QString path = WriteTestFile(QStringLiteral("taken.mdb"), "not ours");
     QString error;
-    EXPECT_FALSE(GenerateCollegeDatabase(path, smallCollege(), 1, nullptr, &error));
+    EXPECT_FALSE(GenerateCollegeDatabase(path, SmallCollege(), 1, nullptr, &error));
     EXPECT_FALSE(error.isEmpty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -162,12 +162,16 @@ TEST_F(RatingEngineTest, StatementsDoNotGrowWithTheData) {
 
 TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
     // The absences, marks and lessons of a study year are most of a college's file: they
-    // are read along their date indexes and summed as they come, never sorted.
+    // are read along their date indexes and summed as they come, never sorted. The
+    // summary's monthly grades ask for the order of their dates, which the index gives.
+    RatingQuery shown = FixtureMonthQuery();
+    shown.shownMonthGrades = true;
     QList<Database::LoggedStatement> log;
     gDatabase->setStatementLog(&log);
     RatingData::load(*gDatabase, FixtureMonthQuery());
     RatingData::load(*gDatabase, FixtureFinalQuery());
     RatingData::load(*gDatabase, FixtureMonthQuery(), 1);
+    RatingData::load(*gDatabase, shown);
     gDatabase->setStatementLog(nullptr);
     static const QRegularExpression byDate(
         QStringLiteral("^SEARCH (POS|USP|UROKI) USING (COVERING )?INDEX \\S+Dat"));
@@ -190,7 +194,11 @@ TEST_F(RatingEngineTest, ThePeriodIsReadByItsDateIndexesWithoutASort) {
         EXPECT_TRUE(oneSpeciality || byDate.match(plan).hasMatch()) << plan.toStdString() << "\n"
                                                                     << s.sql.toStdString();
     }
-    EXPECT_EQ(reads, 9);
+    EXPECT_EQ(reads, 12);
+    int ordered = 0;
+    for (const Database::LoggedStatement& s : log)
+        if (s.sql.contains(QStringLiteral("ORDER BY USP.DAT"))) ++ordered;
+    EXPECT_EQ(ordered, 1);
 }
 
 TEST(RatingRanking, TiesSharePlacesAndSkipTheNext) {

@@ -1,9 +1,11 @@
 // The summary report against a plain recomputation: a college of random rows (seeded,
 // so every run sees the same ones) with the awkward cases a real file holds — expelled
 // students, grades of every kind and of "Зачет", dates on both edges of the period and
-// with a time of day, empty hours, a group without students, one whose students have
-// no marks, a group of no speciality — summed again per group with statements written
-// from the tables, and every figure of the document compared.
+// with a time of day, monthly grades entered over, empty hours, a group without
+// students, one whose students have no marks, a group of no speciality — summed again
+// per group with statements written from the tables, and every figure of the printed
+// document compared: for the study year and for a period from the 15th to the 15th,
+// each also in a file without the date index the summary reads by.
 #include <gtest/gtest.h>
 
 #include <QHash>
@@ -13,6 +15,7 @@
 
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "grades/UspGrid.h"
 #include "platform/Database.h"
 #include "reports/DocumentBuilders.h"
 #include "reports/DocumentFixture.h"
@@ -48,10 +51,11 @@ void fill() {
     FillStatement(QStringLiteral(
         "INSERT INTO SPOTD (IDO, KOD, NAIM) VALUES (1, '09.02.07', 'Программирование'), "
         "(2, '38.02.01', 'Экономика'), (3, '40.02.01', 'Право')"));
-    // Group 4: students without marks; 5: no students; 6: a speciality that is gone.
-    FillStatement(
-        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM) VALUES (1, 1, 'П-11'), (2, 1, 'П-21'), "
-                       "(3, 2, 'Э-11'), (4, 2, 'Э-21'), (5, 1, 'П-31'), (6, 9, 'Х-11')"));
+    // Group 4: students without marks; 5: no students; 6: a speciality that is gone; 7:
+    // the monthly grades below, entered over.
+    FillStatement(QStringLiteral(
+        "INSERT INTO SPGRUP (IDG, IDO, NAIM) VALUES (1, 1, 'П-11'), (2, 1, 'П-21'), "
+        "(3, 2, 'Э-11'), (4, 2, 'Э-21'), (5, 1, 'П-31'), (6, 9, 'Х-11'), (7, 1, 'П-41')"));
     int id = 0;
     for (int group : {1, 2, 3, 4, 6}) {
         const int students = 4 + int(random.bounded(12));
@@ -94,6 +98,25 @@ void fill() {
     FillStatement(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
                                  "(?, 7, 2, '2023-11-30', 0, 0), (?, 7, 5, '2023-11-02', 0, 0)"),
                   {first, first});
+    // Monthly grades entered over, each line in the order stored; the later row of a cell
+    // is the one the journal shows, wherever in its month it is dated.
+    FillStatement(
+        QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, prikazOtch) VALUES "
+                       "(1001, 7, 'Ершов', ''), (1002, 7, 'Жуков', ''), "
+                       "(1003, 7, 'Зуева', '')"));
+    FillStatement(
+        QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                       // October's 5, November's 5, then October's 2: stored after November's row.
+                       "(1001, 8, 5, '2023-10-01', 0, 0), (1001, 8, 5, '2023-11-01', 0, 0), "
+                       "(1001, 8, 2, '2023-10-31', 0, 0), "
+                       // A 2 dated after the 15th, then the 5 shown, dated before it; and a grade
+                       // of the first day alone.
+                       "(1002, 8, 2, '2023-09-20', 0, 0), (1002, 8, 5, '2023-09-05', 0, 0), "
+                       "(1002, 9, 4, '2023-09-01', 0, 0), "
+                       // The 3 shown, dated after the 15th of June; a 4 shown after a 3 of early
+                       // September.
+                       "(1003, 8, 5, '2024-06-10', 0, 0), (1003, 8, 3, '2024-06-20', 0, 0), "
+                       "(1003, 9, 3, '2023-09-05', 0, 0), (1003, 9, 4, '2023-09-25', 0, 0)"));
     // Rows of a student who is no longer in the directory.
     FillStatement(
         QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
@@ -124,10 +147,24 @@ struct Figures {
     }
 };
 
-QHash<qint64, Figures> recount() {
+// A monthly grade (x.<field>), and whether it is the row its cell shows in the journal:
+// of the rows of one student, subject and month, dated anywhere in that month, the last
+// stored, whatever its code.
+const QString kMonthly = QStringLiteral("%1.TEK = 0 AND coalesce(%1.it, 0) = 0");
+QString shownRow(QChar x) {
+    return QStringLiteral(
+               "%1.rowid = (SELECT max(v.rowid) FROM USP v WHERE v.ID = %1.ID AND "
+               "v.IDD = %1.IDD AND substr(v.DAT, 1, 7) = substr(%1.DAT, 1, 7) AND ")
+               .arg(x) +
+           kMonthly.arg(QLatin1Char('v')) + QLatin1Char(')');
+}
+
+// The figures of each group for the period from `first` to `last`: a monthly mark counts
+// when the row its cell shows is dated within the period.
+QHash<qint64, Figures> recount(const QDate& first, const QDate& last) {
     QHash<qint64, Figures> groups;
     const QString studying = QStringLiteral("(s.prikazOtch IS NULL OR s.prikazOtch = '')");
-    const QVariantList period{kFirst, kLast.addDays(1)};
+    const QVariantList period{first, last.addDays(1)};
     auto rs =
         gDatabase->openRecordset(QStringLiteral("SELECT s.IDG, count(*) FROM SPSTUD s WHERE ") +
                                  studying + QStringLiteral(" GROUP BY s.IDG"));
@@ -142,20 +179,14 @@ QHash<qint64, Figures> recount() {
     EXPECT_TRUE(rs != nullptr);
     for (; rs && !rs->eof(); rs->moveNext())
         groups[rs->value(0).toLongLong()].hours = rs->value(1).toLongLong();
-    // The marks of the month the journal shows, student by student: of the rows of one
-    // student, subject and month, the last stored, whatever its code.
-    const QString monthly = QStringLiteral(
-        "coalesce(%1.it, 0) = 0 AND coalesce(%1.TEK, 0) = 0 AND %1.DAT >= ? AND %1.DAT < ?");
+    // The marks of the month the journal shows, student by student.
     rs = gDatabase->openRecordset(
         QStringLiteral("SELECT s.IDG, count(*), sum(u.OC), sum(u.OC = 2), sum(u.OC = 3) "
-                       "FROM USP u, SPSTUD s WHERE s.ID = u.ID AND u.OC IN (2, 3, 4, 5) AND ") +
-            monthly.arg(QLatin1Char('u')) +
-            QStringLiteral(" AND u.rowid = (SELECT max(v.rowid) FROM USP v WHERE v.ID = u.ID "
-                           "AND v.IDD = u.IDD AND substr(v.DAT, 1, 7) = substr(u.DAT, 1, 7) "
-                           "AND ") +
-            monthly.arg(QLatin1Char('v')) + QStringLiteral(") AND ") + studying +
-            QStringLiteral(" GROUP BY u.ID"),
-        period + period);
+                       "FROM USP u, SPSTUD s WHERE s.ID = u.ID AND u.OC IN (2, 3, 4, 5) AND "
+                       "u.DAT >= ? AND u.DAT < ? AND ") +
+            kMonthly.arg(QLatin1Char('u')) + QStringLiteral(" AND ") + shownRow(QLatin1Char('u')) +
+            QStringLiteral(" AND ") + studying + QStringLiteral(" GROUP BY u.ID"),
+        period);
     EXPECT_TRUE(rs != nullptr);
     for (; rs && !rs->eof(); rs->moveNext()) {
         Figures& g = groups[rs->value(0).toLongLong()];
@@ -222,62 +253,143 @@ protected:
     void TearDown() override { ResetSharedState(); }
 };
 
+// The figures printed for a period, in a file with or without the date index, against
+// the plain recount: every line of the printed summary.
 TEST_F(SummaryFigures, EveryFigureAgreesWithAPlainRecount) {
+    const QDate fifteenth(2023, 9, 15);
+    const QDate fifteenthOfJune(2024, 6, 15);
+    struct Case {
+        const char* what;
+        QDate first;
+        QDate last;
+        bool dateIndex;
+    };
+    const Case cases[] = {
+        {"the study year", kFirst, kLast, true},
+        {"the study year, no date index", kFirst, kLast, false},
+        {"from the 15th to the 15th", fifteenth, fifteenthOfJune, true},
+        {"from the 15th to the 15th, no date index", fifteenth, fifteenthOfJune, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenFilledDatabase(QStringLiteral("summary-figures"), fill);
+        ASSERT_TRUE(gDatabase);
+        // A file where the index could not be made when it was opened.
+        if (!c.dateIndex) {
+            ASSERT_TRUE(gDatabase->execute(
+                QStringLiteral("DROP INDEX \"") +
+                Database::storedIndexName(QStringLiteral("USP"), QStringLiteral("ixUspDatOcIdd")) +
+                QLatin1Char('"')));
+        }
+        gPeriodStart = kFirst;
+        gPeriodEnd = kLast;
+        DocumentRequest q;
+        q.kind = DocumentKind::Summary;
+        q.periodStart = c.first;
+        q.periodEnd = c.last;
+        QList<Database::LoggedStatement> log;
+        gDatabase->setStatementLog(&log);
+        const DocumentBuild b = BuildDocument(*gDatabase, q);
+        gDatabase->setStatementLog(nullptr);
+        ASSERT_TRUE(b.ok()) << b.refusal.toStdString() << b.error.description.toStdString();
+        // The lessons are in no figure of the summary, and are not read.
+        for (const Database::LoggedStatement& s : log)
+            EXPECT_FALSE(s.sql.contains(QStringLiteral("UROKI"))) << s.sql.toStdString();
+        const DocumentTable& t = b.document.pages.first().table;
+
+        const QHash<qint64, Figures> groups = recount(c.first, c.last);
+        // Specialities in key order, each with its groups in key order; a speciality
+        // without groups and a group without a speciality are left out.
+        struct Part {
+            QString name;
+            QList<std::pair<QString, qint64>> groups;
+        };
+        const QList<Part> parts = {
+            {"Программирование", {{"П-11", 1}, {"П-21", 2}, {"П-31", 5}, {"П-41", 7}}},
+            {"Экономика", {{"Э-11", 3}, {"Э-21", 4}}},
+        };
+        const QString printed = PrintedDocumentText(q);
+        int r = 0;
+        Figures college;
+        for (const Part& part : parts) {
+            Figures own;
+            for (const auto& [name, key] : part.groups) own.add(groups.value(key));
+            expectRow(t.rows.value(r++), part.name, own);
+            expectPrinted(printed, part.name, own);
+            for (const auto& [name, key] : part.groups) {
+                expectRow(t.rows.value(r++), QStringLiteral("    ") + name, groups.value(key));
+                expectPrinted(printed, name, groups.value(key));
+            }
+            college.add(own);
+        }
+        expectRow(t.rows.value(r++), QStringLiteral("Итого по учебному заведению"), college);
+        expectPrinted(printed, QStringLiteral("Итого по учебному заведению"), college);
+        EXPECT_EQ(t.rows.size(), r);
+        EXPECT_EQ(t.headingRows, (QList<int>{0, 5}));
+
+        // The fixture holds what it is meant to: marks and students without them, hours,
+        // and both kinds of share below 100.
+        EXPECT_GT(college.graded, 10);
+        EXPECT_GT(college.students, college.graded);
+        EXPECT_GT(college.failing, 0);
+        EXPECT_GT(college.graded - college.failing, college.good);
+        EXPECT_GT(college.hours, 100);
+        EXPECT_EQ(groups.value(4).graded, 0);
+        EXPECT_GT(groups.value(4).students, 0);
+    }
+}
+
+// The recount's rule is the journal's: every monthly grade the study-year journal of a
+// group and subject shows is the row the recount takes for that cell, and a cell the
+// recount has no row for shows none.
+TEST_F(SummaryFigures, TheRecountTakesTheGradeTheJournalShows) {
     OpenFilledDatabase(QStringLiteral("summary-figures"), fill);
     ASSERT_TRUE(gDatabase);
-    gPeriodStart = kFirst;
-    gPeriodEnd = kLast;
-    DocumentRequest q;
-    q.kind = DocumentKind::Summary;
-    q.periodStart = kFirst;
-    q.periodEnd = kLast;
-    QList<Database::LoggedStatement> log;
-    gDatabase->setStatementLog(&log);
-    const DocumentBuild b = BuildDocument(*gDatabase, q);
-    gDatabase->setStatementLog(nullptr);
-    ASSERT_TRUE(b.ok()) << b.refusal.toStdString() << b.error.description.toStdString();
-    // The lessons are in no figure of the summary, and are not read.
-    for (const Database::LoggedStatement& s : log)
-        EXPECT_FALSE(s.sql.contains(QStringLiteral("UROKI"))) << s.sql.toStdString();
-    const DocumentTable& t = b.document.pages.first().table;
-
-    const QHash<qint64, Figures> groups = recount();
-    // Specialities in key order, each with its groups in key order; a speciality
-    // without groups and a group without a speciality are left out.
-    struct Part {
-        QString name;
-        QList<std::pair<QString, qint64>> groups;
-    };
-    const QList<Part> parts = {
-        {"Программирование", {{"П-11", 1}, {"П-21", 2}, {"П-31", 5}}},
-        {"Экономика", {{"Э-11", 3}, {"Э-21", 4}}},
-    };
-    const QString printed = PrintedDocumentText(q);
-    int r = 0;
-    Figures college;
-    for (const Part& part : parts) {
-        Figures own;
-        for (const auto& [name, key] : part.groups) own.add(groups.value(key));
-        expectRow(t.rows.value(r++), part.name, own);
-        expectPrinted(printed, part.name, own);
-        for (const auto& [name, key] : part.groups) {
-            expectRow(t.rows.value(r++), QStringLiteral("    ") + name, groups.value(key));
-            expectPrinted(printed, name, groups.value(key));
+    QHash<QString, int> shown;  // "student subject yyyy-MM" -> code
+    auto rs = gDatabase->openRecordset(
+        QStringLiteral("SELECT u.ID, u.IDD, substr(u.DAT, 1, 7), u.OC FROM USP u WHERE ") +
+        kMonthly.arg(QLatin1Char('u')) + QStringLiteral(" AND ") + shownRow(QLatin1Char('u')));
+    ASSERT_TRUE(rs);
+    for (; !rs->eof(); rs->moveNext())
+        shown.insert(
+            QStringList{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString()}
+                .join(QLatin1Char(' ')),
+            int(ValKey(rs->value(3))));
+    int compared = 0;
+    for (qint64 group : {1, 2, 3, 4, 6, 7}) {
+        for (qint64 subject : {1, 7, 8, 9}) {
+            UspFilters f;
+            f.viewMode = 2;
+            f.year1 = kFirst.year();
+            f.year2 = kLast.year();
+            f.groupId = group;
+            f.subjectId = subject;
+            f.periodStart = kFirst;
+            f.periodEnd = kLast;
+            const UspGridData g = BuildUspGrid(*gDatabase, f);
+            ASSERT_TRUE(g.error.isEmpty()) << g.error.toStdString();
+            for (int r = 0; r < g.rows.size(); ++r) {
+                for (int c = 0; c < g.columns.size(); ++c) {
+                    const UspColumn& column = g.columns[c];
+                    if (column.final) continue;
+                    const QString key =
+                        QStringList{QString::number(g.studentIds[r]), QString::number(subject),
+                                    column.first.toString(QStringLiteral("yyyy-MM"))}
+                            .join(QLatin1Char(' '));
+                    const QString text = g.rows[r][c + 2];
+                    if (shown.contains(key)) {
+                        EXPECT_EQ(text, UspGradeText(shown.value(key))) << key.toStdString();
+                        ++compared;
+                    } else {
+                        EXPECT_TRUE(text.isEmpty() || text == kLockedCellText)
+                            << key.toStdString() << ": " << text.toStdString();
+                    }
+                }
+            }
         }
-        college.add(own);
     }
-    expectRow(t.rows.value(r++), QStringLiteral("Итого по учебному заведению"), college);
-    expectPrinted(printed, QStringLiteral("Итого по учебному заведению"), college);
-    EXPECT_EQ(t.rows.size(), r);
-    EXPECT_EQ(t.headingRows, (QList<int>{0, 4}));
-
-    // The fixture holds what it is meant to: marks and students without them, hours,
-    // and both kinds of share below 100.
-    EXPECT_GT(college.graded, 10);
-    EXPECT_GT(college.students, college.graded);
-    EXPECT_GT(college.failing, 0);
-    EXPECT_GT(college.graded - college.failing, college.good);
-    EXPECT_GT(college.hours, 100);
-    EXPECT_EQ(groups.value(4).graded, 0);
-    EXPECT_GT(groups.value(4).students, 0);
+    // Cells of every group with marks were compared, the ones entered over among them.
+    EXPECT_GT(compared, 100);
+    EXPECT_EQ(shown.value(QStringLiteral("1002 8 2023-09")), 5);
+    EXPECT_EQ(shown.value(QStringLiteral("1001 8 2023-10")), 2);
 }
