@@ -19,8 +19,8 @@ set(tessora_sweep_tests
 set(tessora_gui_suites
   # app
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
-  DialogEnterTest DriveTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
-  ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
+  DialogEnterTest DriveTest HelpCommandsTest KeysAfterRebuild LoginMultiTest MainCommandsTest
+  MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance
