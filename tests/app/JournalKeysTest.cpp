@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -18,9 +20,11 @@
 #include "app/frmMain.h"
 #include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
+#include "attendance/frmHPosStud.h"
 #include "db/SharedState.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
+#include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
@@ -29,7 +33,9 @@
 
 namespace {
 
-enum class Journal { Attendance, Grades };
+// The attendance journal by lesson ("Журнал занятий") and by day ("Календарь"), and the
+// grades journal's lesson grades of a month.
+enum class Journal { AttendanceLessons, AttendanceDays, Grades };
 
 // Group "П-11" (1): five students, Борисова (2) the one chosen; group "Т-21" (2) has no
 // one. Algebra lessons of group 1 in September 2024: the 3rd, the 5th, the 10th (numbers
@@ -37,7 +43,7 @@ enum class Journal { Attendance, Grades };
 // a 5 on every day of a lesson.
 constexpr qint64 kChosen = 2;
 const QDate kDay(2024, 9, 10);
-constexpr int kLessonOfDay = 3;  // the attendance journal's column: lesson 3 of the 10th
+constexpr int kLessonOfDay = 3;  // the column by lesson: lesson 3 of the 10th
 
 void Baseline(const std::function<void(const QString&, const QVariantList&)>& run) {
     const char* names[] = {"Антонов", "Борисова", "Волков", "Григорьев", "Дмитриева"};
@@ -122,10 +128,13 @@ const Reason kReasons[] = {
 // A key or a click of the user.
 struct Input {
     const char* name;
-    // Writes for the chosen student's day in this journal when it is still shown.
+    // Writes for the chosen student's day in this journal when it is still shown (in the
+    // attendance journal by day, Space and Enter open the day card, where Space and "OK"
+    // mark the day's first lesson).
     bool writesInAttendance, writesInGrades;
-    // Marks one lesson in the attendance journal (the others act on the whole day).
-    bool oneLesson;
+    // Marks the cell in the attendance journal: one lesson by lesson, the day card by day
+    // (Insert and Delete act on the whole day).
+    bool marks;
 };
 
 const Input kInputs[] = {
@@ -141,7 +150,7 @@ protected:
         OpenFilledDatabase(QStringLiteral("journal-keys"), FillCollege);
         ASSERT_TRUE(gDatabase);
         // The lessons of algebra in September 2024, and the lesson grades of that month.
-        SaveSetting("Settings", "keyCal", "1");
+        SaveSetting("Settings", "keyCal", journal() == Journal::AttendanceDays ? "0" : "1");
         SaveSetting("Settings", "mes1", "8");
         SaveSetting("Settings", "god1", "2024");
         SaveSetting("Settings", "rejim", "0");
@@ -164,12 +173,15 @@ protected:
         ProcessEvents();
         other = window_->mdiArea()->activeSubWindow();
         ASSERT_NE(other, nullptr);
-        window_->runCommand(journal() == Journal::Attendance ? QStringLiteral("mnuposechaemost")
-                                                             : QStringLiteral("mnuuspevaemost"));
+        window_->runCommand(journal() == Journal::Grades ? QStringLiteral("mnuuspevaemost")
+                                                         : QStringLiteral("mnuposechaemost"));
         ProcessEvents();
         pos = ThePosJournal();
         usp = FindUspJournal();
-        ASSERT_TRUE(journal() == Journal::Attendance ? pos != nullptr : usp != nullptr);
+        ASSERT_TRUE(journal() == Journal::Grades ? usp != nullptr : pos != nullptr);
+        if (pos) {
+            ASSERT_EQ(pos->LessonView, journal() == Journal::AttendanceLessons);
+        }
         sub = window_->mdiArea()->activeSubWindow();
         ASSERT_NE(sub, other);
         QListWidget* subjects = pos ? pos->List1 : usp->List1;
@@ -188,7 +200,9 @@ protected:
             for (int r = 0; r < g.rows; ++r)
                 if (g.studIds.value(r) == kChosen) row = r;
             for (int c = 3; c < g.cols - 3; ++c)
-                if (g.colDates.value(c) == kDay && g.colLessons.value(c) == kLessonOfDay) col = c;
+                if (g.colDates.value(c) == kDay &&
+                    (!pos->LessonView || g.colLessons.value(c) == kLessonOfDay))
+                    col = c;
         } else {
             const UspGridData& g = usp->grid();
             row = int(g.studentIds.indexOf(kChosen));
@@ -199,17 +213,25 @@ protected:
     }
     // Everything back as it was, and the grid built from it.
     void resetData() {
-        Exec(QStringLiteral("DELETE FROM SPSTUD"));
-        Exec(QStringLiteral("DELETE FROM UROKI"));
-        Exec(QStringLiteral("DELETE FROM POS"));
-        Exec(QStringLiteral("DELETE FROM USP"));
-        Baseline(Exec);
+        {
+            Transaction tx(gDatabase.get());
+            ASSERT_TRUE(tx.active());
+            for (const char* table : {"SPSTUD", "UROKI", "POS", "USP"})
+                Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            Baseline(Exec);
+            ASSERT_TRUE(tx.commit());
+        }
         BumpChangeCounter();
+        // The offscreen platform gives the activation back to no window after a modal
+        // card; a desktop gives it back to the main window.
+        QApplication::setActiveWindow(window_.get());
         grid()->setFocus();
         // A view chosen again (attendance), F5 (grades): the keys start from the build's
         // own cell, as after the window opens.
-        if (pos)
+        if (journal() == Journal::AttendanceLessons)
             QTest::keyClick(grid(), Qt::Key_2, Qt::ControlModifier);
+        else if (journal() == Journal::AttendanceDays)
+            QTest::keyClick(grid(), Qt::Key_1, Qt::ControlModifier);
         else
             QTest::keyClick(grid(), Qt::Key_F5);
         ProcessEvents();
@@ -291,6 +313,15 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
         if (HasFatalFailure()) return;
         ASSERT_EQ(QApplication::focusWidget(), grid());
         const QStringList before = Stored();
+        // The day card, when a key opens it: Space on its first lesson, and "OK".
+        int cards = 0;
+        script.drive([&](QDialog* d) {
+            auto* card = qobject_cast<frmHPosStud*>(d);
+            ASSERT_NE(card, nullptr);
+            ++cards;
+            QTest::keyClick(card->HF1, Qt::Key_Space);
+            QTest::mouseClick(card->Command1, Qt::LeftButton);
+        });
         press(in, rect.center());
         const QStringList after = Stored();
 
@@ -305,30 +336,37 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
         for (const QString& row : changed) {
             EXPECT_EQ(row.section(QLatin1Char('|'), 2, 3) + QLatin1Char('|'), chosenDay)
                 << "written for another student or day: " << row.toStdString();
-            if (in.oneLesson && row.startsWith(QLatin1String("POS|"))) {
+            if (in.marks && journal() == Journal::AttendanceLessons &&
+                row.startsWith(QLatin1String("POS|"))) {
                 EXPECT_TRUE(row.section(QLatin1Char('|'), 4).startsWith(chosenLesson))
                     << "written for another lesson: " << row.toStdString();
             }
         }
         const bool writes =
-            journal() == Journal::Attendance ? in.writesInAttendance : in.writesInGrades;
+            journal() == Journal::Grades ? in.writesInGrades : in.writesInAttendance;
         if (r.shown && writes) {
             EXPECT_FALSE(changed.isEmpty()) << "the chosen student's day was not written";
         }
         if (!r.shown) {
             EXPECT_TRUE(changed.isEmpty());
         }
-        EXPECT_TRUE(script.records().isEmpty()) << script.texts().join('|').toStdString();
+        // Nothing asked; the day card only where a key opens it.
+        EXPECT_EQ(script.records().size(), cards) << script.texts().join('|').toStdString();
+        if (journal() != Journal::AttendanceDays || !in.marks) {
+            EXPECT_EQ(cards, 0);
+        }
     }
 }
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Journal, int>>& info) {
-    return std::string(std::get<0>(info.param) == Journal::Attendance ? "Attendance_" : "Grades_") +
+    const char* journals[] = {"AttendanceLessons_", "AttendanceDays_", "Grades_"};
+    return std::string(journals[int(std::get<0>(info.param))]) +
            kReasons[std::get<1>(info.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, KeysAfterRebuild,
-                         testing::Combine(testing::Values(Journal::Attendance, Journal::Grades),
+                         testing::Combine(testing::Values(Journal::AttendanceLessons,
+                                                          Journal::AttendanceDays, Journal::Grades),
                                           testing::Range(0, int(std::size(kReasons)))),
                          CaseName);
 
