@@ -138,9 +138,10 @@ struct Input {
 };
 
 const Input kInputs[] = {
-    {"Space", true, true, true},    {"Enter", true, false, true}, {"Insert", true, false, false},
-    {"Delete", true, true, false},  {"4", false, true, false},    {"Shift+4", false, true, false},
-    {"a click", false, true, true},
+    {"Space", true, true, true},    {"Enter", true, false, true},
+    {"Insert", true, false, false}, {"Delete", true, true, false},
+    {"4", false, true, false},      {"Shift+4", false, true, false},
+    {"a click", false, true, true}, {"a click where the day now stands", true, false, true},
 };
 
 class KeysAfterRebuild : public MainWindowFixture,
@@ -253,12 +254,18 @@ protected:
         }
         ProcessEvents();
     }
-    // The user's key, or his click: on the cell he pressed before (attendance), on the
-    // toolbar's "Оценка 3" (grades).
+    // The user's key, or his click: "a click" on the place he pressed before (attendance),
+    // on the toolbar's "Оценка 3" (grades); or on the chosen day where it now stands.
     void press(const Input& in, const QPoint& pressedBefore) {
         const QString name = QString::fromLatin1(in.name);
         QWidget* focused = QApplication::focusWidget();
-        if (name == QLatin1String("a click")) {
+        if (name == QLatin1String("a click where the day now stands")) {
+            // A second press on the cell the user chose acts in the attendance journal; in
+            // the grades journal a click only chooses.
+            const QModelIndex now = chosenCell();
+            const QPoint at = now.isValid() ? grid()->visualRect(now).center() : pressedBefore;
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        } else if (name == QLatin1String("a click")) {
             if (pos) {
                 QTest::mouseClick(pos->HF1->viewport(), Qt::LeftButton, {}, pressedBefore);
             } else {
