@@ -20,8 +20,9 @@ set(tessora_sweep_tests
 set(tessora_gui_suites
   # app
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
-  DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest LoginMultiTest MainCommandsTest MainWindowTest
-  ManualTest OptionsInMainWindowTest OptionsTest PasswordTest PrintCommandTest RemoteAccessTest
+  DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
+  MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
+  PrintCommandTest RemoteAccessTest
   SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
   StoredDatabase
   # attendance

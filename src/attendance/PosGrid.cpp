@@ -54,6 +54,38 @@ bool SameJournal(const PosGridFilter& a, const PosGridFilter& b) {
            a.lessonView == b.lessonView && a.useSchedule == b.useSchedule;
 }
 
+JournalLines PosGridLines(const PosGrid& g) {
+    JournalLines lines;
+    for (int r = 0; r < g.rows; ++r) {
+        if (r < 2)
+            lines.rows << JournalLine::leading(r);
+        else if (r < g.rows - 2)
+            lines.rows << JournalLine::student(g.studIds.value(r));
+        else
+            lines.rows << JournalLine::trailing(g.rows - 1 - r);
+    }
+    for (int c = 0; c < g.cols; ++c) {
+        if (c < 3) {
+            lines.cols << JournalLine::leading(c);
+        } else if (c < g.cols - 3) {
+            const QDate day = g.colDates.value(c);
+            if (!g.lessonView) {
+                lines.cols << JournalLine::ofDay(day);
+                continue;
+            }
+            // Lessons of one day with the same number are told apart by their order.
+            const int number = g.colLessons.value(c);
+            int nth = 0;
+            for (int before = 3; before < c; ++before)
+                if (g.colDates.value(before) == day && g.colLessons.value(before) == number) ++nth;
+            lines.cols << JournalLine::lesson(day, number, nth);
+        } else {
+            lines.cols << JournalLine::trailing(g.cols - 1 - c);
+        }
+    }
+    return lines;
+}
+
 QString PosFilterRefusal(const PosGridFilter& f) {
     if (f.monthIndex < 0) return QStringLiteral("Ошибка: не выбран месяц.");
     const double y = ValZero(f.yearText);
@@ -186,6 +218,7 @@ void shapeGrid(PosGrid& g, const GridMonth& m, int n, const GridColumns& cols, b
     g.year = m.year;
     g.month = m.month;
     g.colCount = k;
+    g.lessonView = lessonView;
     g.rows = n + 4;
     g.cols = k + 6;
     g.cells.resize(g.rows * g.cols);

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "db/JournalCell.h"
+
 class Database;
 
 struct PosGridFilter {
@@ -45,7 +47,8 @@ struct PosGrid {
     bool refused = false;
     int rows = 0;
     int cols = 0;
-    int colCount = 0;  // k
+    int colCount = 0;         // k
+    bool lessonView = false;  // a column per lesson (else per day)
     int year = 0;
     int month = 0;
     QVector<PosCell> cells;   // row by row
@@ -65,6 +68,11 @@ struct PosGrid {
     // The data area: student rows by day or lesson columns.
     bool inDataArea(int r, int c) const { return r >= 2 && r < rows - 2 && c >= 3 && c < cols - 3; }
 };
+
+// What each row and column of the grid stands for: the students by key, the day
+// columns by day, the lesson columns by day and lesson number, the header and name rows
+// and columns from the top and left, the totals from the bottom and right.
+JournalLines PosGridLines(const PosGrid& g);
 
 // The first day of the study year that holds the month: 1 September.
 QDate StudyYearStart(int year, int month);

@@ -456,7 +456,6 @@ void frmHPos::FillPosGrid() {
     // stands for the same day or lesson.
     const bool fresh = otherJournal || filtersChanged_;
     filtersChanged_ = false;
-    if (fresh) forgetLastCell();
     shownFilter_ = f;
     const quint64 before = gDatabase ? gDatabase->statementCount() : 0;
     PosGrid g;
@@ -471,9 +470,14 @@ void frmHPos::FillPosGrid() {
     built_ = true;
     lastBuilt_ = seenNow();
     const QStringList texts = g.statusTexts;
-    // A rebuild of the same journal (F5, a write seen on activation) keeps the user's
-    // cell and scroll position; putting the cell back after a mark is RefreshPosGrid's.
+    // A rebuild of the same journal (F5, a mark, a write seen on activation) keeps the
+    // user's cell on the student and day it stands for, wherever they now stand (another
+    // window may have renamed a student or added a lesson), and the scroll position; so
+    // does the cell pressed before.
+    const JournalLines lines = PosGridLines(grid());
     const QModelIndex cell = HF1->currentIndex();
+    const int lastRow = LastCellRow;
+    const int lastCol = LastCellCol;
     const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(std::move(g));
     ColCount = grid().colCount;
@@ -481,13 +485,27 @@ void frmHPos::FillPosGrid() {
     // Until the user sizes the window himself, it fits the journal it shows.
     if (isVisible() && (otherJournal || !activation_.fitted())) activation_.fit();
     for (const QString& t : texts) ShowStatus(t);
+    const JournalLines rebuilt = PosGridLines(grid());
+    const JournalCellPlace last = FollowJournalCell(lines, lastRow, lastCol, rebuilt, !fresh);
+    if (last.found()) {
+        LastCellRow = last.row;
+        LastCellCol = last.col;
+    } else {
+        forgetLastCell();
+    }
     if (grid().rows == 0) return;
-    if (!fresh && cell.isValid() && cell.row() < grid().rows && cell.column() < grid().cols) {
-        setCurrentByCode(cell.row(), cell.column());
+    const JournalCellPlace place =
+        cell.isValid() ? FollowJournalCell(lines, cell.row(), cell.column(), rebuilt, !fresh)
+                       : JournalCellPlace{};
+    if (place.found()) {
+        setCurrentByCode(place.row, place.col);
         HF1->doItemsLayout();
         HF1->horizontalScrollBar()->setValue(scrolled.x());
         HF1->verticalScrollBar()->setValue(scrolled.y());
+        static_cast<QAbstractItemView*>(HF1)->scrollTo(HF1->currentIndex());
     } else {
+        // No cell of the grid before stands for a student's day still shown: the keys
+        // act nowhere until the user chooses a cell.
         leaveBuildCell();
     }
 }
@@ -521,15 +539,10 @@ void frmHPos::forgetLastCell() {
     LastCellCol = 0;
 }
 
+// The build puts the cell back on its student and day (or leaves its own cell when they
+// are gone).
 void frmHPos::RefreshPosGrid() {
-    const QModelIndex before = HF1->currentIndex();
     FillPosGrid();
-    const QModelIndex after = HF1->currentIndex();
-    int r = before.isValid() ? before.row() : -1;
-    int c = before.isValid() ? before.column() : -1;
-    if (r < 0 || r >= grid().rows) r = after.row();
-    if (c < 0 || c >= grid().cols) c = after.column();
-    if (r >= 0 && c >= 0) setCurrentByCode(r, c);
     HF1->setFocus();
 }
 
@@ -822,11 +835,6 @@ void frmHPos::PosClick() {
     if (!status.isEmpty() && !grid().refused) ShowStatus(status);
 }
 
-void frmHPos::restoreCell(int row, int col) {
-    if (row < grid().rows && col < grid().cols) setCurrentByCode(row, col);
-    HF1->setFocus();
-}
-
 void frmHPos::ИзменитьТипПропусков(bool excused) {
     buildIfPending();
     const QModelIndex cur = HF1->currentIndex();
@@ -835,8 +843,7 @@ void frmHPos::ИзменитьТипПропусков(bool excused) {
     qint64 stud = 0;
     if (!readCellContext(cur.row(), cur.column(), &date, &stud)) return;
     const MarkResult r = ChangePosType(*gDatabase, stud, date, chosenSubject(), excused);
-    FillPosGrid();
-    restoreCell(cur.row(), cur.column());
+    RefreshPosGrid();
     if (!r.ok) ShowStatus(r.status);
 }
 
@@ -848,8 +855,7 @@ void frmHPos::УдалитьПропуск() {
     qint64 stud = 0;
     if (!readCellContext(cur.row(), cur.column(), &date, &stud)) return;
     const MarkResult r = DeletePosDay(*gDatabase, stud, date, chosenSubject());
-    FillPosGrid();
-    restoreCell(cur.row(), cur.column());
+    RefreshPosGrid();
     if (!r.ok) ShowStatus(r.status);
 }
 

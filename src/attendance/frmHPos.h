@@ -34,9 +34,11 @@ public:
     explicit frmHPos(QWidget* parent = nullptr);
     ~frmHPos() override;
 
-    // Builds the grid now from the filters (one build).
+    // Builds the grid now from the filters (one build). A build of the same journal puts
+    // the user's cell, and the cell pressed before, back on the student and day they
+    // stood for (FollowJournalCell); else the build's own cell is current.
     void FillPosGrid();
-    // Builds the grid and puts the user's current cell back where it can.
+    // Builds the grid and gives it the focus, the user's cell put back as above.
     void RefreshPosGrid();
     // Asks for one build at the next turn of the event loop (several asks, one build).
     void requestRebuild();
@@ -109,11 +111,10 @@ private:
     qint64 chosenSubject() const;
     void gridMousePress(QObject* viewport, QMouseEvent* event);
     void updateTypeButtons();
-    void restoreCell(int row, int col);
     // Moves the current cell for a rebuild: no cell is left by the user.
     void setCurrentByCode(int row, int col);
-    // A grid of other filters: the cell pressed before stands for another day or lesson,
-    // so the next press only selects.
+    // No cell pressed before (a grid of other filters, or its student or day gone): the
+    // next press only selects.
     void forgetLastCell();
     // The build's own current cell, with the grid scrolled to its top left corner.
     void leaveBuildCell();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "db/ListFill.h"
 #include "db/SharedState.h"
@@ -138,8 +139,9 @@ AutoCalcRequest FrmAvtoR::request() const {
         r.to = r.from.addMonths(1).addDays(-1);
     } else {
         r.choice = AutoCalcChoice::Range;
-        r.from = DTPicker1[0]->date();
-        r.to = DTPicker1[1]->date();
+        // The two dates bound the period in either order.
+        r.from = std::min(DTPicker1[0]->date(), DTPicker1[1]->date());
+        r.to = std::max(DTPicker1[0]->date(), DTPicker1[1]->date());
     }
     return r;
 }

@@ -212,6 +212,24 @@ QList<UspColumn> UspDataColumns(const UspFilters& f) {
     return columns;
 }
 
+JournalLines UspGridLines(const UspGridData& g) {
+    JournalLines lines;
+    for (qint64 id : g.studentIds) lines.rows << JournalLine::student(id);
+    for (int c = 0; c < g.columnCount(); ++c) {
+        const UspColumn* column =
+            c >= 2 && c - 2 < g.columns.size() ? &g.columns.at(c - 2) : nullptr;
+        if (!column)
+            lines.cols << JournalLine::leading(c);
+        else if (column->final)
+            lines.cols << JournalLine::finalGrade();
+        else if (column->month > 0)
+            lines.cols << JournalLine::month(column->first);
+        else
+            lines.cols << JournalLine::ofDay(column->first);
+    }
+    return lines;
+}
+
 QString UspGradeText(int code) {
     if (code == 1) return QStringLiteral("Зачет");
     if (code == -1) return QString();

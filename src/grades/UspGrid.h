@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/JournalCell.h"
+
 class Database;
 
 // What the window's filters say, read at the moment of a build or an entry.
@@ -98,6 +100,11 @@ struct UspGridData {
     QString error;             // a read failed: no student rows are shown
     int columnCount() const { return int(headers.size()); }
 };
+
+// What each row and column of the grid stands for (rows as the view numbers them, the
+// first student 0): the students by key, the day and month columns by their first day,
+// "Итог" as the final grade's, the number and name columns from the left.
+JournalLines UspGridLines(const UspGridData& g);
 
 // Builds the grid. Without a group or a subject it gives an empty grid.
 UspGridData BuildUspGrid(Database& db, const UspFilters& f);

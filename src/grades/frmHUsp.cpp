@@ -528,22 +528,31 @@ void frmHUsp::FillUspGrid() {
     const UspFilters filters = currentFilters();
     const bool otherJournal = builds_ == 0 || !(filters == shownFilters_);
     shownFilters_ = filters;
+    const JournalLines lines = UspGridLines(grid_);
     const quint64 before = gDatabase->statementCount();
     grid_ = BuildUspGrid(*gDatabase, filters);
     lastStatements_ = gDatabase->statementCount() - before;
     ++builds_;
-    // A rebuild keeps the user's cell and scroll position, so that a grade typed after
-    // F5, the calculation or new options goes where the cursor was.
+    // A rebuild of the same journal (F5, the calculation, new options, the window coming
+    // back after a change made elsewhere) keeps the user's cell on the student and day
+    // (or month) it stands for, wherever they now stand, and the scroll position, so that
+    // a grade typed next goes to the student and day the user chose. Other filters, or a
+    // student or day no longer shown, leave the build's own state: no current cell, where
+    // keys enter nothing.
     const QModelIndex cell = HF1->currentIndex();
     const QPoint scrolled(HF1->horizontalScrollBar()->value(), HF1->verticalScrollBar()->value());
     model_->setGrid(grid_.headers, grid_.rows);
     applyColumnWidths(false);
-    if (cell.isValid() && model_->rowCount() > 0 && model_->columnCount() > 0) {
-        HF1->setCurrentIndex(model_->index(std::min(cell.row(), model_->rowCount() - 1),
-                                           std::min(cell.column(), model_->columnCount() - 1)));
+    const JournalCellPlace place = cell.isValid()
+                                       ? FollowJournalCell(lines, cell.row(), cell.column(),
+                                                           UspGridLines(grid_), !otherJournal)
+                                       : JournalCellPlace{};
+    if (place.found()) {
+        HF1->setCurrentIndex(model_->index(place.row, place.col));
         HF1->doItemsLayout();
         HF1->horizontalScrollBar()->setValue(scrolled.x());
         HF1->verticalScrollBar()->setValue(scrolled.y());
+        static_cast<QAbstractItemView*>(HF1)->scrollTo(HF1->currentIndex());
     }
     // Until the user sizes the window himself, it fits the journal it shows (its first
     // fit comes with its first activation).

@@ -412,6 +412,53 @@ TEST_F(AutoCalcDialog, APeriodLeavesGradesDatedOutsideItAlone) {
     }
 }
 
+// "За период" takes its two dates in either order: typed with the end first, the period
+// writes what it writes typed in order.
+TEST_F(AutoCalcDialog, APeriodTakesItsDatesInEitherOrder) {
+    journal = std::make_unique<frmHUsp>();
+    journal->show();
+    journal->setCurrentCell(1, 2);  // September, keyed 9/2022: 01.09.2022 and 01.10.2022
+    struct Order {
+        const char* name;
+        const char* firstDay;   // typed over the day of the first date
+        const char* secondDay;  // of the second date, once its month is September
+        QDate first, second;
+    };
+    const Order orders[] = {
+        {"in order", "12", "20", {2022, 9, 12}, {2022, 9, 20}},
+        {"the end first", "20", "12", {2022, 9, 20}, {2022, 9, 12}},
+    };
+    QStringList written[2];
+    for (int i = 0; i < 2; ++i) {
+        const Order& o = orders[i];
+        SCOPED_TRACE(o.name);
+        PromptScript script;
+        script.drive([&](QDialog* dlg) {
+            FrmAvtoR* f = dialogOf(dlg);
+            ASSERT_NE(f, nullptr);
+            // On its round mark, at the left.
+            QTest::mouseClick(f->Op1[2], Qt::LeftButton, {}, QPoint(8, f->Op1[2]->height() / 2));
+            ASSERT_TRUE(f->Op1[2]->isChecked());
+            TypeIntoDateSection(f->DTPicker1[0], 0, QString::fromLatin1(o.firstDay));
+            TypeIntoDateSection(f->DTPicker1[1], 1, QStringLiteral("09"));
+            TypeIntoDateSection(f->DTPicker1[1], 0, QString::fromLatin1(o.secondDay));
+            EXPECT_EQ(f->DTPicker1[0]->date(), o.first);
+            EXPECT_EQ(f->DTPicker1[1]->date(), o.second);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+        });
+        journal->ToolbarButton("keyAvtoR")->trigger();
+        EXPECT_EQ(script.records().size(), 1);  // the dialog, and no question
+        for (qint64 student : {a, b, c, d})
+            for (const QString& row : calculated(student))
+                written[i] << QString::number(student) + ' ' + row;
+        Exec("DELETE FROM USP WHERE TEK = 0");
+    }
+    // Антонов's 4 of the 12th and Васильев's 5 of the 20th; Григорьев's pass counts not.
+    EXPECT_EQ(written[0], (QStringList{QString::number(a) + " 4 0 0 2022-09-01",
+                                       QString::number(c) + " 5 0 0 2022-09-01"}));
+    EXPECT_EQ(written[1], written[0]);
+}
+
 TEST_F(AutoCalcDialog, AFailureMidWriteLeavesEveryGradeAsItWas) {
     AddGrade(a, math, 2, QDate(2022, 9, 1), false, false);
     AddGrade(b, math, 3, QDate(2022, 12, 1), false, false);

@@ -33,6 +33,7 @@
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 #include "support/UserMouse.h"
+#include "support/WindowKeys.h"
 
 namespace {
 
@@ -235,14 +236,7 @@ TEST_F(UspInMainWindow, TheSubjectAndCellStayOnEveryWayBack) {
         QTest::mouseClick(windows, Qt::LeftButton, {}, windows->actionGeometry(item).center());
         ProcessEvents();
     };
-    auto ctrlTab = [&] {
-        QWidget* from = QApplication::focusWidget();
-        ASSERT_NE(from, nullptr);
-        QTest::keyPress(from, Qt::Key_Control, Qt::ControlModifier);
-        QTest::keyClick(from, Qt::Key_Tab, Qt::ControlModifier);
-        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Control);
-        ProcessEvents();
-    };
+    auto ctrlTab = [] { PressCtrlTab(); };
     auto clickCaption = [&](QMdiSubWindow* sub) {
         const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
         QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(sub->width() / 3, title / 2));

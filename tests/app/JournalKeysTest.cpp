@@ -1,0 +1,380 @@
+// Both journals inside the main window, built again for each reason a grid is rebuilt
+// while the user has a student's day chosen, then a key or a click as a keyboard and a
+// mouse send them: a write lands on the student and the day the user chose, or nothing
+// is written.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <functional>
+
+#include "MainWindowFixture.h"
+#include "app/frmMain.h"
+#include "attendance/FrozenGrid.h"
+#include "attendance/frmHPos.h"
+#include "attendance/frmHPosStud.h"
+#include "db/SharedState.h"
+#include "grades/UspGridView.h"
+#include "grades/frmHUsp.h"
+#include "platform/Database.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+#include "support/WindowKeys.h"
+
+namespace {
+
+// The attendance journal by lesson ("Журнал занятий") and by day ("Календарь"), and the
+// grades journal's lesson grades of a month.
+enum class Journal { AttendanceLessons, AttendanceDays, Grades };
+
+// Group "П-11" (1): five students, Борисова (2) the one chosen; group "Т-21" (2) has no
+// one. Algebra lessons of group 1 in September 2024: the 3rd, the 5th, the 10th (numbers
+// 1 and 3) and the 12th. Every student misses every lesson (2 unexcused hours) and has
+// a 5 on every day of a lesson.
+constexpr qint64 kChosen = 2;
+const QDate kDay(2024, 9, 10);
+constexpr int kLessonOfDay = 3;  // the column by lesson: lesson 3 of the 10th
+
+void Baseline(const std::function<void(const QString&, const QVariantList&)>& run) {
+    const char* names[] = {"Антонов", "Борисова", "Волков", "Григорьев", "Дмитриева"};
+    for (int i = 0; i < 5; ++i)
+        run(QStringLiteral("INSERT INTO SPSTUD (ID, IDG, IDGG, FAM, IM, OTCH) VALUES (?, 1, 0, ?, "
+                           "'Анна', 'Ивановна')"),
+            {i + 1, QString::fromUtf8(names[i])});
+    const std::pair<int, int> lessons[] = {{3, 1}, {5, 1}, {10, 1}, {10, 3}, {12, 2}};
+    for (const auto& [day, number] : lessons) {
+        const QDate d(2024, 9, day);
+        run(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, 1, 0, 1)"),
+            {d, number});
+        for (int s = 1; s <= 5; ++s)
+            run(QStringLiteral(
+                    "INSERT INTO POS (ID, dat, UR, IDD, uv, nuv) VALUES (?, ?, ?, 1, 0, 2)"),
+                {s, d, number});
+    }
+    for (int day : {3, 5, 10, 12})
+        for (int s = 1; s <= 5; ++s)
+            run(QStringLiteral(
+                    "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, 5, ?, 0, -1)"),
+                {s, QDate(2024, 9, day)});
+}
+
+void FillCollege() {
+    FillStatement(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (1, 'П-11'), (2, 'Т-21')"));
+    FillStatement(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Алгебра')"));
+    if (Number(QStringLiteral("SELECT count(*) FROM RASP")) == 0)
+        FillStatement(QStringLiteral("INSERT INTO RASP (MNJ) VALUES (2)"));
+    // The schedule option on: the attendance journal shows the lessons of a subject.
+    FillStatement(
+        QStringLiteral("UPDATE RASP SET DATR = '2024-09-16', DATN = '2024-09-01', "
+                       "DATK = '2025-06-30', MNJ = 2, Uroki = -1"));
+    Baseline(FillStatement);
+}
+
+// Every absence and grade, each as "table|rowid|student|day|rest", the rest of an absence
+// starting with its lesson number.
+QStringList Stored() {
+    QStringList out;
+    for (const char* sql : {"SELECT 'POS', rowid, ID, substr(dat, 1, 10), UR || '/' || IDD || "
+                            "'/' || uv || '/' || nuv FROM POS ORDER BY rowid",
+                            "SELECT 'USP', rowid, ID, substr(DAT, 1, 10), IDD || '/' || OC || "
+                            "'/' || it || '/' || TEK FROM USP ORDER BY rowid"}) {
+        auto rs = gDatabase->openRecordset(QString::fromLatin1(sql));
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < 5; ++i) row << rs->value(i).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// Why the grid is built again after the user chose Борисова's day.
+struct Reason {
+    const char* name;
+    bool shown;       // Борисова and the day are still in the grid
+    const char* sql;  // the change
+    bool counted;     // made by a window that tells the journals (the change counter)
+    bool f5;          // the journal stays active and F5 builds it again; else it comes
+                      // back from another window
+};
+
+const Reason kReasons[] = {
+    {"Renamed", true, "UPDATE SPSTUD SET FAM = 'Яковлева' WHERE ID = 2", true, false},
+    {"AddedAbove", true,
+     "INSERT INTO SPSTUD (ID, IDG, IDGG, FAM, IM, OTCH) VALUES (6, 1, 0, 'Абрамов', 'Олег', '')",
+     true, false},
+    {"Expelled", false, "UPDATE SPSTUD SET prikazOtch = '15-к' WHERE ID = 2", true, false},
+    {"MovedToAnotherGroup", false, "UPDATE SPSTUD SET IDG = 2 WHERE ID = 2", true, false},
+    {"LessonAddedBeforeTheDay", true,
+     "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES ('2024-09-04', 1, 1, 0, 1)", true, false},
+    {"WrittenInAnotherWindow", true,
+     "UPDATE POS SET uv = 2, nuv = 0 WHERE ID = 1; UPDATE USP SET OC = 3 WHERE ID = 1", true,
+     false},
+    {"F5", true, "UPDATE SPSTUD SET FAM = 'Яковлева' WHERE ID = 2", false, true},
+    {"BackAfterAChangeAnywhere", true, "UPDATE SPSTUD SET FAM = 'Яковлева' WHERE ID = 2", false,
+     false},
+};
+
+// A key or a click of the user.
+struct Input {
+    const char* name;
+    // Writes for the chosen student's day in this journal when it is still shown (in the
+    // attendance journal by day, Space and Enter open the day card, where Space and "OK"
+    // mark the day's first lesson).
+    bool writesInAttendance, writesInGrades;
+    // Marks the cell in the attendance journal: one lesson by lesson, the day card by day
+    // (Insert and Delete act on the whole day).
+    bool marks;
+};
+
+const Input kInputs[] = {
+    {"Space", true, true, true},    {"Enter", true, false, true},
+    {"Insert", true, false, false}, {"Delete", true, true, false},
+    {"4", false, true, false},      {"Shift+4", false, true, false},
+    {"a click", false, true, true}, {"a click where the day now stands", true, false, true},
+};
+
+class KeysAfterRebuild : public MainWindowFixture,
+                         public testing::WithParamInterface<std::tuple<Journal, int>> {
+protected:
+    void prepare() override {
+        OpenFilledDatabase(QStringLiteral("journal-keys"), FillCollege);
+        ASSERT_TRUE(gDatabase);
+        // The lessons of algebra in September 2024, and the lesson grades of that month.
+        SaveSetting("Settings", "keyCal", journal() == Journal::AttendanceDays ? "0" : "1");
+        SaveSetting("Settings", "mes1", "8");
+        SaveSetting("Settings", "god1", "2024");
+        SaveSetting("Settings", "rejim", "0");
+        SaveSetting("Settings", "mes", "8");
+        SaveSetting("Settings", "god", "2024");
+    }
+    void showWindow() override {
+        window_->resize(1366, 768);
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ProcessEvents();
+    }
+
+    Journal journal() const { return std::get<0>(GetParam()); }
+    const Reason& reason() const { return kReasons[std::get<1>(GetParam())]; }
+
+    // The journal opened from its menu item, and the students' window beside it.
+    void open() {
+        window_->runCommand(QStringLiteral("mnustud"));
+        ProcessEvents();
+        other = window_->mdiArea()->activeSubWindow();
+        ASSERT_NE(other, nullptr);
+        window_->runCommand(journal() == Journal::Grades ? QStringLiteral("mnuuspevaemost")
+                                                         : QStringLiteral("mnuposechaemost"));
+        ProcessEvents();
+        pos = ThePosJournal();
+        usp = FindUspJournal();
+        ASSERT_TRUE(journal() == Journal::Grades ? usp != nullptr : pos != nullptr);
+        if (pos) {
+            ASSERT_EQ(pos->LessonView, journal() == Journal::AttendanceLessons);
+        }
+        sub = window_->mdiArea()->activeSubWindow();
+        ASSERT_NE(sub, other);
+        QListWidget* subjects = pos ? pos->List1 : usp->List1;
+        ASSERT_NE(subjects->currentItem(), nullptr);
+        ASSERT_EQ(subjects->currentItem()->text(), QStringLiteral("Алгебра"));
+    }
+    QTableView* grid() const {
+        return pos ? static_cast<QTableView*>(pos->HF1) : static_cast<QTableView*>(usp->HF1);
+    }
+    // Where Борисова's day stands now: her row and the column of the 10th (of its third
+    // lesson in the attendance journal).
+    QModelIndex chosenCell() const {
+        int row = -1, col = -1;
+        if (pos) {
+            const PosGrid& g = pos->grid();
+            for (int r = 0; r < g.rows; ++r)
+                if (g.studIds.value(r) == kChosen) row = r;
+            for (int c = 3; c < g.cols - 3; ++c)
+                if (g.colDates.value(c) == kDay &&
+                    (!pos->LessonView || g.colLessons.value(c) == kLessonOfDay))
+                    col = c;
+        } else {
+            const UspGridData& g = usp->grid();
+            row = int(g.studentIds.indexOf(kChosen));
+            for (int c = 0; c < g.columns.size(); ++c)
+                if (g.columns.at(c).first == kDay) col = c + 2;
+        }
+        return grid()->model()->index(row, col);
+    }
+    // Everything back as it was, and the grid built from it.
+    void resetData() {
+        {
+            Transaction tx(gDatabase.get());
+            ASSERT_TRUE(tx.active());
+            for (const char* table : {"SPSTUD", "UROKI", "POS", "USP"})
+                Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+            Baseline(Exec);
+            ASSERT_TRUE(tx.commit());
+        }
+        BumpChangeCounter();
+        // The offscreen platform gives the activation back to no window after a modal
+        // card; a desktop gives it back to the main window.
+        QApplication::setActiveWindow(window_.get());
+        grid()->setFocus();
+        // A view chosen again (attendance), F5 (grades): the keys start from the build's
+        // own cell, as after the window opens.
+        if (journal() == Journal::AttendanceLessons)
+            QTest::keyClick(grid(), Qt::Key_2, Qt::ControlModifier);
+        else if (journal() == Journal::AttendanceDays)
+            QTest::keyClick(grid(), Qt::Key_1, Qt::ControlModifier);
+        else
+            QTest::keyClick(grid(), Qt::Key_F5);
+        ProcessEvents();
+    }
+    void applyReason() {
+        const Reason& r = reason();
+        if (!r.f5) {
+            QApplication::setActiveWindow(window_.get());
+            PressCtrlTab();
+            ASSERT_EQ(window_->mdiArea()->activeSubWindow(), other);
+        }
+        for (const QString& sql : QString::fromUtf8(r.sql).split(QStringLiteral("; "))) Exec(sql);
+        if (r.counted) BumpChangeCounter();
+        if (r.f5) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        } else {
+            PressCtrlTab();
+            ASSERT_EQ(window_->mdiArea()->activeSubWindow(), sub);
+        }
+        ProcessEvents();
+    }
+    // The user's key, or his click: "a click" on the place he pressed before (attendance),
+    // on the toolbar's "Оценка 3" (grades); or on the chosen day where it now stands.
+    void press(const Input& in, const QPoint& pressedBefore) {
+        const QString name = QString::fromLatin1(in.name);
+        QWidget* focused = QApplication::focusWidget();
+        if (name == QLatin1String("a click where the day now stands")) {
+            // A second press on the cell the user chose acts in the attendance journal; in
+            // the grades journal a click only chooses.
+            const QModelIndex now = chosenCell();
+            const QPoint at = now.isValid() ? grid()->visualRect(now).center() : pressedBefore;
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        } else if (name == QLatin1String("a click")) {
+            if (pos) {
+                QTest::mouseClick(pos->HF1->viewport(), Qt::LeftButton, {}, pressedBefore);
+            } else {
+                QAction* three = usp->ToolbarButton(QStringLiteral("k3"));
+                QTest::mouseClick(usp->Toolbar1->widgetForAction(three), Qt::LeftButton);
+            }
+        } else if (name == QLatin1String("Shift+4")) {
+            // As a keyboard sends it: the layout's symbol, the digit key's native code.
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Dollar, Qt::ShiftModifier, 13, 0x24, 0x1,
+                           QStringLiteral("$"));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Dollar, Qt::ShiftModifier, 13, 0x24, 0x1,
+                         QStringLiteral("$"));
+            QApplication::sendEvent(focused, &down);
+            QApplication::sendEvent(focused, &up);
+        } else {
+            const Qt::Key key = name == QLatin1String("Space")    ? Qt::Key_Space
+                                : name == QLatin1String("Enter")  ? Qt::Key_Return
+                                : name == QLatin1String("Insert") ? Qt::Key_Insert
+                                : name == QLatin1String("Delete") ? Qt::Key_Delete
+                                                                  : Qt::Key_4;
+            QTest::keyClick(focused, key);
+        }
+        ProcessEvents();
+    }
+
+    QMdiSubWindow* other = nullptr;
+    QMdiSubWindow* sub = nullptr;
+    frmHPos* pos = nullptr;
+    frmHUsp* usp = nullptr;
+};
+
+TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
+    PromptScript& script = script_;
+    open();
+    const Reason& r = reason();
+    for (const Input& in : kInputs) {
+        SCOPED_TRACE(in.name);
+        script.clear();
+        resetData();
+        // Борисова's day chosen with one click: a choice, nothing written.
+        const QModelIndex chosen = chosenCell();
+        ASSERT_TRUE(chosen.isValid());
+        const QRect rect = grid()->visualRect(chosen);
+        ASSERT_TRUE(grid()->viewport()->rect().contains(rect.center()));
+        const QStringList untouched = Stored();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, rect.center());
+        ProcessEvents();
+        ASSERT_EQ(grid()->currentIndex(), chosen);
+        ASSERT_EQ(Stored(), untouched);
+
+        applyReason();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(QApplication::focusWidget(), grid());
+        const QStringList before = Stored();
+        // The day card, when a key opens it: Space on its first lesson, and "OK".
+        int cards = 0;
+        script.drive([&](QDialog* d) {
+            auto* card = qobject_cast<frmHPosStud*>(d);
+            ASSERT_NE(card, nullptr);
+            ++cards;
+            QTest::keyClick(card->HF1, Qt::Key_Space);
+            QTest::mouseClick(card->Command1, Qt::LeftButton);
+        });
+        press(in, rect.center());
+        const QStringList after = Stored();
+
+        QStringList changed;
+        for (const QString& row : before)
+            if (!after.contains(row)) changed << row;
+        for (const QString& row : after)
+            if (!before.contains(row)) changed << row;
+        const QString chosenDay = QString::number(kChosen) + QLatin1Char('|') +
+                                  kDay.toString(Qt::ISODate) + QLatin1Char('|');
+        const QString chosenLesson = QString::number(kLessonOfDay) + QLatin1Char('/');
+        for (const QString& row : changed) {
+            EXPECT_EQ(row.section(QLatin1Char('|'), 2, 3) + QLatin1Char('|'), chosenDay)
+                << "written for another student or day: " << row.toStdString();
+            if (in.marks && journal() == Journal::AttendanceLessons &&
+                row.startsWith(QLatin1String("POS|"))) {
+                EXPECT_TRUE(row.section(QLatin1Char('|'), 4).startsWith(chosenLesson))
+                    << "written for another lesson: " << row.toStdString();
+            }
+        }
+        const bool writes =
+            journal() == Journal::Grades ? in.writesInGrades : in.writesInAttendance;
+        if (r.shown && writes) {
+            EXPECT_FALSE(changed.isEmpty()) << "the chosen student's day was not written";
+        }
+        if (!r.shown) {
+            EXPECT_TRUE(changed.isEmpty());
+        }
+        // Nothing asked; the day card only where a key opens it.
+        EXPECT_EQ(script.records().size(), cards) << script.texts().join('|').toStdString();
+        if (journal() != Journal::AttendanceDays || !in.marks) {
+            EXPECT_EQ(cards, 0);
+        }
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<Journal, int>>& info) {
+    const char* journals[] = {"AttendanceLessons_", "AttendanceDays_", "Grades_"};
+    return std::string(journals[int(std::get<0>(info.param))]) +
+           kReasons[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, KeysAfterRebuild,
+                         testing::Combine(testing::Values(Journal::AttendanceLessons,
+                                                          Journal::AttendanceDays, Journal::Grades),
+                                          testing::Range(0, int(std::size(kReasons)))),
+                         CaseName);
+
+}  // namespace
