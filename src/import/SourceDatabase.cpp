@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "import/ImportMemory.h"
+
 int SourceTable::column(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -36,6 +38,7 @@ qint64 HeldRowBytes(const QVariantList& row) {
 }
 
 bool SourceDatabase::hold(const QVariantList& row) {
+    ImportAllocates(ImportStage::Reading);
     const qint64 bytes = HeldRowBytes(row);
     if (held_ + bytes > kMaxSourceMemory) return false;
     held_ += bytes;
