@@ -205,6 +205,7 @@ bool Form1::refImp() {
     try {
         QList<LessonListRow> rows;
         listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+        MakeRoomForList(rows.size(), 7);
         items.reserve(rows.size());
         for (const LessonListRow& row : std::as_const(rows)) {
             ImportAllocates(ImportStage::Lists);

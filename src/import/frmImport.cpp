@@ -181,6 +181,7 @@ void frmImport::fillList(const QList<QStringList>& rows) {
     QList<QTreeWidgetItem*> items;
     const int columns = int(Config.columns.size());
     try {
+        MakeRoomForList(rows.size(), columns + 1);
         items.reserve(rows.size());
         for (const QStringList& row : rows) {
             ImportAllocates(ImportStage::Lists);
