@@ -33,7 +33,7 @@ set(tessora_gui_suites
   # grades
   AutoCalcDialog UspInMainWindow UspShownTest UspWindow
   # import
-  ImportDialogTest LessonsWindowTest
+  ImportDialogTest ImportOutOfMemory LessonsWindowTest
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   PromptScriptTest RealPromptTest RunModalTest ShowHelpManual UndoActiveEdit

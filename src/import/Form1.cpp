@@ -12,9 +12,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <new>
 
 #include "db/SchoolTerms.h"
 #include "db/SharedState.h"
+#include "import/ImportMemory.h"
 #include "platform/Controls.h"
 #include "platform/DateBox.h"
 #include "platform/Folders.h"
@@ -118,7 +120,13 @@ bool Form1::Form_Load(const QDate& today) {
     SaveSetting(kUser, QStringLiteral("frmImpFile"), path);
     WindowKind = gSprKind;
     DbError err;
-    Source = LessonsSource::open(path, &err);
+    try {
+        Source = LessonsSource::open(path, &err);
+    } catch (const std::bad_alloc&) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        return false;
+    }
     if (!Source) {
         ShowStatus(QStringLiteral("Файл не был открыт."));
         MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + path +
@@ -138,8 +146,8 @@ bool Form1::Form_Load(const QDate& today) {
     SetupListViewColumns(Спр, cap, {0, 2, 2, 0, 0, 2, 0});
     if (layout()) layout()->activate();
     fitColumns();
-    refImp();
-    return true;
+    // A list memory cannot hold closes the window before it is seen.
+    return refImp();
 }
 
 void Form1::columnWants(QList<int>* floors, QList<int>* targets) const {
@@ -191,18 +199,29 @@ QSize Form1::sizeHint() const {
                  base.height() - Спр->sizeHint().height() + rows);
 }
 
-void Form1::refImp() {
+bool Form1::refImp() {
     ShowStatus(QStringLiteral("Идет обновление списков..."));
     Спр->setUpdatesEnabled(false);
     Спр->clear();
-    QList<LessonListRow> rows;
-    const bool listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+    bool listed = false;
     QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const LessonListRow& row : std::as_const(rows)) {
-        auto* item = new QTreeWidgetItem(QStringList{QString()} + row.texts);
-        for (int c : {1, 2, 5}) item->setTextAlignment(c, Qt::AlignCenter);
-        items << item;
+    try {
+        QList<LessonListRow> rows;
+        listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+        MakeRoomForList(rows.size(), 7);
+        items.reserve(rows.size());
+        for (const LessonListRow& row : std::as_const(rows)) {
+            ImportAllocates(ImportStage::Lists);
+            auto* item = new QTreeWidgetItem(QStringList{QString()} + row.texts);
+            items << item;
+            for (int c : {1, 2, 5}) item->setTextAlignment(c, Qt::AlignCenter);
+        }
+    } catch (const std::bad_alloc&) {
+        qDeleteAll(items);
+        Спр->setUpdatesEnabled(true);
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        ShowStatus(QStringLiteral("Ошибка импорта."));
+        return false;
     }
     Спр->addTopLevelItems(items);
     Спр->setUpdatesEnabled(true);
@@ -211,6 +230,7 @@ void Form1::refImp() {
     if (activation_.fitted() && sizeHint().width() > width()) activation_.fit();
     ShowStatus(listed ? QStringLiteral("Готово.")
                       : QStringLiteral("В файле нет таблиц расписания."));
+    return true;
 }
 
 void Form1::Dat1_CloseUp() {
@@ -235,10 +255,19 @@ void Form1::CancelButton_Click() { closeWindow(); }
 
 void Form1::importNew() {
     LessonsMergeResult result;
-    if (Source && gDatabase)
-        result = MergeLessons(gDatabase.get(), *Source, Dat1->date(), Dat2->date());
+    bool memoryShort = false;
+    try {
+        // The merge's transaction is rolled back as a failure leaves it.
+        if (Source && gDatabase)
+            result = MergeLessons(gDatabase.get(), *Source, Dat1->date(), Dat2->date());
+    } catch (const std::bad_alloc&) {
+        memoryShort = true;
+    }
     Source.reset();
-    if (result.ok) {
+    if (memoryShort) {
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        ShowStatus(QStringLiteral("Ошибка импорта."));
+    } else if (result.ok) {
         MsgBox(QStringLiteral("Импорт успешно завершен."), vbInformation);
         ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
                    QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));

@@ -26,7 +26,8 @@ public:
     // The default period, the file choice and the first list. False: the window
     // closes before it is seen. `today` stands for the current date.
     bool Form_Load(const QDate& today = QDate::currentDate());
-    void refImp();
+    // False when memory could not hold the list: the user is told, the list is empty.
+    bool refImp();
     void Dat1_CloseUp();
     void Dat2_CloseUp();
     void Спр_ColumnClick(int header);

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "import/ImportMemory.h"
+
 namespace {
 
 QString quoteIdent(const QString& name) {
@@ -354,6 +356,7 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
     QVariantList values;
     for (int index : which) {
         if (engine.failed()) break;
+        ImportAllocates(checkOnly ? ImportStage::Check : ImportStage::Merge);
         bool good = engine.judge(rows.value(index), &names, &values);
         if (engine.failed()) break;
         for (int column : engine.unsafeColumns())

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/TextRules.h"
+#include "import/ImportMemory.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ private:
     bool write(const QString& sql, const char* table,
                const QList<std::pair<const char*, QVariant>>& fields,
                const QVariantList& tail = {}) {
+        ImportAllocates(ImportStage::Merge);
         QVariantList params;
         for (const auto& [field, value] : fields) {
             QVariant stored;

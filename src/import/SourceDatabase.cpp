@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "import/ImportMemory.h"
+
 int SourceTable::column(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0) return i;
@@ -36,6 +38,7 @@ qint64 HeldRowBytes(const QVariantList& row) {
 }
 
 bool SourceDatabase::hold(const QVariantList& row) {
+    ImportAllocates(ImportStage::Reading);
     const qint64 bytes = HeldRowBytes(row);
     if (held_ + bytes > kMaxSourceMemory) return false;
     held_ += bytes;
@@ -73,6 +76,14 @@ DbError tooLarge(const QString& table) {
                                  .arg(kMaxSourceMemory / (1024 * 1024))};
 }
 
+DbError tooLong(const QString& table) {
+    return {kErrNotDatabase,
+            QStringLiteral("Таблица \"%1\" читается слишком долго для импорта (не более %2 млн "
+                           "шагов вычислений).")
+                .arg(table)
+                .arg(kMaxSourceSteps / 1000000)};
+}
+
 DbError tooManyObjects(const QString& path) {
     return {kErrNotDatabase,
             QStringLiteral("База данных \"%1\" повреждена или содержит слишком много объектов "
@@ -97,6 +108,7 @@ public:
         path_ = db_->path();
     }
     Kind kind() const override { return Kind::Program; }
+    qint64 workSteps() const override { return db_->stepsTaken(); }
     // Tables and views alike: a view is read as the rows it gives.
     QStringList tableNames() override {
         if (!names_.isEmpty()) return names_;
@@ -130,6 +142,10 @@ public:
         QStringList columns;
         const bool described = db_->readRows(select + QStringLiteral(" LIMIT 0"), &columns,
                                              [](const QVariantList&) { return false; });
+        if (!described && db_->stepBoundReached()) {
+            *err = tooLong(real);
+            return false;
+        }
         if (columns.size() > kMaxSourceColumns ||
             (!described && db_->lastError().number == kErrTooManyFields)) {
             *err = TooManyColumnsError(real, kMaxSourceColumns);
@@ -152,6 +168,10 @@ public:
         if (!read || over) {
             *out = SourceTable();
             held_ = heldBefore;
+        }
+        if (!read && db_->stepBoundReached()) {
+            *err = tooLong(real);
+            return false;
         }
         if (over || (!read && db_->lastError().number == kErrValueTooLong)) {
             *err = tooLarge(real);
@@ -359,6 +379,7 @@ std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbErro
         // connection keeps the engine's own ceiling, and a table read is held to
         // kMaxSourceColumns when it is read.
         limits.columns = std::numeric_limits<int>::max();
+        limits.steps = kMaxSourceSteps;
         std::unique_ptr<Database> db = Database::openReadOnly(path, err, limits);
         if (!db) return nullptr;
         return std::make_unique<ProgramSource>(std::move(db));

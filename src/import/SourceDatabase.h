@@ -21,14 +21,22 @@ struct SourceTable {
     int column(const QString& name) const;
 };
 
-// Limits kept whatever a file claims.
-inline constexpr int kMaxSourceRows = 500000;
+// Limits kept whatever a file claims. What the rows of a source cost the whole import
+// is about three and a half times what they take as read (the lists of the windows,
+// the check and the merge build from them), and the largest source the limits let in
+// is imported within 512 MB: a schedule of kMaxSourceRows lessons (about 540 bytes
+// each as read) beside its directories, or as many students as kMaxSourceMemory holds.
+inline constexpr int kMaxSourceRows = 200000;
 inline constexpr int kMaxSourceColumns = 256;
 // What the rows read from one source may take in memory together, each value counted
-// with what holding it costs (an empty text costs as much as a number): enough for a
-// schedule of kMaxSourceRows lessons (about 540 bytes each) beside its directories.
-inline constexpr qint64 kMaxSourceMemory = 320LL * 1024 * 1024;
+// with what holding it costs (an empty text costs as much as a number).
+inline constexpr qint64 kMaxSourceMemory = 128LL * 1024 * 1024;
 inline constexpr int kMaxSourceObjects = 20000;  // entries of a Jet file's catalog
+// The steps of the engine's virtual machine all reads of one source (a file of this
+// program) may take: a schedule of kMaxSourceRows lessons beside its directories takes
+// 3.5 million, a table of kMaxSourceMemory a few million more, so that only a view that
+// computes without end (or as good as) reaches it, after a few seconds.
+inline constexpr qint64 kMaxSourceSteps = 100000000;
 
 // What holding one row of values read from a source costs in memory.
 qint64 HeldRowBytes(const QVariantList& row);
@@ -56,6 +64,8 @@ public:
     virtual bool readTable(const QString& table, SourceTable* out, DbError* err) = 0;
     // What the rows read so far take in memory, by the reader's own count.
     qint64 heldBytes() const { return held_; }
+    // The engine's steps the reads have taken so far (0 for a Jet file).
+    virtual qint64 workSteps() const { return 0; }
 
 protected:
     // Counts a row about to be kept: false when it would take the rows read from this

@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <new>
 
 #include "db/SharedState.h"
 #include "import/ImportCheck.h"
 #include "import/ImportLoaders.h"
+#include "import/ImportMemory.h"
 #include "platform/Controls.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
@@ -136,10 +138,20 @@ bool frmImport::Form_Load() {
     SetupListViewColumns(Спр, captions, alignments);
     fitColumns();
 
-    const ImportLoadResult loaded = LoadImportFile(Config, FileType, FileName, gSprGroupName);
+    ImportLoadResult loaded;
+    try {
+        loaded = LoadImportFile(Config, FileType, FileName, gSprGroupName);
+        if (!loaded.closeDialog) fillList(loaded.rows);
+    } catch (const std::bad_alloc&) {
+        // What was read and listed is let go before the user is told.
+        loaded = ImportLoadResult();
+        Спр->clear();
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        ShowStatus(QStringLiteral("Импорт не был выполнен."));
+        return false;
+    }
     if (!loaded.message.isEmpty()) MsgBox(loaded.message, loaded.style);
     if (loaded.closeDialog) return false;
-    fillList(loaded.rows);
     Label1[0]->setText(QStringLiteral("Строк: %1. Требуется проверка качества данных. Нажмите "
                                       "кнопку \"Проверка\".")
                            .arg(Спр->topLevelItemCount()));
@@ -167,17 +179,26 @@ void frmImport::fillList(const QList<QStringList>& rows) {
     Спр->setUpdatesEnabled(false);
     Спр->clear();
     QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
     const int columns = int(Config.columns.size());
-    for (const QStringList& row : rows) {
-        QStringList texts;
-        texts.reserve(columns + 1);
-        texts << QString();
-        for (int k = 0; k < columns; ++k) texts << row.value(k);
-        auto* item = new QTreeWidgetItem(texts);
-        for (int k = 0; k < columns; ++k)
-            if (Config.columns.at(k).Alignment == 2) item->setTextAlignment(k + 1, Qt::AlignCenter);
-        items << item;
+    try {
+        MakeRoomForList(rows.size(), columns + 1);
+        items.reserve(rows.size());
+        for (const QStringList& row : rows) {
+            ImportAllocates(ImportStage::Lists);
+            QStringList texts;
+            texts.reserve(columns + 1);
+            texts << QString();
+            for (int k = 0; k < columns; ++k) texts << row.value(k);
+            auto* item = new QTreeWidgetItem(texts);
+            items << item;
+            for (int k = 0; k < columns; ++k)
+                if (Config.columns.at(k).Alignment == 2)
+                    item->setTextAlignment(k + 1, Qt::AlignCenter);
+        }
+    } catch (const std::bad_alloc&) {
+        qDeleteAll(items);
+        Спр->setUpdatesEnabled(true);
+        throw;
     }
     Спр->addTopLevelItems(items);
     Спр->setUpdatesEnabled(true);
@@ -205,11 +226,17 @@ void frmImport::removeMarkedRows() {
 
 void frmImport::CheckIt_Click() {
     ShowStatus(QStringLiteral("Идет проверка данных."));
-    const QList<QStringList> rows = ListRows();
-    QList<int> all;
-    all.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) all << i;
-    const ImportRunResult result = CheckOrImportRows(gDatabase.get(), Config, rows, all, true);
+    ImportRunResult result;
+    try {
+        const QList<QStringList> rows = ListRows();
+        QList<int> all;
+        all.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i) all << i;
+        result = CheckOrImportRows(gDatabase.get(), Config, rows, all, true);
+    } catch (const std::bad_alloc&) {
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        return;
+    }
     if (result.failed) {
         MsgBox(kUnexpectedError + QString::number(result.error.number) + QLatin1Char(' ') +
                    result.error.description,
@@ -228,15 +255,24 @@ void frmImport::CheckIt_Click() {
 
 void frmImport::OKButton_Click() {
     ShowStatus(QStringLiteral("Идет импорт данных."));
-    const QList<QStringList> rows = ListRows();
-    // Two or more selected rows import only those; otherwise every row.
-    QList<int> which;
-    int selected = 0;
-    for (int i = 0; i < rows.size() && selected < 2; ++i)
-        if (Спр->topLevelItem(i)->isSelected()) ++selected;
-    for (int i = 0; i < rows.size(); ++i)
-        if (selected < 2 || Спр->topLevelItem(i)->isSelected()) which << i;
-    const ImportRunResult result = CheckOrImportRows(gDatabase.get(), Config, rows, which, false);
+    ImportRunResult result;
+    try {
+        const QList<QStringList> rows = ListRows();
+        // Two or more selected rows import only those; otherwise every row.
+        QList<int> which;
+        int selected = 0;
+        for (int i = 0; i < rows.size() && selected < 2; ++i)
+            if (Спр->topLevelItem(i)->isSelected()) ++selected;
+        for (int i = 0; i < rows.size(); ++i)
+            if (selected < 2 || Спр->topLevelItem(i)->isSelected()) which << i;
+        // The transaction of the rows written so far is rolled back as the failure
+        // leaves the import.
+        result = CheckOrImportRows(gDatabase.get(), Config, rows, which, false);
+    } catch (const std::bad_alloc&) {
+        MsgBox(kImportOutOfMemory, vbExclamation);
+        ShowStatus(QStringLiteral("Импорт не был выполнен."));
+        return;
+    }
     if (result.failed) {
         MsgBox(kUnexpectedError + QString::number(result.error.number) + QLatin1Char(' ') +
                    result.error.description,

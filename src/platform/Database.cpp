@@ -482,6 +482,22 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
     if (auto m = tooManyColumns.match(msg); m.hasMatch())
         return TooManyColumnsError(m.captured(1),
                                    db ? sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1) : 0);
+    // Any other definition of the schema the engine cannot read makes the whole file
+    // unreadable: it is named, and one longer than the statement limit is told so.
+    static const QRegularExpression badDefinition(
+        QStringLiteral("^malformed database schema \\((.*)\\)(?: - (.*))?$"));
+    if (auto m = badDefinition.match(msg); m.hasMatch()) {
+        if (m.captured(2) == QLatin1String(sqlite3_errstr(SQLITE_TOOBIG)))
+            return {kErrCorrupt,
+                    QStringLiteral("Определение таблицы «%1» длиннее %2 байт, такую таблицу "
+                                   "прочитать нельзя.")
+                        .arg(m.captured(1))
+                        .arg(db ? sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1) : 0)};
+        return {kErrCorrupt,
+                QStringLiteral("Файл базы данных поврежден: определение таблицы «%1» прочитать "
+                               "нельзя.")
+                    .arg(m.captured(1))};
+    }
     // A view whose rows are wider than the limit: the caller knows which one it read.
     if (msg.startsWith(QLatin1String("too many columns in result set")))
         return TooManyColumnsError(QString(), db ? sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1) : 0);
@@ -508,6 +524,8 @@ DbError errorFromSqlite(sqlite3* db, int rc) {
             return {kErrDiskFull, QStringLiteral("Недостаточно места на диске.")};
         case SQLITE_CORRUPT:
             return {kErrCorrupt, QStringLiteral("Файл базы данных поврежден.")};
+        case SQLITE_NOMEM:
+            return {kErrEngineBase + SQLITE_NOMEM, QStringLiteral("Недостаточно памяти.")};
         case SQLITE_IOERR:
             return {kErrDiskIo, QStringLiteral("Ошибка чтения или записи файла базы данных.")};
         case SQLITE_CONSTRAINT:
@@ -730,15 +748,29 @@ std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* e
                                                  const DbReadLimits& limits) {
     std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READONLY, err);
     if (!db) return nullptr;
-    // Before the schema is first read: a statement of the file's own that is too long
-    // or a table with too many columns makes the file unreadable rather than large.
-    sqlite3_limit(db->db_, SQLITE_LIMIT_LENGTH, limits.valueBytes);
+    // Before the schema is first read: a definition of the file's own that is too long
+    // or a table with too many columns makes the file unreadable rather than large, and
+    // the engine names it. The texts of the definitions are read under the engine's own
+    // value limit (a text the file claims is never taken past the file's size), so that
+    // a long one the statement limit still takes is no reason to refuse the file.
     sqlite3_limit(db->db_, SQLITE_LIMIT_SQL_LENGTH, limits.statementBytes);
     sqlite3_limit(db->db_, SQLITE_LIMIT_COLUMN, limits.columns);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db->db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (limits.steps > 0) {
+        db->stepBound_ = limits.steps;
+        sqlite3_progress_handler(db->db_, kStepsCounted, &Database::countSteps, db.get());
+    }
     if (!db->configure(false, err, true)) return nullptr;
+    // The schema is read: from here on the values the statements read are limited.
+    sqlite3_limit(db->db_, SQLITE_LIMIT_LENGTH, limits.valueBytes);
     return db;
+}
+
+int Database::countSteps(void* connection) {
+    auto* db = static_cast<Database*>(connection);
+    db->steps_ += kStepsCounted;
+    return db->stepBoundReached() ? 1 : 0;
 }
 
 bool Database::configure(bool exclusive, DbError* err, bool readOnly) {

@@ -104,13 +104,17 @@ QDateTime ParseDateText(const QString& text, bool* ok);
 class Recordset;
 
 // What a connection to a file from elsewhere may be asked to hold, whatever the file
-// says: the longest text or blob (a stored value, or one a generated column or a view
-// computes), the longest statement (the file's own schema included) and the most
-// columns of a table, a view or a result.
+// says: the longest text or blob a statement reads (a stored value, or one a generated
+// column or a view computes; the file's own schema is read before the limit takes), the
+// longest statement (each definition of the file's schema included) and the most
+// columns of a table, a view or a result; and the work of the engine: the steps of its
+// virtual machine all statements on the connection may take together (0: no bound),
+// since a view may compute without end and never give a row.
 struct DbReadLimits {
     int valueBytes = 32768;
     int statementBytes = 100000;
     int columns = 256;
+    qint64 steps = 0;
 };
 
 class Database {
@@ -182,6 +186,13 @@ public:
     const DbError& lastError() const { return lastError_; }
     void clearError() { lastError_ = DbError{}; }
 
+    // The engine's steps taken on a connection opened with a bound on them (counted in
+    // runs of kStepsCounted), and whether the bound stopped a statement: every statement
+    // after it stops too.
+    static constexpr int kStepsCounted = 1000;
+    qint64 stepsTaken() const { return steps_; }
+    bool stepBoundReached() const { return stepBound_ > 0 && steps_ > stepBound_; }
+
     // Statements run on this connection since it was opened.
     quint64 statementCount() const { return statementCount_; }
     // Statements run on every connection of the process (a check opens one of its own).
@@ -215,6 +226,8 @@ private:
     bool configure(bool exclusive, DbError* err, bool readOnly = false);
     void setError(DbErrorNumber number, const QString& description);
     void setSqliteError(int rc);
+    // The engine's progress callback on a connection with a bound on its steps.
+    static int countSteps(void* connection);
     // Prepares (from the cache) a statement and binds params; nullptr on failure.
     sqlite3_stmt* takeStatement(const QString& sql, const QVariantList& params);
     void giveBack(sqlite3_stmt* stmt);
@@ -229,6 +242,8 @@ private:
     int rowsAffected_ = 0;
     int txDepth_ = 0;
     quint64 statementCount_ = 0;
+    qint64 stepBound_ = 0;
+    qint64 steps_ = 0;
     QList<LoggedStatement>* statementLog_ = nullptr;
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, QList<FieldInfo>> fieldCache_;

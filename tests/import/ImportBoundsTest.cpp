@@ -11,20 +11,26 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 
 #include "db/SharedState.h"
 #include "import/Form1.h"
+#include "import/ImportCheck.h"
 #include "import/ImportConfig.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportLoaders.h"
+#include "import/ImportMemory.h"
 #include "import/LessonsImport.h"
 #include "import/SourceDatabase.h"
 #include "import/SpreadsheetReader.h"
 #include "import/WordTableReader.h"
+#include "import/frmImport.h"
 #include "platform/Prompt.h"
+#include "platform/Shell.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
@@ -346,8 +352,8 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
          QStringLiteral("DROP TABLE SPSTUD"), QStringLiteral("CREATE VIEW SPSTUD ") + rows});
     auto tooLarge = [](const QString& table) {
         return QStringLiteral(
-                   "3343 Таблица \"%1\" слишком велика для импорта (не более 500000 "
-                   "строк, 256 полей и 320 МБ данных).")
+                   "3343 Таблица \"%1\" слишком велика для импорта (не более 200000 "
+                   "строк, 256 полей и 128 МБ данных).")
             .arg(table);
     };
     // What the reader holds is bounded, and it holds nearly all its memory.
@@ -374,17 +380,25 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
         QStringLiteral("schedule.mdb"),
         {QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
                         "MORE, HAND, IDI, IDNN) WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
-                        "SELECT x + 1 FROM n LIMIT 500000) SELECT date('2023-03-01', '+' || "
+                        "SELECT x + 1 FROM n LIMIT %1) SELECT date('2023-03-01', '+' || "
                         "(x % 30) || ' days'), x % 6 + 1, x % 120, x % 80, x % 3, x % 100, "
-                        "x % 60, x, 0, 0, 0, 0, 0, 0 FROM n")});
+                        "x % 60, x, 0, 0, 0, 0, 0, 0 FROM n")
+             .arg(kMaxSourceRows)});
     ExpectWithinBoundedMemory(
-        "500,000 lessons (lessons import)",
+        "200,000 lessons (lessons import)",
         [&] {
             DbError err;
             const auto source = LessonsSource::open(schedule, &err);
-            return source && source->table(QStringLiteral("UROKI")).rows.size() == 500000;
+            return source && source->table(QStringLiteral("UROKI")).rows.size() == kMaxSourceRows;
         },
         limit);
+    // It takes the engine a small part of the work a source may take.
+    DbError err;
+    const auto source = SourceDatabase::open(schedule, &err);
+    ASSERT_TRUE(source);
+    SourceTable lessons;
+    EXPECT_TRUE(source->readTable(QStringLiteral("UROKI"), &lessons, &err));
+    EXPECT_LT(source->workSteps() * 20, kMaxSourceSteps);
 }
 
 TEST(SourceDatabaseBounds, OnlyTheTablesAnImportReadsAreHeldToTheColumnLimit) {
@@ -476,4 +490,338 @@ TEST(SourceDatabaseBounds, ViewsAndTablesWithoutRowNumbersAreReadAsTheirValues) 
     EXPECT_TRUE(r.message.isEmpty()) << r.message.toStdString();
     EXPECT_EQ(r.rows, (QList<QStringList>{{"Лекционная", "ЛК"}}));
     CloseTestDatabase();
+}
+
+namespace {
+
+// "CREATE VIEW" or "CREATE TABLE" of `name` padded to exactly `bytes` bytes of text.
+QString LongDefinition(bool view, const QString& name, int bytes) {
+    const QString head = view ? QStringLiteral("CREATE VIEW \"%1\" AS SELECT 1 AS x WHERE '")
+                              : QStringLiteral("CREATE TABLE \"%1\" (x TEXT DEFAULT '");
+    const QString tail = view ? QStringLiteral("'") : QStringLiteral("')");
+    const QString start = head.arg(name);
+    const qsizetype used = start.toUtf8().size() + tail.toUtf8().size();
+    return start + QString(bytes - used, QLatin1Char('a')) + tail;
+}
+
+}  // namespace
+
+// The engine reads the whole schema of a file before its first statement, the
+// definitions of the tables no import reads included: a long one stops neither import,
+// and one past the statement limit is named.
+TEST(SourceDefinitions, LongDefinitionsOfTablesNotReadStopNeitherImport) {
+    const QString tooLong = QStringLiteral(
+        "3049 Определение таблицы «Отчет за год» длиннее 100000 байт, такую таблицу прочитать "
+        "нельзя.");
+    struct Case {
+        const char* what;
+        QStringList statements;
+        QString refusal;  // empty: both imports read the file
+    } cases[] = {
+        {"a view of 49,007 bytes",
+         {LongDefinition(true, QStringLiteral("Отчет за год"), 49007)},
+         QString()},
+        {"a table of 39,570 bytes",
+         {LongDefinition(false, QStringLiteral("Заметки"), 39570)},
+         QString()},
+        {"both",
+         {LongDefinition(true, QStringLiteral("Отчет за год"), 49007),
+          LongDefinition(false, QStringLiteral("Заметки"), 39570)},
+         QString()},
+        {"a view of 150,000 bytes",
+         {LongDefinition(true, QStringLiteral("Отчет за год"), 150000)},
+         tooLong},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path =
+            SourceWith(QStringLiteral("definitions%1.mdb").arg(++made), c.statements);
+        const ImportLoadResult teachers = LoadTeachers(path);
+        DbError err;
+        const auto lessons = LessonsSource::open(path, &err);
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(teachers.message.isEmpty()) << teachers.message.toStdString();
+            EXPECT_EQ(teachers.rows, (QList<QStringList>{{"7", "Петров П.П.", ""}}));
+            ASSERT_TRUE(lessons) << err.text().toStdString();
+            EXPECT_EQ(lessons->table(QStringLiteral("SPPREP")).rows.size(), 1);
+        } else {
+            EXPECT_EQ(teachers.message, kLoaderStopped + c.refusal);
+            EXPECT_TRUE(teachers.rows.isEmpty());
+            EXPECT_FALSE(lessons);
+            EXPECT_EQ(err.text(), c.refusal);
+        }
+    }
+}
+
+namespace {
+
+// Sources whose students and lessons are views that compute without end and never
+// give a row.
+const QString kNeverARow = QStringLiteral(
+    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT %1 FROM n "
+    "WHERE x < 0");
+
+QString EndlessSource() {
+    return SourceWith(
+        QStringLiteral("never-a-row.mdb"),
+        {QStringLiteral("DROP TABLE SPSTUD"),
+         QStringLiteral("CREATE VIEW SPSTUD AS ") +
+             kNeverARow.arg(QStringLiteral("x AS ID, 'Орлов' AS FAM, 'Олег' AS IM, 4 AS IDG")),
+         QStringLiteral("DROP TABLE UROKI"),
+         QStringLiteral("CREATE VIEW UROKI AS ") +
+             kNeverARow.arg(QStringLiteral("x AS ID, '2026-02-03' AS DAT, 1 AS UR, 3 AS IDP, "
+                                           "7 AS IDG, 2 AS IDD, 10 AS IDN, 0 AS IDR"))});
+}
+
+QString TooLongToRead(const QString& table) {
+    return QStringLiteral(
+               "3343 Таблица \"%1\" читается слишком долго для импорта (не более 100 млн шагов "
+               "вычислений).")
+        .arg(table);
+}
+
+}  // namespace
+
+TEST(SourceDatabaseBounds, AViewThatNeverGivesARowIsRefusedAtTheBoundOfWork) {
+    const QString path = EndlessSource();
+    {
+        // The reader stops as its steps pass the bound, and holds nothing.
+        DbError err;
+        const auto source = SourceDatabase::open(path, &err);
+        ASSERT_TRUE(source);
+        SourceTable table;
+        EXPECT_FALSE(source->readTable(QStringLiteral("UROKI"), &table, &err));
+        EXPECT_EQ(err.text(), TooLongToRead(QStringLiteral("UROKI")));
+        EXPECT_GT(source->workSteps(), kMaxSourceSteps);
+        EXPECT_LE(source->workSteps(), kMaxSourceSteps + Database::kStepsCounted);
+        EXPECT_TRUE(table.rows.isEmpty());
+        EXPECT_EQ(source->heldBytes(), 0);
+    }
+
+    // Both imports through their windows: the message, and nothing written.
+    const QString work = OpenEmptyDatabase(QStringLiteral("work.mdb"));
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (4, 'Р-11')"));
+    CloseTestDatabase();
+    const QByteArray before = FileHash(work);
+    DbError err;
+    gDatabase = Database::open(work, true, &err);
+    ASSERT_TRUE(gDatabase);
+    FakeShell shell(3, 2026);
+    ScopedShell installed(&shell);
+    {
+        PromptScript script;
+        script.answerFileOfType(path, 5);
+        script.answer(vbOK);
+        script.drive([](QDialog* d) {
+            QTest::mouseClick(static_cast<frmImport*>(d)->OKButton, Qt::LeftButton);
+        });
+        gSprKind = kKindStudents;
+        gSprGroupName = QStringLiteral("Р-11");
+        RunImportDialog(nullptr);
+        ASSERT_GE(script.texts().size(), 3);
+        EXPECT_EQ(script.texts().at(1), kLoaderStopped + TooLongToRead(QStringLiteral("SPSTUD")));
+        EXPECT_EQ(script.records().at(1).icon, vbExclamation);
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 0."));
+    }
+    {
+        PromptScript script;
+        script.answerText(path);
+        Form1 w;
+        EXPECT_FALSE(w.Form_Load(QDate(2026, 3, 15)));
+        EXPECT_EQ(script.texts().value(1), QStringLiteral("Возникла ошибка открытия файла базы "
+                                                          "данных: ") +
+                                               path + QLatin1Char(' ') +
+                                               TooLongToRead(QStringLiteral("UROKI")));
+    }
+    CloseTestDatabase();
+    EXPECT_EQ(FileHash(work), before);
+}
+
+// A year of a large college: 10,000 students and 100,000 lessons import whole.
+TEST(SourceDatabaseBounds, AYearOfALargeCollegeStillImports) {
+    const QString students = SourceWith(
+        QStringLiteral("college-students.mdb"),
+        {QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (4, 'Р-11')"),
+         QStringLiteral("INSERT INTO SPSTUD (FAM, IM, OTCH, IDG, D_R, DOC, ADR, TEL) WITH "
+                        "RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 10000) "
+                        "SELECT 'Фамилия' || x, 'Имя' || (x % 97), 'Отчество' || (x % 31), 4, "
+                        "date('2005-01-01', '+' || (x % 900) || ' days'), 'Паспорт ' || x, "
+                        "'г. Город, ул. Улица, д. ' || x, '+7 900 ' || (1000000 + x) FROM n")});
+    // 80 groups of ten loads each, six lessons a day from September to June.
+    const QString lessons = SourceWith(
+        QStringLiteral("college-lessons.mdb"),
+        {QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES (1, '09.02.07', "
+                        "'ИСП', 'Информационные системы')"),
+         QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) WITH RECURSIVE n(x) AS (SELECT 1 UNION "
+                        "ALL SELECT x + 1 FROM n LIMIT 100) SELECT x + 100, 'Учитель ' || x FROM "
+                        "n"),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) WITH RECURSIVE n(x) AS "
+                        "(SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 80) SELECT x, 1, "
+                        "1 + x % 4, 'ИСП-' || x FROM n"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) WITH RECURSIVE n(x) AS (SELECT 1 UNION "
+                        "ALL SELECT x + 1 FROM n LIMIT 60) SELECT x, 'Дисциплина ' || x FROM n"),
+         QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) WITH "
+                        "RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n LIMIT 800) "
+                        "SELECT x + 1, 101 + x % 100, 1 + x / 10, 1 + (x / 10 * 3 + x % 10) % "
+                        "60, 72, '2022-09-01', '2023-06-30' FROM n"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) WITH RECURSIVE "
+                        "n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n LIMIT 100000), l(x, "
+                        "load) AS (SELECT x, (x % 80) * 10 + (x / 80) % 10 FROM n) SELECT "
+                        "date('2022-09-01', '+' || (x / 80 / 6) || ' days'), 1 + (x / 80) % 6, "
+                        "101 + load % 100, 1 + load / 10, 1 + (load / 10 * 3 + load % 10) % "
+                        "60, load + 1, 0 FROM l")});
+    OpenEmptyDatabase(QStringLiteral("work.mdb"));
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (4, 'Р-11')"));
+
+    const ImportKindConfig config = MakeImportConfig(kKindStudents, 0, gDatabase.get());
+    const ImportLoadResult loaded =
+        LoadImportFile(config, kFileDatabase, students, QStringLiteral("Р-11"));
+    EXPECT_TRUE(loaded.message.isEmpty()) << loaded.message.toStdString();
+    ASSERT_EQ(loaded.rows.size(), 10000);
+    QList<int> all;
+    for (int i = 0; i < loaded.rows.size(); ++i) all << i;
+    EXPECT_EQ(CheckOrImportRows(gDatabase.get(), config, loaded.rows, all, false).count, 10000);
+
+    DbError err;
+    const auto source = LessonsSource::open(lessons, &err);
+    ASSERT_TRUE(source) << err.text().toStdString();
+    const LessonsMergeResult merged =
+        MergeLessons(gDatabase.get(), *source, QDate(2022, 9, 1), QDate(2023, 6, 30));
+    EXPECT_TRUE(merged.ok) << merged.error.text().toStdString();
+    EXPECT_EQ(merged.lessonsAdded, 100000);
+    EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPSTUD")), 10000);
+    EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), 100000);
+    CloseTestDatabase();
+}
+
+namespace {
+
+// The sources of the runs below: three teachers for the directory import, a schedule
+// of February 2026 for the lessons import.
+QString TeachersSource() {
+    return SourceWith(QStringLiteral("teachers-source.mdb"),
+                      {QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM) VALUES ('Сидоров С.С.', "
+                                      "'8'), ('Андреев А.А.', '9')")});
+}
+
+QString ScheduleSource() {
+    return SourceWith(
+        QStringLiteral("schedule-source.mdb"),
+        {QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES (5, '09.02.07', 'ИСП', "
+                        "'Информационные системы')"),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (7, 5, 1, 'ИСП-11')"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (2, 'Математика')"),
+         QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) VALUES "
+                        "(10, 1, 7, 2, 72, '2025-09-01', '2026-06-30')"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                        "('2026-02-03', 1, 1, 7, 2, 10, 0), ('2026-02-04', 2, 1, 7, 2, 10, 0), "
+                        "('2026-02-05', 3, 1, 7, 2, 10, 0)")});
+}
+
+class ImportOutOfMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        teachers_ = TeachersSource();
+        schedule_ = ScheduleSource();
+        work_ = OpenEmptyDatabase(QStringLiteral("work.mdb"));
+        ASSERT_TRUE(gDatabase);
+        gSchoolMode = 0;
+        shell_ = new FakeShell(3, 2026);
+        SetShell(shell_);
+    }
+    void TearDown() override {
+        FailImportAllocation(ImportStage::Reading, 0);
+        SetShell(nullptr);
+        delete shell_;
+        ProcessEvents();
+        CloseTestDatabase();
+    }
+    // The working file as it is on disk, its connection closed and opened again.
+    QByteArray workingFile() {
+        CloseTestDatabase();
+        const QByteArray hash = FileHash(work_);
+        DbError err;
+        gDatabase = Database::open(work_, true, &err);
+        return hash;
+    }
+    // The directory import of the teachers: `stage` says which of "Проверка" and "OK"
+    // the dialog is driven to (any other: both); the dialog is closed if still open.
+    void importTeachers(PromptScript& script, ImportStage stage) {
+        script.answerFileOfType(teachers_, 5);
+        script.drive([stage](QDialog* d) {
+            auto* dialog = static_cast<frmImport*>(d);
+            if (stage != ImportStage::Merge) QTest::mouseClick(dialog->CheckIt, Qt::LeftButton);
+            if (stage != ImportStage::Check) QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+            if (dialog->isVisible()) QTest::mouseClick(dialog->CancelButton, Qt::LeftButton);
+        });
+        gSprKind = kKindTeachers;
+        RunImportDialog(nullptr);
+    }
+    // The lessons import of February: the window opened on the schedule, then its OK.
+    void importLessons(PromptScript& script) {
+        script.answerText(schedule_);
+        Form1 w;
+        if (!w.Form_Load(QDate(2026, 3, 15))) return;
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+    }
+    QString teachers_, schedule_, work_;
+    FakeShell* shell_ = nullptr;
+};
+
+}  // namespace
+
+// An allocation that fails while a source is read, while its list is built, while its
+// rows are checked or written: the import ends with the message, the working file is
+// as it was, and the program goes on (the same import then succeeds).
+TEST_F(ImportOutOfMemory, AFailedAllocationEndsTheImportAndWritesNothing) {
+    struct Case {
+        const char* what;
+        bool lessons;
+        ImportStage stage;
+        int nth;  // the point of the stage that fails
+    } cases[] = {
+        {"the directory import's reading", false, ImportStage::Reading, 2},
+        {"the directory import's list", false, ImportStage::Lists, 2},
+        {"the directory import's check", false, ImportStage::Check, 2},
+        {"the directory import's writing", false, ImportStage::Merge, 2},
+        {"the lessons import's reading", true, ImportStage::Reading, 3},
+        {"the lessons import's list", true, ImportStage::Lists, 2},
+        {"the lessons import's merge", true, ImportStage::Merge, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM SPPREP"));
+        for (const char* table : {"SPOTD", "SPGRUP", "SPPRED", "SPNAGR", "UROKI"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        const QByteArray before = workingFile();
+        {
+            PromptScript script;
+            FailImportAllocation(c.stage, c.nth);
+            if (c.lessons)
+                importLessons(script);
+            else
+                importTeachers(script, c.stage);
+            const QStringList told = script.texts();
+            EXPECT_TRUE(told.contains(kImportOutOfMemory)) << told.join(u'|').toStdString();
+            for (const PromptRecord& r : script.records()) {
+                if (r.text == kImportOutOfMemory) {
+                    EXPECT_EQ(r.icon, vbExclamation);
+                }
+            }
+        }
+        FailImportAllocation(c.stage, 0);
+        EXPECT_EQ(workingFile(), before);
+
+        PromptScript script;
+        if (c.lessons) {
+            importLessons(script);
+            EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+            EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), 3);
+        } else {
+            importTeachers(script, ImportStage::Reading);
+            EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 3."));
+            EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPPREP")), 3);
+        }
+    }
 }
