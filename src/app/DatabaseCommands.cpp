@@ -63,6 +63,35 @@ QString workingFolder() {
 
 QString dbErrorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
 
+// A reason of FileWriteErrorText as a sentence of its own.
+QString sentence(const QString& reason) {
+    return reason.isEmpty() ? reason : reason.front().toUpper() + reason.mid(1) + QLatin1Char('.');
+}
+
+// Whether a copy may be written at target (also through a link); false with the reason
+// in error. Asked before the question whether to replace a file there.
+bool mayWriteAt(const QString& target, QString* error) {
+    const QString file = SaveTargetOf(target);
+    if (const int refusal = SaveTargetRefusalAt(file)) {
+        *error = sentence(FileWriteErrorText(refusal, file));
+        return false;
+    }
+    return true;
+}
+
+// Whether a working database may have the name of target; false with the reason in error.
+bool mayWorkUnder(const QString& target, QString* error) {
+    if (DatabaseNameFits(target)) return true;
+    *error = DatabaseNameTooLongText();
+    return false;
+}
+
+// Whether anything at all has the name path, a link to no file included.
+bool nameTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // A file name the user typed without an extension gets the database's one.
 QString withDatabaseSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".mdb") : path;
@@ -233,8 +262,7 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     TemporaryFile part(file);
     // Made empty and private first: the engine fills an empty file and keeps its mode.
     if (!part.create()) {
-        *error = QStringLiteral("Не удалось создать файл в папке ") +
-                 QFileInfo(file).absolutePath() + QLatin1Char('.');
+        *error = sentence(FileWriteErrorText(part.error(), file));
         return false;
     }
     if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part.path()})) {
@@ -249,7 +277,8 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
         return false;
     }
     if (!part.renameTo(file)) {
-        *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
+        *error = QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
+                 FileWriteErrorText(part.error(), file) + QLatin1Char('.');
         return false;
     }
     return true;
@@ -280,13 +309,17 @@ QString ArchiveWorkingDatabase(QString* error) {
         return QString();
     }
     const QFileInfo db(gDatabase->path());
-    const QString stem =
-        db.completeBaseName() + QLatin1Char('_') +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString zipPath = JoinPath(folder, stem + QStringLiteral(".zip"));
-    for (int n = 2; QFile::exists(zipPath); ++n)
-        zipPath =
-            JoinPath(folder, stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zip"));
+    const QString time = QLatin1Char('_') + QDateTime::currentDateTime().toString(
+                                                QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    // A name nothing has yet (the archive replaces nothing, and writes through no link),
+    // within the 255 bytes a file system gives a name: a long database name is cut.
+    QString zipPath;
+    for (int n = 1; zipPath.isEmpty() || nameTaken(zipPath); ++n) {
+        const QString tail = time + (n > 1 ? QLatin1Char('_') + QString::number(n) : QString()) +
+                             QStringLiteral(".zip");
+        zipPath = JoinPath(
+            folder, NameWithinBytes(db.completeBaseName(), 255 - int(tail.toUtf8().size())) + tail);
+    }
 
     // The archive is written under a temporary name beside its final one, read back
     // whole, and takes its final name only then: an interrupted run never leaves half
@@ -357,7 +390,7 @@ void SaveDatabaseAsCommand() {
         return;
     }
     QString error;
-    if (!CopyWorkingDatabase(target, &error)) {
+    if (!mayWorkUnder(target, &error) || !CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
@@ -373,9 +406,11 @@ void CopyDatabaseToDiskCommand() {
     const DriveResult drive = chooseDrive();
     if (!drive.chosen) return;
     const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
-    if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
     QString error;
-    if (!CopyWorkingDatabase(target, &error)) {
+    // What may not be replaced is told before the question whether to replace it.
+    const bool mayWrite = mayWriteAt(target, &error);
+    if (mayWrite && QFileInfo::exists(target) && !askReplace(target, QString())) return;
+    if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
@@ -394,6 +429,15 @@ void RestoreDatabaseFromDiskCommand() {
         QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
+    // A name the working database may not have, or a place no file may be written, is
+    // told before anything is read.
+    QString refusal;
+    if (!mayWorkUnder(target, &refusal) || !mayWriteAt(target, &refusal)) {
+        MsgBox(QStringLiteral("Не удалось восстановить базу данных в файл ") + target +
+                   QStringLiteral(". ") + refusal,
+               vbCritical);
+        return;
+    }
     // A file already in the program folder is simply opened.
     if (sameFile(source, target)) {
         if (SwitchWorkingDatabase(target))
