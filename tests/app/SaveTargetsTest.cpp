@@ -588,7 +588,10 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
             for (const QString& name :
                  QDir(c.target).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
                 if (!planted.contains(JoinPath(c.target, name))) made << name;
-            ASSERT_EQ(made.size(), 1) << made.join(", ").toStdString();
+            if (made.size() != 1) {
+                ADD_FAILURE() << "made in the archive folder: " << made.join(", ").toStdString();
+                continue;
+            }
             const QString zip = JoinPath(c.target, made[0]);
             EXPECT_EQ(window_->statusText(),
                       QStringLiteral("Архивная копия базы данных создана: ") + zip);
