@@ -73,7 +73,7 @@ QString sentence(const QString& reason) {
 bool mayWriteAt(const QString& target, QString* error) {
     const QString file = SaveTargetOf(target);
     if (const int refusal = SaveTargetRefusalAt(file)) {
-        *error = sentence(FileWriteErrorText(refusal, file));
+        *error = sentence(FileWriteErrorText(refusal, target));
         return false;
     }
     return true;
@@ -262,7 +262,7 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     TemporaryFile part(file);
     // Made empty and private first: the engine fills an empty file and keeps its mode.
     if (!part.create()) {
-        *error = sentence(FileWriteErrorText(part.error(), file));
+        *error = sentence(FileWriteErrorText(part.error(), target));
         return false;
     }
     if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part.path()})) {
@@ -278,7 +278,7 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     }
     if (!part.renameTo(file)) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
-                 FileWriteErrorText(part.error(), file) + QLatin1Char('.');
+                 FileWriteErrorText(part.error(), target) + QLatin1Char('.');
         return false;
     }
     return true;

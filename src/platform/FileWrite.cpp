@@ -182,10 +182,46 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     return 0;
 }
 
+namespace {
+// What stands where no save may write, by name: as the subject of a sentence and as what
+// a link leads to.
+struct RefusedKind {
+    const char* is;
+    const char* leadsTo;
+};
+
+RefusedKind refusedKind(int refusal) {
+    switch (refusal) {
+        case kTargetIsFolder:
+            return {"папка", "папку"};
+        case kTargetIsDevice:
+            return {"устройство", "устройство"};
+        case kTargetIsFifo:
+            return {"именованный канал", "именованный канал"};
+        case kTargetIsSocket:
+            return {"сокет", "сокет"};
+        default:
+            return {"особый файл системы", "особый файл системы"};
+    }
+}
+}  // namespace
+
 QString FileWriteErrorText(int error, const QString& path) {
-    const QFileInfo info(path);
+    const QString file = SaveTargetOf(path);
+    const QFileInfo info(file);
     const QString folder = info.absolutePath();
     switch (error) {
+        case kTargetIsFolder:
+        case kTargetIsDevice:
+        case kTargetIsFifo:
+        case kTargetIsSocket:
+        case kTargetIsSpecial: {
+            const RefusedKind kind = refusedKind(error);
+            if (file != path && QFileInfo(path).isSymLink())
+                return QStringLiteral("ссылка ведет на ") + QString::fromUtf8(kind.leadsTo) +
+                       QLatin1Char(' ') + file;
+            return QStringLiteral("на месте файла находится ") + QString::fromUtf8(kind.is);
+        }
         case EACCES:
         case EPERM:
             return QStringLiteral("нет прав на запись в папку ") + folder;
@@ -204,16 +240,6 @@ QString FileWriteErrorText(int error, const QString& path) {
             return QStringLiteral("путь ") + folder + QStringLiteral(" не является папкой");
         case EISDIR:
             return QStringLiteral("на месте файла находится папка с тем же именем");
-        case kTargetIsFolder:
-            return path + QStringLiteral(" - не файл, а папка");
-        case kTargetIsDevice:
-            return path + QStringLiteral(" - не файл, а устройство");
-        case kTargetIsFifo:
-            return path + QStringLiteral(" - не файл, а именованный канал");
-        case kTargetIsSocket:
-            return path + QStringLiteral(" - не файл, а сокет");
-        case kTargetIsSpecial:
-            return path + QStringLiteral(" - не обычный файл");
         case EEXIST:
         case ELOOP:
             return QStringLiteral("на месте временного файла ") + info.fileName() +

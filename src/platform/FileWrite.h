@@ -75,8 +75,11 @@ int CreatePrivateFileAt(const QString& path);
 // write; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
 
-// Why the file at path could not be written, from the system's error number, in Russian
-// and in lower case: "нет прав на запись в папку …", "на диске нет свободного места"...
+// Why the file a save under path writes (path as the user named it, or the file its
+// link leads to) could not be written, from the system's error number or the
+// SaveTargetRefusal, in Russian and in lower case: "нет прав на запись в папку …", "на
+// диске нет свободного места", "на месте файла находится именованный канал", "ссылка
+// ведет на устройство …"...
 QString FileWriteErrorText(int error, const QString& path);
 
 // The message of a save that failed: "Не удалось сохранить файл <path>: <reason>."

@@ -41,7 +41,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
     TemporaryFile part(target);
     QString reason;
     if (!part.create()) {
-        reason = FileWriteErrorText(part.error(), target);
+        reason = FileWriteErrorText(part.error(), path);
     } else {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(part.path());
@@ -50,7 +50,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
         if (printer.printerState() == QPrinter::Error || !PdfFileWhole(part.path()))
             reason = incompleteWriteText(part.path());
         else if (!part.renameTo(target))
-            reason = FileWriteErrorText(part.error(), target);
+            reason = FileWriteErrorText(part.error(), path);
     }
     if (!reason.isEmpty()) {
         ShowStatus(QStringLiteral("Печатная форма не сохранена: ") + path);
@@ -66,7 +66,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
 bool mayPrintInto(const QString& path) {
     const QString target = SaveTargetOf(path);
     if (const int refusal = SaveTargetRefusalAt(target)) {
-        MsgBox(SaveFailureText(path, FileWriteErrorText(refusal, target)), vbExclamation);
+        MsgBox(SaveFailureText(path, FileWriteErrorText(refusal, path)), vbExclamation);
         return false;
     }
     if (!QFileInfo::exists(target)) return true;

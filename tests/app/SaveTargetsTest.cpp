@@ -347,10 +347,11 @@ protected:
         }
         if (!plant(kind, c->target, extension, c)) return false;
         if (kind == Kind::LinkToDevice)
-            c->reason = c->what + QStringLiteral(" - не файл, а устройство");
+            c->reason = QStringLiteral("ссылка ведет на устройство ") + c->what;
         if (kind == Kind::Fifo)
-            c->reason = c->what + QStringLiteral(" - не файл, а именованный канал");
-        if (kind == Kind::Folder) c->reason = c->what + QStringLiteral(" - не файл, а папка");
+            c->reason = QStringLiteral("на месте файла находится именованный канал");
+        if (kind == Kind::Folder) c->reason = QStringLiteral("на месте файла находится папка");
+
         if (longest && (save == Save::SaveAs || save == Save::Restore)) c->reason = kTooLong;
         c->asked =
             c->reason.isEmpty() && (kind == Kind::SharedFile || kind == Kind::LinkToFile) &&
@@ -420,14 +421,16 @@ protected:
                               ? QStringLiteral(" уже существует. Заменить его восстанавливаемой "
                                                "базой данных?")
                               : QStringLiteral(" уже существует. Заменить его?"));
-        const QString sentence = c.reason + QLatin1Char('.');
+        // After a colon as it is, or as a sentence of its own.
+        const QString reason = c.reason + QLatin1Char('.');
+        const QString sentence = c.reason.left(1).toUpper() + c.reason.mid(1) + QLatin1Char('.');
         switch (save) {
             case Save::Pdf:
             case Save::PreviewPrint:
             case Save::Workbook:
                 if (!c.reason.isEmpty())
                     texts << QStringLiteral("Не удалось сохранить файл ") + c.target +
-                                 QStringLiteral(": ") + sentence;
+                                 QStringLiteral(": ") + reason;
                 break;
             case Save::SaveAs:
                 if (!c.reason.isEmpty())
