@@ -79,10 +79,24 @@ bool mayWriteAt(const QString& target, QString* error) {
     return true;
 }
 
-// Whether a working database may have the name of target; false with the reason in error.
+// Whether a working database may have the name of target (of the file its link leads
+// to, where the engine keeps the journal); false with the reason in error. The name
+// itself, one word a message box cannot wrap, is left out: its length says it.
 bool mayWorkUnder(const QString& target, QString* error) {
-    if (DatabaseNameFits(target)) return true;
-    *error = DatabaseNameTooLongText();
+    const QString file = SaveTargetOf(target);
+    const QString folder = QFileInfo(file).absolutePath();
+    const int longest = LongestDatabaseNameIn(folder);
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length <= longest) return true;
+    *error = QStringLiteral(
+                 "Имя выбранного файла занимает %1 байт, а имя файла базы данных в "
+                 "папке ")
+                 .arg(length) +
+             folder +
+             QStringLiteral(
+                 " может занимать не более %1 байт: рядом с базой данных ведется "
+                 "журнал, имя которого на 8 байт длиннее. Выберите имя короче.")
+                 .arg(longest);
     return false;
 }
 
@@ -390,7 +404,12 @@ void SaveDatabaseAsCommand() {
         return;
     }
     QString error;
-    if (!mayWorkUnder(target, &error) || !CopyWorkingDatabase(target, &error)) {
+    if (!mayWorkUnder(target, &error)) {
+        ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
+        MsgBox(error, vbCritical);
+        return;
+    }
+    if (!CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
@@ -429,15 +448,6 @@ void RestoreDatabaseFromDiskCommand() {
         QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
-    // A name the working database may not have, or a place no file may be written, is
-    // told before anything is read.
-    QString refusal;
-    if (!mayWorkUnder(target, &refusal) || !mayWriteAt(target, &refusal)) {
-        MsgBox(QStringLiteral("Не удалось восстановить базу данных в файл ") + target +
-                   QStringLiteral(". ") + refusal,
-               vbCritical);
-        return;
-    }
     // A file already in the program folder is simply opened.
     if (sameFile(source, target)) {
         if (SwitchWorkingDatabase(target))

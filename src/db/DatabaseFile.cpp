@@ -1,10 +1,8 @@
 #include "db/DatabaseFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "db/SharedState.h"
-#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 
 void ReportCreateFailure(const DbError& e) {
@@ -79,19 +77,6 @@ QString DatabaseFileProblemText(const QString& path, DbFileState state) {
 
 int DatabaseFileProblemIcon(DbFileState state) {
     return state == DbFileState::InUse ? vbExclamation : vbCritical;
-}
-
-bool DatabaseNameFits(const QString& path) {
-    return QFile::encodeName(QFileInfo(SaveTargetOf(path)).fileName()).size() <=
-           kLongestDatabaseName;
-}
-
-QString DatabaseNameTooLongText() {
-    return QStringLiteral(
-               "Имя файла слишком длинное: имя файла базы данных может занимать не "
-               "более %1 байт (русская буква - 2 байта, латинская буква, цифра или "
-               "знак - 1), чтобы рядом с ним поместился журнал базы данных.")
-        .arg(kLongestDatabaseName);
 }
 
 DbFileState VerifyDatabaseFile(const QString& path, bool forWriting) {

@@ -28,15 +28,6 @@ bool CheckDatabaseFile(const QString& path, DbFileState* state = nullptr);
 QString DatabaseFileProblemText(const QString& path, DbFileState state);
 int DatabaseFileProblemIcon(DbFileState state);
 
-// The engine keeps a database's journal beside the file, under the file's name and
-// "-journal" (the name of the file a link leads to: the engine follows links). A name
-// longer than kLongestDatabaseName bytes of UTF-8 leaves the journal's name past the
-// 255 bytes a file system gives a name, and such a file can never be written. Whether
-// the database at path may have its name, and the refusal that names the limit.
-constexpr int kLongestDatabaseName = 247;
-bool DatabaseNameFits(const QString& path);
-QString DatabaseNameTooLongText();
-
 // Looks at the file about to be opened for work (ProbeDatabaseFile at the opening
 // depth) and reports what is wrong with it once.
 // Returns what it found.

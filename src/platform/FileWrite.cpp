@@ -182,6 +182,11 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     return 0;
 }
 
+int LongestDatabaseNameIn(const QString& folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return int(longest > 0 ? longest : 255) - int(sizeof("-journal") - 1);
+}
+
 namespace {
 // What stands where no save may write, by name: as the subject of a sentence and as what
 // a link leads to.
@@ -242,7 +247,7 @@ QString FileWriteErrorText(int error, const QString& path) {
             return QStringLiteral("на месте файла находится папка с тем же именем");
         case EEXIST:
         case ELOOP:
-            return QStringLiteral("на месте временного файла ") + info.fileName() +
+            return QStringLiteral("на месте временного файла ") + QFileInfo(path).fileName() +
                    QStringLiteral(" находится другой файл или ссылка");
         case ENAMETOOLONG:
             return QStringLiteral("слишком длинное имя файла");

@@ -75,6 +75,10 @@ int CreatePrivateFileAt(const QString& path);
 // write; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
 
+// The longest name, in bytes, a database file may have in folder: the engine keeps its
+// journal beside it under the name with "-journal" added, which must fit too.
+int LongestDatabaseNameIn(const QString& folder);
+
 // Why the file a save under path writes (path as the user named it, or the file its
 // link leads to) could not be written, from the system's error number or the
 // SaveTargetRefusal, in Russian and in lower case: "нет прав на запись в папку …", "на

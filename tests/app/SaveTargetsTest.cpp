@@ -88,10 +88,18 @@ const struct {
 const QString kOutputQuestion = QStringLiteral(
     "Открыть печатную форму для просмотра и печати? Нажмите \"Нет\", чтобы сохранить ее в "
     "файл PDF.");
-const QString kTooLong = QStringLiteral(
-    "Имя файла слишком длинное: имя файла базы данных может занимать не более 247 байт "
-    "(русская буква - 2 байта, латинская буква, цифра или знак - 1), чтобы рядом с ним "
-    "поместился журнал базы данных");
+// The refusal of a database name whose engine journal would not fit beside it (the name
+// itself, one word a message box cannot wrap, left out), and what the user is to do.
+QString tooLong(const QString& folder, const char* todo) {
+    return QStringLiteral(
+               "Имя выбранного файла занимает 255 байт, а имя файла базы данных в "
+               "папке ") +
+           folder +
+           QStringLiteral(
+               " может занимать не более 247 байт: рядом с базой данных ведется "
+               "журнал, имя которого на 8 байт длиннее. ") +
+           QString::fromUtf8(todo);
+}
 const QString kSavedName = QStringLiteral("Сохраняемая");
 const QString kDiskName = QStringLiteral("С диска");
 
@@ -198,11 +206,13 @@ void pressOk(QDialog* d) {
 // One save into one kind of name.
 struct Case {
     Kind kind = Kind::Nothing;
-    QString target;      // the name the save is given, or takes itself
-    QString end;         // where its content goes: the target, or the file a link leads to
-    QString what;        // the place a refusal names
-    QString reason;      // why the save is refused; empty when it writes
-    bool asked = false;  // the program asks whether to replace what is there
+    QString target;        // the name the save is given, or takes itself
+    QString end;           // where its content goes: the target, or the file a link leads to
+    QString what;          // the place a refusal names
+    QString reason;        // why the save is refused; empty when it writes
+    bool asked = false;    // the program asks whether to replace what is there
+    bool tooLong = false;  // a database's name its journal's would not fit beside
+    bool refused() const { return tooLong || !reason.isEmpty(); }
 };
 
 class SaveTargets : public testing::TestWithParam<SaveRow> {
@@ -352,7 +362,7 @@ protected:
             c->reason = QStringLiteral("на месте файла находится именованный канал");
         if (kind == Kind::Folder) c->reason = QStringLiteral("на месте файла находится папка");
 
-        if (longest && (save == Save::SaveAs || save == Save::Restore)) c->reason = kTooLong;
+        c->tooLong = longest && (save == Save::SaveAs || save == Save::Restore);
         c->asked =
             c->reason.isEmpty() && (kind == Kind::SharedFile || kind == Kind::LinkToFile) &&
             (save == Save::PreviewPrint || save == Save::CopyToDisk || save == Save::Restore);
@@ -433,7 +443,9 @@ protected:
                                  QStringLiteral(": ") + reason;
                 break;
             case Save::SaveAs:
-                if (!c.reason.isEmpty())
+                if (c.tooLong)
+                    texts << tooLong(QFileInfo(c.target).absolutePath(), "Выберите имя короче.");
+                else if (!c.reason.isEmpty())
                     texts << QStringLiteral("Не удалось сохранить базу данных в файл ") + c.target +
                                  QStringLiteral(". ") + sentence;
                 break;
@@ -444,11 +456,16 @@ protected:
                               : QStringLiteral("Не удалось скопировать базу данных в файл ") +
                                     c.target + QStringLiteral(". ") + sentence);
                 break;
-            case Save::Restore:
-                if (!c.reason.isEmpty())
-                    texts << QStringLiteral("Не удалось восстановить базу данных в файл ") +
-                                 c.target + QStringLiteral(". ") + sentence;
+            case Save::Restore: {
+                const QString notChanged =
+                    QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
+                if (c.tooLong)
+                    texts << tooLong(folder_, "Переименуйте файл на диске.") + notChanged;
+                else if (!c.reason.isEmpty())
+                    texts << QStringLiteral("Не удалось записать файл ") + c.target +
+                                 QStringLiteral(": ") + reason + notChanged;
                 break;
+            }
             case Save::Archive:
                 break;
         }
@@ -456,7 +473,7 @@ protected:
     }
 
     QString expectedStatus(Save save, const Case& c) const {
-        const bool saved = c.reason.isEmpty();
+        const bool saved = !c.refused();
         switch (save) {
             case Save::Pdf:
                 return (saved ? QStringLiteral("Печатная форма сохранена: ")
@@ -582,7 +599,7 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
         }
         EXPECT_EQ(qtBoxes, QStringList());
         EXPECT_EQ(messages, expectedMessages(save, c));
-        const bool written = c.reason.isEmpty();
+        const bool written = !c.refused();
 
         if (save == Save::Archive) {
             // Nothing planted is touched; the archive takes a name nothing had.

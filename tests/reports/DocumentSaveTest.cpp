@@ -319,7 +319,14 @@ TEST(WorkbookWriter, ItsFilesAreOpenToTheirOwnerOnly) {
     const Finished f = runWriter(target, sheetJson(3, 2));
     ::umask(mask);
     ASSERT_EQ(f.exitCode, 0) << f.error.toStdString();
-    EXPECT_EQ(PermissionBits(target), 0600);
+    // The file it replaced was for others to read too, and stays so; a new one is not.
+    EXPECT_EQ(PermissionBits(target), 0644);
+    const QString fresh = TestFile(QStringLiteral("новая ведомость.xlsx"));
+    ::umask(022);
+    const Finished made = runWriter(fresh, sheetJson(3, 2));
+    ::umask(mask);
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    EXPECT_EQ(PermissionBits(fresh), 0600);
     // A link planted where a temporary goes is not followed: one a dead writer's name
     // goes with the writer's next run, the file it leads to stays; one handed to the
     // writer as its temporary is refused.
