@@ -22,9 +22,8 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
-  PrintCommandTest RemoteAccessTest
-  SetPassword SignInTest SplashTest StartWithPassword StartWithUserPasswords StartupTest
-  StoredDatabase
+  PrintCommandTest RemoteAccessTest SaveTargets SetPassword SignInTest SplashTest
+  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories

@@ -342,7 +342,8 @@ bool usableTemporary(const QByteArray& part) {
 }
 
 int run(const QByteArray& file, const QByteArray& given) {
-    const QString path = SaveTargetOf(QFile::decodeName(file));
+    const QString named = QFile::decodeName(file);
+    const QString path = SaveTargetOf(named);
     QByteArray input;
     QString reason;
     if (!readInput(&input, &reason)) return fail(reason);
@@ -351,7 +352,7 @@ int run(const QByteArray& file, const QByteArray& given) {
     if (partPath.isEmpty()) {
         RemoveDeadTemporariesIn(QFileInfo(path).absolutePath());
         partPath = CreateTemporaryBeside(path);
-        if (partPath.isEmpty()) return fail(FileWriteErrorText(errno, path));
+        if (partPath.isEmpty()) return fail(FileWriteErrorText(errno, named));
     } else if (!usableTemporary(QFile::encodeName(partPath))) {
         return fail(FileWriteErrorText(EEXIST, partPath));
     }
@@ -381,7 +382,7 @@ int run(const QByteArray& file, const QByteArray& given) {
     }
     if (const int error = ReplaceFileWith(partPath, path)) {
         ::unlink(part.constData());
-        return fail(FileWriteErrorText(error, path));
+        return fail(FileWriteErrorText(error, named));
     }
     return 0;
 }

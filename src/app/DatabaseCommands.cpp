@@ -63,6 +63,49 @@ QString workingFolder() {
 
 QString dbErrorText(const DbError& e) { return QStringLiteral("Ошибка: ") + e.text(); }
 
+// A reason of FileWriteErrorText as a sentence of its own.
+QString sentence(const QString& reason) {
+    return reason.isEmpty() ? reason : reason.front().toUpper() + reason.mid(1) + QLatin1Char('.');
+}
+
+// Whether a copy may be written at target (also through a link); false with the reason
+// in error. Asked before the question whether to replace a file there.
+bool mayWriteAt(const QString& target, QString* error) {
+    const QString file = SaveTargetOf(target);
+    if (const int refusal = SaveTargetRefusalAt(file)) {
+        *error = sentence(FileWriteErrorText(refusal, target));
+        return false;
+    }
+    return true;
+}
+
+// Whether a working database may have the name of target (of the file its link leads
+// to, where the engine keeps the journal); false with the reason in error. The name
+// itself, one word a message box cannot wrap, is left out: its length says it.
+bool mayWorkUnder(const QString& target, QString* error) {
+    const QString file = SaveTargetOf(target);
+    const QString folder = QFileInfo(file).absolutePath();
+    const int longest = LongestDatabaseNameIn(folder);
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length <= longest) return true;
+    *error = QStringLiteral(
+                 "Имя выбранного файла занимает %1 байт, а имя файла базы данных в "
+                 "папке ")
+                 .arg(length) +
+             folder +
+             QStringLiteral(
+                 " может занимать не более %1 байт: рядом с базой данных ведется "
+                 "журнал, имя которого на 8 байт длиннее. Выберите имя короче.")
+                 .arg(longest);
+    return false;
+}
+
+// Whether anything at all has the name path, a link to no file included.
+bool nameTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // A file name the user typed without an extension gets the database's one.
 QString withDatabaseSuffix(const QString& path) {
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".mdb") : path;
@@ -233,8 +276,7 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
     TemporaryFile part(file);
     // Made empty and private first: the engine fills an empty file and keeps its mode.
     if (!part.create()) {
-        *error = QStringLiteral("Не удалось создать файл в папке ") +
-                 QFileInfo(file).absolutePath() + QLatin1Char('.');
+        *error = sentence(FileWriteErrorText(part.error(), target));
         return false;
     }
     if (!gDatabase->execute(QStringLiteral("VACUUM INTO ?"), {part.path()})) {
@@ -249,7 +291,8 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
         return false;
     }
     if (!part.renameTo(file)) {
-        *error = QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.');
+        *error = QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
+                 FileWriteErrorText(part.error(), target) + QLatin1Char('.');
         return false;
     }
     return true;
@@ -280,13 +323,17 @@ QString ArchiveWorkingDatabase(QString* error) {
         return QString();
     }
     const QFileInfo db(gDatabase->path());
-    const QString stem =
-        db.completeBaseName() + QLatin1Char('_') +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString zipPath = JoinPath(folder, stem + QStringLiteral(".zip"));
-    for (int n = 2; QFile::exists(zipPath); ++n)
-        zipPath =
-            JoinPath(folder, stem + QLatin1Char('_') + QString::number(n) + QStringLiteral(".zip"));
+    const QString time = QLatin1Char('_') + QDateTime::currentDateTime().toString(
+                                                QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    // A name nothing has yet (the archive replaces nothing, and writes through no link),
+    // within the 255 bytes a file system gives a name: a long database name is cut.
+    QString zipPath;
+    for (int n = 1; zipPath.isEmpty() || nameTaken(zipPath); ++n) {
+        const QString tail = time + (n > 1 ? QLatin1Char('_') + QString::number(n) : QString()) +
+                             QStringLiteral(".zip");
+        zipPath = JoinPath(
+            folder, NameWithinBytes(db.completeBaseName(), 255 - int(tail.toUtf8().size())) + tail);
+    }
 
     // The archive is written under a temporary name beside its final one, read back
     // whole, and takes its final name only then: an interrupted run never leaves half
@@ -357,6 +404,11 @@ void SaveDatabaseAsCommand() {
         return;
     }
     QString error;
+    if (!mayWorkUnder(target, &error)) {
+        ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
+        MsgBox(error, vbCritical);
+        return;
+    }
     if (!CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
@@ -373,9 +425,11 @@ void CopyDatabaseToDiskCommand() {
     const DriveResult drive = chooseDrive();
     if (!drive.chosen) return;
     const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
-    if (QFileInfo::exists(target) && !askReplace(target, QString())) return;
     QString error;
-    if (!CopyWorkingDatabase(target, &error)) {
+    // What may not be replaced is told before the question whether to replace it.
+    const bool mayWrite = mayWriteAt(target, &error);
+    if (mayWrite && QFileInfo::exists(target) && !askReplace(target, QString())) return;
+    if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,

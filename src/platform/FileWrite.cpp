@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -29,6 +30,25 @@ QString SaveTargetOf(const QString& path) {
 }
 
 namespace {
+int refusalOf(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    if (S_ISDIR(mode)) return kTargetIsFolder;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return kTargetIsDevice;
+    if (S_ISFIFO(mode)) return kTargetIsFifo;
+    if (S_ISSOCK(mode)) return kTargetIsSocket;
+    return kTargetIsSpecial;
+}
+}  // namespace
+
+int SaveTargetRefusalAt(const QString& path) {
+    struct stat info;
+    // Nothing there, or a link to nothing yet (or no way to look, which the write itself
+    // then meets and tells).
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return refusalOf(info.st_mode);
+}
+
+namespace {
 const QRegularExpression& temporaryName() {
     static const QRegularExpression name(QStringLiteral("^tessora-(\\d+)-\\d+\\.part$"));
     return name;
@@ -38,6 +58,21 @@ bool processRuns(long long pid) {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 }  // namespace
+
+QString NameWithinBytes(const QString& name, int bytes) {
+    int used = 0;
+    qsizetype i = 0;
+    while (i < name.size()) {
+        const char16_t unit = name.at(i).unicode();
+        const bool pair =
+            QChar::isHighSurrogate(unit) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        const int size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (used + size > bytes) break;
+        used += size;
+        i += pair ? 2 : 1;
+    }
+    return name.left(i);
+}
 
 QString TemporaryNameIn(const QString& folder, long long pid, int n) {
     return QDir(folder).filePath(QStringLiteral("tessora-%1-%2.part").arg(pid).arg(n));
@@ -52,7 +87,12 @@ QString CreateTemporaryBeside(const QString& target,
                               const std::function<void(const QString&)>& noted,
                               const std::function<void(const QString&)>& forgotten) {
     static std::atomic<int> made{0};
-    const QString folder = QFileInfo(target).absolutePath();
+    const QString file = SaveTargetOf(target);
+    if (const int refusal = SaveTargetRefusalAt(file)) {
+        errno = refusal;
+        return QString();
+    }
+    const QString folder = QFileInfo(file).absolutePath();
     for (int tries = 0; tries < 100; ++tries) {
         const QString path = TemporaryNameIn(folder, ::getpid(), ++made);
         if (noted) noted(path);
@@ -106,10 +146,30 @@ int CreatePrivateFileAt(const QString& path) {
 
 int ReplaceFileWith(const QString& temporary, const QString& target) {
     const QByteArray from = QFile::encodeName(temporary);
-    // On disk first: a rename that reaches the disk before the content would leave an
-    // empty file under the target's name after a power failure.
+    const QByteArray to = QFile::encodeName(SaveTargetOf(target));
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
+    struct stat earlier;
+    if (::stat(to.constData(), &earlier) == 0) {
+        if (const int refusal = refusalOf(earlier.st_mode)) {
+            ::close(fd);
+            return refusal;
+        }
+        // Whoever could read or write the earlier file can do so with the new one; the
+        // special bits (set-user-ID and the like) are never handed to a file written here.
+        // A file system without such bits of its own (a FAT disk) refuses the change.
+        const mode_t bits = earlier.st_mode & 0777;
+        struct stat made;
+        if (::fstat(fd, &made) != 0 || (made.st_mode & 0777) != bits) {
+            if (::fchmod(fd, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
+                const int error = errno;
+                ::close(fd);
+                return error;
+            }
+        }
+    }
+    // On disk first: a rename that reaches the disk before the content would leave an
+    // empty file under the target's name after a power failure.
     int synced;
     do {
         synced = ::fsync(fd);
@@ -118,14 +178,55 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     ::close(fd);
     // A file system that keeps no cache of its own to flush answers EINVAL.
     if (syncError != 0 && syncError != EINVAL) return syncError;
-    if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) return errno;
+    if (::rename(from.constData(), to.constData()) != 0) return errno;
     return 0;
 }
 
+int LongestDatabaseNameIn(const QString& folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return int(longest > 0 ? longest : 255) - int(sizeof("-journal") - 1);
+}
+
+namespace {
+// What stands where no save may write, by name: as the subject of a sentence and as what
+// a link leads to.
+struct RefusedKind {
+    const char* is;
+    const char* leadsTo;
+};
+
+RefusedKind refusedKind(int refusal) {
+    switch (refusal) {
+        case kTargetIsFolder:
+            return {"папка", "папку"};
+        case kTargetIsDevice:
+            return {"устройство", "устройство"};
+        case kTargetIsFifo:
+            return {"именованный канал", "именованный канал"};
+        case kTargetIsSocket:
+            return {"сокет", "сокет"};
+        default:
+            return {"особый файл системы", "особый файл системы"};
+    }
+}
+}  // namespace
+
 QString FileWriteErrorText(int error, const QString& path) {
-    const QFileInfo info(path);
+    const QString file = SaveTargetOf(path);
+    const QFileInfo info(file);
     const QString folder = info.absolutePath();
     switch (error) {
+        case kTargetIsFolder:
+        case kTargetIsDevice:
+        case kTargetIsFifo:
+        case kTargetIsSocket:
+        case kTargetIsSpecial: {
+            const RefusedKind kind = refusedKind(error);
+            if (file != path && QFileInfo(path).isSymLink())
+                return QStringLiteral("ссылка ведет на ") + QString::fromUtf8(kind.leadsTo) +
+                       QLatin1Char(' ') + file;
+            return QStringLiteral("на месте файла находится ") + QString::fromUtf8(kind.is);
+        }
         case EACCES:
         case EPERM:
             return QStringLiteral("нет прав на запись в папку ") + folder;
@@ -146,7 +247,7 @@ QString FileWriteErrorText(int error, const QString& path) {
             return QStringLiteral("на месте файла находится папка с тем же именем");
         case EEXIST:
         case ELOOP:
-            return QStringLiteral("на месте временного файла ") + info.fileName() +
+            return QStringLiteral("на месте временного файла ") + QFileInfo(path).fileName() +
                    QStringLiteral(" находится другой файл или ссылка");
         case ENAMETOOLONG:
             return QStringLiteral("слишком длинное имя файла");

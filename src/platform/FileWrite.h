@@ -3,7 +3,8 @@
 // temporary file beside the target, open to its owner only, and takes the target's name
 // in one rename once it is complete and on disk. A failure or a kill at any moment then
 // leaves the earlier file whole or the new one whole, never a mix and never nothing.
-// And why a write failed, in Russian, for the messages.
+// A save writes only where a regular file is or none is, and a file it replaces keeps
+// its permission bits. And why a write failed, in Russian, for the messages.
 //
 // Qt Core and the system only: the workbook writer, a program of its own, shares it.
 
@@ -15,6 +16,27 @@
 // file yet). Saving replaces that file and leaves the link as it was.
 QString SaveTargetOf(const QString& path);
 
+// What stands where a save would write when it is no regular file. The codes go where a
+// system error number goes (they are past every one), and FileWriteErrorText names them.
+enum SaveTargetRefusal : int {
+    kTargetIsFolder = 100001,
+    kTargetIsDevice,
+    kTargetIsFifo,
+    kTargetIsSocket,
+    kTargetIsSpecial,  // any other kind of file the system may have
+};
+
+// Whether a save may write at path: 0 where a regular file is or none is, at path or at
+// the end of the links it leads through; else what stands there. A save's temporary is
+// made (CreateTemporaryBeside) and renamed into place (ReplaceFileWith) only where this
+// says 0, so every save keeps to it; a command asks it first only to tell the user
+// before it asks whether to replace the file.
+int SaveTargetRefusalAt(const QString& path);
+
+// The longest beginning of name, cut between whole characters, whose UTF-8 (the
+// encoding of file names) takes at most `bytes` bytes.
+QString NameWithinBytes(const QString& name, int bytes);
+
 // The name of the n-th temporary this process makes beside a file in folder:
 // "tessora-<process>-<n>.part". It is short, whatever the length of the file's own
 // name, and no other running writer takes it; a killed writer's is told by its process.
@@ -22,10 +44,12 @@ QString TemporaryNameIn(const QString& folder, long long pid, int n);
 // The process that made the temporary at path, or 0 for a file of any other name.
 long long TemporaryWriterOf(const QString& path);
 
-// Makes a new, empty temporary beside target, open to its owner only, under the first
-// free name of TemporaryNameIn; noted(path) runs before each try to create a name (and
-// forgotten(path) after a failed one), so that a writer killed between the two never
-// leaves a file no one knows of. Returns the path, or the empty text with errno set.
+// Makes a new, empty temporary beside the file a save under target writes
+// (SaveTargetOf), open to its owner only, under the first free name of TemporaryNameIn;
+// noted(path) runs before each try to create a name (and forgotten(path) after a failed
+// one), so that a writer killed between the two never leaves a file no one knows of.
+// Returns the path, or the empty text with errno set: a system error number, or the
+// SaveTargetRefusal of a target where no save may write.
 QString CreateTemporaryBeside(const QString& target,
                               const std::function<void(const QString&)>& noted = {},
                               const std::function<void(const QString&)>& forgotten = {});
@@ -43,13 +67,23 @@ bool PdfFileWhole(const QString& path);
 // or -1 with errno set.
 int CreatePrivateFileAt(const QString& path);
 
-// Moves the complete file at temporary over target in one step once its content is on
-// disk: the target is then the new file, or (on a failure) still the earlier one.
-// Returns 0, or the errno of the step that failed; the temporary is left to the caller.
+// Moves the complete file at temporary over the file a save under target writes
+// (SaveTargetOf) in one step once its content is on disk: the target is then the new
+// file, or (on a failure) still the earlier one. The new file takes the permission bits
+// of the file it replaces; where none was, it stays its owner's only. Returns 0, or the
+// errno of the step that failed, or the SaveTargetRefusal of a target where no save may
+// write; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
 
-// Why the file at path could not be written, from the system's error number, in Russian
-// and in lower case: "нет прав на запись в папку …", "на диске нет свободного места"...
+// The longest name, in bytes, a database file may have in folder: the engine keeps its
+// journal beside it under the name with "-journal" added, which must fit too.
+int LongestDatabaseNameIn(const QString& folder);
+
+// Why the file a save under path writes (path as the user named it, or the file its
+// link leads to) could not be written, from the system's error number or the
+// SaveTargetRefusal, in Russian and in lower case: "нет прав на запись в папку …", "на
+// диске нет свободного места", "на месте файла находится именованный канал", "ссылка
+// ведет на устройство …"...
 QString FileWriteErrorText(int error, const QString& path);
 
 // The message of a save that failed: "Не удалось сохранить файл <path>: <reason>."

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -38,7 +41,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
     TemporaryFile part(target);
     QString reason;
     if (!part.create()) {
-        reason = FileWriteErrorText(part.error(), target);
+        reason = FileWriteErrorText(part.error(), path);
     } else {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(part.path());
@@ -47,7 +50,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
         if (printer.printerState() == QPrinter::Error || !PdfFileWhole(part.path()))
             reason = incompleteWriteText(part.path());
         else if (!part.renameTo(target))
-            reason = FileWriteErrorText(part.error(), target);
+            reason = FileWriteErrorText(part.error(), path);
     }
     if (!reason.isEmpty()) {
         ShowStatus(QStringLiteral("Печатная форма не сохранена: ") + path);
@@ -58,6 +61,42 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
     return true;
 }
 
+// Whether the preview's print may write the file at path: where no save may write it is
+// refused, and an earlier file is replaced only when the user agrees.
+bool mayPrintInto(const QString& path) {
+    const QString target = SaveTargetOf(path);
+    if (const int refusal = SaveTargetRefusalAt(target)) {
+        MsgBox(SaveFailureText(path, FileWriteErrorText(refusal, path)), vbExclamation);
+        return false;
+    }
+    if (!QFileInfo::exists(target)) return true;
+    return MsgBox(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Заменить его?"),
+                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+}
+
+// Qt's print dialog, to see that the file it is to print to can be written, opens it
+// before it closes: through a link to no file it makes an empty file there and then
+// removes the link, on a FIFO it waits for a reader that never comes. Its OK asks ours
+// instead and lets Qt's own check run past the file (it looks only at a file name it
+// may edit). The name is taken as the dialog hands it to the printer.
+void checkPrintFileOurselves(QPrintDialog& dialog) {
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!buttons || !file) return;
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, &dialog, nullptr);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, file] {
+        const bool toFile = file->isEnabled() && !file->text().isEmpty();
+        if (toFile) {
+            QString path = file->text();
+            if (QDir::isRelativePath(path)) path = QDir::homePath() + QLatin1Char('/') + path;
+            if (!mayPrintInto(path)) return;
+            file->setEnabled(false);
+        }
+        if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
+        if (toFile) file->setEnabled(true);
+    });
+}
+
 // The preview's print command: the print dialog through the prompt layer, then the
 // document on the printer chosen. A printer that writes a file (the PDF file printer,
 // the only one where the system has none) writes it as the save does, never over the
@@ -65,6 +104,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
 void printFromPreview(QPrintPreviewDialog& preview, QTextDocument& document) {
     QPrinter& printer = *preview.printer();
     QPrintDialog dialog(&printer, &preview);
+    checkPrintFileOurselves(dialog);
     if (RunModal(&dialog) != QDialog::Accepted) return;
     const QString file = printer.outputFileName();
     if (file.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "db/TextRules.h"
+#include "platform/FileWrite.h"
 #include "reports/DocumentBuilders.h"
 #include "reports/DocumentLayout.h"
 
@@ -51,23 +52,6 @@ QString tableHtml(const DocumentTable& table, const TablePart& part) {
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
-}
-
-// How many of the text's UTF-16 units make up the whole characters that fit in `bytes`
-// bytes of UTF-8, the encoding of file names.
-qsizetype wholeCharactersWithin(const QString& text, int bytes) {
-    int used = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t unit = text.at(i).unicode();
-        const bool pair =
-            QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const int size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-        if (used + size > bytes) break;
-        used += size;
-        i += pair ? 2 : 1;
-    }
-    return i;
 }
 
 }  // namespace
@@ -124,7 +108,7 @@ QString DocumentFileName(const Document& doc) {
     static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f\\x7f]"));
     name.replace(refused, QStringLiteral("_"));
     name = name.simplified();
-    name.truncate(wholeCharactersWithin(name, kDocumentFileNameBytes));
+    name = NameWithinBytes(name, kDocumentFileNameBytes);
     // No leading dot (a hidden file) and no trailing dot or blank.
     const auto edge = [](QChar ch) { return ch == QLatin1Char('.') || ch == QLatin1Char(' '); };
     while (!name.isEmpty() && edge(name.front())) name.remove(0, 1);

@@ -113,7 +113,7 @@ bool WriteDocumentXlsx(const Document& doc, const QString& path, QString* error)
     // one step. Through a link, the file the link leads to is written.
     const QString target = SaveTargetOf(path);
     TemporaryFile part(target);
-    if (!part.create()) return failed(FileWriteErrorText(part.error(), target));
+    if (!part.create()) return failed(FileWriteErrorText(part.error(), path));
     QProcess process;
     process.start(writer, {target, part.path()});
     if (!process.waitForStarted(10000))

@@ -18,7 +18,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -26,9 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLineEdit>
 #include <QMap>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
@@ -56,6 +53,7 @@
 #include "support/ChildTest.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
+#include "support/PrintToFile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -321,7 +319,14 @@ TEST(WorkbookWriter, ItsFilesAreOpenToTheirOwnerOnly) {
     const Finished f = runWriter(target, sheetJson(3, 2));
     ::umask(mask);
     ASSERT_EQ(f.exitCode, 0) << f.error.toStdString();
-    EXPECT_EQ(PermissionBits(target), 0600);
+    // The file it replaced was for others to read too, and stays so; a new one is not.
+    EXPECT_EQ(PermissionBits(target), 0644);
+    const QString fresh = TestFile(QStringLiteral("новая ведомость.xlsx"));
+    ::umask(022);
+    const Finished made = runWriter(fresh, sheetJson(3, 2));
+    ::umask(mask);
+    ASSERT_EQ(made.exitCode, 0) << made.error.toStdString();
+    EXPECT_EQ(PermissionBits(fresh), 0600);
     // A link planted where a temporary goes is not followed: one a dead writer's name
     // goes with the writer's next run, the file it leads to stays; one handed to the
     // writer as its temporary is refused.
@@ -432,31 +437,16 @@ Document sampleDocument(const QString& title, int rows = kRows) {
 }
 
 // Answers Qt's print dialog as a user who prints to a file does: the PDF file printer,
-// the file's name, OK; and Qt's question whether to replace the file, "Да".
+// the file's name, OK.
 void answerPrintDialogs(const QString& target) {
     static QPointer<QDialog> answered;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            QTimer::singleShot(0, yes ? yes : box->button(QMessageBox::Ok),
-                               &QAbstractButton::click);
-            continue;
-        }
         auto* dialog = qobject_cast<QPrintDialog*>(w);
         if (!dialog || dialog == answered) continue;
         answered = dialog;
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        ASSERT_TRUE(printers && file && buttons);
-        const int pdf =
-            printers->findText(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"));
-        ASSERT_GE(pdf, 0);
-        printers->setCurrentIndex(pdf);
-        file->setText(target);
-        // Pressed from the event loop: Qt's question then comes up while this timer can
-        // fire again.
+        QDialogButtonBox* buttons = ChoosePrintToFile(dialog, target);
+        ASSERT_TRUE(buttons);
         QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click);
     }
 }
@@ -477,8 +467,8 @@ void printFromPreview(QDialog* preview, const QString& target) {
 }
 
 // Saves the document as the user does: the PDF from the choice of the print form, or
-// printed from the preview to the PDF file printer; the workbook from the preview's
-// command; each through its dialog.
+// printed from the preview to the PDF file printer (an earlier file replaced: "Да");
+// the workbook from the preview's command; each through its dialog.
 void saveAs(const QString& format, const Document& doc, const QString& target) {
     if (format == QLatin1String("xlsx")) {
         PromptScript::current()->answerText(target);
@@ -499,7 +489,8 @@ void saveAs(const QString& format, const Document& doc, const QString& target) {
                 clock.start();
                 while (shown && shown->isVisible() && clock.elapsed() < 30000)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            });
+            })
+            .answer(vbYes);
     }
     QTextDocument form;
     form.setHtml(DocumentHtml(doc));
@@ -1121,9 +1112,7 @@ TEST(SaveNames, ASaveThroughALinkWritesTheFileItLeadsTo) {
                   (file == QLatin1String("pdf") ? QStringLiteral("Печатная форма сохранена: ")
                                                 : QStringLiteral("Книга Excel сохранена: ")) +
                       link);
-        // A link to a file not there yet. (Qt's print dialog itself removes such a link when
-        // it checks that the file can be written.)
-        if (format == QLatin1String("preview")) continue;
+        // A link to a file not there yet.
         const QString fresh = JoinPath(kept, format + QStringLiteral(" новая.") + file);
         const QString dangling = JoinPath(documents, format + QStringLiteral(" новая.") + file);
         ASSERT_EQ(::symlink(QFile::encodeName(fresh).constData(),

@@ -1,0 +1,659 @@
+// Every save of the program into every kind of name it may meet: the PDF of a document,
+// the preview's print to a file, the workbook, "Сохранить как", the copy to a removable
+// disk, the archive and the restore, each into nothing, a file others read too (0644),
+// a link to one, a link to no file yet, a link to a device, a FIFO, a folder, and the
+// longest name. A save writes only where a regular file is or none is, through a link
+// into the file it leads to (the link stays); a file it replaces keeps its permission
+// bits, a new one is its owner's only; what it may not write stays as it was, and the
+// message names it. A database takes no name whose engine journal would not fit beside.
+#include <JlCompress.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+
+#include "app/frmDrive.h"
+#include "app/frmMain.h"
+#include "db/Session.h"
+#include "db/SharedState.h"
+#include "import/SpreadsheetReader.h"
+#include "platform/FileWrite.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/BadFiles.h"
+#include "support/DbFixture.h"
+#include "support/PrintToFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+enum class Save { Pdf, PreviewPrint, Workbook, SaveAs, CopyToDisk, Archive, Restore };
+
+struct SaveRow {
+    Save save;
+    const char* name;
+};
+
+const SaveRow kSaves[] = {
+    {Save::Pdf, "Pdf"},         {Save::PreviewPrint, "PreviewPrint"}, {Save::Workbook, "Workbook"},
+    {Save::SaveAs, "SaveAs"},   {Save::CopyToDisk, "CopyToDisk"},     {Save::Archive, "Archive"},
+    {Save::Restore, "Restore"},
+};
+
+enum class Kind {
+    Nothing,
+    SharedFile,
+    LinkToFile,
+    LinkToNothing,
+    LinkToDevice,
+    Fifo,
+    Folder,
+    LongestName
+};
+
+const struct {
+    Kind kind;
+    const char* name;
+} kKinds[] = {
+    {Kind::Nothing, "nothing"},
+    {Kind::SharedFile, "a file of mode 0644"},
+    {Kind::LinkToFile, "a link to a file of mode 0644"},
+    {Kind::LinkToNothing, "a link to no file yet"},
+    {Kind::LinkToDevice, "a link to a device"},
+    {Kind::Fifo, "a FIFO"},
+    {Kind::Folder, "a folder"},
+    {Kind::LongestName, "the longest name"},
+};
+
+const QString kOutputQuestion = QStringLiteral(
+    "Открыть печатную форму для просмотра и печати? Нажмите \"Нет\", чтобы сохранить ее в "
+    "файл PDF.");
+// The refusal of a database name whose engine journal would not fit beside it (the name
+// itself, one word a message box cannot wrap, left out), and what the user is to do.
+QString tooLong(const QString& folder, const char* todo) {
+    return QStringLiteral(
+               "Имя выбранного файла занимает 255 байт, а имя файла базы данных в "
+               "папке ") +
+           folder +
+           QStringLiteral(
+               " может занимать не более 247 байт: рядом с базой данных ведется "
+               "журнал, имя которого на 8 байт длиннее. ") +
+           QString::fromUtf8(todo);
+}
+const QString kSavedName = QStringLiteral("Сохраняемая");
+const QString kDiskName = QStringLiteral("С диска");
+
+bool isDocument(Save save) {
+    return save == Save::Pdf || save == Save::PreviewPrint || save == Save::Workbook;
+}
+
+QString extensionOf(Save save) {
+    switch (save) {
+        case Save::Pdf:
+        case Save::PreviewPrint:
+            return QStringLiteral(".pdf");
+        case Save::Workbook:
+            return QStringLiteral(".xlsx");
+        case Save::Archive:
+            return QStringLiteral(".zip");
+        default:
+            return QStringLiteral(".mdb");
+    }
+}
+
+// A name of `bytes` bytes of UTF-8 ending in extension: Cyrillic letters of two bytes,
+// a Latin one where the count is odd.
+QString nameOfBytes(int bytes, const QString& extension) {
+    const int stem = bytes - int(extension.toUtf8().size());
+    return QString(stem / 2, QChar(0x0416)) + QString(stem % 2, QLatin1Char('x')) + extension;
+}
+
+// What stands at path, told apart as the test needs: a link by where it leads, a file by
+// its mode and content, a folder by what it holds.
+QString standing(const QString& path) {
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return QStringLiteral("nothing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("a link to ") + QFileInfo(path).symLinkTarget();
+    if (S_ISREG(info.st_mode))
+        return QStringLiteral("a file of mode %1: %2")
+            .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'))
+            .arg(QString::fromLatin1(FileHash(path).toHex().left(16)));
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder holding ") +
+               QDir(path)
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                   .join(QStringLiteral(", "));
+    if (S_ISFIFO(info.st_mode)) return QStringLiteral("a FIFO");
+    if (S_ISCHR(info.st_mode))
+        return QStringLiteral("a device %1:%2").arg(major(info.st_rdev)).arg(minor(info.st_rdev));
+    return QStringLiteral("something else");
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool workbookHolds(const QString& path, const QString& text) {
+    TableGrid grid;
+    ReadError error;
+    if (!ReadSpreadsheetFile(path, &grid, &error)) return false;
+    for (const QList<GridCell>& row : grid.rows)
+        for (const GridCell& cell : row)
+            if (cell.text == text) return true;
+    return false;
+}
+
+// The settings record's name in a database file that is not the working one.
+QString nameIn(const QString& path) {
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, false, &err);
+    if (!db) return QStringLiteral("<cannot open: %1>").arg(err.description);
+    return db->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString();
+}
+
+// Clicks the preview's toolbar button of the command named key.
+void pressOnToolbar(QDialog* preview, const char* key) {
+    QAction* action = preview->findChild<QAction*>(QString::fromLatin1(key));
+    ASSERT_TRUE(action) << key;
+    for (QToolBar* bar : preview->findChildren<QToolBar*>()) {
+        if (QWidget* button = bar->widgetForAction(action)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    FAIL() << "no button for " << key;
+}
+
+// Qt's own print dialog as a user who prints to a file fills it: the PDF file printer,
+// the file's name, "Печать"; a dialog still open after that (the name refused, or not
+// to be replaced) is given up with "Отмена".
+void printToFile(QDialog* dialog, const QString& target) {
+    QDialogButtonBox* buttons = ChoosePrintToFile(dialog, target);
+    if (!buttons) return;
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    if (dialog->isVisible())
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+}
+
+void pressOk(QDialog* d) {
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+}
+
+// One save into one kind of name.
+struct Case {
+    Kind kind = Kind::Nothing;
+    QString target;        // the name the save is given, or takes itself
+    QString end;           // where its content goes: the target, or the file a link leads to
+    QString what;          // the place a refusal names
+    QString reason;        // why the save is refused; empty when it writes
+    bool asked = false;    // the program asks whether to replace what is there
+    bool tooLong = false;  // a database's name its journal's would not fit beside
+    bool refused() const { return tooLong || !reason.isEmpty(); }
+};
+
+class SaveTargets : public testing::TestWithParam<SaveRow> {
+protected:
+    void TearDown() override {
+        finish();
+        SetDriveLister(nullptr);
+        SetProgramFolder(TestFolder());
+    }
+
+    // A program folder of the case's own with the working database in it; on a disk
+    // beside it, another database to restore.
+    void start(int number, const QString& workingName) {
+        folder_ = TestFile(QStringLiteral("случай %1").arg(number));
+        disk_ = JoinPath(folder_, QStringLiteral("usb"));
+        elsewhere_ = JoinPath(folder_, QStringLiteral("Другая папка"));
+        for (const QString& f : {disk_, elsewhere_, JoinPath(folder_, QStringLiteral("Документы")),
+                                 JoinPath(folder_, QStringLiteral("Копии"))})
+            QDir().mkpath(f);
+        SetProgramFolder(folder_);
+        const QString onDisk = OpenSampleDatabase(QStringLiteral("случай %1/диск.mdb").arg(number));
+        Exec(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kDiskName});
+        CloseTestDatabase();
+        source_ = JoinPath(disk_, QStringLiteral("восстанавливаемая.mdb"));
+        QFile::rename(onDisk, source_);
+        working_ = OpenSampleDatabase(QStringLiteral("случай %1/").arg(number) + workingName);
+        Exec(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kSavedName});
+        gDbReady = true;
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), working_);
+        SetDriveLister([this] { return QList<DriveEntry>{{disk_, QStringLiteral("USB"), true}}; });
+        window_ = std::make_unique<frmMain>();
+        window_->showPlaced();
+        window_->setStatusText(QString());
+        script_ = std::make_unique<PromptScript>();
+    }
+
+    void finish() {
+        script_.reset();
+        Session::SignOut();
+        if (window_) window_->close();
+        window_.reset();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmHPrint")) w->close();
+        for (int fd : readers_) ::close(fd);
+        readers_.clear();
+        ResetSharedState();
+        ProcessEvents();
+    }
+
+    // Puts the kind of name at path; false where this system cannot make it.
+    bool plant(Kind kind, const QString& path, const QString& extension, Case* c) {
+        const QByteArray at = QFile::encodeName(path);
+        c->end = path;
+        c->what = path;
+        switch (kind) {
+            case Kind::Nothing:
+            case Kind::LongestName:
+                return true;
+            case Kind::SharedFile:
+                WriteTestFile(path, "an earlier file");
+                return ::chmod(at.constData(), 0644) == 0;
+            case Kind::LinkToFile: {
+                c->end = JoinPath(elsewhere_, QStringLiteral("настоящий") + extension);
+                if (!QFileInfo::exists(c->end)) {
+                    WriteTestFile(c->end, "an earlier file");
+                    ::chmod(QFile::encodeName(c->end).constData(), 0644);
+                }
+                return ::symlink(QFile::encodeName(c->end).constData(), at.constData()) == 0;
+            }
+            case Kind::LinkToNothing:
+                c->end = JoinPath(elsewhere_, QStringLiteral("новый") + extension);
+                return ::symlink(QFile::encodeName(c->end).constData(), at.constData()) == 0;
+            case Kind::LinkToDevice: {
+                // The same device as /dev/null; making one takes root.
+                const QString device = JoinPath(elsewhere_, QStringLiteral("устройство"));
+                if (!QFileInfo::exists(device) && ::mknod(QFile::encodeName(device).constData(),
+                                                          S_IFCHR | 0600, makedev(1, 3)) != 0)
+                    return false;
+                c->what = QFileInfo(device).canonicalFilePath();
+                c->end = device;
+                return ::symlink(QFile::encodeName(device).constData(), at.constData()) == 0;
+            }
+            case Kind::Fifo: {
+                if (::mkfifo(at.constData(), 0600) != 0) return false;
+                // A reader that never reads: a writer that opens it is not held forever.
+                const int reader = ::open(at.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (reader >= 0) readers_ << reader;
+                return reader >= 0;
+            }
+            case Kind::Folder:
+                WriteTestFile(JoinPath(path, QStringLiteral("внутри.txt")), "kept");
+                return true;
+        }
+        return false;
+    }
+
+    // The case of the save: its name, what is planted there, why it is refused.
+    bool prepare(Save save, Kind kind, Case* c) {
+        c->kind = kind;
+        const QString extension = extensionOf(save);
+        const bool longest = kind == Kind::LongestName;
+        switch (save) {
+            case Save::Pdf:
+            case Save::PreviewPrint:
+            case Save::Workbook:
+                c->target = JoinPath(JoinPath(folder_, QStringLiteral("Документы")),
+                                     longest ? nameOfBytes(255, extension)
+                                             : QStringLiteral("ведомость") + extension);
+                break;
+            case Save::SaveAs:
+                c->target = JoinPath(
+                    JoinPath(folder_, QStringLiteral("Копии")),
+                    longest ? nameOfBytes(255, extension) : QStringLiteral("копия") + extension);
+                break;
+            case Save::CopyToDisk:
+                c->target = JoinPath(disk_, QFileInfo(working_).fileName());
+                break;
+            case Save::Restore: {
+                const QString name = longest ? nameOfBytes(255, extension)
+                                             : QStringLiteral("восстанавливаемая") + extension;
+                const QString onDisk = JoinPath(disk_, name);
+                if (onDisk != source_ && !QFile::rename(source_, onDisk)) return false;
+                source_ = onDisk;
+                c->target = JoinPath(folder_, name);
+                break;
+            }
+            case Save::Archive:
+                // Planted at every name the archive may take in the next seconds.
+                c->target = JoinPath(folder_, QStringLiteral("Архив"));
+                QDir().mkpath(c->target);
+                if (kind == Kind::Nothing || kind == Kind::LongestName) return true;
+                for (int s = -1; s <= 9; ++s) {
+                    const QString name = QFileInfo(working_).completeBaseName() + QLatin1Char('_') +
+                                         QDateTime::currentDateTime().addSecs(s).toString(
+                                             QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                                         extension;
+                    Case planted;
+                    if (!plant(kind, JoinPath(c->target, name), extension, &planted)) return false;
+                    archivePlanted_ << JoinPath(c->target, name);
+                }
+                return true;
+        }
+        if (!plant(kind, c->target, extension, c)) return false;
+        if (kind == Kind::LinkToDevice)
+            c->reason = QStringLiteral("ссылка ведет на устройство ") + c->what;
+        if (kind == Kind::Fifo)
+            c->reason = QStringLiteral("на месте файла находится именованный канал");
+        if (kind == Kind::Folder) c->reason = QStringLiteral("на месте файла находится папка");
+
+        c->tooLong = longest && (save == Save::SaveAs || save == Save::Restore);
+        c->asked =
+            c->reason.isEmpty() && (kind == Kind::SharedFile || kind == Kind::LinkToFile) &&
+            (save == Save::PreviewPrint || save == Save::CopyToDisk || save == Save::Restore);
+        return true;
+    }
+
+    // The command as the user gives it, with its file dialogs and questions answered.
+    void run(Save save, const Case& c) {
+        // "Сводный отчет" from the report menu, "Печать" in the documents dialog.
+        const auto printed = [this] {
+            window_->runCommand(QStringLiteral("mnuotsvod"));
+            QPushButton* print = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmHPrint") && w->isVisible())
+                    print = w->findChild<QPushButton*>(QStringLiteral("Command1"));
+            ASSERT_TRUE(print);
+            QTest::mouseClick(print, Qt::LeftButton);
+        };
+        switch (save) {
+            case Save::Pdf:
+                script_->answer(vbNo).answerText(c.target);
+                printed();
+                break;
+            case Save::PreviewPrint: {
+                const QString target = c.target;
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
+                    .drive([target](QDialog* dialog) { printToFile(dialog, target); });
+                if (c.asked) script_->answer(vbYes);
+                printed();
+                break;
+            }
+            case Save::Workbook:
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); })
+                    .answerText(c.target);
+                printed();
+                break;
+            case Save::SaveAs:
+                script_->answerText(c.target);
+                window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+                break;
+            case Save::CopyToDisk:
+                script_->drive(pressOk);
+                if (c.asked) script_->answer(vbYes);
+                window_->runCommand(QStringLiteral("mnuFileSaveTo"));
+                break;
+            case Save::Restore:
+                script_->drive(pressOk).answerText(source_);
+                if (c.asked) script_->answer(vbYes);
+                window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+                break;
+            case Save::Archive:
+                window_->runCommand(QStringLiteral("mnuToolsArh"));
+                break;
+        }
+    }
+
+    // The messages and the status line the save should leave.
+    QStringList expectedMessages(Save save, const Case& c) const {
+        QStringList texts;
+        if (isDocument(save)) texts << kOutputQuestion;
+        if (c.asked)
+            texts << QStringLiteral("Файл ") + c.target +
+                         (save == Save::Restore
+                              ? QStringLiteral(" уже существует. Заменить его восстанавливаемой "
+                                               "базой данных?")
+                              : QStringLiteral(" уже существует. Заменить его?"));
+        // After a colon as it is, or as a sentence of its own.
+        const QString reason = c.reason + QLatin1Char('.');
+        const QString sentence = c.reason.left(1).toUpper() + c.reason.mid(1) + QLatin1Char('.');
+        switch (save) {
+            case Save::Pdf:
+            case Save::PreviewPrint:
+            case Save::Workbook:
+                if (!c.reason.isEmpty())
+                    texts << QStringLiteral("Не удалось сохранить файл ") + c.target +
+                                 QStringLiteral(": ") + reason;
+                break;
+            case Save::SaveAs:
+                if (c.tooLong)
+                    texts << tooLong(QFileInfo(c.target).absolutePath(), "Выберите имя короче.");
+                else if (!c.reason.isEmpty())
+                    texts << QStringLiteral("Не удалось сохранить базу данных в файл ") + c.target +
+                                 QStringLiteral(". ") + sentence;
+                break;
+            case Save::CopyToDisk:
+                texts << (c.reason.isEmpty()
+                              ? QStringLiteral("База данных скопирована в файл ") + c.target +
+                                    QLatin1Char('.')
+                              : QStringLiteral("Не удалось скопировать базу данных в файл ") +
+                                    c.target + QStringLiteral(". ") + sentence);
+                break;
+            case Save::Restore: {
+                const QString notChanged =
+                    QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
+                if (c.tooLong)
+                    texts << tooLong(folder_, "Переименуйте файл на диске.") + notChanged;
+                else if (!c.reason.isEmpty())
+                    texts << QStringLiteral("Не удалось записать файл ") + c.target +
+                                 QStringLiteral(": ") + reason + notChanged;
+                break;
+            }
+            case Save::Archive:
+                break;
+        }
+        return texts;
+    }
+
+    QString expectedStatus(Save save, const Case& c) const {
+        const bool saved = !c.refused();
+        switch (save) {
+            case Save::Pdf:
+                return (saved ? QStringLiteral("Печатная форма сохранена: ")
+                              : QStringLiteral("Печатная форма не сохранена: ")) +
+                       c.target;
+            case Save::PreviewPrint:
+                // A name refused in the print dialog leaves it open for another.
+                return saved ? QStringLiteral("Печатная форма сохранена: ") + c.target : QString();
+            case Save::Workbook:
+                return (saved ? QStringLiteral("Книга Excel сохранена: ")
+                              : QStringLiteral("Книга Excel не сохранена: ")) +
+                       c.target;
+            case Save::SaveAs:
+                return (saved ? QStringLiteral("База данных сохранена как ")
+                              : QStringLiteral("База данных не сохранена: ")) +
+                       c.target;
+            case Save::CopyToDisk:
+                return (saved ? QStringLiteral("База данных скопирована в файл ")
+                              : QStringLiteral("База данных не скопирована: ")) +
+                       c.target;
+            case Save::Restore:
+                return saved ? QStringLiteral("База данных восстановлена: ") + c.target : QString();
+            case Save::Archive:
+                return QString();  // checked with the archive's own name
+        }
+        return QString();
+    }
+
+    // Whether the file at path holds what the save wrote, whole.
+    void expectNewContent(Save save, const QString& path) {
+        switch (save) {
+            case Save::Pdf:
+            case Save::PreviewPrint:
+                EXPECT_TRUE(PdfFileWhole(path));
+                EXPECT_TRUE(pdfText(path).contains(QStringLiteral("Сводный отчет")));
+                break;
+            case Save::Workbook:
+                EXPECT_TRUE(workbookHolds(path, QStringLiteral("Сводный отчет")));
+                break;
+            case Save::SaveAs:
+                EXPECT_EQ(workingName(), kSavedName);
+                break;
+            case Save::CopyToDisk:
+                EXPECT_EQ(nameIn(path), kSavedName);
+                break;
+            case Save::Restore:
+                EXPECT_EQ(workingName(), kDiskName);
+                break;
+            case Save::Archive:
+                EXPECT_EQ(JlCompress::getFileList(path),
+                          QStringList{QFileInfo(working_).fileName()});
+                break;
+        }
+    }
+
+    // The settings record's name in the working database.
+    static QString workingName() {
+        return gDatabase ? gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString()
+                         : QString();
+    }
+
+    QString workingPath() const {
+        return gDatabase ? QFileInfo(gDatabase->path()).absoluteFilePath() : QString();
+    }
+
+    std::unique_ptr<PromptScript> script_;
+    std::unique_ptr<frmMain> window_;
+    QString folder_, disk_, elsewhere_, working_, source_;
+    QList<int> readers_;
+    QStringList archivePlanted_;
+};
+
+}  // namespace
+
+TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
+    const Save save = GetParam().save;
+    int number = 0;
+    for (const auto& row : kKinds) {
+        SCOPED_TRACE(row.name);
+        finish();
+        archivePlanted_.clear();
+        // The copy to a disk and the archive take the working database's name: the
+        // longest it may have.
+        const bool longestWorking =
+            row.kind == Kind::LongestName && (save == Save::CopyToDisk || save == Save::Archive);
+        start(++number, longestWorking ? nameOfBytes(247, QStringLiteral(".mdb"))
+                                       : QStringLiteral("work.mdb"));
+        Case c;
+        if (!prepare(save, row.kind, &c)) {
+            ASSERT_EQ(row.kind, Kind::LinkToDevice) << "cannot make " << row.name;
+            std::printf("skipped %s: no device can be made here\n", row.name);
+            continue;
+        }
+        const QStringList planted = save == Save::Archive ? archivePlanted_ : QStringList{c.target};
+        QMap<QString, QString> before;
+        for (const QString& path : planted) before[path] = standing(path);
+        if (!c.end.isEmpty()) before[c.end] = standing(c.end);
+
+        // Qt's own boxes, which the prompt layer never sees, are noted and answered as a
+        // user who goes on would answer them.
+        QStringList qtBoxes;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&qtBoxes] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                qtBoxes << box->text();
+                QAbstractButton* yes = box->button(QMessageBox::Yes);
+                (yes ? yes : box->button(QMessageBox::Ok))->click();
+            }
+        });
+        boxes.start(50);
+        run(save, c);
+        boxes.stop();
+
+        QStringList messages;
+        for (const PromptRecord& r : script_->records()) {
+            if (r.kind != PromptKind::MessageBox) continue;
+            messages << r.text;
+            if (r.text.contains(QStringLiteral("Заменить"))) {
+                EXPECT_EQ(r.defaultButton, vbDefaultButton2) << r.text.toStdString();
+            }
+        }
+        EXPECT_EQ(qtBoxes, QStringList());
+        EXPECT_EQ(messages, expectedMessages(save, c));
+        const bool written = !c.refused();
+
+        if (save == Save::Archive) {
+            // Nothing planted is touched; the archive takes a name nothing had.
+            for (const QString& path : planted) EXPECT_EQ(standing(path), before[path]);
+            QStringList made;
+            for (const QString& name :
+                 QDir(c.target).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (!planted.contains(JoinPath(c.target, name))) made << name;
+            if (made.size() != 1) {
+                ADD_FAILURE() << "made in the archive folder: " << made.join(", ").toStdString();
+                continue;
+            }
+            const QString zip = JoinPath(c.target, made[0]);
+            EXPECT_EQ(window_->statusText(),
+                      QStringLiteral("Архивная копия базы данных создана: ") + zip);
+            EXPECT_LE(made[0].toUtf8().size(), 255);
+            if (row.kind != Kind::Nothing && row.kind != Kind::LongestName) {
+                EXPECT_TRUE(made[0].endsWith(QStringLiteral("_2.zip"))) << made[0].toStdString();
+            }
+            EXPECT_EQ(PermissionBits(zip), 0600);
+            expectNewContent(save, zip);
+            EXPECT_EQ(TemporariesIn(c.target), QStringList());
+            continue;
+        }
+
+        EXPECT_EQ(window_->statusText(), expectedStatus(save, c));
+        if (!written) {
+            // Left as it was, and so is the working database.
+            for (const QString& path : before.keys()) EXPECT_EQ(standing(path), before[path]);
+            EXPECT_EQ(workingPath(), working_);
+        } else {
+            const bool link = row.kind == Kind::LinkToFile || row.kind == Kind::LinkToNothing;
+            if (link) {
+                EXPECT_EQ(standing(c.target), before[c.target]);
+            }
+            EXPECT_TRUE(QFileInfo(c.end).isFile() && !QFileInfo(c.end).isSymLink())
+                << standing(c.end).toStdString();
+            const bool replaced = row.kind == Kind::SharedFile || row.kind == Kind::LinkToFile;
+            EXPECT_EQ(PermissionBits(c.end), replaced ? 0644 : 0600);
+            expectNewContent(save, c.end);
+            if (save == Save::SaveAs || save == Save::Restore) {
+                EXPECT_EQ(workingPath(), c.target);
+            }
+        }
+        const QString targetFolder = QFileInfo(c.target).absolutePath();
+        EXPECT_EQ(TemporariesIn(targetFolder) + TemporariesIn(elsewhere_), QStringList());
+        EXPECT_EQ(QDir(targetFolder)
+                      .entryList({QStringLiteral("*.part"), QStringLiteral("*.bak")},
+                                 QDir::AllEntries | QDir::System),
+                  QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveTargets, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
