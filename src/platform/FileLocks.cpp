@@ -181,3 +181,10 @@ bool TemporaryFile::renameTo(const QString& target) {
     if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
     return kept_;
 }
+
+bool TemporaryFile::moveToFreeName(const QString& target) {
+    error_ = MoveFileToFreeName(path_, target);
+    kept_ = error_ == 0;
+    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    return kept_;
+}

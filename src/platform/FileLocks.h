@@ -68,6 +68,9 @@ public:
     // Moves the file over target in one step once its content is on disk; false leaves
     // it to be removed, with the reason in error().
     bool renameTo(const QString& target);
+    // The same, only where no file has the name target: a file there stays, and the
+    // error is EEXIST.
+    bool moveToFreeName(const QString& target);
     // The system's error number of the step that failed.
     int error() const { return error_; }
 

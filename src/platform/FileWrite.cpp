@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -120,6 +121,31 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     if (syncError != 0 && syncError != EINVAL) return syncError;
     if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) return errno;
     return 0;
+}
+
+int MoveFileToFreeName(const QString& temporary, const QString& target) {
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(target);
+    // On disk first, as for ReplaceFileWith.
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int synced = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    if (synced != 0) return synced;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // A file system that cannot rename so: a second name made where none is, then the
+    // temporary's own one gone. A kill between the two leaves both names of one file,
+    // and the temporary's goes at the next start.
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.constData(), to.constData()) != 0) return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+int LongestDatabaseNameIn(const QString& folder) {
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return int(longest > 0 ? longest : 255) - int(sizeof("-journal") - 1);
 }
 
 QString FileWriteErrorText(int error, const QString& path) {

@@ -48,6 +48,15 @@ int CreatePrivateFileAt(const QString& path);
 // Returns 0, or the errno of the step that failed; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
 
+// Gives the complete file at temporary the name target in one step once its content is
+// on disk, only where no file has that name: a file there is never replaced (EEXIST).
+// Returns 0, or the errno of the step that failed; the temporary is left to the caller.
+int MoveFileToFreeName(const QString& temporary, const QString& target);
+
+// The longest name, in bytes, a database file may have in folder: the engine keeps its
+// journal beside it under the name with "-journal" added, which must fit too.
+int LongestDatabaseNameIn(const QString& folder);
+
 // Why the file at path could not be written, from the system's error number, in Russian
 // and in lower case: "нет прав на запись в папку …", "на диске нет свободного места"...
 QString FileWriteErrorText(int error, const QString& path);
