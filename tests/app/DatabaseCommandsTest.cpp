@@ -21,6 +21,7 @@
 #include "app/frmMain.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
@@ -435,6 +436,51 @@ TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), QByteArray("an earlier backup"));
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
+}
+
+// A name too long to leave the engine room for its journal beside the file (8 bytes
+// more) is refused before anything changes, and the message names the limit; the
+// longest name that fits is restored, and the restored file takes changes.
+TEST_F(DatabaseCommandsTest, RestoreOfANameTooLongForItsJournalIsRefusedWithItsCause) {
+    const QString disk = plugDisk();
+    const int longest = LongestDatabaseNameIn(ProgramFolder());
+    ASSERT_GE(longest, 20);
+    for (const int length : {255, longest + 1, longest}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, QLatin1Char('x')) + QStringLiteral(".mdb");
+        const QString onDisk = JoinPath(disk, name);
+        const QString target = JoinPath(ProgramFolder(), name);
+        ASSERT_TRUE(QFile::copy(other_, onDisk));
+        const QString before = workingPath();
+        script_.clear();
+        script_.drive(pressOk).answerText(onDisk);
+        window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+        EXPECT_EQ(TemporariesIn(ProgramFolder()), QStringList());
+        if (length > longest) {
+            ASSERT_EQ(script_.records().size(), 3)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(script_.records()[2].text,
+                      QStringLiteral("Имя файла ") + name +
+                          QStringLiteral(" слишком длинное для базы данных: в папке ") +
+                          ProgramFolder() +
+                          QStringLiteral(" имя файла базы данных может занимать не более %1 "
+                                         "байт (рядом с базой данных ведется журнал, имя "
+                                         "которого на 8 байт длиннее). Переименуйте файл на "
+                                         "диске. Восстановление отменено: рабочая база данных "
+                                         "не изменена.")
+                              .arg(longest));
+            EXPECT_EQ(script_.records()[2].icon, vbCritical);
+            expectWorkingIs(before);
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            EXPECT_EQ(script_.records().size(), 2)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            expectWorkingIs(target);
+            EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
+            EXPECT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'")))
+                << gDatabase->lastError().text().toStdString();
+        }
+    }
 }
 
 TEST_F(DatabaseCommandsTest, OpeningADamagedFileClosesNothing) {
