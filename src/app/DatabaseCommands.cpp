@@ -489,12 +489,16 @@ void RestoreDatabaseFromDiskCommand() {
         QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
     const QString folder = QFileInfo(file).absolutePath();
     const int longest = LongestDatabaseNameIn(folder);
-    if (QFile::encodeName(QFileInfo(file).fileName()).size() > longest) {
-        MsgBox(QStringLiteral("Имя файла ") + QFileInfo(file).fileName() +
-                   QStringLiteral(" слишком длинное для базы данных: в папке ") + folder +
-                   QStringLiteral(" имя файла базы данных может занимать не более %1 байт "
-                                  "(рядом с базой данных ведется журнал, имя которого на 8 "
-                                  "байт длиннее). Переименуйте файл на диске.")
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length > longest) {
+        // The name itself, one word the box cannot wrap, is left out: its length says it.
+        MsgBox(QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных "
+                              "в папке ")
+                       .arg(length) +
+                   folder +
+                   QStringLiteral(" может занимать не более %1 байт: рядом с базой данных "
+                                  "ведется журнал, имя которого на 8 байт длиннее. "
+                                  "Переименуйте файл на диске.")
                        .arg(longest) +
                    notChanged,
                vbCritical);

@@ -460,14 +460,14 @@ TEST_F(DatabaseCommandsTest, RestoreOfANameTooLongForItsJournalIsRefusedWithItsC
             ASSERT_EQ(script_.records().size(), 3)
                 << script_.texts().join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(script_.records()[2].text,
-                      QStringLiteral("Имя файла ") + name +
-                          QStringLiteral(" слишком длинное для базы данных: в папке ") +
+                      QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы "
+                                     "данных в папке ")
+                              .arg(length) +
                           ProgramFolder() +
-                          QStringLiteral(" имя файла базы данных может занимать не более %1 "
-                                         "байт (рядом с базой данных ведется журнал, имя "
-                                         "которого на 8 байт длиннее). Переименуйте файл на "
-                                         "диске. Восстановление отменено: рабочая база данных "
-                                         "не изменена.")
+                          QStringLiteral(" может занимать не более %1 байт: рядом с базой "
+                                         "данных ведется журнал, имя которого на 8 байт "
+                                         "длиннее. Переименуйте файл на диске. Восстановление "
+                                         "отменено: рабочая база данных не изменена.")
                               .arg(longest));
             EXPECT_EQ(script_.records()[2].icon, vbCritical);
             expectWorkingIs(before);
