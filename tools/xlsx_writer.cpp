@@ -29,6 +29,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,9 +249,9 @@ QString libraryErrorText(lxw_error error, int errorNumber, const QString& file) 
     }
 }
 
-// Writes the workbook to file; 0, or kReported once it has said why not.
-int writeWorkbook(const Sheet& sheet, const QByteArray& file) {
-    const QString path = QFile::decodeName(file);
+// Writes the workbook to file (path names it in messages); 0, or kReported once it has
+// said why not.
+int writeWorkbook(const Sheet& sheet, const QByteArray& file, const QString& path) {
     lxw_workbook* book = workbook_new(file.constData());
     if (!book) return report(kNoMemory);
     const bool named = !sheet.name.isEmpty() &&
@@ -316,8 +318,16 @@ int writeWorkbook(const Sheet& sheet, const QByteArray& file) {
 }
 
 // The child that runs the library: the sheet is read and written there, so that memory
-// running out, however the library meets it, ends only the child.
-int runWriter(const QByteArray& input, const QByteArray& file) {
+// running out, however the library meets it, ends only the child. It writes the
+// temporary through the descriptor this process opened, never by its name: once the
+// temporary is gone (its writer ended, the program removed it), nothing the child
+// still writes takes a name in the folder. And it ends with this process.
+int runWriter(const QByteArray& input, int partFd, const QString& partPath, pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) return 1;  // its writer is gone already
+    const QByteArray own = "/proc/self/fd/" + QByteArray::number(partFd);
+    const QByteArray file =
+        ::access(own.constData(), W_OK) == 0 ? own : QFile::encodeName(partPath);
     // No core file of a child that ran out of memory.
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -328,17 +338,23 @@ int runWriter(const QByteArray& input, const QByteArray& file) {
         Sheet sheet;
         QString reason;
         if (!parseSheet(input, &sheet, &reason)) return report(reason);
-        return writeWorkbook(sheet, file);
+        return writeWorkbook(sheet, file, partPath);
     } catch (const std::bad_alloc&) {
         return report(kNoMemory);
     }
 }
 
-// The temporary the caller made: an empty file of its own, not a link or anything else.
-bool usableTemporary(const QByteArray& part) {
+// The temporary, opened for the child to write: an empty file of this user's, not a link
+// or anything else; -1 for any other.
+int openTemporary(const QByteArray& part) {
+    const int fd = ::open(part.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info;
-    return ::lstat(part.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
-           info.st_uid == ::geteuid();
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+        info.st_uid == ::geteuid())
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 int run(const QByteArray& file, const QByteArray& given) {
@@ -353,18 +369,23 @@ int run(const QByteArray& file, const QByteArray& given) {
         RemoveDeadTemporariesIn(QFileInfo(path).absolutePath());
         partPath = CreateTemporaryBeside(path);
         if (partPath.isEmpty()) return fail(FileWriteErrorText(errno, named));
-    } else if (!usableTemporary(QFile::encodeName(partPath))) {
-        return fail(FileWriteErrorText(EEXIST, partPath));
     }
     const QByteArray part = QFile::encodeName(partPath);
+    const int partFd = openTemporary(part);
+    if (partFd < 0) {
+        if (given.isEmpty()) ::unlink(part.constData());
+        return fail(FileWriteErrorText(EEXIST, partPath));
+    }
 
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t child = fork();
     if (child < 0) {
         ::unlink(part.constData());
         return fail(FileWriteErrorText(errno, partPath));
     }
-    if (child == 0) ::_exit(runWriter(input, part));
+    if (child == 0) ::_exit(runWriter(input, partFd, partPath, parent));
+    ::close(partFd);
     input = QByteArray();
     int status = 0;
     pid_t waited;

@@ -1,8 +1,11 @@
 #include "app/DatabaseCommands.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -33,15 +36,6 @@ FileCommandPointHook g_pointHook = nullptr;
 void point(const char* name) {
     if (g_pointHook) g_pointHook(name);
 }
-
-// Noted for the life of the scope; the file itself is left to the caller.
-struct NotedTemporary {
-    explicit NotedTemporary(QString file) : path(std::move(file)) { NoteTemporaryFile(path); }
-    ~NotedTemporary() { ForgetTemporaryFile(path); }
-    NotedTemporary(const NotedTemporary&) = delete;
-    NotedTemporary& operator=(const NotedTemporary&) = delete;
-    QString path;
-};
 
 const QString kFilter = QStringLiteral("Базы данных (*.mdb);;Все файлы (*)");
 
@@ -190,6 +184,95 @@ bool archiveReadsBack(const QString& zipPath, const QString& entryName, qint64 s
     return ok && read == size;
 }
 
+// Why a copy of a file failed: its source could not be read, or the copy could not be
+// written (the system's error).
+struct CopyFailure {
+    bool reading = false;
+    int error = 0;
+};
+
+// Copies the file at source into the empty file at into, made by this process.
+CopyFailure copyFileInto(const QString& source, const QString& into) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return {true, 0};
+    const int fd = ::open(QFile::encodeName(into).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {false, errno};
+    CopyFailure failure;
+    for (;;) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            failure.reading = !in.atEnd() || in.error() != QFileDevice::NoError;
+            break;
+        }
+        qsizetype done = 0;
+        while (done < chunk.size() && failure.error == 0) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                failure.error = n == 0 ? EIO : errno;
+        }
+        if (failure.error != 0) break;
+    }
+    ::close(fd);
+    return failure;
+}
+
+// Whether the journal at path still holds a write to play back into its database: the
+// engine zeroes a spent journal's header, or leaves it empty.
+bool journalToPlayBack(const QString& path) {
+    QFile journal(path);
+    char first = 0;
+    return journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0;
+}
+
+// The end of a restore's message once the working database is closed.
+QString notReplaced(const QString& target) {
+    return QStringLiteral(" Восстановление отменено: файл ") + target +
+           QStringLiteral(" не заменен.");
+}
+
+// Puts the checked copy in the place of the file a restore writes (file: the target, or
+// the file its link leads to) in one rename: never over a file another connection holds,
+// nor beside a journal of the earlier file that would be played back into the copy.
+bool putInPlace(TemporaryFile& part, const QString& target, const QString& file) {
+    const QString inUse = QStringLiteral(" открыт другой копией программы или другой программой.");
+    const QString journal = file + QStringLiteral("-journal");
+    DatabaseFileHold hold(file);
+    if (QFileInfo(file).isFile()) {
+        // An interrupted write of the earlier file is played back first, as any opening
+        // would do it, so that its journal does not outlive it.
+        if (QFileInfo::exists(journal) &&
+            ProbeDatabaseFile(file, true, DbProbeDepth::Opening).state == DbFileState::InUse) {
+            MsgBox(QStringLiteral("Файл ") + target + inUse + notReplaced(target), vbExclamation);
+            return false;
+        }
+        if (!hold.acquire()) {
+            MsgBox(
+                (hold.busy() ? QStringLiteral("Файл ") + target + inUse
+                             : QStringLiteral("Нет доступа к файлу ") + target + QLatin1Char('.')) +
+                    notReplaced(target),
+                vbExclamation);
+            return false;
+        }
+        if (journalToPlayBack(journal)) {
+            MsgBox(QStringLiteral("Рядом с файлом ") + target +
+                       QStringLiteral(" остался журнал незавершенной записи, который программа "
+                                      "не может применить.") +
+                       notReplaced(target),
+                   vbCritical);
+            return false;
+        }
+    }
+    if (!part.renameTo(file)) {
+        MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
+                   FileWriteErrorText(part.error(), target) + QLatin1Char('.') + notReplaced(target),
+               vbCritical);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString DatabaseFileFilter() { return kFilter; }
@@ -224,7 +307,7 @@ bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     closeWorkingDatabase();
     bool ok = !how.afterClose || how.afterClose();
     if (ok) ok = how.open ? how.open(path) : OpenWorkingDatabase(path);
-    if (ok) {
+    if (ok && !how.opensSignedIn) {
         // The users of the new database decide who works in it.
         Session::SignOut();
         ok = !Session::AnyUserHasPassword() || SignInWithDialog();
@@ -454,73 +537,78 @@ void RestoreDatabaseFromDiskCommand() {
             ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
         return;
     }
-    // The disk's copy is read whole and checked first: a damaged one replaces nothing.
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    const NotedTemporary noted(part);
-    if (!QFile::copy(source, part)) {
-        QFile::remove(part);
+    // A link in the program folder: the file it leads to is restored, the link stays.
+    const QString file = SaveTargetOf(target);
+    const QString notChanged =
+        QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
+    const QString folder = QFileInfo(file).absolutePath();
+    const int longest = LongestDatabaseNameIn(folder);
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length > longest) {
+        // The name itself, one word the box cannot wrap, is left out: its length says it.
+        MsgBox(QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных "
+                              "в папке ")
+                       .arg(length) +
+                   folder +
+                   QStringLiteral(" может занимать не более %1 байт: рядом с базой данных "
+                                  "ведется журнал, имя которого на 8 байт длиннее. "
+                                  "Переименуйте файл на диске.")
+                       .arg(longest) +
+                   notChanged,
+               vbCritical);
+        return;
+    }
+
+    // The disk's copy is read whole into a temporary of this process beside the file and
+    // checked first: a damaged one replaces nothing.
+    TemporaryFile part(file);
+    const auto writeFailed = [&](int error) {
+        MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
+                   FileWriteErrorText(error, target) + QLatin1Char('.') + notChanged,
+               vbCritical);
+    };
+    if (!part.create()) return writeFailed(part.error());
+    const CopyFailure copied = copyFileInto(source, part.path());
+    if (copied.reading) {
         MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
                    QStringLiteral(". Проверьте носитель."),
                vbCritical);
         return;
     }
-    QFile(part).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    const DbFileProbe probe = ProbeDatabaseFile(part, false);
+    if (copied.error != 0) return writeFailed(copied.error);
+    const DbFileProbe probe = ProbeDatabaseFile(part.path(), false);
     if (!probe.ok()) {
-        QFile::remove(part);
-        MsgBox(DatabaseFileProblemText(source, probe.state) +
-                   QStringLiteral(" Восстановление отменено: рабочая база данных не изменена."),
-               vbCritical);
+        MsgBox(DatabaseFileProblemText(source, probe.state) + notChanged, vbCritical);
         return;
     }
+    point("restore copy checked");
     if (QFileInfo::exists(target) &&
-        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных"))) {
-        QFile::remove(part);
+        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных")))
         return;
-    }
 
-    // The file it replaces is kept aside, under a name no other file has, until the
-    // restored one has opened and passed its check.
-    QString backup = target + QStringLiteral(".bak");
-    for (int n = 2; QFileInfo::exists(backup); ++n)
-        backup = target + QStringLiteral(".bak") + QString::number(n);
-    bool keptAside = false;
     DatabaseSwitch how;
-    how.afterClose = [&] {
-        if (QFileInfo::exists(target)) {
-            if (!QFile::rename(target, backup)) {
-                MsgBox(QStringLiteral("Не удалось заменить файл ") + target + QLatin1Char('.'),
-                       vbCritical);
-                return false;
-            }
-            keptAside = true;
-        }
-        if (!QFile::rename(part, target)) {
-            if (keptAside) QFile::rename(backup, target);
-            keptAside = false;
-            MsgBox(QStringLiteral("Не удалось записать файл ") + target + QLatin1Char('.'),
-                   vbCritical);
+    how.opensSignedIn = true;
+    how.open = [&](QString& path) {
+        // Checked, brought up to date and signed in to while still the copy: a failure or
+        // a cancelled sign-in up to here leaves every file as it was.
+        if (!OpenWorkingDatabase(part.path())) return false;
+        Session::SignOut();
+        if (Session::AnyUserHasPassword() && !SignInWithDialog()) return false;
+        closeWorkingDatabase();
+        // Which file a copy of the program works in is decided under the start lock: no
+        // copy starting meanwhile opens the file between its replacement and its opening.
+        FolderLock lock(ProgramFolder(), StartLockName());
+        if (!lock.acquire(kStartLockWaitMs)) {
+            MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в папке ") +
+                       ProgramFolder() + QLatin1Char('.') + notReplaced(target),
+                   vbExclamation);
             return false;
         }
-        return true;
+        if (!putInPlace(part, target, file)) return false;
+        return OpenWorkingDatabase(path);
     };
-    how.undo = [&] {
-        if (!keptAside) {
-            QFile::remove(target);  // the disk still holds it
-            return;
-        }
-        // The restored file goes only once the previous one is back in its place.
-        QFile::remove(part);
-        if (QFile::rename(target, part) && QFile::rename(backup, target)) QFile::remove(part);
-        keptAside = false;
-    };
-    const bool ok = SwitchWorkingDatabase(target, how);
-    QFile::remove(part);
-    if (ok) {
-        if (keptAside) QFile::remove(backup);
+    if (SwitchWorkingDatabase(target, how))
         ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
-    }
 }
 
 void CompactDatabaseCommand() {

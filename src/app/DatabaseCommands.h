@@ -28,6 +28,8 @@ struct DatabaseSwitch {
     std::function<bool()> afterClose;
     // Runs after a failed open, before the previous file is opened again.
     std::function<void()> undo;
+    // open asks for the sign-in itself (a restore, while the file is still its copy).
+    bool opensSignedIn = false;
 };
 
 // Switches the working database: closes every child window (a window that will not
@@ -53,7 +55,8 @@ QString ArchiveWorkingDatabase(QString* error);
 
 // Tests only: called at named points of the file commands ("copy written": a copy is
 // complete under its temporary name, before its check; "archive half written": the
-// archive's first part is written); a test ends the process there, as a kill would.
+// archive's first part is written; "restore copy checked": the disk's copy passed its
+// check, nothing is closed yet); a test ends or holds the process there.
 using FileCommandPointHook = void (*)(const char* point);
 void SetFileCommandPointHook(FileCommandPointHook hook);
 
@@ -74,7 +77,10 @@ void SaveDatabaseAsCommand();
 // "С&копировать на съемный диск".
 void CopyDatabaseToDiskCommand();
 // "&Восстановить со съемного диска": a database file from a removable disk is copied
-// into the program folder and becomes the working database.
+// into the program folder and becomes the working database. The copy is checked,
+// brought up to date and signed in to under a temporary name of this process, then takes
+// the file's place in one rename under the start lock, never over a file another
+// connection holds: a kill at any moment leaves the earlier file or the restored one.
 void RestoreDatabaseFromDiskCommand();
 // "&Сжать базу данных".
 void CompactDatabaseCommand();

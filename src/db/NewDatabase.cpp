@@ -1,5 +1,7 @@
 #include "db/NewDatabase.h"
 
+#include <errno.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -7,6 +9,8 @@
 
 #include "db/DatabaseFile.h"
 #include "db/SharedState.h"
+#include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 
@@ -113,6 +117,37 @@ bool writeSampleRecords(Database& db, DbError* err) {
     return true;
 }
 
+// The first "tess<N>.mdb" of the program folder that no file has, counting on from
+// *counter; false past the last number.
+bool nextFreeName(int* counter, QString* path) {
+    const QString folder = ProgramFolder();
+    for (;; ++*counter) {
+        if (*counter > kMaxFileCounter) return false;
+        *path = JoinPath(folder, QStringLiteral("tess%1.mdb").arg(*counter));
+        if (!QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink()) return true;
+    }
+}
+
+DbError overflow() { return {kErrOverflow, QStringLiteral("Переполнение")}; }
+
+// A failure of the system's on the new file, in the engine's numbering, with the
+// system's reason.
+DbError fileError(int error, const QString& path) {
+    QString reason = FileWriteErrorText(error, path);
+    if (!reason.isEmpty()) reason[0] = reason.at(0).toUpper();
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return {kErrDiskFull, reason};
+        case EIO:
+            return {kErrDiskIo, reason};
+        case EEXIST:
+            return {kErrFileExists, reason};
+        default:
+            return {kErrCannotOpen, reason};
+    }
+}
+
 bool failNewDatabase(const DbError& err) {
     MsgBox(QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: ") +
                err.text() + QLatin1Char('.'),
@@ -127,49 +162,42 @@ void SetSampleTextHook(SampleTextHook hook) { g_sampleTextHook = hook; }
 bool CreateNewDatabase(QString& path, bool noSampleData) {
     gDatabase.reset();
 
-    if (path.isEmpty()) {
-        const QString folder = ProgramFolder();
-        int counter = 0;
-        QString candidate = JoinPath(folder, QStringLiteral("tess0.mdb"));
-        while (QFile::exists(candidate)) {
-            if (counter == kMaxFileCounter)
-                return failNewDatabase({kErrOverflow, QStringLiteral("Переполнение")});
-            ++counter;
-            candidate = JoinPath(folder, QStringLiteral("tess%1.mdb").arg(counter));
-        }
-        path = candidate;
-    }
-    if (QFileInfo::exists(path)) {
+    // No path: the first free "tess<N>.mdb" of the program folder, and the next free one
+    // when another copy of the program takes that name first.
+    const bool nameChosenHere = path.isEmpty();
+    int counter = 0;
+    if (nameChosenHere && !nextFreeName(&counter, &path)) return failNewDatabase(overflow());
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         ReportCreateFailure({kErrFileExists, QStringLiteral("База данных уже существует.")});
         return failNewDatabase({});
     }
 
-    // The file is built under a name of its own beside the final one and takes the final
-    // name only when complete: an interrupted creation leaves no file that looks like a
-    // database, and the next creation clears what it left.
-    const QString part = path + QStringLiteral(".part");
-    const auto removePart = [&part] {
-        QFile::remove(part + QStringLiteral("-journal"));
-        QFile::remove(part);
-    };
-    removePart();
-    const auto fail = [&removePart](const DbError& err) {
+    // The file is built under a short temporary name of this process beside the final one
+    // and takes the final name only when complete: an interrupted creation leaves no file
+    // that looks like a database, two copies never meet in one temporary, and the next
+    // start clears what a killed one left.
+    TemporaryFile part(path);
+    if (!part.create()) return failNewDatabase(fileError(part.error(), path));
+    const auto fail = [](const DbError& err) {
         gDatabase.reset();
-        removePart();
         return failNewDatabase(err);
     };
-
-    if (!CreateOrCheckDatabase(part, true)) return fail({});
-    if (!CreateOrCheckDatabase(part, false)) return fail({});
+    if (!CreateOrCheckDatabase(part.path(), true)) return fail({});
+    if (!CreateOrCheckDatabase(part.path(), false)) return fail({});
     DbError err;
     if (!noSampleData) {
-        std::unique_ptr<Database> db = Database::open(part, true, &err);
+        std::unique_ptr<Database> db = Database::open(part.path(), true, &err);
         if (!db) return fail(err);
         if (!writeSampleRecords(*db, &err)) return fail(err);
     }
-    if (!QFile::rename(part, path))
-        return fail({kErrFileExists,
-                     QStringLiteral("Не удалось переименовать файл ") + part + QLatin1Char('.')});
+    // Never over a file: one that took the name meanwhile stays, and the new database
+    // takes the next free name.
+    while (!part.moveToFreeName(path)) {
+        if (part.error() != EEXIST) return fail(fileError(part.error(), path));
+        if (!nameChosenHere)
+            return fail({kErrFileExists, QStringLiteral("База данных уже существует.")});
+        if (!nextFreeName(&counter, &path)) return fail(overflow());
+    }
 
     // A file that cannot be opened once in place is no new database: it goes, and the
     // next creation takes its name again.

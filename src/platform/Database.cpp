@@ -700,7 +700,11 @@ void Database::dropStatementCache() {
 void Database::setSqliteError(int rc) { lastError_ = errorFromSqlite(db_, rc); }
 
 std::unique_ptr<Database> Database::create(const QString& path, DbError* err) {
-    if (QFile::exists(path)) {
+    // An empty file the caller made for the new database (a temporary of its own, open
+    // to its owner only) is filled; any other file there is some other data.
+    const QFileInfo there(path);
+    const bool madeEmpty = there.isFile() && !there.isSymLink() && there.size() == 0;
+    if ((there.exists() || there.isSymLink()) && !madeEmpty) {
         if (err) *err = {kErrFileExists, QStringLiteral("База данных уже существует.")};
         return nullptr;
     }

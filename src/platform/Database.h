@@ -123,7 +123,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Creates a new file; fails when a file exists at path.
+    // Creates a new file, or fills an empty one the caller made for it; fails when any
+    // other file (or a link) is at path.
     static std::unique_ptr<Database> create(const QString& path, DbError* err);
     // Opens an existing file; exclusive holds it for the life of this object.
     static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);

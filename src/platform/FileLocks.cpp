@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -63,6 +64,51 @@ void FolderLock::release() {
 }
 
 QString StartLockName() { return QStringLiteral(".tessora-start.lock"); }
+
+DatabaseFileHold::DatabaseFileHold(QString path) : path_(std::move(path)) {}
+
+DatabaseFileHold::~DatabaseFileHold() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DatabaseFileHold::acquire() {
+    if (fd_ >= 0) return true;
+    busy_ = false;
+    const QByteArray file = QFile::encodeName(path_);
+    // The bytes the engine locks: the pending and reserved bytes and the readers' range
+    // after them, at 1 GB into the file. Locks of an open file description: they meet
+    // the engine's own in this process too, and no other descriptor's close drops them.
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0x40000000;
+    range.l_len = 512;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(file.constData(), O_RDWR | flags);
+    // A file this user may not write cannot be held, only looked at.
+    const bool lookOnly = fd < 0 && errno == EACCES;
+    if (lookOnly) fd = ::open(file.constData(), O_RDONLY | flags);
+    if (fd < 0) return false;
+    // Only a file is held, nothing else of that name (a device, a pipe).
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    if (lookOnly) {
+        const bool looked = ::fcntl(fd, F_OFD_GETLK, &range) == 0;
+        ::close(fd);
+        busy_ = looked && range.l_type != F_UNLCK;
+        return looked && !busy_;
+    }
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        busy_ = errno == EAGAIN || errno == EACCES;
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
 
 namespace {
 
@@ -177,6 +223,13 @@ bool TemporaryFile::create() {
 
 bool TemporaryFile::renameTo(const QString& target) {
     error_ = ReplaceFileWith(path_, target);
+    kept_ = error_ == 0;
+    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    return kept_;
+}
+
+bool TemporaryFile::moveToFreeName(const QString& target) {
+    error_ = MoveFileToFreeName(path_, target);
     kept_ = error_ == 0;
     if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
     return kept_;

@@ -36,6 +36,25 @@ private:
 constexpr int kStartLockWaitMs = 30000;
 QString StartLockName();
 
+// Holds a database file the way the engine's writer holds it, so that no connection of
+// the engine, of this process or another, opens it while the hold lasts; nothing is
+// held yet.
+class DatabaseFileHold {
+public:
+    explicit DatabaseFileHold(QString path);
+    ~DatabaseFileHold();
+    DatabaseFileHold(const DatabaseFileHold&) = delete;
+    DatabaseFileHold& operator=(const DatabaseFileHold&) = delete;
+    // False when a connection holds the file now (busy()), or it cannot be opened.
+    bool acquire();
+    bool busy() const { return busy_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool busy_ = false;
+};
+
 // A file noted here exists only while a command writes it (a copy before it is checked
 // and renamed, an archive before it is complete). The note lives in the program folder
 // with the number of the process that writes, so that the next start removes what a
@@ -68,6 +87,9 @@ public:
     // Moves the file over target in one step once its content is on disk; false leaves
     // it to be removed, with the reason in error().
     bool renameTo(const QString& target);
+    // The same, only where no file has the name target: a file there stays, and the
+    // error is EEXIST.
+    bool moveToFreeName(const QString& target);
     // The system's error number of the step that failed.
     int error() const { return error_; }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -179,6 +180,26 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     // A file system that keeps no cache of its own to flush answers EINVAL.
     if (syncError != 0 && syncError != EINVAL) return syncError;
     if (::rename(from.constData(), to.constData()) != 0) return errno;
+    return 0;
+}
+
+int MoveFileToFreeName(const QString& temporary, const QString& target) {
+    const QByteArray from = QFile::encodeName(temporary);
+    const QByteArray to = QFile::encodeName(target);
+    // On disk first, as for ReplaceFileWith.
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int synced = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    if (synced != 0) return synced;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // A file system that cannot rename so: a second name made where none is, then the
+    // temporary's own one gone. A kill between the two leaves both names of one file,
+    // and the temporary's goes at the next start.
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.constData(), to.constData()) != 0) return errno;
+    ::unlink(from.constData());
     return 0;
 }
 

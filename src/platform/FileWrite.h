@@ -75,6 +75,11 @@ int CreatePrivateFileAt(const QString& path);
 // write; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
 
+// Gives the complete file at temporary the name target in one step once its content is
+// on disk, only where no file has that name: a file there is never replaced (EEXIST).
+// Returns 0, or the errno of the step that failed; the temporary is left to the caller.
+int MoveFileToFreeName(const QString& temporary, const QString& target);
+
 // The longest name, in bytes, a database file may have in folder: the engine keeps its
 // journal beside it under the name with "-journal" added, which must fit too.
 int LongestDatabaseNameIn(const QString& folder);

@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <functional>
 #include <memory>
 
 #include "app/DatabaseCommands.h"
@@ -21,6 +22,7 @@
 #include "app/frmMain.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
@@ -50,6 +52,16 @@ QVariant valueIn(const QString& path, const QString& sql) {
 }
 
 void pressOk(QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); }
+
+// Fills the sign-in dialog and presses its OK.
+std::function<void(QDialog*)> signIn(const char* name, const char* password) {
+    return [name, password](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("txtLogin"))->setText(QString::fromUtf8(name));
+        d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))
+            ->setText(QString::fromUtf8(password));
+        d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    };
+}
 
 // A child window that refuses to close, as a card with unsaved changes may.
 class Stubborn : public QWidget {
@@ -437,6 +449,51 @@ TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
 }
 
+// A name too long to leave the engine room for its journal beside the file (8 bytes
+// more) is refused before anything changes, and the message names the limit; the
+// longest name that fits is restored, and the restored file takes changes.
+TEST_F(DatabaseCommandsTest, RestoreOfANameTooLongForItsJournalIsRefusedWithItsCause) {
+    const QString disk = plugDisk();
+    const int longest = LongestDatabaseNameIn(ProgramFolder());
+    ASSERT_GE(longest, 20);
+    for (const int length : {255, longest + 1, longest}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, QLatin1Char('x')) + QStringLiteral(".mdb");
+        const QString onDisk = JoinPath(disk, name);
+        const QString target = JoinPath(ProgramFolder(), name);
+        ASSERT_TRUE(QFile::copy(other_, onDisk));
+        const QString before = workingPath();
+        script_.clear();
+        script_.drive(pressOk).answerText(onDisk);
+        window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+        EXPECT_EQ(TemporariesIn(ProgramFolder()), QStringList());
+        if (length > longest) {
+            ASSERT_EQ(script_.records().size(), 3)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(script_.records()[2].text,
+                      QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы "
+                                     "данных в папке ")
+                              .arg(length) +
+                          ProgramFolder() +
+                          QStringLiteral(" может занимать не более %1 байт: рядом с базой "
+                                         "данных ведется журнал, имя которого на 8 байт "
+                                         "длиннее. Переименуйте файл на диске. Восстановление "
+                                         "отменено: рабочая база данных не изменена.")
+                              .arg(longest));
+            EXPECT_EQ(script_.records()[2].icon, vbCritical);
+            expectWorkingIs(before);
+            EXPECT_FALSE(QFileInfo::exists(target));
+        } else {
+            EXPECT_EQ(script_.records().size(), 2)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            expectWorkingIs(target);
+            EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
+            EXPECT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'")))
+                << gDatabase->lastError().text().toStdString();
+        }
+    }
+}
+
 TEST_F(DatabaseCommandsTest, OpeningADamagedFileClosesNothing) {
     openChild();
     const QString damaged =
@@ -480,14 +537,6 @@ TEST_F(DatabaseCommandsTest, ADatabaseWithPasswordsAsksForSignIn) {
             db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
                         {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
     }
-    const auto signIn = [](const char* name, const char* password) {
-        return [name, password](QDialog* d) {
-            d->findChild<QLineEdit*>(QStringLiteral("txtLogin"))->setText(QString::fromUtf8(name));
-            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))
-                ->setText(QString::fromUtf8(password));
-            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
-        };
-    };
     // Cancelled: the previous database stays.
     script_.answerText(other_).drive(signIn("Оператор", "неверно"));
     window_->runCommand(QStringLiteral("mnuFileOpen"));
@@ -537,6 +586,41 @@ TEST_F(DatabaseCommandsTest, AFailedSwitchSignsThePreviousUserInAgainWithoutAski
     EXPECT_TRUE(Session::SignedIn());
     EXPECT_EQ(Session::CurrentUserId(), user);
     EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Администратор"));
+}
+
+// A restored database whose users have passwords is signed in to while it is still the
+// copy: a cancelled sign-in leaves the working file as it was; a given one is asked once.
+TEST_F(DatabaseCommandsTest, ARestoredDatabaseWithPasswordsIsSignedInToBeforeItReplacesAnything) {
+    const QString disk = plugDisk();
+    const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
+    ASSERT_TRUE(QFile::copy(other_, onDisk));
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(onDisk, true, &err);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(
+            db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                        {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
+    }
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Рабочая'"));
+    script_.drive(pressOk).answerText(onDisk).answer(vbYes).drive(
+        [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    EXPECT_EQ(script_.records().size(), 4) << script_.texts().join('|').toStdString();
+    expectWorkingIs(work_);
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+              QStringLiteral("Рабочая"));
+    EXPECT_EQ(TemporariesIn(ProgramFolder()), QStringList());
+
+    script_.clear();
+    script_.drive(pressOk).answerText(onDisk).answer(vbYes).drive(signIn("Оператор", "Секрет"));
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    EXPECT_EQ(script_.records().size(), 4) << script_.texts().join('|').toStdString();
+    expectWorkingIs(work_);
+    EXPECT_EQ(panel2(), QStringLiteral("05.10.2023"));
+    EXPECT_EQ(Session::CurrentUserName(), QStringLiteral("Оператор"));
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных восстановлена: ") + work_);
+    EXPECT_EQ(TemporariesIn(ProgramFolder()), QStringList());
 }
 
 }  // namespace

@@ -10,22 +10,28 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QSettings>
 #include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/DatabaseCommands.h"
 #include "app/Startup.h"
+#include "app/frmDrive.h"
 #include "app/frmMain.h"
+#include "db/NewDatabase.h"
 #include "db/SharedState.h"
+#include "platform/Database.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
@@ -358,4 +364,314 @@ TEST(StartCopies, ADatabaseReachedThroughALinkAndKilledInALargeCommitOpensAtTheN
     EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
     EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral("-journal")));
     EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()), link);
+}
+
+// ---- two copies restoring one name, or making new databases in one folder, at once ----
+
+namespace {
+
+const char* const kRestoreDiskVar = "TESSORA_COPY_RESTORE_DISK";
+const char* const kNewDatabaseVar = "TESSORA_COPY_NEW_DATABASE";
+const char* const kSettingsVar = "TESSORA_COPY_SETTINGS";
+const char* const kWorkingVar = "TESSORA_COPY_WORKING";
+const char* const kGoVar = "TESSORA_COPY_GO";
+const char* const kHoldVar = "TESSORA_COPY_HOLD";
+
+// Waits up to a minute for the file `name` in the folder of the copies.
+bool waitForFile(const char* name) {
+    const QString path = JoinPath(qEnvironmentVariable(kFolderVar), QString::fromLatin1(name));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(path) && clock.elapsed() < 60000) QThread::usleep(500);
+    return QFileInfo::exists(path);
+}
+
+// A copy's own program folder and settings, its "ready", and its start on its go file.
+bool startWhenTold() {
+    SetProgramFolder(qEnvironmentVariable(kFolderVar));
+    SetSettingsFile(qEnvironmentVariable(kSettingsVar));
+    say(QStringLiteral("ready"));
+    return waitForFile(qgetenv(kGoVar).constData());
+}
+
+// Where a held copy waits: it says "held" and goes on once the parent makes its file.
+void holdHere() {
+    if (!qEnvironmentVariableIsSet(kHoldVar)) return;
+    say(QStringLiteral("held"));
+    waitForFile(qgetenv(kHoldVar).constData());
+}
+
+// What the copy was told, then its working database until the parent says "release".
+void tellAndHold(const PromptScript& script) {
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::MessageBox && r.icon != vbQuestion)
+            say(QStringLiteral("message ") + r.text);
+    say(QStringLiteral("working ") +
+        (gDatabase ? QFileInfo(gDatabase->path()).fileName() + QLatin1Char(' ') +
+                         gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString()
+                   : QStringLiteral("none")));
+    waitForFile("release");
+    gDatabase.reset();
+    gDbReady = false;
+    pointAt(TestFolder());
+}
+
+}  // namespace
+
+// "Восстановить со съемного диска" of the file shared.mdb from the copy's own disk, over
+// the shared.mdb in the folder; the copy works in its own database till then.
+CHILD_TEST(CopyChild, RestoresFromADisk, kRestoreDiskVar) {
+    const QString disk = qEnvironmentVariable(kRestoreDiskVar);
+    if (!startWhenTold()) return;
+    SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+    DbError err;
+    gDatabase = Database::open(qEnvironmentVariable(kWorkingVar), true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+    gDbReady = true;
+    SetFileCommandPointHook([](const char* point) {
+        if (std::strcmp(point, "restore copy checked") == 0) holdHere();
+    });
+    PromptScript script;
+    script
+        .drive([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); })
+        .answerText(JoinPath(disk, QStringLiteral("shared.mdb")))
+        .answer(vbYes);
+    RestoreDatabaseFromDiskCommand();
+    SetFileCommandPointHook(nullptr);
+    SetDriveLister(nullptr);
+    tellAndHold(script);
+}
+
+// A new database in the folder, with sample records when told (held, when told, while
+// the last of them are written).
+CHILD_TEST(CopyChild, MakesANewDatabase, kNewDatabaseVar) {
+    const bool samples = qEnvironmentVariable(kNewDatabaseVar) == QLatin1String("samples");
+    if (!startWhenTold()) return;
+    SetSampleTextHook([](const QString& table, const QString& builtIn) {
+        if (table == QLatin1String("RASP")) holdHere();
+        return builtIn;
+    });
+    PromptScript script;
+    QString path;
+    CreateNewDatabase(path, !samples);
+    SetSampleTextHook(nullptr);
+    tellAndHold(script);
+}
+
+namespace {
+
+// A copy of the program started by a test, and what it has said so far.
+class RunningCopy {
+public:
+    RunningCopy(const char* filter, const QList<QPair<const char*, QString>>& vars)
+        : process_(startCopy(filter, vars)) {}
+    ~RunningCopy() {
+        if (process_->state() != QProcess::NotRunning && !process_->waitForFinished(60000))
+            process_->kill();
+        delete process_;
+    }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    // Reads until the copy has said a line starting with `head`; that line without it.
+    QString waitFor(const QString& head) {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            for (const QString& line : said())
+                if (line.startsWith(head)) return line.mid(head.size());
+            if (clock.elapsed() > 90000 || process_->state() == QProcess::NotRunning) break;
+            process_->waitForReadyRead(20);
+            out_ += process_->readAllStandardOutput();
+        }
+        out_ += process_->readAllStandardOutput();
+        ADD_FAILURE() << "no \"" << head.toStdString() << "\" from the copy:\n"
+                      << out_.toStdString();
+        return QString();
+    }
+    QStringList said() const { return QString::fromUtf8(out_).split(QLatin1Char('\n')); }
+    QStringList messages() const {
+        QStringList texts;
+        for (const QString& line : said())
+            if (line.startsWith(QLatin1String("message "))) texts << line.mid(8);
+        return texts;
+    }
+
+private:
+    QProcess* process_;
+    QByteArray out_;
+};
+
+void tell(const QString& folder, const char* name) {
+    WriteTestFile(JoinPath(folder, QString::fromLatin1(name)), name);
+}
+
+// A database of the folder with its settings record named `name`, copied from `from`.
+QString namedCopy(const QString& from, const QString& to, const QString& name) {
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    EXPECT_TRUE(QFile::copy(from, to));
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(to, true, &err);
+    EXPECT_TRUE(db && db->execute(QStringLiteral("UPDATE RASP SET NAIM = ?"), {name}));
+    return to;
+}
+
+QString nameIn(const QString& path) {
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(path, true, &err);
+    return db ? db->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString()
+              : QStringLiteral("<no database>");
+}
+
+QStringList databaseFilesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.mdb*"), QStringLiteral("*.part")},
+                                  QDir::Files | QDir::Hidden);
+}
+
+// Copies A and B of the child test `filter` in folder, each with its own settings and
+// the variables `more` gives it: A held at its hold point while B runs to its end, or
+// both started at once. What each works in at the end, and the copies, holding it till
+// the folder's "release".
+struct TwoCopies {
+    std::unique_ptr<RunningCopy> a;
+    std::unique_ptr<RunningCopy> b;
+    QString aWorks;
+    QString bWorks;
+};
+
+TwoCopies runTwoCopies(
+    const char* filter, const QString& folder, bool aHeld,
+    const std::function<QList<QPair<const char*, QString>>(const QString& own)>& more) {
+    TwoCopies two;
+    for (const char* who : {"A", "B"}) {
+        const QString own = QString::fromLatin1(who);
+        QList<QPair<const char*, QString>> vars = {
+            {kFolderVar, folder},
+            {kSettingsVar, JoinPath(folder, own + QStringLiteral(".ini"))},
+            {kGoVar, aHeld ? QStringLiteral("go-") + own : QStringLiteral("go")}};
+        if (aHeld && own == QLatin1String("A")) vars.append({kHoldVar, QStringLiteral("on-A")});
+        (own == QLatin1String("A") ? two.a : two.b) =
+            std::make_unique<RunningCopy>(filter, vars + more(own));
+    }
+    two.a->waitFor(QStringLiteral("ready"));
+    two.b->waitFor(QStringLiteral("ready"));
+    if (aHeld) {
+        tell(folder, "go-A");
+        two.a->waitFor(QStringLiteral("held"));
+        tell(folder, "go-B");
+        two.bWorks = two.b->waitFor(QStringLiteral("working "));
+        tell(folder, "on-A");
+        two.aWorks = two.a->waitFor(QStringLiteral("working "));
+    } else {
+        tell(folder, "go");
+        two.aWorks = two.a->waitFor(QStringLiteral("working "));
+        two.bWorks = two.b->waitFor(QStringLiteral("working "));
+    }
+    return two;
+}
+
+}  // namespace
+
+// Copy A is held after the check of its copy while copy B restores the same name; then
+// both go at once. Whoever puts its file in place first works in it, and the other is
+// told so and works on in its own database: no file the other made is touched, and
+// nothing of either stays beside them.
+TEST(StartCopies, TwoCopiesRestoringOneNameTouchNothingOfEachOther) {
+    const QString empty = OpenEmptyDatabase(QStringLiteral("empty.mdb"));
+    CloseTestDatabase();
+    for (const bool aHeld : {true, false}) {
+        SCOPED_TRACE(aHeld ? "A held after its check" : "both at once");
+        const QString folder =
+            TestFile(aHeld ? QStringLiteral("held") : QStringLiteral("together"));
+        const QString shared = namedCopy(empty, JoinPath(folder, QStringLiteral("shared.mdb")),
+                                         QStringLiteral("Прежняя"));
+        TwoCopies two =
+            runTwoCopies("CopyChild.RestoresFromADisk", folder, aHeld, [&](const QString& own) {
+                const QString disk =
+                    TestFile(QFileInfo(folder).fileName() + QStringLiteral("-disk-") + own);
+                namedCopy(empty, JoinPath(disk, QStringLiteral("shared.mdb")),
+                          QStringLiteral("Копия ") + own);
+                const QString working =
+                    namedCopy(empty, JoinPath(folder, own.toLower() + QStringLiteral(".mdb")), own);
+                return QList<QPair<const char*, QString>>{{kRestoreDiskVar, disk},
+                                                          {kWorkingVar, working}};
+            });
+        const QString& aWorks = two.aWorks;
+        const QString& bWorks = two.bWorks;
+        RunningCopy& a = *two.a;
+        RunningCopy& b = *two.b;
+        const QString inUse = QStringLiteral("Файл ") + shared +
+                              QStringLiteral(
+                                  " открыт другой копией программы или другой "
+                                  "программой. Восстановление отменено: файл ") +
+                              shared + QStringLiteral(" не заменен.");
+        // Exactly one works in the restored file, its own copy; the other in its own
+        // database, told why.
+        const bool aGotIt = aWorks == QStringLiteral("shared.mdb Копия A");
+        const bool bGotIt = bWorks == QStringLiteral("shared.mdb Копия B");
+        EXPECT_NE(aGotIt, bGotIt) << aWorks.toStdString() << " / " << bWorks.toStdString();
+        if (aHeld) {
+            EXPECT_TRUE(bGotIt);
+        }
+        RunningCopy& winner = aGotIt ? a : b;
+        RunningCopy& loser = aGotIt ? b : a;
+        EXPECT_EQ(aGotIt ? bWorks : aWorks,
+                  aGotIt ? QStringLiteral("b.mdb B") : QStringLiteral("a.mdb A"));
+        EXPECT_EQ(winner.messages(), QStringList());
+        EXPECT_EQ(loser.messages(), QStringList{inUse});
+        tell(folder, "release");
+        two = {};
+        EXPECT_EQ(nameIn(shared), aGotIt ? QStringLiteral("Копия A") : QStringLiteral("Копия B"));
+        EXPECT_EQ(nameIn(JoinPath(folder, QStringLiteral("a.mdb"))), QStringLiteral("A"));
+        EXPECT_EQ(nameIn(JoinPath(folder, QStringLiteral("b.mdb"))), QStringLiteral("B"));
+        EXPECT_EQ(databaseFilesIn(folder),
+                  (QStringList{QStringLiteral("a.mdb"), QStringLiteral("b.mdb"),
+                               QStringLiteral("shared.mdb")}));
+        EXPECT_EQ(TemporariesIn(folder), QStringList());
+    }
+}
+
+// Copy A is held while it writes the last sample records of its new database, and copy
+// B makes one meanwhile; then both at once. Each gets a database of its own under the
+// next free name, and neither touches the other's.
+TEST(StartCopies, TwoCopiesMakingNewDatabasesInOneFolderGetOneEach) {
+    for (const bool aHeld : {true, false}) {
+        SCOPED_TRACE(aHeld ? "A held in its sample records" : "both at once");
+        const QString folder =
+            TestFile(aHeld ? QStringLiteral("held") : QStringLiteral("together"));
+        QDir().mkpath(folder);
+        TwoCopies two =
+            runTwoCopies("CopyChild.MakesANewDatabase", folder, aHeld, [aHeld](const QString& own) {
+                return QList<QPair<const char*, QString>>{
+                    {kNewDatabaseVar, aHeld && own == QLatin1String("A")
+                                          ? QStringLiteral("samples")
+                                          : QStringLiteral("empty")}};
+            });
+        if (aHeld) {
+            EXPECT_EQ(two.bWorks, QStringLiteral("tess0.mdb "));
+            EXPECT_TRUE(two.aWorks.startsWith(QStringLiteral("tess1.mdb ")))
+                << two.aWorks.toStdString();
+            EXPECT_NE(two.aWorks, QStringLiteral("tess1.mdb "));  // the sample institution
+        } else {
+            EXPECT_EQ(QStringList({two.aWorks, two.bWorks}).join(QLatin1Char('|')),
+                      two.aWorks == QLatin1String("tess0.mdb ")
+                          ? QStringLiteral("tess0.mdb |tess1.mdb ")
+                          : QStringLiteral("tess1.mdb |tess0.mdb "));
+        }
+        EXPECT_EQ(two.a->messages(), QStringList());
+        EXPECT_EQ(two.b->messages(), QStringList());
+        tell(folder, "release");
+        two = {};
+        EXPECT_EQ(databaseFilesIn(folder),
+                  (QStringList{QStringLiteral("tess0.mdb"), QStringLiteral("tess1.mdb")}));
+        for (const char* name : {"tess0.mdb", "tess1.mdb"}) {
+            DbError err;
+            std::unique_ptr<Database> db =
+                Database::open(JoinPath(folder, QString::fromLatin1(name)), true, &err);
+            ASSERT_TRUE(db) << name;
+            EXPECT_TRUE(IntegrityOk(*db)) << name;
+        }
+        EXPECT_EQ(TemporariesIn(folder), QStringList());
+    }
 }

@@ -2,15 +2,18 @@
 // with the sample records.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "db/DatabaseFile.h"
 #include "db/NewDatabase.h"
 #include "db/SharedState.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "support/BadFiles.h"
@@ -240,26 +243,82 @@ TEST(NewDatabase, FailureInTheSampleRecordsLeavesNoneOfThem) {
     EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files), QStringList());
 }
 
-TEST(NewDatabase, IsBuiltUnderATemporaryNameAndPrivate) {
-    // What an interrupted creation left is cleared, not taken for a database.
-    WriteTestFile(QStringLiteral("tess0.mdb.part"), "half a file");
-    QString seenWhileBuilding;
-    static QString* seen = nullptr;
+TEST(NewDatabase, IsBuiltUnderATemporaryNameOfItsOwnAndPrivate) {
+    // A file of the name an earlier version built under is someone else's: it stays.
+    const QString earlierVersions = WriteTestFile(QStringLiteral("tess0.mdb.part"), "half a file");
+    static QStringList* seen = nullptr;
+    QStringList seenWhileBuilding;
     seen = &seenWhileBuilding;
     HookGuard hook([](const QString& table, const QString& builtIn) {
         if (table == QLatin1String("SPPREP"))
-            *seen = QDir(TestFolder())
-                        .entryList({QStringLiteral("tess*")}, QDir::Files)
-                        .join(QLatin1Char(','));
+            *seen = QDir(TestFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         return builtIn;
     });
     QString path;
     PromptScript script;
     ASSERT_TRUE(CreateNewDatabase(path, false));
-    EXPECT_EQ(seenWhileBuilding, QStringLiteral("tess0.mdb.part"));
+    // While it is built: one short temporary of this process, noted for the next start
+    // to clear should the process be killed, and its journal.
+    seenWhileBuilding.removeAll(QStringLiteral("tess0.mdb.part"));
+    seenWhileBuilding.removeAll(QStringLiteral("tessora.ini"));
+    const QStringList temporaries =
+        seenWhileBuilding.filter(QRegularExpression(QStringLiteral("^tessora-.*\\.part$")));
+    ASSERT_EQ(temporaries.size(), 1) << seenWhileBuilding.join(QLatin1Char(' ')).toStdString();
+    const QString temporary = temporaries.first();
+    EXPECT_EQ(TemporaryWriterOf(temporary), QCoreApplication::applicationPid());
+    EXPECT_TRUE(seenWhileBuilding.filter(QStringLiteral("tess0.mdb")).isEmpty())
+        << seenWhileBuilding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(seenWhileBuilding.contains(QStringLiteral(".tessora-temporary")));
+    // Done: the database under its name, nothing of the temporary beside it.
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(TestFile(QStringLiteral(".tessora-temporary"))));
     EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files),
-              QStringList{QStringLiteral("tess0.mdb")});
+              (QStringList{QStringLiteral("tess0.mdb"), QStringLiteral("tess0.mdb.part")}));
     EXPECT_EQ(PermissionBits(path), 0600);
+    QFile left(earlierVersions);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), QByteArray("half a file"));
+}
+
+// Another copy of the program takes the name while the new database is built: the file
+// it made stays as it is, and the new database takes the next free name; a name the
+// caller gave is not taken over either.
+TEST(NewDatabase, TakesItsNameOnlyWhereNoFileHasIt) {
+    static QString* planted = nullptr;
+    for (const bool nameGiven : {true, false}) {
+        SCOPED_TRACE(nameGiven ? "a name given" : "the first free name");
+        QString other =
+            TestFile(nameGiven ? QStringLiteral("своя.mdb") : QStringLiteral("tess0.mdb"));
+        planted = &other;
+        HookGuard hook([](const QString& table, const QString& builtIn) {
+            if (table == QLatin1String("RASP")) WriteTestFile(*planted, "another copy's file");
+            return builtIn;
+        });
+        QString path = nameGiven ? other : QString();
+        PromptScript script;
+        const bool made = CreateNewDatabase(path, false);
+        QFile kept(other);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("another copy's file"));
+        EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+        if (nameGiven) {
+            EXPECT_FALSE(made);
+            EXPECT_FALSE(gDatabase);
+            EXPECT_EQ(script.texts(),
+                      QStringList{QStringLiteral("Произошла ошибка при создании файла базы данных. "
+                                                 "Ошибка: 3204 База данных уже существует..")});
+            EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files),
+                      QStringList{QStringLiteral("своя.mdb")});
+        } else {
+            ASSERT_TRUE(made) << script.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(script.texts(), QStringList());
+            EXPECT_EQ(path, TestFile(QStringLiteral("tess1.mdb")));
+            ASSERT_TRUE(gDatabase);
+            EXPECT_EQ(gDatabase->path(), path);
+            EXPECT_EQ(rows("SPSTUD"), 99);
+        }
+        CloseTestDatabase();
+    }
 }
 
 TEST(NewDatabase, FailedCreationIsReportedAndClosesTheOpenDatabase) {

@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <cerrno>
@@ -54,6 +55,7 @@
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/PrintToFile.h"
+#include "support/SyscallTrace.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -165,18 +167,6 @@ qint64 bytesRead(qint64 pid) {
     return -1;
 }
 
-// Polls until done() or the process ends, for at most 30 s.
-bool pollUntil(QProcess& process, const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 30000) {
-        if (done()) return true;
-        if (process.state() != QProcess::Running) return false;
-        process.waitForFinished(5);
-    }
-    return false;
-}
-
 }  // namespace
 
 // ---- the writer ----
@@ -207,12 +197,12 @@ TEST(WorkbookWriter, ASheetFedSlowlyIsReadToItsEnd) {
     process.start(writerProgram(), {target});
     ASSERT_TRUE(process.waitForStarted(10000));
     const qint64 pid = process.processId();
-    ASSERT_TRUE(pollUntil(process, [pid] { return waitsOnInput(pid); }));
+    ASSERT_TRUE(PollUntil(process, [pid] { return waitsOnInput(pid); }));
     const qint64 before = bytesRead(pid);
     process.write(json.left(cut));
     ASSERT_TRUE(process.waitForBytesWritten(10000));
     // The first part is read, and the writer waits for the rest.
-    const bool waits = pollUntil(process, [pid, before, cut] {
+    const bool waits = PollUntil(process, [pid, before, cut] {
         return bytesRead(pid) >= before + cut && waitsOnInput(pid);
     });
     EXPECT_TRUE(waits) << "the writer stopped after the first part";
@@ -353,6 +343,45 @@ TEST(WorkbookWriter, ItsFilesAreOpenToTheirOwnerOnly) {
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
     EXPECT_EQ(other.readAll(), QByteArray("not to be touched"));
     EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+}
+
+// The writer killed while its child still writes the workbook, as a kill of the writer
+// alone would end it: once the program has removed the temporary it handed over, nothing
+// the child does afterwards leaves a file in the folder.
+TEST(WorkbookWriter, AWriterKilledWhileItsChildWritesLeavesNothingBehind) {
+    const QString target = TestFile(QStringLiteral("ведомость.xlsx"));
+    const QString part = CreateTemporaryBeside(target);
+    ASSERT_FALSE(part.isEmpty());
+    QProcess writer;
+    writer.start(writerProgram(), {target, part});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    writer.write(sheetJson(30000, 6, 40));
+    writer.closeWriteChannel();
+    // The child that runs the library, once the writer has started it.
+    const qint64 pid = writer.processId();
+    qint64 child = 0;
+    ASSERT_TRUE(PollUntil(writer, [pid, &child] {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly)) return false;
+        child = children.readAll().trimmed().split(' ').first().toLongLong();
+        return child > 0;
+    }));
+    ::kill(pid_t(pid), SIGKILL);
+    writer.waitForFinished(10000);
+    // What the program does when its writer fails.
+    ASSERT_TRUE(QFile::remove(part));
+    // The child has ended (or is left to its new parent to be reaped).
+    const auto ended = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended() && clock.elapsed() < 60000) QThread::msleep(10);
+    EXPECT_TRUE(ended());
+    EXPECT_EQ(filesIn(TestFolder()), QStringList());
 }
 
 // The writer under a limit of its address space, from far too little to enough: it
@@ -529,228 +558,24 @@ CHILD_TEST(SaveChild, SavesAStatement, kFormatVar) {
 
 namespace {
 
-// The calls a save makes on its files; a kill at each of them is tried.
-const QStringList kFileCalls = {
-    QStringLiteral("openat"),    QStringLiteral("write"),     QStringLiteral("pwrite64"),
-    QStringLiteral("writev"),    QStringLiteral("ftruncate"), QStringLiteral("fsync"),
-    QStringLiteral("fdatasync"), QStringLiteral("rename"),    QStringLiteral("renameat"),
-    QStringLiteral("renameat2"), QStringLiteral("unlink"),    QStringLiteral("unlinkat")};
+// The process a kill may stop that runs no program of its own.
+const QString kWritersChild = QStringLiteral("the writer's child that runs libxlsxwriter");
 
-QString straceProgram() { return QStandardPaths::findExecutable(QStringLiteral("strace")); }
-
-// Why strace cannot stop processes here, or nothing.
-QString straceProblem() {
-    if (straceProgram().isEmpty())
-        return QStringLiteral("strace is not installed (scripts/deps.sh installs it)");
-    QProcess probe;
-    probe.start(straceProgram(), {"-f", "-qq", "-o", "/dev/null", "-e", "trace=openat", "true"});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
-        probe.exitCode() != 0)
-        return QStringLiteral("strace cannot trace here: ") +
-               QString::fromUtf8(probe.readAllStandardError());
-    return QString();
-}
-
-// strace writes the bytes of a name that are not plain ASCII as octal escapes.
-QString unescaped(const QString& line) {
-    const QByteArray raw = line.toUtf8();
-    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-    QByteArray bytes;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) == '\\' && i + 3 < raw.size() && octal(raw.at(i + 1)) &&
-            octal(raw.at(i + 2)) && octal(raw.at(i + 3))) {
-            bytes += char(raw.mid(i + 1, 3).toInt(nullptr, 8));
-            i += 3;
-        } else {
-            bytes += raw.at(i);
-        }
-    }
-    return QString::fromUtf8(bytes);
-}
-
-struct Traced {
-    bool finished = false;
-    qint64 pid = 0;  // the running process strace was set on, if it was one
-    QByteArray out;
-    QStringList log;  // strace's record, one call a line
-};
-
-QProcessEnvironment tracedEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The leak check stops every thread with ptrace, which strace holds already.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(
-        QStringLiteral("ASAN_OPTIONS"),
-        (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-    return env;
-}
-
-QStringList straceArguments(const QString& logFile, const QStringList& watched,
-                            const QString& inject) {
-    QStringList args = {"-f", "-q", "-o", logFile};
-    for (const QString& path : watched) args << "-P" << path;
-    args << "-e" << QStringLiteral("trace=execve,") + kFileCalls.join(QLatin1Char(','));
-    if (!inject.isEmpty()) args << "-e" << QStringLiteral("inject=") + inject;
-    return args;
-}
-
-QStringList readLog(const QString& logFile) {
-    QFile log(logFile);
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    return unescaped(QString::fromUtf8(log.readAll())).split('\n', Qt::SkipEmptyParts);
-}
-
-// Whether every thread of the process is watched by a tracer.
-bool traced(qint64 pid) {
-    const QStringList tasks =
-        QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (tasks.isEmpty()) return false;
-    for (const QString& task : tasks) {
-        QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task));
-        if (!status.open(QIODevice::ReadOnly)) return false;
-        const QByteArray text = status.readAll();
-        const int at = int(text.indexOf("TracerPid:"));
-        if (at < 0 || text.mid(at + 10).trimmed().startsWith('0')) return false;
-    }
-    return true;
-}
-
-// The files a traced save works on, known once its process runs: the temporaries are
-// named after it.
-using WatchedFiles = std::function<QStringList(qint64 pid)>;
-
-// The first temporaries a process makes beside target.
-QStringList temporariesOf(const QString& target, qint64 pid) {
-    QStringList names;
-    for (int n = 1; n <= 3; ++n) names << TemporaryNameIn(QFileInfo(target).absolutePath(), pid, n);
-    return names;
-}
-
-// Sets strace on the started process, which records the calls of kFileCalls made on the
-// watched files (and the programs started) and, when `inject` says so, stops the process
-// at one of them or makes it fail: "rename:signal=SIGKILL:when=1". Then go() lets the
-// process on, and the record is read once it ends.
-Traced traceProcess(QProcess& process, const WatchedFiles& watched, const QString& inject,
-                    const std::function<void()>& go, Traced t = {}) {
-    const QString logFile = TestFile(QStringLiteral("strace.log"));
-    QFile::remove(logFile);
-    const qint64 pid = process.processId();
-    QProcess strace;
-    strace.start(straceProgram(), straceArguments(logFile, watched(pid), inject)
-                                      << "-p" << QString::number(pid));
-    if (!strace.waitForStarted(10000) || !pollUntil(strace, [pid] { return traced(pid); })) {
-        process.kill();
-        process.waitForFinished(10000);
-        return t;
-    }
-    t.pid = pid;
-    go();
-    t.finished = process.waitForFinished(180000) && strace.waitForFinished(60000);
-    t.out += process.readAllStandardOutput();
-    t.log = readLog(logFile);
-    return t;
-}
-
-// Runs the writer by hand on target, traced as traceProcess says, with the sheet in
+// Runs the writer by hand on target, traced as TraceProcess says, with the sheet in
 // inputFile on its standard input once strace watches it.
 Traced runWriterTraced(const QString& target, const WatchedFiles& watched, const QString& inject,
                        const QString& inputFile) {
     QProcess process;
-    process.setProcessEnvironment(tracedEnvironment());
+    process.setProcessEnvironment(TracedEnvironment());
     process.start(writerProgram(), {target});
     if (!process.waitForStarted(10000)) return {};
     QFile input(inputFile);
     if (!input.open(QIODevice::ReadOnly)) return {};
     const QByteArray sheet = input.readAll();
-    return traceProcess(process, watched, inject, [&process, &sheet] {
+    return TraceProcess(process, watched, inject, [&process, &sheet] {
         process.write(sheet);
         process.closeWriteChannel();
     });
-}
-
-// Runs the test program's child test `filter` with env; once it says "ready", strace
-// watches it (as traceProcess does) and it is told to go on.
-Traced runChildTraced(const QString& filter, const QProcessEnvironment& env,
-                      const WatchedFiles& watched, const QString& inject) {
-    Traced t;
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + filter});
-    if (!child.waitForStarted(10000)) return t;
-    if (!pollUntil(child, [&child, &t] {
-            t.out += child.readAllStandardOutput();
-            return t.out.contains("ready\n");
-        }))
-        return t;
-    return traceProcess(
-        child, watched, inject, [&child] { child.write("go\n"); }, t);
-}
-
-const QRegularExpression kCallLine(QStringLiteral("^(\\d+) +(\\w+)\\("));
-
-// How many times each call was made on the watched files, by the process that made it
-// most often (strace counts the calls of each process apart).
-QMap<QString, int> callCounts(const QStringList& log) {
-    QHash<QString, QHash<QString, int>> perProcess;
-    for (const QString& line : log) {
-        const QRegularExpressionMatch m = kCallLine.match(line);
-        if (m.hasMatch() && m.captured(2) != QLatin1String("execve"))
-            ++perProcess[m.captured(2)][m.captured(1)];
-    }
-    QMap<QString, int> counts;
-    for (auto it = perProcess.cbegin(); it != perProcess.cend(); ++it)
-        for (int n : it.value()) counts[it.key()] = qMax(counts.value(it.key()), n);
-    return counts;
-}
-
-// The call a kill stopped and the program of the process it stopped.
-struct Stopped {
-    QString call;
-    QString program;
-};
-
-Stopped stoppedCall(const Traced& traced) {
-    QHash<QString, QString> programs;  // pid -> the program it runs
-    if (traced.pid) programs[QString::number(traced.pid)] = QStringLiteral("the program");
-    QHash<QString, QString> lastCall;  // pid -> its last call
-    for (const QString& line : traced.log) {
-        const QRegularExpressionMatch m = kCallLine.match(line);
-        if (m.hasMatch()) {
-            if (m.captured(2) == QLatin1String("execve")) {
-                const int quote = int(line.indexOf(QLatin1Char('"')));
-                programs[m.captured(1)] =
-                    QFileInfo(line.mid(quote + 1, line.indexOf('"', quote + 1) - quote - 1))
-                        .fileName();
-            } else {
-                lastCall[m.captured(1)] = line.mid(m.capturedStart(2));
-            }
-            continue;
-        }
-        static const QRegularExpression killed(
-            QStringLiteral("^(\\d+) +\\+\\+\\+ killed by SIGKILL"));
-        const QRegularExpressionMatch k = killed.match(line);
-        // The threads of the stopped process end with it: the one stopped in a call.
-        if (k.hasMatch() && lastCall.contains(k.captured(1))) {
-            const QString pid = k.captured(1);
-            return {
-                lastCall.value(pid),
-                programs.value(pid, QStringLiteral("the writer's child that runs libxlsxwriter"))};
-        }
-    }
-    return {};
-}
-
-// The kills tried: at the first, the middle and the last time each call was made.
-QList<QPair<QString, int>> killPlan(const QMap<QString, int>& counts) {
-    QList<QPair<QString, int>> plan;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        QList<int> at{1, (it.value() + 1) / 2, it.value()};
-        std::sort(at.begin(), at.end());
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-        for (int n : at) plan.append({it.key(), n});
-    }
-    return plan;
 }
 
 QByteArray contentOf(const QString& path) {
@@ -801,7 +626,7 @@ QStringList linesStarting(const QByteArray& out, const QString& head) {
 class SaveKillSweep : public testing::Test {
 protected:
     void SetUp() override {
-        const QString problem = straceProblem();
+        const QString problem = StraceProblem();
         if (!problem.isEmpty()) GTEST_SKIP() << problem.toStdString();
         folder_ = TestFile(QStringLiteral("Документы"));
         QDir().mkpath(folder_);
@@ -809,15 +634,15 @@ protected:
 
     // The save of the statement, as a process of its own under strace.
     Traced save(const QString& format, const QString& target, const QString& inject) {
-        QProcessEnvironment env = tracedEnvironment();
+        QProcessEnvironment env = TracedEnvironment();
         env.insert(QString::fromLatin1(kFormatVar), format);
         env.insert(QString::fromLatin1(kFolderVar), TestFolder());
         env.insert(QString::fromLatin1(kTargetVar), target);
         env.insert(QString::fromLatin1(kTitleVar), kNewTitle);
-        return runChildTraced(
+        return RunChildTraced(
             QStringLiteral("SaveChild.SavesAStatement"), env,
             [target](qint64 pid) {
-                return QStringList{writerProgram(), target} + temporariesOf(target, pid);
+                return QStringList{writerProgram(), target} + TemporariesOf(target, pid);
             },
             inject);
     }
@@ -843,16 +668,15 @@ protected:
         EXPECT_EQ(linesStarting(full.out, QStringLiteral("message ")), QStringList());
         EXPECT_EQ(foundAt(file, target, earlier), QStringLiteral("the new file, whole"))
             << full.out.toStdString();
-        const QMap<QString, int> counts = callCounts(full.log);
+        const QMap<QString, int> counts = CallCounts(full.log);
         EXPECT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
 
-        for (const auto& [call, n] : killPlan(counts)) {
+        for (const auto& [call, n] : KillPlan(counts)) {
             SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
             WriteTestFile(target, earlier);
-            const Traced t =
-                save(format, target, call + QStringLiteral(":signal=SIGKILL:when=%1").arg(n));
+            const Traced t = save(format, target, KillAt(call, n));
             ASSERT_TRUE(t.finished);
-            const Stopped stopped = stoppedCall(t);
+            const Stopped stopped = StoppedCall(t, kWritersChild);
             const QString found = foundAt(file, target, earlier);
             EXPECT_TRUE(whole(found)) << found.toStdString();
             QStringList left = filesIn(folder_);
@@ -901,20 +725,19 @@ TEST_F(SaveKillSweep, TheWorkbookWriterByHandNeverCostsAnEarlierFile) {
     }
     const QByteArray earlier = contentOf(target);
     const WatchedFiles watched = [target](qint64 pid) {
-        return QStringList{writerProgram(), target} + temporariesOf(target, pid);
+        return QStringList{writerProgram(), target} + TemporariesOf(target, pid);
     };
     const Traced full = runWriterTraced(target, watched, QString(), input);
     ASSERT_TRUE(full.finished);
     ASSERT_EQ(workbookRows(target).size(), kRows);
-    const QMap<QString, int> counts = callCounts(full.log);
+    const QMap<QString, int> counts = CallCounts(full.log);
     EXPECT_TRUE(counts.contains(QStringLiteral("rename"))) << full.log.join('\n').toStdString();
-    for (const auto& [call, n] : killPlan(counts)) {
+    for (const auto& [call, n] : KillPlan(counts)) {
         SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
         WriteTestFile(target, earlier);
-        const Traced t = runWriterTraced(
-            target, watched, call + QStringLiteral(":signal=SIGKILL:when=%1").arg(n), input);
+        const Traced t = runWriterTraced(target, watched, KillAt(call, n), input);
         ASSERT_TRUE(t.finished);
-        const Stopped stopped = stoppedCall(t);
+        const Stopped stopped = StoppedCall(t, kWritersChild);
         const QByteArray now = contentOf(target);
         const bool isEarlier = now == earlier;
         const bool isNew = !isEarlier && workbookRows(target).size() == kRows;

@@ -1,0 +1,257 @@
+// The making of a new database and the restore from a removable disk, each killed at
+// the system calls it makes on its files (strace stops the process there as kill -9
+// would), each kill followed by the program's next start: the start opens a whole
+// database without a question (the earlier one or the new one) and clears every
+// temporary the kill left; nothing half made stays under a database's name.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <cstdio>
+#include <memory>
+
+#include "app/DatabaseCommands.h"
+#include "app/Startup.h"
+#include "app/frmDrive.h"
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Database.h"
+#include "platform/Folders.h"
+#include "platform/Prompt.h"
+#include "platform/Settings.h"
+#include "support/ChildTest.h"
+#include "support/DbFixture.h"
+#include "support/FaultSweep.h"
+#include "support/SyscallTrace.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const char* const kFolderVar = "TESSORA_KILL_FOLDER";
+const char* const kCommandVar = "TESSORA_KILL_COMMAND";
+const char* const kDiskVar = "TESSORA_KILL_DISK";
+
+const QString kEarlier = QStringLiteral("Рабочая");
+const QString kRestored = QStringLiteral("С диска");
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void pointAt(const QString& folder) {
+    SetProgramFolder(folder);
+    SetSettingsFile(JoinPath(folder, QStringLiteral("tessora.ini")));
+}
+
+}  // namespace
+
+// The command, as the user gives it in the main window's "Файл" menu, on the working
+// database the parent's settings name; the process is stopped by strace somewhere in it.
+CHILD_TEST(KillChild, RunsAFileCommand, kCommandVar) {
+    const QString folder = qEnvironmentVariable(kFolderVar);
+    const QString command = qEnvironmentVariable(kCommandVar);
+    const QString disk = qEnvironmentVariable(kDiskVar);
+    pointAt(folder);
+    SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+    DbError err;
+    gDatabase = Database::open(GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()),
+                               true, &err);
+    ASSERT_TRUE(gDatabase) << err.description.toStdString();
+    gDbReady = true;
+    // strace, started by the parent, may watch this process; the command starts once it
+    // does.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    say(QStringLiteral("ready"));
+    char go[8] = {};
+    if (!std::fgets(go, sizeof go, stdin)) return;
+    {
+        PromptScript script;
+        if (command == QLatin1String("restore")) {
+            script
+                .drive([](QDialog* d) {
+                    d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+                })
+                .answerText(JoinPath(disk, QStringLiteral("work.mdb")))
+                .answer(vbYes);
+            RestoreDatabaseFromDiskCommand();
+        } else {
+            script.answer(vbNo);  // no sample records
+            CreateDatabaseCommand();
+        }
+        for (const PromptRecord& r : script.records())
+            if (r.kind == PromptKind::MessageBox && r.icon != vbQuestion)
+                say(QStringLiteral("message ") + r.text);
+    }
+    gDatabase.reset();
+    gDbReady = false;
+    SetDriveLister(nullptr);
+    pointAt(TestFolder());
+}
+
+namespace {
+
+class FileKillSweep : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString problem = StraceProblem();
+        if (!problem.isEmpty()) GTEST_SKIP() << problem.toStdString();
+        disk_ = TestFile(QStringLiteral("usb"));
+        QDir().mkpath(disk_);
+        work_ = QFileInfo(OpenEmptyDatabase(QStringLiteral("work.mdb"))).absoluteFilePath();
+        Exec(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kEarlier});
+        CloseTestDatabase();
+        const QString onDisk = JoinPath(disk_, QStringLiteral("work.mdb"));
+        ASSERT_TRUE(QFile::copy(work_, onDisk));
+        {
+            DbError err;
+            std::unique_ptr<Database> db = Database::open(onDisk, true, &err);
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(db->execute(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kRestored}));
+        }
+        earlier_ = contentOf(work_);
+    }
+
+    static QByteArray contentOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The program folder as the command finds it: the working database and nothing else.
+    void fresh() {
+        for (const QString& name : QDir(TestFolder()).entryList(QDir::Files | QDir::Hidden))
+            if (name != QLatin1String("strace.log")) QFile::remove(TestFile(name));
+        WriteTestFile(work_, earlier_);
+        QFile::setPermissions(work_, QFile::ReadOwner | QFile::WriteOwner);
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), work_);
+    }
+
+    Traced run(const QString& command, const QStringList& names, const QString& inject) {
+        QProcessEnvironment env = TracedEnvironment();
+        env.insert(QString::fromLatin1(kFolderVar), TestFolder());
+        env.insert(QString::fromLatin1(kCommandVar), command);
+        env.insert(QString::fromLatin1(kDiskVar), disk_);
+        return RunChildTraced(
+            QStringLiteral("KillChild.RunsAFileCommand"), env,
+            [names](qint64 pid) {
+                QStringList watched;
+                for (const QString& name : names) {
+                    const QString path = TestFile(name);
+                    for (const QString& file : QStringList{path} + TemporariesOf(path, pid))
+                        watched << file << file + QStringLiteral("-journal");
+                }
+                return watched;
+            },
+            inject);
+    }
+
+    // The files of the program folder but the test's own and the main window's icon.
+    static QStringList filesLeft() {
+        QStringList files = QDir(TestFolder()).entryList(QDir::Files);
+        for (const char* name : {"tessora.ini", "strace.log", "1.gif"})
+            files.removeAll(QString::fromLatin1(name));
+        return files;
+    }
+
+    // The program's next start: it opens a whole database without a word but the splash
+    // and clears what the kill left. Returns the name in the settings record of the
+    // database it opened, and its file's name.
+    QString nextStart(QString* file) {
+        QString name;
+        {
+            PromptScript script;
+            script.answer(0);  // the splash
+            EXPECT_EQ(Main(), StartupResult::MainWindowShown)
+                << script.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(script.texts().size(), 1)
+                << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        if (gDatabase) {
+            EXPECT_TRUE(IntegrityOk(*gDatabase));
+            name = gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString();
+            *file = QFileInfo(gDatabase->path()).fileName();
+        }
+        if (frmMain* w = TheMainWindow()) w->close();
+        ProcessEvents();
+        CloseTestDatabase();
+        gDbReady = false;
+        return name;
+    }
+
+    // Runs the command once to learn its calls, then killed at each call of the plan;
+    // `check` judges what the next start found.
+    void sweep(const QString& command, const QStringList& names,
+               const std::function<void(const QString& name, const QString& file,
+                                        const QStringList& left)>& check) {
+        fresh();
+        const Traced full = run(command, names, QString());
+        ASSERT_TRUE(full.finished) << full.out.toStdString();
+        EXPECT_FALSE(full.out.contains("message ")) << full.out.toStdString();
+        const QMap<QString, int> counts = CallCounts(full.log);
+        ASSERT_FALSE(counts.isEmpty()) << full.log.join('\n').toStdString();
+        for (const auto& [call, n] : KillPlan(counts)) {
+            SCOPED_TRACE((call + QStringLiteral(" #%1").arg(n)).toStdString());
+            fresh();
+            const Traced t = run(command, names, KillAt(call, n));
+            ASSERT_TRUE(t.finished);
+            const Stopped stopped = StoppedCall(t);
+            const QStringList killedLeft = filesLeft();
+            QString file;
+            const QString name = nextStart(&file);
+            const QStringList left = filesLeft();
+            EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+            for (const QString& f : left)
+                EXPECT_FALSE(f.endsWith(QLatin1String("-journal"))) << f.toStdString();
+            check(name, file, left);
+            std::fprintf(
+                stderr, "%s, kill at %s #%d: %s\n  left: %s; the next start opened %s (%s)\n",
+                command.toUtf8().constData(), call.toUtf8().constData(), n,
+                stopped.call.isEmpty() ? "(not reached)" : stopped.call.toUtf8().constData(),
+                killedLeft.join(", ").toUtf8().constData(), file.toUtf8().constData(),
+                name.toUtf8().constData());
+        }
+    }
+
+    QString disk_;
+    QString work_;
+    QByteArray earlier_;
+};
+
+}  // namespace
+
+// Over the working file: the next start opens the earlier file or the restored one,
+// whole, and nothing is kept beside it.
+TEST_F(FileKillSweep, RestoreFromADisk) {
+    sweep(QStringLiteral("restore"), {QStringLiteral("work.mdb")},
+          [](const QString& name, const QString& file, const QStringList& left) {
+              EXPECT_EQ(file, QStringLiteral("work.mdb"));
+              EXPECT_TRUE(name == kEarlier || name == kRestored) << name.toStdString();
+              EXPECT_EQ(left, QStringList{QStringLiteral("work.mdb")});
+          });
+}
+
+// A new database beside the working one: the next start opens the working database or
+// the new one; a new file under a database's name is always a whole database.
+TEST_F(FileKillSweep, ANewDatabase) {
+    sweep(QStringLiteral("create"), {QStringLiteral("tess0.mdb")},
+          [](const QString& name, const QString& file, const QStringList& left) {
+              EXPECT_TRUE((file == QLatin1String("work.mdb") && name == kEarlier) ||
+                          (file == QLatin1String("tess0.mdb") && name.isEmpty()))
+                  << file.toStdString() << " " << name.toStdString();
+              QStringList expected{QStringLiteral("work.mdb")};
+              if (left.contains(QStringLiteral("tess0.mdb"))) {
+                  expected.prepend(QStringLiteral("tess0.mdb"));
+                  DbError err;
+                  std::unique_ptr<Database> db =
+                      Database::open(TestFile(QStringLiteral("tess0.mdb")), false, &err);
+                  ASSERT_TRUE(db) << err.description.toStdString();
+                  EXPECT_TRUE(IntegrityOk(*db));
+                  EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM MONTH")).toInt(), 12);
+              }
+              EXPECT_EQ(left, expected);
+          });
+}
