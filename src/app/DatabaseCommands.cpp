@@ -266,7 +266,8 @@ bool putInPlace(TemporaryFile& part, const QString& target, const QString& file)
     }
     if (!part.renameTo(file)) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
-                   FileWriteErrorText(part.error(), target) + QLatin1Char('.') + notReplaced(target),
+                   FileWriteErrorText(part.error(), target) + QLatin1Char('.') +
+                   notReplaced(target),
                vbCritical);
         return false;
     }
