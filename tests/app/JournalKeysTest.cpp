@@ -34,13 +34,16 @@
 namespace {
 
 // The attendance journal by lesson ("Журнал занятий") and by day ("Календарь"), and the
-// grades journal's lesson grades of a month.
-enum class Journal { AttendanceLessons, AttendanceDays, Grades };
+// grades journal: the lesson grades of a month ("Текущие"), and in the study year's view
+// ("Итоговые") September's monthly grade and the final one.
+enum class Journal { AttendanceLessons, AttendanceDays, Grades, GradesMonth, GradesFinal };
+
+bool IsGrades(Journal j) { return j != Journal::AttendanceLessons && j != Journal::AttendanceDays; }
 
 // Group "П-11" (1): five students, Борисова (2) the one chosen; group "Т-21" (2) has no
 // one. Algebra lessons of group 1 in September 2024: the 3rd, the 5th, the 10th (numbers
-// 1 and 3) and the 12th. Every student misses every lesson (2 unexcused hours) and has
-// a 5 on every day of a lesson.
+// 1 and 3) and the 12th. Every student misses every lesson (2 unexcused hours), has
+// a 5 on every day of a lesson, for September and October and for the year.
 constexpr qint64 kChosen = 2;
 const QDate kDay(2024, 9, 10);
 constexpr int kLessonOfDay = 3;  // the column by lesson: lesson 3 of the 10th
@@ -66,6 +69,11 @@ void Baseline(const std::function<void(const QString&, const QVariantList&)>& ru
             run(QStringLiteral(
                     "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, 5, ?, 0, -1)"),
                 {s, QDate(2024, 9, day)});
+    for (int s = 1; s <= 5; ++s)
+        run(QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, 5, "
+                           "'2024-09-01', 0, 0), (?, 1, 5, '2024-10-01', 0, 0), "
+                           "(?, 1, 5, '2025-06-30', 1, 0)"),
+            {s, s, s});
 }
 
 void FillCollege() {
@@ -154,7 +162,9 @@ protected:
         SaveSetting("Settings", "keyCal", journal() == Journal::AttendanceDays ? "0" : "1");
         SaveSetting("Settings", "mes1", "8");
         SaveSetting("Settings", "god1", "2024");
-        SaveSetting("Settings", "rejim", "0");
+        SaveSetting(
+            "Settings", "rejim",
+            journal() == Journal::GradesMonth || journal() == Journal::GradesFinal ? "1" : "0");
         SaveSetting("Settings", "mes", "8");
         SaveSetting("Settings", "god", "2024");
     }
@@ -174,12 +184,12 @@ protected:
         ProcessEvents();
         other = window_->mdiArea()->activeSubWindow();
         ASSERT_NE(other, nullptr);
-        window_->runCommand(journal() == Journal::Grades ? QStringLiteral("mnuuspevaemost")
-                                                         : QStringLiteral("mnuposechaemost"));
+        window_->runCommand(IsGrades(journal()) ? QStringLiteral("mnuuspevaemost")
+                                                : QStringLiteral("mnuposechaemost"));
         ProcessEvents();
         pos = ThePosJournal();
         usp = FindUspJournal();
-        ASSERT_TRUE(journal() == Journal::Grades ? usp != nullptr : pos != nullptr);
+        ASSERT_TRUE(IsGrades(journal()) ? usp != nullptr : pos != nullptr);
         if (pos) {
             ASSERT_EQ(pos->LessonView, journal() == Journal::AttendanceLessons);
         }
@@ -207,8 +217,14 @@ protected:
         } else {
             const UspGridData& g = usp->grid();
             row = int(g.studentIds.indexOf(kChosen));
-            for (int c = 0; c < g.columns.size(); ++c)
-                if (g.columns.at(c).first == kDay) col = c + 2;
+            for (int c = 0; c < g.columns.size(); ++c) {
+                const UspColumn& column = g.columns.at(c);
+                const bool chosen = journal() == Journal::GradesFinal ? column.final
+                                    : journal() == Journal::GradesMonth
+                                        ? !column.final && column.month == 9
+                                        : column.first == kDay;
+                if (chosen) col = c + 2;
+            }
         }
         return grid()->model()->index(row, col);
     }
@@ -341,6 +357,23 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
                                   kDay.toString(Qt::ISODate) + QLatin1Char('|');
         const QString chosenLesson = QString::number(kLessonOfDay) + QLatin1Char('/');
         for (const QString& row : changed) {
+            const QString student = row.section(QLatin1Char('|'), 2, 2);
+            const QStringList rest = row.section(QLatin1Char('|'), 4).split(QLatin1Char('/'));
+            const bool grade = row.startsWith(QLatin1String("USP|")) && rest.size() == 4;
+            if (journal() == Journal::GradesMonth) {
+                // September's monthly grade (it and TEK both 0) of Борисова.
+                EXPECT_TRUE(grade && student == QString::number(kChosen) &&
+                            row.section(QLatin1Char('|'), 3, 3).startsWith(u"2024-09") &&
+                            rest[2] == u"0" && rest[3] == u"0")
+                    << "written for another student or month: " << row.toStdString();
+                continue;
+            }
+            if (journal() == Journal::GradesFinal) {
+                // Борисова's final grade, whatever date the entry gives it.
+                EXPECT_TRUE(grade && student == QString::number(kChosen) && rest[2] != u"0")
+                    << "written for another student or grade: " << row.toStdString();
+                continue;
+            }
             EXPECT_EQ(row.section(QLatin1Char('|'), 2, 3) + QLatin1Char('|'), chosenDay)
                 << "written for another student or day: " << row.toStdString();
             if (in.marks && journal() == Journal::AttendanceLessons &&
@@ -349,8 +382,7 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
                     << "written for another lesson: " << row.toStdString();
             }
         }
-        const bool writes =
-            journal() == Journal::Grades ? in.writesInGrades : in.writesInAttendance;
+        const bool writes = IsGrades(journal()) ? in.writesInGrades : in.writesInAttendance;
         if (r.shown && writes) {
             EXPECT_FALSE(changed.isEmpty()) << "the chosen student's day was not written";
         }
@@ -366,15 +398,17 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
 }
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<Journal, int>>& info) {
-    const char* journals[] = {"AttendanceLessons_", "AttendanceDays_", "Grades_"};
+    const char* journals[] = {"AttendanceLessons_", "AttendanceDays_", "Grades_", "GradesMonth_",
+                              "GradesFinal_"};
     return std::string(journals[int(std::get<0>(info.param))]) +
            kReasons[std::get<1>(info.param)].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Journals, KeysAfterRebuild,
-                         testing::Combine(testing::Values(Journal::AttendanceLessons,
-                                                          Journal::AttendanceDays, Journal::Grades),
-                                          testing::Range(0, int(std::size(kReasons)))),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Journals, KeysAfterRebuild,
+    testing::Combine(testing::Values(Journal::AttendanceLessons, Journal::AttendanceDays,
+                                     Journal::Grades, Journal::GradesMonth, Journal::GradesFinal),
+                     testing::Range(0, int(std::size(kReasons)))),
+    CaseName);
 
 }  // namespace
