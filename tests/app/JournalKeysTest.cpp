@@ -109,11 +109,13 @@ QStringList Stored() {
 // Why the grid is built again after the user chose Борисова's day.
 struct Reason {
     const char* name;
-    bool shown;       // Борисова and the day are still in the grid
-    const char* sql;  // the change
-    bool counted;     // made by a window that tells the journals (the change counter)
-    bool f5;          // the journal stays active and F5 builds it again; else it comes
-                      // back from another window
+    bool shown;               // Борисова and the day are still in the grid
+    const char* sql;          // the change
+    bool counted;             // made by a window that tells the journals (the change counter)
+    bool f5;                  // the journal stays active and F5 builds it again; else it comes
+                              // back from another window
+    bool lessonGone = false;  // the chosen lesson is deleted: gone from the view by lesson
+                              // only (the day keeps another lesson)
 };
 
 const Reason kReasons[] = {
@@ -125,6 +127,10 @@ const Reason kReasons[] = {
     {"MovedToAnotherGroup", false, "UPDATE SPSTUD SET IDG = 2 WHERE ID = 2", true, false},
     {"LessonAddedBeforeTheDay", true,
      "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES ('2024-09-04', 1, 1, 0, 1)", true, false},
+    {"LessonDeletedBeforeTheDay", true, "DELETE FROM UROKI WHERE substr(DAT, 1, 10) = '2024-09-05'",
+     true, false},
+    {"TheLessonDeleted", true,
+     "DELETE FROM UROKI WHERE substr(DAT, 1, 10) = '2024-09-10' AND UR = 3", true, false, true},
     {"WrittenInAnotherWindow", true,
      "UPDATE POS SET uv = 2, nuv = 0 WHERE ID = 1; UPDATE USP SET OC = 3 WHERE ID = 1", true,
      false},
@@ -383,10 +389,11 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
             }
         }
         const bool writes = IsGrades(journal()) ? in.writesInGrades : in.writesInAttendance;
-        if (r.shown && writes) {
+        const bool shown = r.shown && !(r.lessonGone && journal() == Journal::AttendanceLessons);
+        if (shown && writes) {
             EXPECT_FALSE(changed.isEmpty()) << "the chosen student's day was not written";
         }
-        if (!r.shown) {
+        if (!shown) {
             EXPECT_TRUE(changed.isEmpty());
         }
         // Nothing asked; the day card only where a key opens it.
