@@ -1,5 +1,7 @@
 #include "grades/UspStats.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kFinalHeader = QStringLiteral("ИТОГ");
@@ -49,23 +51,28 @@ QStringList UspStatsFigures::texts() const {
             average};
 }
 
-QString UspAverageText(qint64 sum, qint64 count) {
-    if (count <= 0) return QStringLiteral("0");
-    // Hundredths: the quotient, with the remainder deciding the rounding.
-    const qint64 scaled = sum * 100;
-    qint64 q = scaled / count;
-    const qint64 r = scaled % count;
-    if (2 * r > count || (2 * r == count && q % 2 != 0)) ++q;
-    const qint64 whole = q / 100;
-    const int frac = int(q % 100);
-    QString text = QString::number(whole);
-    if (frac != 0) {
-        QString digits = QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
-        if (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+QString QuotientText(qint64 numerator, qint64 denominator, int decimals) {
+    if (denominator <= 0) return QStringLiteral("0");
+    decimals = std::clamp(decimals, 0, 6);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    // The magnitude in units of the last decimal: the quotient, with the remainder
+    // deciding the rounding.
+    const bool negative = numerator < 0;
+    const qint64 scaled = (negative ? -numerator : numerator) * scale;
+    qint64 q = scaled / denominator;
+    const qint64 r = scaled % denominator;
+    if (2 * r > denominator || (2 * r == denominator && q % 2 != 0)) ++q;
+    QString text = QString::number(q / scale);
+    if (decimals > 0 && q % scale != 0) {
+        QString digits = QStringLiteral("%1").arg(q % scale, decimals, 10, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
         text += QLatin1Char(',') + digits;
     }
-    return text;
+    return negative && q != 0 ? QLatin1Char('-') + text : text;
 }
+
+QString UspAverageText(qint64 sum, qint64 count) { return QuotientText(sum, count, 2); }
 
 UspStats CalcUspStats(const QStringList& headers, const QList<QStringList>& rows, int currentRow) {
     int columns = int(headers.size());

@@ -26,9 +26,15 @@ struct UspStats {
     UspStatsFigures student;
 };
 
-// The average sum / count rounded to two decimals, halves going to the even last
-// digit, in exact integer arithmetic, written with a decimal comma and without
-// trailing zeros ("4,12", "4,5", "4"); "0" when count is 0.
+// The quotient numerator / denominator rounded to `decimals` decimals (0 to 6), halves
+// going to the even last digit, in exact integer arithmetic, written with a decimal
+// comma and without trailing zeros ("28,8" for 2875 / 100 to one decimal, "4,5", "4",
+// "-0,2"); "0" when denominator is not above 0. Every average and share the program
+// shows is rounded by it.
+QString QuotientText(qint64 numerator, qint64 denominator, int decimals);
+
+// The average sum / count rounded to two decimals by QuotientText ("4,12", "4,5", "4");
+// "0" when count is 0.
 QString UspAverageText(qint64 sum, qint64 count);
 
 // headers: the texts of the header row; rows: the texts of each student row, column 0

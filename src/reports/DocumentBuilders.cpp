@@ -1,7 +1,6 @@
 #include "reports/DocumentBuilders.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -40,16 +39,9 @@ DocumentCell hoursCell(qint64 hours) {
     return figureCell(hours == 0 ? QString() : QString::number(hours));
 }
 
-// A share or a quotient with one decimal, halves to even, with the decimal comma.
-QString oneDecimalText(double value) {
-    QLocale russian(QLocale::Russian, QLocale::Russia);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    return russian.toString(RoundShare(value), 'g', 15);
-}
-
-QString shareText(qint64 part, qint64 whole) {
-    return oneDecimalText(whole > 0 ? double(part) / double(whole) * 100.0 : 0.0);
-}
+// A share in per cent with one decimal, halves to even, with the decimal comma: counted
+// exactly, so that 23 of 80 (28.75 %) is 28,8 as the rule says.
+QString shareText(qint64 part, qint64 whole) { return QuotientText(part * 100, whole, 1); }
 
 // The documents' texts that name students, groups or teachers, whole in the school
 // wording: a word switch inside a caption misses its endings ("ФИО студента" is "ФИО
@@ -815,8 +807,7 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
             return {textCell(name),
                     figureCell(QString::number(students)),
                     figureCell(QString::number(hours)),
-                    figureCell(students > 0 ? oneDecimalText(double(hours) / double(students))
-                                            : QStringLiteral("0")),
+                    figureCell(QuotientText(hours, students, 1)),
                     figureCell(count > 0 ? UspAverageText(sum, count) : kNoGrades),
                     figureCell(graded > 0 ? shareText(graded - failing, graded) : kNoGrades),
                     figureCell(graded > 0 ? shareText(good, graded) : kNoGrades)};

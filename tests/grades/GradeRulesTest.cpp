@@ -136,6 +136,27 @@ TEST(UspStatsTable, TheFinalColumnNeverCountsAndTheStudentIsHisRow) {
     EXPECT_EQ(UspAverageText(0, 0), "0");
 }
 
+// Quotients rounded exactly: a half of the last decimal goes to the even digit, where
+// the same quotient in floating point lies a hair below or above the half.
+TEST(UspStatsTable, QuotientsRoundHalvesToTheEvenDigitExactly) {
+    struct Case {
+        qint64 numerator;
+        qint64 denominator;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2300, 80, 1, "28,8"},  // 28.749999… in floating point
+        {4900, 80, 1, "61,2"},  // 61.250000…1
+        {5100, 80, 1, "63,8"}, {2500, 100, 1, "25"}, {-25, 100, 1, "-0,2"},
+        {-4, 100, 1, "0"},     {7, 2, 0, "4"},       {5, 2, 0, "2"},
+        {1, 3, 2, "0,33"},     {12, 0, 1, "0"},      {12, -4, 1, "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuotientText(c.numerator, c.denominator, c.decimals), c.text)
+            << c.numerator << '/' << c.denominator;
+}
+
 UspFilters filtersOf(int viewMode, int y1, int y2) {
     UspFilters f;
     f.viewMode = viewMode;

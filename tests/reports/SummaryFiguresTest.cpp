@@ -16,9 +16,11 @@
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
 #include "grades/UspGrid.h"
+#include "import/SpreadsheetReader.h"
 #include "platform/Database.h"
 #include "reports/DocumentBuilders.h"
 #include "reports/DocumentFixture.h"
+#include "reports/DocumentXlsx.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -392,4 +394,101 @@ TEST_F(SummaryFigures, TheRecountTakesTheGradeTheJournalShows) {
     EXPECT_GT(compared, 100);
     EXPECT_EQ(shown.value(QStringLiteral("1002 8 2023-09")), 5);
     EXPECT_EQ(shown.value(QStringLiteral("1001 8 2023-10")), 2);
+}
+
+namespace {
+
+// A group of 80 studying students, each with one mark of the month and one final mark of
+// the same subject: `good` with a 5 or a 4, `threes` with a 3, the rest with a 2.
+void fillEighty(int good, int threes) {
+    Transaction tx(gDatabase.get());
+    FillStatement(QStringLiteral("INSERT INTO RASP (DATR, MNJ) VALUES ('2023-10-15', 2)"));
+    FillStatement(QStringLiteral(
+        "INSERT INTO SPOTD (IDO, KOD, NAIM) VALUES (1, '09.02.07', 'Информационные системы')"));
+    FillStatement(QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, NAIM) VALUES (1, 1, 'ИС-21')"));
+    FillStatement(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Математика')"));
+    for (int id = 1; id <= 80; ++id) {
+        const int mark = id <= good ? 4 + id % 2 : id <= good + threes ? 3 : 2;
+        FillStatement(QStringLiteral("INSERT INTO SPSTUD (ID, IDG, FAM, prikazOtch) VALUES "
+                                     "(?, 1, ?, '')"),
+                      {id, QStringLiteral("Студент %1").arg(id)});
+        FillStatement(
+            QStringLiteral("INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES "
+                           "(?, 1, ?, '2023-10-31', 0, 0), (?, 1, ?, '2024-06-20', -1, 0)"),
+            {id, mark, id, mark});
+    }
+    ASSERT_TRUE(tx.commit());
+}
+
+}  // namespace
+
+// A share that is exactly a half of its last decimal goes to the even digit, as every
+// average and share of the documents does: 23 of 80 is 28,8 %, 49 of 80 is 61,2 % and 51
+// of 80 is 63,8 %, printed on the group's line, the speciality's and the college's, saved
+// in the workbook, and under the final report.
+TEST_F(SummaryFigures, ASharesHalfGoesToTheEvenDigit) {
+    struct Case {
+        int good;    // with a 5 or a 4
+        int threes;  // with a 3; the rest of the 80 with a 2
+        QString average;
+        QString progress;  // of the 80, the ones without a 2
+        QString quality;   // the good ones
+    };
+    const Case cases[] = {
+        {23, 26, "3,05", "61,2", "28,8"},
+        {49, 2, "3,56", "63,8", "61,2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.good);
+        OpenFilledDatabase(QStringLiteral("summary-eighty-%1").arg(c.good),
+                           [&c] { fillEighty(c.good, c.threes); });
+        ASSERT_TRUE(gDatabase);
+        gPeriodStart = kFirst;
+        gPeriodEnd = kLast;
+        DocumentRequest q;
+        q.kind = DocumentKind::Summary;
+        q.periodStart = kFirst;
+        q.periodEnd = kLast;
+        const QStringList figures{"80", "0", "0", c.average, c.progress, c.quality};
+        const QString printed = PrintedDocumentText(q);
+        for (const QString& name :
+             {QStringLiteral("Информационные системы"), QStringLiteral("ИС-21"),
+              QStringLiteral("Итого по учебному заведению")})
+            EXPECT_EQ(PrintedLines(printed, name), QList<QStringList>{figures})
+                << name.toStdString();
+
+        // The workbook read back: the same three lines.
+        const DocumentBuild built = BuildDocument(*gDatabase, q);
+        ASSERT_TRUE(built.ok());
+        const QString xlsx = TestFile(QStringLiteral("сводный %1.xlsx").arg(c.good));
+        QString error;
+        ASSERT_TRUE(WriteDocumentXlsx(built.document, xlsx, &error)) << error.toStdString();
+        TableGrid grid;
+        ReadError readError;
+        ASSERT_TRUE(ReadSpreadsheetFile(xlsx, &grid, &readError))
+            << readError.description.toStdString();
+        int lines = 0;
+        for (int r = 0; r < grid.rows.size(); ++r) {
+            const GridCell* name = grid.cell(r, 1);
+            if (!name ||
+                !QStringList{"Информационные системы", "ИС-21", "Итого по учебному заведению"}
+                     .contains(name->text.trimmed()))
+                continue;
+            ++lines;
+            QStringList saved;
+            for (int col = 2; col <= 7; ++col)
+                saved << (grid.cell(r, col) ? grid.cell(r, col)->text : QString());
+            EXPECT_EQ(saved, figures) << name->text.toStdString();
+        }
+        EXPECT_EQ(lines, 3);
+
+        // The final report of the group counts the same students by their final marks.
+        q.kind = DocumentKind::FinalReport;
+        q.groupId = 1;
+        const QString final = PrintedDocumentText(q).simplified();
+        EXPECT_TRUE(final.contains(QStringLiteral("Успеваемость: ") + c.progress + " %"))
+            << final.toStdString();
+        EXPECT_TRUE(final.contains(QStringLiteral("Качество: ") + c.quality + " %"))
+            << final.toStdString();
+    }
 }
