@@ -30,6 +30,10 @@ struct DocumentTable {
     QList<QList<DocumentCell>> rows;
     int totalRows = 0;       // the last rows are totals (set off in print)
     QList<int> headingRows;  // rows that head a part of the table (a speciality)
+    // A table of many figure columns (the printed rating): the captions of its figure
+    // columns break where they must, inside a word too, so that the table stays one
+    // across the page, and its texts keep every word whole.
+    bool captionsGiveWay = false;
 };
 
 struct DocumentPage {

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "reports/DocumentBuilders.h"
@@ -16,6 +17,8 @@ namespace {
 
 // A text column keeps room for this many letters before its words break inside.
 constexpr int kLettersOfNames = 16;
+// A column of figures whose caption gives way keeps room for this many of its letters.
+constexpr int kLettersOfFigures = 3;
 
 // The pieces of a text between the places where a line may break.
 QStringList unbreakable(const QString& text) {
@@ -35,6 +38,9 @@ struct ColumnNeed {
     double least = 0;    // the narrowest it may be
     double whole = 0;    // the width that shows each of its texts on one line
     bool wraps = false;  // a column of texts, which wrap; a column of figures does not
+    // A column of figures whose caption gives way: the width that shows its caption on
+    // one line, once every column has had its share.
+    double caption = 0;
 };
 
 // The widths of a table's texts at one size, each measured once (a statement repeats
@@ -66,6 +72,7 @@ QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure
     const int nameColumn = NameColumnOf(table);
     const int firstTotal = int(table.rows.size()) - table.totalRows;
     const double letters = measure(QString(kLettersOfNames, QChar(0x043E)), false);  // "о"
+    const double figureLetters = measure(QString(kLettersOfFigures, QChar(0x043E)), true);
     QList<ColumnNeed> needs;
     for (int c = 0; c < table.captions.size(); ++c) {
         // The captions are bold; so are the total rows and the rows that head a part.
@@ -75,6 +82,7 @@ QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure
         need.wraps = c == nameColumn;
         double widestText = measure(caption, true);
         double widestFigure = 0;
+        double widestWord = 0;
         for (int r = 0; r < table.rows.size(); ++r) {
             const QList<DocumentCell>& row = table.rows.at(r);
             if (c >= row.size() || row.at(c).text.isEmpty()) continue;
@@ -83,15 +91,26 @@ QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure
             const double width = measure(cell.text, bold);
             widestText = std::max(widestText, width);
             widestFigure = std::max(widestFigure, width);
+            if (table.captionsGiveWay)
+                widestWord = std::max(widestWord, measure.widestPiece(cell.text, bold));
             if (!need.wraps && cell.kind == DocumentCellKind::Text &&
                 unbreakable(cell.text).size() > 1)
                 need.wraps = true;
         }
-        if (need.wraps) {
+        if (need.wraps && table.captionsGiveWay) {
+            // Every word of the texts whole; a longer text wraps between its words.
+            need.whole = widestText;
+            need.least = std::max(captionWord, widestWord);
+        } else if (need.wraps) {
             // Room for a short name on one line; a longer one wraps, and a word longer
             // than that room breaks inside.
             need.whole = widestText;
             need.least = std::max(captionWord, std::min(widestText, letters));
+        } else if (table.captionsGiveWay) {
+            // The figures whole; the caption's words as far as there is room.
+            need.least = std::max(widestFigure, figureLetters);
+            need.whole = std::max(need.least, captionWord);
+            need.caption = measure(caption, true);
         } else {
             need.least = need.whole = std::max(captionWord, widestFigure);
         }
@@ -110,12 +129,26 @@ double leastOf(const QList<ColumnNeed>& needs, const QList<int>& columns) {
 // every name on one line.
 enum class Fit { None, Wrapped, Whole };
 
+// Widens the columns at `which` (indexes into the part) toward `target` (their widths
+// with the frames), sharing `room` by how much more each would take; returns what is
+// left of it.
+double growToward(TablePart* part, const QList<int>& which,
+                  const std::function<double(int)>& target, double room) {
+    double wanted = 0;
+    for (int i : which) wanted += std::max(0.0, target(i) - part->widths.at(i));
+    if (wanted <= 0 || room <= 0) return room;
+    const double share = std::min(1.0, room / wanted);
+    for (int i : which) part->widths[i] += std::max(0.0, target(i) - part->widths.at(i)) * share;
+    return room - wanted * share;
+}
+
 // The widths of `columns` across `width` points: every column its least; then the names
 // whole, as far as there is room; then the other texts, sharing the room by how much
-// more they would take; what is left goes to the names. When even the least widths do
-// not fit, the widths are the least ones, squeezed.
+// more they would take (where the captions give way, the captions' words come before
+// the names whole); then captions that give way, on one line; what is left goes to the
+// names. When even the least widths do not fit, the widths are the least ones, squeezed.
 Fit fitColumns(const QList<ColumnNeed>& needs, const QList<int>& columns, int nameColumn,
-               double width, TablePart* part) {
+               bool captionsGiveWay, double width, TablePart* part) {
     part->columns = columns;
     part->widths.clear();
     part->wraps.clear();
@@ -130,26 +163,24 @@ Fit fitColumns(const QList<ColumnNeed>& needs, const QList<int>& columns, int na
     }
     double room = width - least;
     const int names = int(columns.indexOf(nameColumn));
-    Fit fit = Fit::Whole;
-    if (names >= 0) {
-        const ColumnNeed& n = needs.at(nameColumn);
-        const double grow = std::min(room, n.whole - n.least);
-        part->widths[names] += grow;
-        room -= grow;
-        if (grow < n.whole - n.least) fit = Fit::Wrapped;
-    }
-    double growth = 0;  // how much the other texts want beyond their least widths
+    QList<int> others;
     for (int i = 0; i < columns.size(); ++i)
-        if (i != names) growth += needs.at(columns.at(i)).whole - needs.at(columns.at(i)).least;
-    if (growth > 0) {
-        const double share = std::min(1.0, room / growth);
-        for (int i = 0; i < columns.size(); ++i) {
-            if (i == names) continue;
-            const ColumnNeed& n = needs.at(columns.at(i));
-            part->widths[i] += (n.whole - n.least) * share;
-        }
-        room -= growth * share;
+        if (i != names) others << i;
+    const auto need = [&](int i) -> const ColumnNeed& { return needs.at(columns.at(i)); };
+    const auto whole = [&](int i) { return need(i).whole + kCellFrame; };
+    const QList<int> name = names >= 0 ? QList<int>{names} : QList<int>{};
+    if (captionsGiveWay) {
+        room = growToward(part, others, whole, room);
+        room = growToward(part, name, whole, room);
+    } else {
+        room = growToward(part, name, whole, room);
+        room = growToward(part, others, whole, room);
     }
+    room = growToward(
+        part, others, [&](int i) { return std::max(need(i).whole, need(i).caption) + kCellFrame; },
+        room);
+    const Fit fit =
+        names >= 0 && part->widths.at(names) < whole(names) - 1e-9 ? Fit::Wrapped : Fit::Whole;
     int taker = names;
     for (int i = 0; taker < 0 && i < columns.size(); ++i)
         if (part->wraps.at(i)) taker = i;
@@ -207,14 +238,14 @@ QList<TablePart> layOutTable(const DocumentTable& table, const QList<ColumnNeed>
     QList<int> all;
     for (int c = 0; c < table.captions.size(); ++c) all << c;
     TablePart whole;
-    *fit = fitColumns(needs, all, nameColumn, width, &whole);
+    *fit = fitColumns(needs, all, nameColumn, table.captionsGiveWay, width, &whole);
     if (*fit != Fit::None || !split || nameColumn + 1 >= all.size()) return {whole};
     QList<TablePart> parts;
     for (const QList<int>& columns : splitColumns(needs, nameColumn, width)) {
         QList<int> shown;
         for (int c = 0; c <= nameColumn; ++c) shown << c;
         TablePart part;
-        fitColumns(needs, shown + columns, nameColumn, width, &part);
+        fitColumns(needs, shown + columns, nameColumn, table.captionsGiveWay, width, &part);
         parts << part;
     }
     return parts;

@@ -5,11 +5,14 @@
 // columns are split into.
 //
 // No figure breaks inside its cell: a column of figures is at least as wide as its
-// widest figure and the longest word of its caption. The column of names (students,
-// subjects, teachers) and any other column of texts wrap between words and take what
-// is left. When the page is too narrow for that, the document goes landscape, then takes
-// a smaller font (down to 8 pt), and at last splits a table's columns over pages that
-// each repeat the columns up to the names.
+// widest figure and the longest word of its caption (in a table whose captions give
+// way, its widest figure: the caption breaks where it must). The column of names
+// (students, subjects, teachers) and any other column of texts wrap between words and
+// take what is left; a word longer than 16 letters breaks inside, but in a table whose
+// captions give way, where every word of a text stays whole. When the page is too
+// narrow for that, the document goes landscape, then takes a smaller font (down to
+// 8 pt), and at last splits a table's columns over pages that each repeat the columns
+// up to the names.
 
 #include <QList>
 #include <QString>

@@ -12,10 +12,11 @@ namespace {
 
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
+}  // namespace
+
 // A part of a table with its columns as wide as the layout says: a share each of what
-// the table has for its columns once their borders are taken. The caption row heads
-// every sheet the table runs over.
-QString tableHtml(const DocumentTable& table, const TablePart& part) {
+// the table has for its columns once their borders are taken.
+QString DocumentTableHtml(const DocumentTable& table, const TablePart& part) {
     // The padding and the border of one pixel that kCellFrame counts.
     QString html = QStringLiteral(
         "<table border=\"1\" cellspacing=\"0\" cellpadding=\"1\" width=\"100%\"><thead><tr>");
@@ -54,8 +55,6 @@ QString tableHtml(const DocumentTable& table, const TablePart& part) {
     return html + QStringLiteral("</table>");
 }
 
-}  // namespace
-
 QString DocumentHtml(const Document& doc, const DocumentLayout& layout) {
     QString html = QStringLiteral("<html><body style=\"font-size: ") +
                    QString::number(layout.pointSize) + QStringLiteral("pt\">");
@@ -74,7 +73,7 @@ QString DocumentHtml(const Document& doc, const DocumentLayout& layout) {
                     QStringLiteral("</h3>");
             for (const QString& line : page.heading)
                 html += QStringLiteral("<p>") + escaped(line) + QStringLiteral("</p>");
-            html += tableHtml(page.table, parts.at(i));
+            html += DocumentTableHtml(page.table, parts.at(i));
             // The lines under the table follow its last part.
             if (i + 1 == parts.size()) {
                 for (const QString& line : page.footer)

@@ -7,6 +7,8 @@
 class QTextDocument;
 struct Document;
 struct DocumentLayout;
+struct DocumentTable;
+struct TablePart;
 
 // The document as HTML for a QTextDocument, laid out as `layout` says: each page with
 // the institution, the title, its heading lines, the table and the lines under it;
@@ -15,6 +17,9 @@ struct DocumentLayout;
 QString DocumentHtml(const Document& document, const DocumentLayout& layout);
 // The same, laid out for the printer's paper.
 QString DocumentHtml(const Document& document);
+// One part of a table as HTML, its columns as wide as the part says; its caption row
+// heads every sheet it runs over.
+QString DocumentTableHtml(const DocumentTable& table, const TablePart& part);
 
 // Fills `form` with the document laid out for the printer's paper; true when the
 // printer is to take landscape pages.

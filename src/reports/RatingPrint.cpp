@@ -5,6 +5,9 @@
 
 #include "platform/PrintForm.h"
 #include "platform/Prompt.h"
+#include "reports/DocumentBuilders.h"
+#include "reports/DocumentLayout.h"
+#include "reports/DocumentRender.h"
 #include "reports/LView.h"
 
 namespace {
@@ -22,25 +25,38 @@ RatingPrintTable tableOf(const QTreeWidget* list, const QString& heading) {
     return table;
 }
 
-QString tableHtml(const RatingPrintTable& table, const QList<bool>& marks) {
-    QString html = QStringLiteral("<h3>") + table.heading.toHtmlEscaped() + QStringLiteral("</h3>");
-    html += QStringLiteral(
-        "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr>");
+QList<int> markedColumns(const QList<bool>& marks) {
     QList<int> columns;
     for (int k = 0; k < kRatingPrintColumns; ++k)
         if (marks.value(k)) columns << k + 1;
-    for (int c : columns)
-        html += QStringLiteral("<th>") + table.captions.value(c).toHtmlEscaped() +
-                QStringLiteral("</th>");
-    html += QStringLiteral("</tr>");
+    return columns;
+}
+
+// The marked columns of a list as a table of the documents: the name a text, every other
+// cell a figure.
+DocumentTable printedTable(const RatingPrintTable& table, const QList<int>& columns) {
+    DocumentTable printed;
+    printed.captionsGiveWay = true;
+    for (int c : columns) printed.captions << table.captions.value(c);
     for (const QStringList& row : table.rows) {
-        html += QStringLiteral("<tr>");
+        QList<DocumentCell> cells;
         for (int c : columns)
-            html += (c == 1 ? QStringLiteral("<td>") : QStringLiteral("<td align=\"right\">")) +
-                    row.value(c).toHtmlEscaped() + QStringLiteral("</td>");
-        html += QStringLiteral("</tr>");
+            cells << DocumentCell{row.value(c),
+                                  c == 1 ? DocumentCellKind::Text : DocumentCellKind::Number};
+        printed.rows << cells;
     }
-    return html + QStringLiteral("</table>");
+    return printed;
+}
+
+// Both tables as the pages of a landscape document, for the layout.
+Document printedDocument(const RatingPrintData& data, const QList<bool>& marks) {
+    const QList<int> columns = markedColumns(marks);
+    Document doc;
+    doc.title = data.title;
+    doc.landscape = true;
+    for (const RatingPrintTable* table : {&data.specialities, &data.groups})
+        doc.pages.append(DocumentPage{{table->heading}, printedTable(*table, columns), {}});
+    return doc;
 }
 
 }  // namespace
@@ -58,13 +74,32 @@ RatingPrintData RatingPrintDataOf(const LView* window) {
     return data;
 }
 
-QString RatingPrintHtml(const RatingPrintData& data, const QList<bool>& marks) {
-    QString html = QStringLiteral("<html><body><h2 align=\"center\">") +
-                   data.title.toHtmlEscaped() + QStringLiteral("</h2><p align=\"center\">") +
-                   data.subtitle.toHtmlEscaped() + QStringLiteral("</p>");
-    html += tableHtml(data.specialities, marks);
-    html += tableHtml(data.groups, marks);
+DocumentLayout RatingPrintLayout(const RatingPrintData& data, const QList<bool>& marks,
+                                 const DocumentPaper& paper) {
+    return LayOutDocument(printedDocument(data, marks), paper);
+}
+
+QString RatingPrintHtml(const RatingPrintData& data, const QList<bool>& marks,
+                        const DocumentPaper& paper) {
+    const Document doc = printedDocument(data, marks);
+    const DocumentLayout layout = LayOutDocument(doc, paper);
+    QString html = QStringLiteral("<html><body style=\"font-size: ") +
+                   QString::number(layout.pointSize) +
+                   QStringLiteral("pt\"><h2 align=\"center\">") + data.title.toHtmlEscaped() +
+                   QStringLiteral("</h2><p align=\"center\">") + data.subtitle.toHtmlEscaped() +
+                   QStringLiteral("</p>");
+    for (int p = 0; p < doc.pages.size(); ++p) {
+        const DocumentPage& page = doc.pages.at(p);
+        html += QStringLiteral("<h3>") + page.heading.value(0).toHtmlEscaped() +
+                QStringLiteral("</h3>");
+        for (const TablePart& part : layout.tables.value(p))
+            html += DocumentTableHtml(page.table, part);
+    }
     return html + QStringLiteral("</body></html>");
+}
+
+QString RatingPrintHtml(const RatingPrintData& data, const QList<bool>& marks) {
+    return RatingPrintHtml(data, marks, PrinterPaper());
 }
 
 bool PrintRating(const QList<bool>& marks, QWidget* parent) {

@@ -9,6 +9,8 @@
 
 class LView;
 class QWidget;
+struct DocumentLayout;
+struct DocumentPaper;
 
 // Rating columns 1..25 can be printed; mark k (0..24) stands for column k + 1.
 inline constexpr int kRatingPrintColumns = 25;
@@ -29,8 +31,17 @@ struct RatingPrintData {
 // What the rating window shows, as the print takes it.
 RatingPrintData RatingPrintDataOf(const LView* window);
 
-// The form as HTML for a QTextDocument: only the columns whose mark is set.
+// How the two tables go onto the paper, landscape, with the documents' layout: the
+// names keep every word whole and wrap between words; the figures keep to one line, and
+// the captions of their columns break where they must.
+DocumentLayout RatingPrintLayout(const RatingPrintData& data, const QList<bool>& marks,
+                                 const DocumentPaper& paper);
+
+// The form as HTML for a QTextDocument: only the columns whose mark is set, laid out
+// for `paper` (the printer's by default).
 QString RatingPrintHtml(const RatingPrintData& data, const QList<bool>& marks);
+QString RatingPrintHtml(const RatingPrintData& data, const QList<bool>& marks,
+                        const DocumentPaper& paper);
 
 // Prints the open rating window with the marked columns through the preview or into
 // a PDF file. Refuses with a message, printing nothing, when no column is marked or

@@ -8,8 +8,10 @@
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
@@ -21,6 +23,7 @@
 #include "platform/Help.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "reports/DocumentLayout.h"
 #include "reports/LView.h"
 #include "reports/RatingFixture.h"
 #include "reports/RatingPrint.h"
@@ -209,6 +212,97 @@ TEST_F(RatingPrintTest, TwoMarkedColumnsArePrintedToPdf) {
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
 }
 
+namespace {
+
+const QString kLongSpeciality = QStringLiteral("Программирование в компьютерных системах");
+
+QStringList wordsOf(const QString& text) {
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// The rating of a large college over a study year: the widest figures it prints (hours
+// and man-hours in the hundred thousands), names of every length.
+RatingPrintData collegeRating() {
+    const QStringList figures = {"12",    "23456", "8123", "9012",   "5321",   "1000",
+                                 "73,2",  "1",     "123",  "40,7",   "2",      "66,3",
+                                 "1",     "181",   "2880", "864000", "123456", "45678",
+                                 "77778", "85,7",  "91",   "1",      "15",     "1"};
+    RatingPrintData data;
+    data.title = QStringLiteral("Рейтинг специальностей и групп");
+    data.subtitle = QStringLiteral("Период с 01.09.2023 по 01.07.2024. Оценки за месяц.");
+    data.specialities.heading = QStringLiteral("Специальности");
+    data.specialities.captions = SpecialityColumnCaptions();
+    const QStringList specialities = {
+        kLongSpeciality,
+        "Техническая эксплуатация и обслуживание электрического и электромеханического "
+        "оборудования (по отраслям)",
+        "Право"};
+    for (int i = 0; i < specialities.size(); ++i)
+        data.specialities.rows << QStringList{QString::number(i + 1), specialities[i]} + figures +
+                                      QStringList{QString::number(i + 1)};
+    data.groups.heading = QStringLiteral("Группы специальности: ") + kLongSpeciality;
+    data.groups.captions = GroupColumnCaptions();
+    for (const char* group : {"ПКС-11", "ПКС-21 (бюджет)", "ПКС-31 (внебюджет)"})
+        data.groups.rows << QStringList{"1", QString::fromUtf8(group)} + figures;
+    return data;
+}
+
+QList<bool> nameAndPlace() {
+    QList<bool> marks = all(false);
+    marks[0] = true;
+    marks[24] = true;
+    return marks;
+}
+
+}  // namespace
+
+// The printed rating on A4 landscape: one table across the page, the name column as wide
+// as the longest word of its names (which wrap between words only), every figure on one
+// line in its column; the captions of the figure columns give way.
+TEST(RatingPrintForm, NamesKeepTheirWordsAndTheFiguresTheirLine) {
+    ASSERT_EQ(QPrinter(QPrinter::HighResolution).pageLayout().pageSize().id(), QPageSize::A4);
+    const DocumentPaper paper = PrinterPaper();
+    const RatingPrintData data = collegeRating();
+    struct Case {
+        const char* what;
+        QList<bool> marks;
+    };
+    const Case cases[] = {{"every column", all(true)}, {"the name and the place", nameAndPlace()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DocumentLayout layout = RatingPrintLayout(data, c.marks, paper);
+        EXPECT_TRUE(layout.landscape);
+        EXPECT_EQ(layout.textWidth, paper.landscapeWidth);
+        ASSERT_EQ(layout.tables.size(), 2);
+        QList<int> columns;
+        for (int k = 0; k < kRatingPrintColumns; ++k)
+            if (c.marks[k]) columns << k + 1;
+        for (int t = 0; t < 2; ++t) {
+            const RatingPrintTable& table = t == 0 ? data.specialities : data.groups;
+            SCOPED_TRACE(table.heading.toStdString());
+            ASSERT_EQ(layout.tables[t].size(), 1);
+            const TablePart& part = layout.tables[t].first();
+            ASSERT_EQ(part.columns.size(), columns.size());
+            double sum = kTableFrame;
+            for (double w : part.widths) sum += w;
+            EXPECT_NEAR(sum, layout.textWidth, 0.01);
+            for (int i = 0; i < columns.size(); ++i) {
+                const double room = part.widths[i] - kCellFrame;
+                for (const QStringList& row : table.rows) {
+                    const QString& text = row[columns[i]];
+                    // A name wraps between its words; a figure does not wrap.
+                    for (const QString& word : columns[i] == 1 ? wordsOf(text) : QStringList{text})
+                        EXPECT_GE(room + 1e-9, paper.measure(word, layout.pointSize, false))
+                            << word.toStdString();
+                }
+                EXPECT_EQ(part.wraps[i], columns[i] == 1);
+            }
+            EXPECT_GE(part.widths[0] - kCellFrame,
+                      paper.measure(table.captions[1], layout.pointSize, true));
+        }
+    }
+}
+
 TEST(RatingPrintForm, OnlyTheMarkedColumnsOfBothTables) {
     RatingPrintData data;
     data.title = QStringLiteral("Рейтинг");
@@ -234,6 +328,54 @@ TEST(RatingPrintForm, OnlyTheMarkedColumnsOfBothTables) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
     for (const char* hidden : {"s0", "s2\n", "s24", "s26", "<g0>", "<g24>", "Количество групп"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(hidden))) << hidden;
+}
+
+// The printed rating with every box marked, read back from the PDF: the long name of a
+// speciality keeps its words whole, and every row prints each of its figures whole, in the
+// order of the columns, on the row's first line.
+TEST_F(RatingPrintTest, EveryColumnPrintedWithTheNamesAndFiguresWhole) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE SPOTD SET NAIM = ? WHERE IDO = 1"),
+                                   {kLongSpeciality}));
+    qobject_cast<QMdiSubWindow*>(rating_->parentWidget())->close();
+    ProcessEvents();
+    main_->commandAction(QStringLiteral("mnuototd"))->trigger();
+    ProcessEvents();
+    rating_ = FindRatingWindow();
+    ASSERT_TRUE(rating_);
+    ASSERT_EQ(rating_->selectedSpecialityName(), kLongSpeciality);
+    frmPrintGraf* d = choose();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(marks(d), all(true));
+    const QString path = TestFile(QStringLiteral("рейтинг.pdf"));
+    script_.answer(vbNo).answerText(path);
+    QTest::mouseClick(d->Command1, Qt::LeftButton);
+    ProcessEvents();
+    const QString text = pdfText(path);
+    ASSERT_FALSE(text.isEmpty());
+    const QStringList printed = wordsOf(text);
+    for (const QString& word : wordsOf(kLongSpeciality))
+        EXPECT_TRUE(printed.contains(word)) << word.toStdString();
+    // The row of each speciality and group: its figures (columns 2 to 25) on the line of
+    // the first word of its name.
+    for (const QTreeWidget* list : {rating_->Lv1, rating_->LV2}) {
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            const QString first = wordsOf(item->text(1)).value(0);
+            QStringList figures;
+            for (int col = 2; col <= 25; ++col) figures << item->text(col);
+            static const QRegularExpression figure(QStringLiteral("^\\d+(,\\d+)?$"));
+            QList<QStringList> lines;
+            for (const QString& line : text.split(QLatin1Char('\n'))) {
+                const QStringList words = wordsOf(line);
+                if (words.value(0) == first) lines << words.mid(1).filter(figure);
+            }
+            ASSERT_EQ(lines.size(), 1) << first.toStdString();
+            EXPECT_EQ(lines.first(), figures) << first.toStdString();
+        }
+    }
 }
 
 namespace {
