@@ -5,19 +5,22 @@
 #     only platform/ and db/; and nothing of db/ reaches a Qt Widgets header;
 #   - a window folder reaches another window folder's windows only through the small
 #     headers that folder exports (listed in ARCHITECTURE.md under "Exported headers"),
-#     never a header that declares a window: one named frm* or Form*, or one that
+#     never a file that declares a window: one named frm* or Form*, or one that
 #     defines a class the compiler knows to be built on QWidget, whatever its bases are
 #     called (a class template nobody instantiates: by its bases as written);
 #   - src/ holds no symbolic link (a link would be judged where it lies, not where its
-#     file is).
+#     file is), and a file reached through a link outside src/ is the file of src/ the
+#     link ends in.
 # Every file of src/ is judged, whatever its name; a header is a file with any suffix a
-# header goes by (.h, .hh, .hpp, .hxx, .h++, .hp, .H, .HPP).
+# header goes by (.h, .hh, .hpp, .hxx, .h++, .hp, .H, .HPP), and any other file that
+# another one includes (.inl, .tpp, none) is read for windows too.
 # A call upwards that no include shows (a declaration of its own) is refused by the
 # build itself: it links the platform layer, and the database layer, without the layers
 # above (tessora_layers_platform, tessora_layers_db in CMakeLists.txt), and refuses a
-# call declared weak by its symbol (scripts/check_weak_calls.sh).
+# call declared weak, and a function that two layers define, by their symbols
+# (scripts/check_weak_calls.sh).
 # Also fails on some spellings of a directory kind or a list code made from a bare
-# number (see the end of this script).
+# number (kinds_check below).
 #
 #   sh scripts/check_layers.sh BUILD_DIR
 #
@@ -55,12 +58,105 @@ if [ -n "$links" ]; then
     status=1
 fi
 
+# Directory kinds and list codes are scoped enums (db/DirectoryKind.h, db/ListCodes.h):
+# DirectoryTable(8), case 8:, kind < 8, r.kind = 8 and CardRequest(8, ...) do not
+# compile. Of what the compiler lets through, this text check refuses these spellings,
+# each on one line: a cast to the type (static_cast<DirectoryKind>(8), also with const,
+# enum or "::" before the name, and (ListCode)8), the type made from braces or
+# parentheses (DirectoryKind{8}, DirectoryKind k{8}), KindFromNumber with a number, a
+# kind's or a code's number (KindNumber, ListNumber) compared with a number or switched
+# on, and GetSprFieldById with a number (its lookups 0..9 are list codes). The type is
+# also seen as decltype of an enumerator or of a constant or shared variable of the
+# type (decltype(kKindNagr), decltype(gSprKind)), and an alias of the type, under which
+# none of this would be seen, is refused (using Kind = DirectoryKind, typedef). It
+# cannot see one split over lines, a number reaching a cast or a brace through a
+# variable or a macro, a member set from braces in a constructor's list, the type named
+# through a template (std::type_identity_t<DirectoryKind>, an alias template) or as
+# decltype of anything else (a local variable, a member, a call), nor a kind made a
+# number without KindNumber (static_cast<int>(kind) == 8): review keeps those out.
+# Each line is read as the compiler reads it: its comments are blanks, and a run of
+# blanks (spaces, tabs) is one space. Every file of src/ is read but the ones that
+# define the two types.
+# It runs beside the rest of the check, from when the files are listed.
+kinds_check() {
+    sources=$(cut -d' ' -f2 "$work/files" | grep -vxE 'db/(DirectoryKind\.(h|cpp)|ListCodes\.(h|cpp))')
+    mkdir "$work/plain"
+    cut -d' ' -f2 "$work/files" | perl -e '
+        my $out = shift;
+        while (my $file = <STDIN>) {
+            chomp $file;
+            open my $in, "<", $file or die "$file: $!\n";
+            my $t = do { local $/; <$in> };
+            my $plain = "";
+            # Comments out, each a blank (a block comment keeps its lines); strings, raw
+            # strings and character literals as they are.
+            for ($t) {
+                while (1) {
+                    if (/\G(R"([^()\\\s]{0,16})\(.*?\)\2")/gcs) { $plain .= $1 }
+                    elsif (/\G("(?:[^"\\\n]|\\.)*")/gc) { $plain .= $1 }
+                    elsif (/\G(\x27(?:[^\x27\\\n]|\\.)*\x27)/gc) { $plain .= $1 }
+                    elsif (/\G\/\/[^\n]*/gc) { $plain .= " " }
+                    elsif (/\G\/\*(.*?)(?:\*\/|\z)/gcs) { $plain .= " " . ("\n" x ($1 =~ tr/\n//)) }
+                    elsif (/\G([^"\x27\/R]+|.)/gcs) { $plain .= $1 }
+                    else { last }
+                }
+            }
+            $plain =~ s/[ \t\f\x0B]+/ /g;
+            (my $dir = "$out/$file") =~ s{/[^/]*$}{};
+            system("mkdir", "-p", $dir) == 0 or die unless -d $dir;
+            open my $o, ">", "$out/$file" or die "$out/$file: $!\n";
+            print $o $plain;
+        }
+    ' "$work/plain" || return 2
+    cd "$work/plain" || return 2
+    numbers='KindNumber|ListNumber'
+    compare='==|!=|<=|>=|<|>'
+    cv='((const|volatile|enum|typename) +|:: *)*'
+    cvafter='( +(const|volatile))*'
+    word='[A-Za-z_][A-Za-z0-9_]*'
+    # The program-wide names of the type: the enumerators, and constants and shared
+    # variables (kName, gName) declared of it.
+    declared=$( {
+        awk '/enum class (DirectoryKind|ListCode)[^A-Za-z0-9_]/ { on = 1; next }
+             on && /^}/ { on = 0 }
+             on && match($0, /^ *k[A-Za-z0-9_]+/) { print substr($0, RSTART, RLENGTH) }' \
+            db/DirectoryKind.h db/ListCodes.h | tr -d ' '
+        cut -d' ' -f2 "$work/files" | xargs grep -hoIE "\b(DirectoryKind|ListCode)$cvafter +[kg][A-Z][A-Za-z0-9_]* *[=;{]" |
+            sed -E 's/.*[^A-Za-z0-9_]([A-Za-z0-9_]+) *.$/\1/'
+    } | sort -u | paste -sd'|')
+    types="DirectoryKind|ListCode|\b(decltype|typeof|__typeof|__typeof__) *\( *(:: *)?(($word) *:: *)*($declared) *\)"
+    bare=$( {
+        grep -nIE "\b(using +$word *= *$cv($types)$cvafter *;|typedef +$cv($types)$cvafter +$word *;)" $sources
+        grep -nIE "_cast *< *$cv($types)$cvafter *>" $sources
+        grep -nIE "\b($types) *[({]" $sources
+        grep -nIE "\b($types) +[A-Za-z_][A-Za-z0-9_]* *\{ *[-+]?[0-9]" $sources
+        grep -nIE "\( *$cv($types)$cvafter *\) *[-+(0-9A-Za-z_]" $sources |
+            grep -vE "\( *$cv($types)$cvafter *\) *(const|override|noexcept|final)\b"
+        grep -nIE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
+        grep -nIE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
+        grep -nIE "[0-9] *($compare) *($numbers) *\(" $sources
+        grep -nIE "\bswitch *\( *($numbers) *\(" $sources
+        grep -nIE '\bGetSprFieldById *\( *[-+]?[0-9]' $sources
+    } )
+    if [ -n "$bare" ]; then
+        echo "Directory kinds and list codes go by name (db/DirectoryKind.h, db/ListCodes.h):"
+        echo "$bare"
+        return 1
+    fi
+    return 0
+}
+
 # Every file of the program (relative to src/) with its modification time: whatever its
 # name, a file that another one includes is judged as a file of its folder. The ones
 # the compiler reads on their own are the sources (.cpp) and the headers, by any suffix
 # a header goes by.
 find . -type f -printf '%T@ %P\n' | sort -k2 >"$work/files"
 header='\.(h|hh|hpp|hxx|h\+\+|hp|H|HPP)$'
+{
+    kinds_check >"$work/kinds.out" 2>&1
+    echo $? >"$work/kinds.code"
+} &
+kinds=$!
 
 # The build's compiler command per layer (platform, db, the windows), made to read this
 # src/ folder (the build may have been made from another copy of it) and to take the
@@ -106,6 +202,48 @@ sed 's/.*/#include "&"/' "$work/wheaders" >"$work/classes.cpp"
 } &
 classes=$!
 
+# A file of the program reached through a symbolic link outside src/ (a folder linked
+# elsewhere, "tools/dblink -> ../src/db", that an include names) is the file the
+# compiler opens: every path of the rule files listed in DEPFILES (as for rules_to_edges
+# below) that lies outside ROOT, as the rules name it relative to BASE, is followed as
+# the system follows it, and one that ends in a file of src/ (ROOT or this src/ folder)
+# is written "PATH FILE", PATH as rules_to_edges makes it absolute, FILE relative to
+# src/.
+aliases() {  # aliases BASE ROOT DEPFILES
+    perl -MCwd=realpath -e '
+        my ($base, $root, $src, $files, $depfiles) = @ARGV;
+        my %own;
+        open my $f, "<", $files or die "$files: $!\n";
+        while (<$f>) { chomp; my (undef, $p) = split / /, $_, 2; $own{$p} = 1 }
+        my @roots;
+        for my $r ($root, $src) { my $real = realpath($r); push @roots, "$real/" if defined $real }
+        sub norm { my @out; for (split m{/}, shift) { next if $_ eq "" || $_ eq "."; if ($_ eq "..") { pop @out } else { push @out, $_ } } "/" . join "/", @out }
+        my %seen;
+        open my $d, "<", $depfiles or die "$depfiles: $!\n";
+        while (my $line = <$d>) {
+            chomp $line;
+            my (undef, $path) = split / /, $line, 2;
+            open my $rules, "<", $path or next;
+            while (<$rules>) {
+                s/\\$//;
+                for my $t (split) {
+                    next if $t =~ /:$/ || $seen{$t}++;
+                    my $abs = $t =~ m{^/} ? $t : "$base/$t";
+                    my $key = norm($abs);
+                    next if index($key, $root) == 0 && $own{substr($key, length $root)};
+                    my $real = realpath($abs);
+                    next unless defined $real && -f $real;
+                    for my $r (@roots) {
+                        next unless index($real, $r) == 0 && $own{substr($real, length $r)};
+                        print "$key ", substr($real, length $r), "\n";
+                        last;
+                    }
+                }
+            }
+        }
+    ' "$1" "$2" "$src" "$work/files" "$3"
+}
+
 # Make rules (dependency files, g++ -M output) as lines "FILE DEP": FILE a rule's first
 # prerequisite, DEP each one after it; a file of the program is named relative to src/,
 # anything else as the compiler wrote it. The file DEPFILES lists the rule files as
@@ -128,6 +266,7 @@ rules_to_edges='
         full = norm(p)
         if (substr(full, 1, length(root)) == root && substr(full, length(root) + 1) in mtime)
             return substr(full, length(root) + 1)
+        if (full in alias) return alias[full]
         return substr(p, 1, 1) == "/" ? full : p
     }
     # Reads the rules of one stream (a line ending in a backslash goes on); "file" and
@@ -164,6 +303,10 @@ rules_to_edges='
             split(line, f, " ")
             mtime[f[2]] = f[1]
         }
+        while ((getline line < aliases) > 0) {
+            split(line, f, " ")
+            alias[f[1]] = f[2]
+        }
         while ((getline line < depfiles) > 0) {
             made = line; sub(/ .*/, "", made)
             path = substr(line, length(made) + 2)
@@ -193,7 +336,8 @@ if [ -f "$build/build.ninja" ]; then
 else
     find "$build" -name '*.o.d' -type f -printf '%T@ %p\n' >"$work/depfiles"
 fi
-awk -v base="$build" -v root="$root/src/" -v files="$work/files" \
+aliases "$build" "$root/src/" "$work/depfiles" >"$work/aliases" || exit 2
+awk -v base="$build" -v root="$root/src/" -v files="$work/files" -v aliases="$work/aliases" \
     -v depfiles="$work/depfiles" "$rules_to_edges" >"$work/graph"
 from_build=$(cut -d' ' -f1 "$work/graph" | sort -u | wc -l)
 
@@ -237,10 +381,34 @@ if [ -s "$work/ask" ]; then
         exit 2
     }
     for rules in "$work"/cc.*.rules; do echo "- $rules"; done >"$work/rulefiles"
-    awk -v base="$src" -v root="$src/" -v files="$work/files" -v depfiles="$work/rulefiles" \
-        "$rules_to_edges" >>"$work/graph"
+    aliases "$src" "$src/" "$work/rulefiles" >"$work/aliases" || exit 2
+    awk -v base="$src" -v root="$src/" -v files="$work/files" -v aliases="$work/aliases" \
+        -v depfiles="$work/rulefiles" "$rules_to_edges" >>"$work/graph"
 fi
 sort -u "$work/graph" -o "$work/graph"
+
+# The files of the window folders that a file includes, whatever their suffix (an .inl,
+# a .tpp, none), are read for windows too: those that are no header by their suffix, in
+# the unit of a file that includes them (preprocessed and listed as above), one run per
+# such file.
+awk 'FILENAME == ARGV[1] { own[$2] = 1; next }
+     $2 in own && $2 ~ /\// && $2 !~ /^(platform|db)\// && !($2 in seen) { seen[$2] = 1; print $1, $2 }' \
+    "$work/files" "$work/graph" | grep -vE "$header" >"$work/included"
+if [ -s "$work/included" ]; then
+    cut -d' ' -f1 "$work/included" | sort -u | awk -v work="$work" '{
+        layer = $0; sub(/\/.*/, "", layer)
+        if (layer != "platform" && layer != "db") layer = "windows"
+        print work "/cc." layer, work, NR, $0
+    }' >"$work/includers"
+    xargs -P "$jobs" -L 1 sh -c 'exec sh "$0" -fsyntax-only -fdump-lang-class -save-temps \
+        -dumpdir "$1/" -dumpbase "classes-$2" -x c++ "$3" 2>"$1/classes-$2.errors"' \
+        <"$work/includers" || {
+        wait
+        echo "layers: the compiler could not read the files that include these:"
+        cat "$work/included" "$work"/classes-*.errors
+        exit 2
+    }
+fi
 
 # The window headers: by name, or defining a class built on QWidget (read from the
 # compiler's list of classes, made while the graph was read).
@@ -269,15 +437,30 @@ sort -u "$work/widgetclasses" -o "$work/widgetclasses"
 # A class template nobody instantiates is not in the dump: it is a window when one of
 # its bases, as written, is a widget's own name (an alias or a template parameter
 # there is not resolved).
-perl -ne '
+perl -MCwd -ne '
     BEGIN {
-        my ($widgets, $classes, $src) = splice @ARGV, 0, 3;
+        my ($widgets, $classes, $src, $included) = splice @ARGV, 0, 4;
         open my $w, "<", $widgets or die; chomp(my @w = <$w>); %widget = map { $_ => 1 } @w;
         open my $c, "<", $classes or die; chomp(my @c = <$c>); %dumped = map { $_ => 1 } @c;
+        # Of the unit of a file that includes one, only the files read for it.
+        open my $i, "<", $included or die; %included = map { (split)[1] => 1 } <$i>;
         $root = "$src/";
+        $first = $ARGV[0];
     }
-    if (/^# \d+ "([^"]*)"/) { $file = index($1, $root) == 0 ? substr($1, length $root) : ""; next }
-    $text{$file} .= $_ if $file ne "";
+    # Each file by the name the compiler opened it under, followed as the system follows
+    # it (a link outside src/, "..").
+    if (/^# \d+ "([^"]*)"/) {
+        my $path = $1;
+        $path = "$root$path" unless $path =~ m{^/};
+        unless (exists $name{$path}) {
+            my $real = Cwd::realpath($path);
+            $name{$path} = defined $real && -e $real && index($real, $root) == 0
+                ? substr($real, length $root) : "";
+        }
+        $file = $name{$path};
+        next;
+    }
+    $text{$file} .= $_ if $file ne "" && ($ARGV eq $first || $included{$file});
     END {
         FILE: for my $file (sort keys %text) {
             my $t = $text{$file};
@@ -299,8 +482,10 @@ perl -ne '
             }
         }
     }
-' "$work/widgetclasses" "$work/dumped" "$src" "$work/classes.ii" >"$work/windows"
-cut -d' ' -f2 "$work/files" | grep -E "$header" | grep -E '(^|/)(frm|Frm|Form)[^/]*$' >>"$work/windows"
+' "$work/widgetclasses" "$work/dumped" "$src" "$work/included" "$work/classes.ii" \
+    $(ls "$work" | sed -n "s|^classes-.*\.ii\$|$work/&|p") >"$work/windows"
+{ cut -d' ' -f2 "$work/files" | grep -E "$header"; cut -d' ' -f2 "$work/included"; } |
+    grep -E '(^|/)(frm|Frm|Form)[^/]*$' >>"$work/windows"
 sort -u "$work/windows" -o "$work/windows"
 
 ls "$headers/QtWidgets" >"$work/qtwidgets"
@@ -360,57 +545,19 @@ for header in $exported; do
     fi
 done
 
-# Directory kinds and list codes are scoped enums (db/DirectoryKind.h, db/ListCodes.h):
-# DirectoryTable(8), case 8:, kind < 8, r.kind = 8 and CardRequest(8, ...) do not
-# compile. Of what the compiler lets through, this text check refuses these spellings,
-# each on one line: a cast to the type (static_cast<DirectoryKind>(8), also with const,
-# enum or "::" before the name, and (ListCode)8), the type made from braces or
-# parentheses (DirectoryKind{8}, DirectoryKind k{8}), KindFromNumber with a number, a
-# kind's or a code's number (KindNumber, ListNumber) compared with a number or switched
-# on, and GetSprFieldById with a number (its lookups 0..9 are list codes). The type is
-# also seen as decltype of an enumerator or of a constant or shared variable of the
-# type (decltype(kKindNagr), decltype(gSprKind)), and an alias of the type, under which
-# none of this would be seen, is refused (using Kind = DirectoryKind, typedef). It
-# cannot see one split over lines, a number reaching a cast or a brace through a
-# variable or a macro, a member set from braces in a constructor's list, the type named
-# through a template (std::type_identity_t<DirectoryKind>, an alias template) or as
-# decltype of anything else (a local variable, a member, a call), nor a kind made a
-# number without KindNumber (static_cast<int>(kind) == 8): review keeps those out.
-sources=$(cut -d' ' -f2 "$work/files" | grep -v '^db/\(DirectoryKind\|ListCodes\)\.')
-numbers='KindNumber|ListNumber'
-compare='==|!=|<=|>=|<|>'
-cv='((const|volatile|enum|typename) +|:: *)*'
-cvafter='( +(const|volatile))*'
-word='[A-Za-z_][A-Za-z0-9_]*'
-# The program-wide names of the type: the enumerators, and constants and shared
-# variables (kName, gName) declared of it.
-declared=$( {
-    awk '/enum class (DirectoryKind|ListCode)[^A-Za-z0-9_]/ { on = 1; next }
-         on && /^}/ { on = 0 }
-         on && match($0, /^ *k[A-Za-z0-9_]+/) { print substr($0, RSTART, RLENGTH) }' \
-        db/DirectoryKind.h db/ListCodes.h | tr -d ' '
-    cut -d' ' -f2 "$work/files" | xargs grep -hoIE "\b(DirectoryKind|ListCode)$cvafter +[kg][A-Z][A-Za-z0-9_]* *[=;{]" |
-        sed -E 's/.*[^A-Za-z0-9_]([A-Za-z0-9_]+) *.$/\1/'
-} | sort -u | paste -sd'|')
-types="DirectoryKind|ListCode|\b(decltype|typeof|__typeof|__typeof__) *\( *(:: *)?(($word) *:: *)*($declared) *\)"
-bare=$( {
-    grep -nIE "\b(using +$word *= *$cv($types)$cvafter *;|typedef +$cv($types)$cvafter +$word *;)" $sources
-    grep -nIE "_cast *< *$cv($types)$cvafter *>" $sources
-    grep -nIE "\b($types) *[({]" $sources
-    grep -nIE "\b($types) +[A-Za-z_][A-Za-z0-9_]* *\{ *[-+]?[0-9]" $sources
-    grep -nIE "\( *$cv($types)$cvafter *\) *[-+(0-9A-Za-z_]" $sources |
-        grep -vE "\( *$cv($types)$cvafter *\) *(const|override|noexcept|final)\b"
-    grep -nIE '\bKindFromNumber *\( *[-+]?[0-9]' $sources
-    grep -nIE "\b($numbers) *\([^()]*\) *($compare) *[-+]?[0-9]" $sources
-    grep -nIE "[0-9] *($compare) *($numbers) *\(" $sources
-    grep -nIE "\bswitch *\( *($numbers) *\(" $sources
-    grep -nIE '\bGetSprFieldById *\( *[-+]?[0-9]' $sources
-} )
-if [ -n "$bare" ]; then
-    echo "Directory kinds and list codes go by name (db/DirectoryKind.h, db/ListCodes.h):"
-    echo "$bare"
-    status=1
-fi
+wait "$kinds"
+case $(cat "$work/kinds.code") in
+    0) ;;
+    1)
+        cat "$work/kinds.out"
+        status=1
+        ;;
+    *)
+        echo "layers: the sources could not be read for the directory kinds:"
+        cat "$work/kinds.out"
+        exit 2
+        ;;
+esac
 echo "layers: the build's record gave the includes of $from_build compiled files; the preprocessor was asked about $asked"
 [ "$status" -eq 0 ] && echo "layers: ok"
 exit "$status"

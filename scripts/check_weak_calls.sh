@@ -2,14 +2,19 @@
 # A call upwards declared weak links: the linker leaves a weak undefined symbol
 # (frmMain* TheMainWindow() __attribute__((weak)); or #pragma weak) unresolved in the
 # layer programs (tessora_layers_platform, tessora_layers_db) and binds it in the
-# program to the function of the layer above; and a weak definition of a layer's own
-# is replaced in the program by the strong one of a layer above. This reads the
-# symbols of each layer's objects and refuses a weak undefined one (nm: w, v) that a
-# layer above defines and neither that layer nor one below it does, and a weak
-# definition (W, V, u) that a layer above defines strongly.
+# program to the function of the layer above; a weak definition of a layer's own is
+# replaced in the program by the strong one of a layer above; and a strong definition
+# of a layer's own that a layer above defines too is, in the program, the one the
+# linker takes first: the layer above's, whose archive it reads first, and the lower
+# layer's object is not linked at all when nothing else of it is needed (its calls go
+# up). This reads the symbols of each layer's objects and refuses a weak undefined one
+# (nm: w, v) that a layer above defines and neither that layer nor one below it does,
+# a weak definition (W, V, u) that a layer above defines strongly, and a strong
+# definition that another layer defines strongly too.
 #   sh scripts/check_weak_calls.sh FILE... [-- FILE...]...
 # Each group of archives and objects is a layer, from the lowest up. The build runs it
-# on the platform, db and windows libraries each time one of them is made again.
+# on the platform, db and windows libraries and the object of main.cpp each time one of
+# them is made again.
 export LC_ALL=C
 work=$(mktemp -d) || exit 2
 trap 'rm -rf "$work"' EXIT
@@ -71,6 +76,7 @@ while [ "$i" -lt "$n" ]; do
     sort -u "$work/strongabove" -o "$work/strongabove"
     sort -k1,1 "$work/weak.$i" | report "$work/up" - >>"$work/calls"
     sort -k1,1 "$work/weakdef.$i" | report "$work/strongabove" - >>"$work/replaced"
+    sort -k1,1 "$work/strong.$i" | report "$work/strongabove" - >>"$work/twice"
     i=$((i + 1))
 done
 if [ -s "$work/calls" ]; then
@@ -81,6 +87,12 @@ fi
 if [ -s "$work/replaced" ]; then
     echo "Weak definitions that a layer above replaces in the program (its function runs):"
     cat "$work/replaced"
+    status=1
+fi
+if [ -s "$work/twice" ]; then
+    echo "Definitions that a layer above defines too (the program links one of them, and"
+    echo "this layer's calls may run the one above):"
+    cat "$work/twice"
     status=1
 fi
 exit "$status"

@@ -4,10 +4,11 @@
 # A call upwards that no include shows is refused by the linker: the planted calls are
 # linked into the build's layer programs (tessora_layers_platform, tessora_layers_db)
 # with the link commands the build ran for them; one declared weak, which links, by its
-# weak undefined symbol (scripts/check_weak_calls.sh); a call of db into Qt Widgets, Qt
-# Print Support or Qt Charts by the symbols its object leaves undefined
-# (scripts/check_db_symbols.sh). The build runs both scripts on the layers' libraries,
-# and building the program alone builds all of this.
+# weak undefined symbol, and a function of db that a layer above defines too, by the
+# two definitions (scripts/check_weak_calls.sh, which reads main.cpp's object with the
+# layers); a call of db into Qt Widgets, Qt Print Support or Qt Charts by the symbols
+# its object leaves undefined (scripts/check_db_symbols.sh). The build runs both
+# scripts on the layers' libraries, and building the program alone builds all of this.
 #   sh tests/layers/planted_bypasses.sh BUILD_DIR
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd -P)
@@ -26,6 +27,7 @@ plant() {
     mkdir -p "$(dirname "$1")"
     printf '%s\n' "$2" >"$1"
 }
+tab=$(printf '\t')
 # An include in angle brackets (the compiler finds it through the same -I).
 plant db/PlantedAngle.cpp '#include <app/frmMain.h>'
 # Spaces between "#" and "include", and a tab before the name.
@@ -101,6 +103,27 @@ plant app/PlantedTable.inc 'PLANTED_ROW(1)'
 plant db/PlantedSuffixes.cpp '#include "app/PlantedUp.hpp"
 #define PLANTED_ROW(n) int plantedRow##n;
 #include "app/PlantedTable.inc"'
+# An include through a symbolic link kept outside src/: the file the compiler opens.
+mkdir "$scratch/tools"
+ln -s ../src/db "$scratch/tools/dblink"
+plant platform/PlantedOutside.cpp '#include "../../tools/dblink/Schema.h"'
+# Windows in files that are headers by no suffix of theirs, included from another window
+# folder: by their classes, and by a window's name.
+plant services/PlantedInl.inl '#include <QWidget>
+class PlantedInl : public QWidget {};'
+plant services/PlantedIpp.ipp '#include <QDialog>
+class PlantedIpp : public QDialog {};'
+plant services/PlantedTpp.tpp '#include <QFrame>
+template <class T>
+class PlantedTpp : public QFrame {};'
+plant services/PlantedBare '#include <QWidget>
+class PlantedBare : public QWidget {};'
+plant services/frmPlantedBare 'class frmPlantedBare;'
+plant reports/PlantedInline.cpp '#include "services/PlantedInl.inl"
+#include "services/PlantedIpp.ipp"
+#include "services/PlantedTpp.tpp"
+#include "services/PlantedBare"
+#include "services/frmPlantedBare"'
 # A file the build compiled, changed since: its recorded graph is out of date.
 printf '#include "app/frmLogin.h"\n' >>platform/PasswordHash.h
 # Numbers made into kinds and codes, and kinds' numbers compared as numbers: each line
@@ -125,8 +148,17 @@ ListCode planted14 = (const ::ListCode)8;
 DirectoryKind planted15 = static_cast<decltype(kKindNagr)>(8);
 DirectoryKind planted16 = decltype(gSprKind){8};
 ListCode planted17 = (decltype(::kListTeachers))8;
-typedef enum ::ListCode PlantedCode;'
-planted_kinds=18
+typedef enum ::ListCode PlantedCode;
+DirectoryKind planted18 = static_cast<'"$tab"'DirectoryKind>'"$tab"'(8);
+DirectoryKind planted19 = static_cast</* the kind */DirectoryKind>(8);
+DirectoryKind planted20 = DirectoryKind/**/{8};
+DirectoryKind planted21 = (DirectoryKind)'"$tab"'8;
+DirectoryKind planted22 = *KindFromNumber(/* eight */ 8);
+bool planted23(DirectoryKind kind) { return KindNumber(kind)'"$tab"'<'"$tab"'8; }'
+planted_kinds=24
+# The same in a file named like the one that defines the type.
+plant db/DirectoryKind.inl '#include "db/DirectoryKind.h"
+DirectoryKind plantedBesideTheType = static_cast<DirectoryKind>(8);'
 # Under an alias none of these spellings would be seen: the alias itself is refused.
 plant directories/PlantedAlias.cpp '#include "db/DirectoryKind.h"
 using PlantedKind = DirectoryKind;
@@ -186,7 +218,7 @@ void plantedUpwardCall() { BumpChangeCounter(); }'
 # layers' libraries).
 plant "$scratch/linked/dbweak.cpp" 'class frmMain;
 frmMain* TheMainWindow() __attribute__((weak));
-void plantedWeakCall() { (void)TheMainWindow(); }'
+void plantedDbWeakCall() { (void)TheMainWindow(); }'
 plant "$scratch/linked/platformweak.cpp" 'void BumpChangeCounter();
 #pragma weak BumpChangeCounter
 extern int gSprKind __attribute__((weak));
@@ -194,6 +226,15 @@ void plantedWeakCall() { BumpChangeCounter(); }
 int plantedWeakRead() { return gSprKind; }
 __attribute__((weak)) void ResetSharedState() {}
 void plantedReplacedCall() { ResetSharedState(); }'
+# A function of db that a layer above defines again: the program links one of them.
+plant "$scratch/linked/dbtwice.cpp" 'void CompactDatabaseCommand() {}'
+# A weak call of db into main.cpp, read with main's object.
+plant "$scratch/linked/main.cpp" 'void PlantedStartOption() {}
+int main() { PlantedStartOption(); return 0; }'
+cat >>"$scratch/linked/dbweak.cpp" <<'PLANTED'
+void PlantedStartOption() __attribute__((weak));
+void plantedMainCall() { PlantedStartOption(); }
+PLANTED
 # And widgets of the database layer's own declaring (a widget, a print dialog, a chart
 # view), which the program it links (Qt Widgets and Qt Print Support come with the
 # platform library) cannot refuse: their symbols can.
@@ -262,13 +303,14 @@ link_planted platform &
 # library, as the build reads the libraries.
 weak_calls() {
     dir="$scratch/linked"
-    for layer in platform db; do
-        compile=$(compile_command "$layer") &&
-            (cd "$build" && eval "$compile -o '$dir/${layer}weak.o' -c '$dir/${layer}weak.cpp'") ||
+    for object in platform:platformweak db:dbweak db:dbtwice main:main; do
+        compile=$(compile_command "${object%%:*}") &&
+            (cd "$build" && eval "$compile -o '$dir/${object#*:}.o' -c '$dir/${object#*:}.cpp'") ||
             return
     done
     sh "$repo/scripts/check_weak_calls.sh" "$build/libtessora_platform.a" "$dir/platformweak.o" -- \
-        "$build/libtessora_db.a" "$dir/dbweak.o" -- "$build/libtessora_windows.a"
+        "$build/libtessora_db.a" "$dir/dbweak.o" "$dir/dbtwice.o" -- "$build/libtessora_windows.a" \
+        -- "$dir/main.o"
 }
 {
     weak_calls >"$scratch/linked/weak.out" 2>&1
@@ -305,6 +347,12 @@ reports/PlantedWindows.cpp: services/PlantedTemplate.h
 reports/PlantedWindows.cpp: services/PlantedSuffix.hpp
 db/PlantedSuffixes.cpp: app/PlantedUp.hpp
 db/PlantedSuffixes.cpp: app/PlantedTable.inc
+platform/PlantedOutside.cpp: db/Schema.h
+reports/PlantedInline.cpp: services/PlantedInl.inl
+reports/PlantedInline.cpp: services/PlantedIpp.ipp
+reports/PlantedInline.cpp: services/PlantedTpp.tpp
+reports/PlantedInline.cpp: services/PlantedBare
+reports/PlantedInline.cpp: services/frmPlantedBare
 EXPECTED
     n=0
     for suffix in $suffixes; do
@@ -351,6 +399,8 @@ weak $scratch/linked/dbweak.o TheMainWindow()
 weak $scratch/linked/platformweak.o BumpChangeCounter()
 weak $scratch/linked/platformweak.o gSprKind
 weak $scratch/linked/platformweak.o ResetSharedState()
+weak $scratch/linked/dbweak.o PlantedStartOption()
+weak $scratch/linked/dbtwice.o CompactDatabaseCommand()
 CALLS
 for layer in db platform; do
     if [ "$(cat "$scratch/linked/$layer.code" 2>/dev/null)" = 0 ] ||
@@ -373,6 +423,10 @@ if ! printf '%s\n' "$out" | grep -q "^directories/PlantedAlias.cpp:2:"; then
     echo "not refused: the alias of directories/PlantedAlias.cpp"
     fail=1
 fi
+if ! printf '%s\n' "$out" | grep -q "^db/DirectoryKind.inl:2:"; then
+    echo "not refused: the cast of db/DirectoryKind.inl"
+    fail=1
+fi
 # Building the program alone (scripts/run.sh: --target tessora) links the layer programs
 # and reads the weak calls too.
 if [ -n "$generator_ninja" ]; then
@@ -386,6 +440,19 @@ for target in tessora_layers_platform tessora_layers_db tessora_layers_weak; do
         fail=1
     fi
 done
+# And the weak calls are read with main.cpp's object among the layers.
+if [ -n "$generator_ninja" ]; then
+    weak=$("$generator_ninja" -C "$build" -t commands tessora_layers_weak | grep check_weak_calls)
+else
+    weak=$(grep check_weak_calls "$build/CMakeFiles/tessora_layers_weak.dir/build.make")
+fi
+case $weak in
+    *"-- "*"/src/main.cpp.o"*) ;;
+    *)
+        echo "the build reads the weak calls without main.cpp's object: $weak"
+        fail=1
+        ;;
+esac
 if [ "$fail" -ne 0 ]; then
     echo "--- the check said:"
     printf '%s\n' "$out"
