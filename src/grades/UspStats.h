@@ -29,8 +29,8 @@ struct UspStats {
 // The quotient numerator / denominator rounded to `decimals` decimals (0 to 6), halves
 // going to the even last digit, in exact integer arithmetic, written with a decimal
 // comma and without trailing zeros ("28,8" for 2875 / 100 to one decimal, "4,5", "4",
-// "-0,2"); "0" when denominator is not above 0. Every average and share the program
-// shows is rounded by it.
+// "-0,2"); "0" when denominator is not above 0. The averages of the grades journal and
+// the documents, and the documents' shares, are rounded by it.
 QString QuotientText(qint64 numerator, qint64 denominator, int decimals);
 
 // The average sum / count rounded to two decimals by QuotientText ("4,12", "4,5", "4");
