@@ -387,13 +387,19 @@ if [ -s "$work/ask" ]; then
 fi
 sort -u "$work/graph" -o "$work/graph"
 
-# The files of the window folders that a file includes, whatever their suffix (an .inl,
-# a .tpp, none), are read for windows too: those that are no header by their suffix, in
-# the unit of a file that includes them (preprocessed and listed as above), one run per
-# such file.
+# The files of the window folders that a file of another folder includes, whatever
+# their suffix (an .inl, a .tpp, none), are read for windows too: those that are no
+# header by their suffix, in the unit of a file that includes them (preprocessed and
+# listed as above), one run per such file.
 awk 'FILENAME == ARGV[1] { own[$2] = 1; next }
-     $2 in own && $2 ~ /\// && $2 !~ /^(platform|db)\// && !($2 in seen) { seen[$2] = 1; print $1, $2 }' \
-    "$work/files" "$work/graph" | grep -vE "$header" >"$work/included"
+     {
+         top = $1; sub(/\/.*/, "", top)
+         dtop = $2; sub(/\/.*/, "", dtop)
+     }
+     $2 in own && $2 ~ /\// && dtop != top && dtop != "platform" && dtop != "db" && !($2 in seen) {
+         seen[$2] = 1
+         print $1, $2
+     }' "$work/files" "$work/graph" | grep -vE "$header" >"$work/included"
 if [ -s "$work/included" ]; then
     cut -d' ' -f1 "$work/included" | sort -u | awk -v work="$work" '{
         layer = $0; sub(/\/.*/, "", layer)
