@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "db/SharedState.h"
 #include "import/ImportMemory.h"
 
 namespace {
@@ -395,6 +396,8 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
             result.error = db->lastError();
             result.good.clear();
             result.count = 0;
+        } else if (result.count > 0) {
+            BumpImportCounter();
         }
         return result;
     }
