@@ -22,7 +22,7 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
-  PrintCommandTest RemoteAccessTest SaveTargets SetPassword SignInTest SplashTest
+  PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
   StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest

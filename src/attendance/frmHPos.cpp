@@ -160,7 +160,7 @@ frmHPos::frmHPos(QWidget* parent) : QWidget(parent), activation_(this, kJournalI
                 LastCellCol = previous.column();
             });
 
-    OnOptionsSaved(this, [this] { rebuildIfStale(); });
+    OnOptionsSaved(this, [this] { rebuild(false); });
 
     // Tab runs month, year, group, subgroup, subjects and the grid.
     setTabOrder(Cm1, Text1);
@@ -259,18 +259,20 @@ frmHPos::Seen frmHPos::seenNow() {
 }
 
 void frmHPos::Form_Activate() {
-    rebuildIfStale();
+    // Whatever wrote to the database while another window was in front (a card, a
+    // delete, an import, the other journal), the grid shows it as it is now; the user's
+    // cell stays on the student and day it stood for.
+    rebuild(true);
     HF1->setFocus();
 }
 
-void frmHPos::rebuildIfStale() {
-    // The grid stays as built unless a write or an option may have changed what it
-    // shows; the options also decide the subject list, so that is filled again.
-    if (rebuildPending_ || (built_ && lastBuilt_ == seenNow())) return;
+void frmHPos::rebuild(bool evenUnchanged) {
+    // The options also decide the subject list, so that is filled again when they moved.
+    if (rebuildPending_) return;
     if (built_ && (lastBuilt_.useSchedule != gUseSchedule ||
                    lastBuilt_.periodStart != gPeriodStart || lastBuilt_.periodEnd != gPeriodEnd))
         CmPg_Click();
-    else
+    else if (evenUnchanged || !built_ || !(lastBuilt_ == seenNow()))
         requestRebuild();
 }
 

@@ -6,9 +6,9 @@
 //
 // Every filter change made by the user funnels into one pending rebuild served once per
 // turn of the event loop; changes made by the window's own code run with the controls'
-// signals blocked. Becoming the active child rebuilds only when something the grid shows
-// may have changed since its last build (a write counted in gChangeCounter, or the
-// options).
+// signals blocked. Becoming the active child builds the grid again from the database as it
+// is, whatever wrote to it; saved options rebuild it when they, or a counted write
+// (gChangeCounter), changed what it shows.
 
 #include <QDate>
 #include <QWidget>
@@ -87,8 +87,9 @@ private:
     QSize leastSize_;  // the least size it is usable at, from the last layout
     void Form_Load();
     void Form_Activate();
-    // Builds again when a write or an option changed what the grid shows.
-    void rebuildIfStale();
+    // Builds again: the subject list too when an option it depends on changed; unless
+    // evenUnchanged, only when a counted write or an option changed what the grid shows.
+    void rebuild(bool evenUnchanged);
     void Form_Resize();
 
     // Reactions to the filters.

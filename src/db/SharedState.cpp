@@ -9,6 +9,7 @@ bool gDbReady = false;
 DirectoryKind gSprKind = kKindNagr;
 QString gSprGroupName;
 int gChangeCounter = 0;
+int gImportCounter = 0;
 
 int gSchoolMode = 0;
 int gSubgroupCount = 9;
@@ -29,6 +30,11 @@ void BumpChangeCounter() {
     if (gChangeCounter > 30000) gChangeCounter = 0;
 }
 
+void BumpImportCounter() {
+    ++gImportCounter;
+    if (gImportCounter > 30000) gImportCounter = 0;
+}
+
 void SetWordingTables() {
     const char* const abbr[2][3] = {{"П", "Г", "А"}, {"У", "К", "А"}};
     for (int wording = 0; wording < 2; ++wording)
@@ -43,6 +49,7 @@ void ResetSharedState() {
     gSprKind = kKindNagr;
     gSprGroupName.clear();
     gChangeCounter = 0;
+    gImportCounter = 0;
     gSchoolMode = 0;
     gSubgroupCount = 9;
     gAssistantPage.clear();

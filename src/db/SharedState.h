@@ -34,8 +34,13 @@ extern QString gSprGroupName;
 
 // Saved and deleted journal and directory rows, back to 0 above 30000. Written through
 // BumpChangeCounter by the journals, the card and the directory deletes; read by the
-// attendance journal and the rating window, which rebuild when it moved.
+// attendance journal (with the options, whether a saved option rebuilds it) and the
+// rating window, which rebuilds when it comes to the front after it moved.
 extern int gChangeCounter;
+// Imports that stored rows, back to 0 above 30000: the change counter leaves them out.
+// Written through BumpImportCounter by the directory import and the lessons import;
+// read by the rating window, which rebuilds when it comes to the front after it moved.
+extern int gImportCounter;
 
 // ---- wording and defaults, set at start-up ----
 
@@ -73,6 +78,8 @@ void SetWordingTables();
 
 // Counts a saved or deleted directory row.
 void BumpChangeCounter();
+// Counts an import that stored rows.
+void BumpImportCounter();
 
 // Everything above back to how start-up leaves it before a database is opened: no
 // database, the college wording with its tables, nothing counted, the default options

@@ -27,13 +27,44 @@ char32_t characterAt(const QString& text, qsizetype i, qsizetype* length, bool* 
     return c;
 }
 
+// Unicode's White_Space property.
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// What TrimmedText takes from the ends: a blank or a format character.
+bool showsNothingAtAnEnd(char32_t c) {
+    return isWhiteSpace(c) || QChar::category(c) == QChar::Other_Format;
+}
+
 }  // namespace
 
 QString TrimmedText(const QString& text) {
-    const auto blank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
     qsizetype start = 0, end = text.size();
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
+    while (start < end) {
+        qsizetype n = 1;
+        char32_t c = text.at(start).unicode();
+        if (text.at(start).isHighSurrogate() && start + 1 < end &&
+            text.at(start + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
+            n = 2;
+        }
+        if (!showsNothingAtAnEnd(c)) break;
+        start += n;
+    }
+    while (end > start) {
+        qsizetype n = 1;
+        char32_t c = text.at(end - 1).unicode();
+        if (text.at(end - 1).isLowSurrogate() && end - 2 >= start &&
+            text.at(end - 2).isHighSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1));
+            n = 2;
+        }
+        if (!showsNothingAtAnEnd(c)) break;
+        end -= n;
+    }
     return start == 0 && end == text.size() ? text : text.mid(start, end - start);
 }
 

@@ -5,13 +5,16 @@
 #include <QString>
 
 // A text as the program stores it, and as it checks and compares it before: without the
-// blanks at either end, where a blank is any character Unicode counts as a space (tab,
-// line feed, carriage return, U+0085, the no-break space U+00A0, the line and paragraph
-// separators U+2028 and U+2029...) and the zero-width no-break space U+FEFF. The engine
-// never reads the latter back at the start of a text, and its text comparison does not
-// see it at the end, where it would only make an unseen twin of a stored name. What
-// stands inside a text stays. The record card and both imports trim by this one rule,
-// so that what one of them stores the others find.
+// characters at either end that show nothing of their own, where such a character is a
+// blank (Unicode's White_Space: blank, tab, line feed, carriage return, U+0085, the
+// no-break spaces U+00A0 and U+202F, the wide and narrow spaces U+2000 to U+200A, U+1680,
+// U+205F, U+3000, the line and paragraph separators U+2028 and U+2029) or a format
+// character (Unicode's category Cf: the zero-width space U+200B, the joiners, the word
+// joiner U+2060, the Mongolian vowel separator U+180E, the zero-width no-break space
+// U+FEFF, the soft hyphen, the marks of the direction of writing...). At an end such a
+// character would only make an unseen twin of a stored name. What stands inside a text
+// stays. The record card and both imports trim by this one rule, on what they are given
+// and on what is stored alike, so that what one of them stores the others find.
 QString TrimmedText(const QString& text);
 
 // Whether a text holds a character no stored text may hold: a control character (tab,

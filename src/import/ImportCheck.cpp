@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "db/SharedState.h"
 #include "import/ImportMemory.h"
 
 namespace {
@@ -14,6 +15,9 @@ QString quoteIdent(const QString& name) {
 
 // Texts compare as the database compares them: trimmed, without regard to case.
 QString textKey(const QString& text) { return TrimmedText(text).toCaseFolded(); }
+
+// The holidays' month, a name looked up in the months' directory.
+constexpr int kHolidayMonthColumn = 1;
 
 // The number at the start of a text, as the holidays' day is read.
 qint64 leadingValue(const QString& text, bool* any) {
@@ -240,8 +244,9 @@ private:
         const QString dayText = TrimmedText(texts.value(0));
         const QString monthName = TrimmedText(texts.value(1));
         bool found = false;
-        const int month =
-            monthName.isEmpty() ? 0 : int(lookupMonth(monthName, &found).toLongLong());
+        const int month = monthName.isEmpty()
+                              ? 0
+                              : int(lookup(kHolidayMonthColumn, monthName, &found).toLongLong());
         if (month < 1 || month > 12) return false;
         bool any = false;
         const qint64 day = leadingValue(dayText, &any);
@@ -251,59 +256,66 @@ private:
         return !holidays_.contains(pendingHoliday_);
     }
 
-    QVariant lookupMonth(const QString& name, bool* found) {
-        const QString key = QStringLiteral("month|") + textKey(name);
-        auto it = memo_.constFind(key);
-        if (it != memo_.constEnd()) {
-            *found = it.value().isValid();
-            return it.value();
-        }
-        const QVariant v = db_->scalar(
-            QStringLiteral("SELECT MN FROM MONTH WHERE NAIM = ? COLLATE RU ORDER BY rowid LIMIT 1"),
-            {name});
-        if (!db_->lastError().ok()) fatal_ = db_->lastError();
-        memo_.insert(key, v);
-        *found = v.isValid();
-        return v;
-    }
-
-    // The key of the directory row named by t; memoised per column and text.
+    // The key of the directory row named by t, found as the lessons import finds its
+    // rows: by the trimmed text on both sides (a stored name with a blank or a format
+    // character at an end, as older files hold them, is the name without it), without
+    // regard to case, the first row in the table's order where several match.
     QVariant lookup(int column, const QString& t, bool* found) {
         const ImportColumnRule& rule = config_.columns.at(column);
-        const QString key = QString::number(column) + QLatin1Char('|') + t;
-        auto it = memo_.constFind(key);
-        if (it != memo_.constEnd()) {
-            *found = it.value().isValid();
-            return it.value();
-        }
-        QVariant v;
-        if (config_.kind == kKindGroups &&
-            rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0) {
+        const bool speciality =
+            config_.kind == kKindGroups &&
+            rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0;
+        QString key;
+        if (speciality) {
             // "code name": the code before the first blank, the name after it; without a
             // blank the whole text is the name and the code is empty.
             const int blank = int(t.indexOf(QLatin1Char(' ')));
             const QString code = blank >= 0 ? t.left(blank) : QString();
             const QString name = blank >= 0 ? t.mid(blank + 1) : t;
-            v = db_->scalar(
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU AND "
-                               "coalesce(KOD, '') = ? COLLATE RU ORDER BY rowid LIMIT 1")
-                    .arg(quoteIdent(rule.FieldName), quoteIdent(rule.LookupTable),
-                         quoteIdent(rule.LookupField)),
-                {name, code});
+            key = lookupKey(name, code);
         } else {
-            v = db_->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE RU ORDER BY "
-                                           "rowid LIMIT 1")
-                                .arg(quoteIdent(rule.FieldName), quoteIdent(rule.LookupTable),
-                                     quoteIdent(rule.LookupField)),
-                            {t});
+            key = lookupKey(t);
         }
-        if (!db_->lastError().ok() && db_->lastError().number != kErrTableNotFound &&
-            db_->lastError().number != 3061)
-            fatal_ = db_->lastError();
-        if (v.isValid()) v = v.toLongLong();
-        memo_.insert(key, v);
-        *found = v.isValid();
-        return v;
+        const QHash<QString, qint64>* rows = lookupRows(column, speciality);
+        *found = false;
+        if (!rows) return QVariant();
+        auto it = rows->constFind(key);
+        *found = it != rows->constEnd();
+        return *found ? QVariant(it.value()) : QVariant();
+    }
+
+    static QString lookupKey(const QString& name, const QString& code = QString()) {
+        return textKey(name) + QChar(0x1F) + textKey(code);
+    }
+
+    // The rows of a lookup column's directory by their trimmed names (and, for the
+    // groups' speciality, codes), read once with one query; nullptr when the database
+    // failed (fatal() tells). A directory or field the file lacks matches nothing.
+    const QHash<QString, qint64>* lookupRows(int column, bool withCode) {
+        auto it = lookupRows_.constFind(column);
+        if (it != lookupRows_.constEnd()) return &it.value();
+        const ImportColumnRule& rule = config_.columns.at(column);
+        QHash<QString, qint64> rows;
+        std::unique_ptr<Recordset> rs = db_->openRecordset(
+            QStringLiteral("SELECT %1, %2%3 FROM %4 ORDER BY rowid")
+                .arg(quoteIdent(rule.FieldName), quoteIdent(rule.LookupField),
+                     withCode ? QStringLiteral(", coalesce(KOD, '')") : QString(),
+                     quoteIdent(rule.LookupTable)));
+        if (!rs) {
+            const int number = db_->lastError().number;
+            if (number != kErrTableNotFound && number != kErrUnknownField) {
+                fatal_ = db_->lastError();
+                return nullptr;
+            }
+        }
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            const QVariant name = rs->value(1);
+            if (!name.isValid() || name.isNull()) continue;
+            const QString key =
+                lookupKey(name.toString(), withCode ? rs->value(2).toString() : QString());
+            if (!rows.contains(key)) rows.insert(key, rs->value(0).toLongLong());
+        }
+        return &lookupRows_.insert(column, rows).value();
     }
 
     Database* db_;
@@ -315,7 +327,7 @@ private:
     qint64 pendingHoliday_ = 0;
     QSet<QString> groups_;  // name | speciality
     QString pendingGroup_;
-    QHash<QString, QVariant> memo_;
+    QHash<int, QHash<QString, qint64>> lookupRows_;  // by column: trimmed name → key
     QList<int> unsafeColumns_;
     DbError fatal_;
 };
@@ -384,6 +396,8 @@ ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
             result.error = db->lastError();
             result.good.clear();
             result.count = 0;
+        } else if (result.count > 0) {
+            BumpImportCounter();
         }
         return result;
     }

@@ -36,7 +36,7 @@ struct ImportRunResult {
 bool ImportFlagValue(const QString& trimmedText);
 
 // Checks (checkOnly) or imports the rows with the given indexes. Writes nothing to the
-// change log.
+// change log; an import that stored rows is counted (BumpImportCounter).
 ImportRunResult CheckOrImportRows(Database* db, const ImportKindConfig& config,
                                   const QList<QStringList>& rows, const QList<int>& which,
                                   bool checkOnly);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "db/SharedState.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
 
@@ -643,6 +644,7 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
         result.error = db->lastError();
         return result;
     }
+    BumpImportCounter();
     result.ok = true;
     result.lessonsAdded = added;
     return result;

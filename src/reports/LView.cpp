@@ -349,6 +349,7 @@ void LView::BuildSpecialityRating() {
     const KeepSideways keepSpecialities(Lv1);
     const KeepSideways keepGroups(LV2);
     builtAtChange_ = gChangeCounter;
+    builtAtImport_ = gImportCounter;
     quiet_ = true;
     setUpColumns(Lv1, SpecialityColumnCaptions());
     RatingPeriodStart = DTPicker1[0]->date();
@@ -651,7 +652,9 @@ bool LView::event(QEvent* event) {
 }
 
 void LView::onActivated() {
-    if (builtAtChange_ != gChangeCounter) BuildSpecialityRating();
+    // Brought to the front after a counted write or an import, it shows what is stored.
+    if (builtAtChange_ != gChangeCounter || builtAtImport_ != gImportCounter)
+        BuildSpecialityRating();
 }
 
 void LView::keyPressEvent(QKeyEvent* event) {

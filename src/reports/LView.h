@@ -116,6 +116,7 @@ private:
     bool quiet_ = false;      // code is changing the lists: no row-click handling
     bool pressing_ = false;   // a mouse button is down over Lv1
     int builtAtChange_ = -1;  // the change counter of the last speciality build
+    int builtAtImport_ = -1;  // and the import counter
     // The charts open at the size they take back when the mouse is over the lists.
     int chart1Width_ = 4000;
     int chart1Height_ = 2000;

@@ -209,23 +209,23 @@ TEST_F(PosWindowTest, TheActionMenuFollowsTheActiveWindow) {
     EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
     EXPECT_FALSE(shell_->itemVisible(QStringLiteral("mnuinsert")));
 
-    // Back: no write and no option changed, so the grid it has stays.
+    // Back: one build from the database as it is now, whatever wrote to it meanwhile (a
+    // write counted or not), and an option change too.
     const int builds = w->buildCount();
     ShowPosJournal();
     ProcessEvents();
     EXPECT_TRUE(shell_->itemVisible(QStringLiteral("mnudeistvie")));
-    EXPECT_EQ(w->buildCount(), builds);
-    // A write counted elsewhere, or an option change, rebuilds on the next activation.
+    EXPECT_EQ(w->buildCount(), builds + 1);
     shell_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
     BumpChangeCounter();
     ShowPosJournal();
     ProcessEvents();
-    EXPECT_EQ(w->buildCount(), builds + 1);
+    EXPECT_EQ(w->buildCount(), builds + 2);
     shell_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(other->parentWidget()));
     gHoursPerLesson = 1;
     ShowPosJournal();
     ProcessEvents();
-    EXPECT_EQ(w->buildCount(), builds + 2);
+    EXPECT_EQ(w->buildCount(), builds + 3);
     EXPECT_EQ(w->grid().cell(1, 1).text, QStringLiteral("№ часа"));
 
     w->parentWidget()->close();

@@ -14,6 +14,7 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     gSprKind = kKindChairs;
     gSprGroupName = QStringLiteral("ИС-21");
     gChangeCounter = 12;
+    gImportCounter = 7;
     gSchoolMode = 1;
     gSubgroupCount = 3;
     gAssistantPage = QStringLiteral("/tmp/page.htm");
@@ -37,6 +38,7 @@ TEST(SharedState, ResetPutsEverythingBackAsStartUpLeavesIt) {
     EXPECT_EQ(gSprKind, kKindNagr);
     EXPECT_EQ(gSprGroupName, QString());
     EXPECT_EQ(gChangeCounter, 0);
+    EXPECT_EQ(gImportCounter, 0);
     EXPECT_EQ(gSchoolMode, 0);
     EXPECT_EQ(gSubgroupCount, 9);
     EXPECT_EQ(gAssistantPage, QString());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "db/TextRules.h"
+#include "support/TextEnds.h"
 
 TEST(TextRules, ControlDirectionAndNoncharactersAreUnsafeAndEverythingElseIsNot) {
     const struct {
@@ -76,10 +77,10 @@ TEST(TextRules, UnsafeCharactersAreMarkedByTheirCodes) {
               QStringLiteral("Шумов<U+1FFFE>"));
 }
 
-// The one trimming rule of the record card and the imports: every character Unicode
-// counts as a blank, and the zero-width no-break space U+FEFF, goes from either end;
-// what stands inside the text stays.
-TEST(TextRules, ATextIsTrimmedOfTheBlanksAtItsEnds) {
+// The one trimming rule of the record card and the imports: every blank (Unicode's
+// White_Space) and every format character (category Cf) goes from either end, alone or
+// mixed, one outside the first plane too; what stands inside the text stays.
+TEST(TextRules, ATextIsTrimmedOfTheBlanksAndFormatCharactersAtItsEnds) {
     const struct {
         const char* name;
         QString text;
@@ -96,10 +97,39 @@ TEST(TextRules, ATextIsTrimmedOfTheBlanksAtItsEnds) {
         {"U+FEFF at either end", QStringLiteral("\uFEFFИванов\uFEFF \uFEFF"),
          QStringLiteral("Иванов")},
         {"U+FEFF inside stays", QStringLiteral(" Ива\uFEFFнов "), QStringLiteral("Ива\uFEFFнов")},
+        {"a zero-width space after", QStringLiteral("Синицына Е.Е.\u200B"),
+         QStringLiteral("Синицына Е.Е.")},
+        {"a word joiner before", QStringLiteral("\u2060Русский язык"),
+         QStringLiteral("Русский язык")},
+        {"the Mongolian vowel separator after", QStringLiteral("П 12\u180E"),
+         QStringLiteral("П 12")},
+        {"format characters inside stay", QStringLiteral("\u200BКим\u200DЕн\u00AD\u2060"),
+         QStringLiteral("Ким\u200DЕн")},
+        {"a direction mark at an end", QStringLiteral("\u200FОрлов О.О.\u202E"),
+         QStringLiteral("Орлов О.О.")},
+        {"a format character outside the first plane",
+         QStringLiteral("\U000E0001Лебедев\U000E007F"), QStringLiteral("Лебедев")},
+        {"a character outside the first plane stays",
+         QStringLiteral("\u200B\U0001F393 П 11\U0001F393\u200B"),
+         QStringLiteral("\U0001F393 П 11\U0001F393")},
+        {"half of a pair stays", QChar(0xDB40) + QStringLiteral("Ким") + QChar(0xDB40),
+         QChar(0xDB40) + QStringLiteral("Ким") + QChar(0xDB40)},
         {"nothing but blanks", QStringLiteral(" \t\n\u00A0"), QString()},
+        {"nothing but format characters", QStringLiteral("\u200B\uFEFF\u2060\U000E0001"),
+         QString()},
+        {"a text without ends", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("Ёлкин Ё.Ё.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TrimmedText(c.text), c.trimmed);
+    }
+    // Each kind of end, before, after and on both sides.
+    for (const TextEnd& end : TextEnds()) {
+        SCOPED_TRACE(end.name);
+        const QString name = QStringLiteral("Синицына Е.Е.");
+        EXPECT_EQ(TrimmedText(end.text + name), name);
+        EXPECT_EQ(TrimmedText(name + end.text), name);
+        EXPECT_EQ(TrimmedText(end.text + name + end.text), name);
+        EXPECT_EQ(TrimmedText(end.text), QString());
     }
 }

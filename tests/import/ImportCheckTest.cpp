@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/SharedState.h"
 #include "import/ImportCheck.h"
 #include "import/ImportConfig.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
+#include "support/TextEnds.h"
 
 namespace {
 
@@ -31,6 +34,14 @@ protected:
     }
     int count(const QString& table) {
         return gDatabase->scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    }
+    // The first field of a query's rows, in the table's order.
+    static QStringList texts(const char* sql) {
+        QStringList out;
+        auto rs =
+            gDatabase->openRecordset(QString::fromUtf8(sql) + QStringLiteral(" ORDER BY rowid"));
+        for (; rs && !rs->eof(); rs->moveNext()) out << rs->value(0).toString();
+        return out;
     }
 };
 
@@ -195,10 +206,10 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
         {"1", "Иванов И.И.", "  с пробелами по краям  "},
         {"2", QStringLiteral("Петров\tП.П."), ""},
         {"3", QStringLiteral("Сидоров\nС.С."), QStringLiteral("строка\r\nвторая")},
-        {"4", QStringLiteral("\u202Eвонавирг"), ""},
+        {"4", QStringLiteral("Ива\u202Eвонавирг"), ""},
         {"5", QStringLiteral("Орлов\u2066 О.О.\u2069"), ""},
         {"6", QStringLiteral("Нулев") + QChar(0) + QStringLiteral("Н.Н."), ""},
-        {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200F")},
+        {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200Fкафедрой")},
         {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире")},
     };
     const ImportRunResult check = run(kKindTeachers, rows, true);
@@ -257,6 +268,155 @@ TEST_F(CheckTest, TextsAreTrimmedAsTheCardTrimsThem) {
             gDatabase->execute(
                 QStringLiteral("DELETE FROM SPPREP WHERE FAMIO <> 'Петров П.П.' "
                                "COLLATE BINARY"));
+        }
+    }
+}
+
+// A name is the stored one whatever blanks or format characters stand at its ends, in the
+// file or in the table (older files hold names with them): every lookup of the row check
+// finds the stored row by the trimmed text on both sides, a unique name so trimmed is
+// refused as a repeat and nothing is added, and a new name is stored trimmed.
+TEST_F(CheckTest, StoredAndImportedNamesMeetByTheirTrimmedText) {
+    // As an older file holds them: a speciality " Программирование" + U+FEFF with the code
+    // "09.02.07 ", a teacher "Орлова О.О." + U+00A0, the groups " П 11" and "П 12" +
+    // U+180E, the subject U+2060 + "Русский язык", the classroom type "Лаборатория" + a
+    // tab and the month "Май" + U+200B; beside them names without such ends.
+    Exec(
+        QStringLiteral("INSERT INTO SPOTD (IDO, KOD, NAIM, SOKR) VALUES (7, '09.02.07 ', "
+                       "' Программирование' || char(65279), 'П')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (3, 'Синицына Е.Е.'), "
+                       "(4, 'Орлова О.О.' || char(160))"));
+    Exec(
+        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (5, 7, 1, ' П 11'), "
+                       "(6, 7, 1, 'П 12' || char(6158))"));
+    Exec(
+        QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (8, char(8288) || 'Русский язык'), "
+                       "(9, 'Физика')"));
+    Exec(
+        QStringLiteral("INSERT INTO SPAUD (IDT, NAIM, SOKR) VALUES (2, 'Лаборатория' || char(9), "
+                       "'Л')"));
+    Exec(QStringLiteral("UPDATE MONTH SET NAIM = NAIM || char(8203) WHERE MN = 5"));
+    ASSERT_EQ(Number(QStringLiteral("SELECT count(*) FROM MONTH WHERE NAIM = 'Май' || char(8203)")),
+              1);
+    // Every directory row the import reads or writes.
+    const auto stored = [this] {
+        QStringList all;
+        for (const char* sql :
+             {"SELECT IDO || '|' || KOD || '|' || NAIM FROM SPOTD",
+              "SELECT IDP || '|' || FAMIO FROM SPPREP", "SELECT IDG || '|' || NAIM FROM SPGRUP",
+              "SELECT IDD || '|' || NAIM FROM SPPRED", "SELECT IDT || '|' || NAIM FROM SPAUD",
+              "SELECT MN || '|' || NAIM FROM MONTH", "SELECT ID FROM SPSTUD",
+              "SELECT IDN FROM SPNAGR", "SELECT IDA FROM SPKAUD", "SELECT IDH FROM HOLI"})
+            all << texts(sql);
+        return all;
+    };
+    const QStringList before = stored();
+
+    struct Way {
+        const char* name;
+        DirectoryKind kind;
+        // The rows with each name edged, and what each stores (empty: refused).
+        std::function<QList<QStringList>(const std::function<QString(const char*)>&)> rows;
+        QStringList stores;
+        const char* read;  // the rows added, as stored
+    };
+    const Way ways[] = {
+        {"students into the groups",
+         kKindStudents,
+         [](auto e) {
+             return QList<QStringList>{{e("Ершов"), e("Егор"), "", e("П 11"), "", "", ""},
+                                       {e("Жукова"), e("Анна"), "", e("п 12"), "", "", ""}};
+         },
+         {"Ершов|Егор|5", "Жукова|Анна|6"},
+         "SELECT FAM || '|' || IM || '|' || IDG FROM SPSTUD"},
+        {"a load of a teacher, a group and a subject",
+         kKindNagr,
+         [](auto e) {
+             return QList<QStringList>{
+                 {e("Орлова О.О."), e("П 12"), "", e("Русский язык"), e("36"), "", "", ""},
+                 {e("Синицына Е.Е."), e("П 11"), "", e("Физика"), "18", "", "", e("поток")}};
+         },
+         {"4|6|8|36|", "3|5|9|18|поток"},
+         "SELECT IDP || '|' || IDG || '|' || IDD || '|' || CHSEM || '|' || coalesce(MEMO, '') "
+         "FROM SPNAGR"},
+        {"a group of a speciality by code and name, with its class teacher",
+         kKindGroups,
+         [](auto e) {
+             return QList<QStringList>{
+                 {e("09.02.07 Программирование"), e("2"), e("П 21"), e("Орлова О.О."), ""},
+                 // The same name as a stored group of the speciality.
+                 {e("09.02.07 Программирование"), "3", e("П 11"), "", ""}};
+         },
+         {"7|2|П 21|4", ""},
+         "SELECT IDO || '|' || KURS || '|' || NAIM || '|' || IDP FROM SPGRUP"},
+        {"teachers: one stored as it is, one stored with an end, one new",
+         kKindTeachers,
+         [](auto e) {
+             return QList<QStringList>{{"", e("Синицына Е.Е."), ""},
+                                       {"", e("ОРЛОВА О.О."), ""},
+                                       {e("12"), e("Новикова Н.Н."), e("совместитель")}};
+         },
+         {"", "", "12|Новикова Н.Н.|совместитель"},
+         "SELECT TABNOM || '|' || FAMIO || '|' || MEMO FROM SPPREP"},
+        {"subjects: one stored with an end, one new",
+         kKindSubjects,
+         [](auto e) {
+             return QList<QStringList>{{"", e("Русский язык"), ""}, {e("ОП.07"), e("Химия"), ""}};
+         },
+         {"", "ОП.07|Химия"},
+         "SELECT KOD || '|' || NAIM FROM SPPRED"},
+        {"a classroom of a type",
+         kKindClassrooms,
+         [](auto e) {
+             return QList<QStringList>{{e("101"), e("лаборатория"), "", "", "", ""}};
+         },
+         {"101|2"},
+         "SELECT KAUDI || '|' || IDT FROM SPKAUD"},
+        {"a holiday in a month",
+         kKindHolidays,
+         [](auto e) {
+             return QList<QStringList>{{e("9"), e("Май"), e("День Победы")}};
+         },
+         {"9|5|День Победы"},
+         "SELECT DAY || '|' || MN || '|' || NAIM FROM HOLI"},
+    };
+    QList<TextEnd> ends = TextEnds();
+    ends.prepend({"nothing", QString()});
+    for (const TextEnd& end : std::as_const(ends)) {
+        for (const char* where : {"before", "after", "on both sides"}) {
+            SCOPED_TRACE(std::string(end.name) + " " + where);
+            const QString w = QString::fromLatin1(where);
+            const auto edged = [&](const char* text) {
+                const QString t = QString::fromUtf8(text);
+                if (w == QLatin1String("before")) return end.text + t;
+                if (w == QLatin1String("after")) return t + end.text;
+                return end.text + t + end.text;
+            };
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                const QList<QStringList> rows = way.rows(edged);
+                QList<bool> good;
+                QStringList added;
+                for (const QString& s : way.stores) {
+                    good << !s.isEmpty();
+                    if (!s.isEmpty()) added << s;
+                }
+                // The check predicts the import; the import stores only the good rows,
+                // each in a transaction of its own that then rolls back.
+                const ImportRunResult check = run(way.kind, rows, true);
+                ASSERT_FALSE(check.failed) << check.error.description.toStdString();
+                EXPECT_EQ(check.good, good);
+                Transaction undo(gDatabase.get());
+                const QStringList was = texts(way.read);
+                const ImportRunResult import = run(way.kind, rows, false);
+                ASSERT_FALSE(import.failed) << import.error.description.toStdString();
+                EXPECT_EQ(import.good, good);
+                EXPECT_TRUE(import.unsafeTexts.isEmpty());
+                // The rows stored before stay; the new ones hold the trimmed texts.
+                EXPECT_EQ(texts(way.read), was + added);
+            }
+            EXPECT_EQ(stored(), before);
         }
     }
 }

@@ -290,7 +290,7 @@ TEST_F(LoaderTest, XlsxEscapedCharactersAreDecodedAndThenRefused) {
         "<sheetData>"
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c></row>"
-        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>_x202E_Inline</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>In_x202E_line</t></is></c></row>"
         "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A9</f><v>Form_x0009_ula</v></c></row>"
         "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>2</v></c></row>"
         "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>Under_x005F_x0007_</t></is></c></row>"
@@ -306,7 +306,7 @@ TEST_F(LoaderTest, XlsxEscapedCharactersAreDecodedAndThenRefused) {
     QStringList names;
     for (const QStringList& row : r.rows) names << row.value(1);
     // Runs are decoded one by one: an escape is never read across two of them.
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Орлов\u0007"), QStringLiteral("\u202EInline"),
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Орлов\u0007"), QStringLiteral("In\u202Eline"),
                                   QStringLiteral("Form\tula"), QStringLiteral("Рыжов_x0007_"),
                                   QStringLiteral("Under_x0007_")}));
     const ImportRunResult check =

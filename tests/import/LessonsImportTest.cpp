@@ -26,6 +26,7 @@
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
+#include "support/TextEnds.h"
 #include "support/UserMouse.h"
 
 namespace {
@@ -280,7 +281,7 @@ TEST_F(LessonsTest, TextsTheCardWouldRefuseStopTheMergeAndStoreNothing) {
              "UPDATE SPPRED SET MEMO = 'Высшая' || char(10) || 'математика' WHERE IDD = 2"),
          QStringLiteral("В таблице SPPRED источника у записи IDD 2 «Математика» поле MEMO")},
         {"a load's note with a right-to-left mark",
-         QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток' || char(8207) WHERE IDN = 10"),
+         QStringLiteral("UPDATE SPNAGR SET MEMO = 'по' || char(8207) || 'ток' WHERE IDN = 10"),
          QStringLiteral("В таблице SPNAGR источника у записи IDN 10 поле MEMO")},
     };
     for (const auto& c : cases) {
@@ -354,11 +355,11 @@ std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
 
 // Every text the merge writes is trimmed as the record card trims it, and that one text
 // is checked, matched by its natural key and stored: in new rows and in rows found. A
-// source whose texts carry blanks, a tab, a line break, a line separator, U+0085, a
-// no-break space or a zero-width one at either end stores what the same source without
-// them stores, and merged again over what it stored adds no row; a text with a
-// character no stored text may hold inside it, blanks at its ends or not, stops the
-// merge.
+// source whose texts carry blanks or format characters of any kind at either end stores
+// what the same source without them stores, and merged again over what it stored, or
+// over rows whose names carry such ends as older files hold them, adds no row; a text
+// with a character no stored text may hold inside it, blanks at its ends or not, stops
+// the merge.
 TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     // Every text of the source set, notes included.
     const QString path = MakeSource({
@@ -399,26 +400,13 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     ASSERT_TRUE(expected.contains(QStringLiteral("1|Петров П.П.|17|каб. 3")));
     ASSERT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPPREP")), QStringList{"0"});
 
-    const struct {
-        const char* what;
-        QString text;
-    } ends[] = {
-        {"a blank", QStringLiteral(" ")},
-        {"blanks", QStringLiteral("   ")},
-        {"a tab", QStringLiteral("\t")},
-        {"a line feed", QStringLiteral("\n")},
-        {"a carriage return and a line feed", QStringLiteral("\r\n")},
-        {"a line separator", QStringLiteral("\u2028")},
-        {"a paragraph separator", QStringLiteral("\u2029")},
-        {"U+0085", QStringLiteral("\u0085")},
-        {"a no-break space", QStringLiteral("\u00A0")},
-        {"a tab and a no-break space", QStringLiteral("\t\u00A0 ")},
-        {"a zero-width no-break space", QStringLiteral("\uFEFF")},
-        {"a zero-width no-break space and a blank", QStringLiteral("\uFEFF ")},
-    };
-    for (const auto& e : ends) {
+    // The natural keys of the working rows, edged as an older file holds them.
+    const std::pair<const char*, const char*> keys[] = {{"SPOTD", "SOKR"},   {"SPOTD", "NAIM"},
+                                                        {"SPPREP", "FAMIO"}, {"SPTIPZ", "NAIM"},
+                                                        {"SPGRUP", "NAIM"},  {"SPPRED", "NAIM"}};
+    for (const TextEnd& e : TextEnds()) {
         for (const bool before : {true, false}) {
-            SCOPED_TRACE(std::string(e.what) + (before ? " before" : " after"));
+            SCOPED_TRACE(std::string(e.name) + (before ? " before" : " after"));
             const QString end = e.text;
             const std::unique_ptr<LessonsSource> edged = ChangedSource(
                 *plain, all, [&](const QString& t) { return before ? end + t : t + end; });
@@ -438,6 +426,26 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
                 ASSERT_TRUE(r.ok) << r.error.description.toStdString();
                 EXPECT_EQ(r.lessonsAdded, 0);
                 EXPECT_EQ(stored(), expected);
+            }
+            {
+                // Over rows whose names carry the end, as an older import stored them:
+                // each is found by its trimmed name, and no row is added.
+                Transaction empty(gDatabase.get());
+                ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+                for (const auto& [table, field] : keys)
+                    Exec(QStringLiteral("UPDATE %1 SET %2 = %3")
+                             .arg(QString::fromLatin1(table), QString::fromLatin1(field),
+                                  before
+                                      ? QStringLiteral("? || %1").arg(QString::fromLatin1(field))
+                                      : QStringLiteral("%1 || ?").arg(QString::fromLatin1(field))),
+                         {end});
+                const QStringList edgedRows = stored();
+                for (const LessonsSource* source : {plain.get(), edged.get()}) {
+                    const LessonsMergeResult r = MergeLessons(gDatabase.get(), *source, from, to);
+                    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+                    EXPECT_EQ(r.lessonsAdded, 0);
+                    EXPECT_EQ(stored(), edgedRows);
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include "db/SharedState.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
+#include "import/ImportFixtures.h"
 #include "import/frmImport.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
@@ -223,4 +225,69 @@ TEST_F(ImportDialogTest, DirectoryWindowImportButtonRebuildsItsList) {
     EXPECT_EQ(script.records().at(1).dialogClass, QStringLiteral("frmImport"));
     EXPECT_EQ(window->Спр->topLevelItemCount(), 2);
     EXPECT_EQ(gSprKind, kKindTeachers);
+}
+
+// Students imported from the students window go to the group chosen there, stored as an
+// older file holds it with a blank or a format character at an end; a workbook's rows
+// take the window's group, a CSV file's rows the group they name (with or without such
+// an end): the check keeps every row, OK stores them all in that group.
+TEST_F(ImportDialogTest, StudentsGoToAGroupStoredWithABlankAtAnEnd) {
+    Exec(
+        QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (1, ' П 11'), "
+                       "(2, 'П 12' || char(6158)), (3, char(160) || 'П 13' || char(8203)), "
+                       "(4, 'П 14')"));
+    const struct {
+        const char* name;
+        qint64 group;        // the group chosen in the window
+        int fileType;        // 1 a workbook, 3 CSV
+        const char* inFile;  // the group the CSV file's rows name
+    } cases[] = {
+        {"a workbook into \" П 11\"", 1, 1, ""},
+        {"a workbook into \"П 12\" + U+180E", 2, 1, ""},
+        {"a workbook into U+00A0 + \"П 13\" + U+200B", 3, 1, ""},
+        {"a CSV file naming \"П 11\"", 1, 3, "П 11"},
+        {"a CSV file naming \"п 12\"", 2, 3, "п 12"},
+        {"a CSV file naming \"П 14\" + U+2060", 4, 3, "П 14\u2060"},
+    };
+    shell_->showActive();
+    ProcessEvents();
+    frmSPRAV* window = LoadNewSpr(kKindStudents);
+    ASSERT_TRUE(window);
+    ProcessEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int at = -1;
+        for (int i = 0; i < window->Cm1[0]->count(); ++i)
+            if (window->Cm1[0]->itemData(i).toLongLong() == c.group) at = i;
+        ASSERT_GE(at, 0) << window->Cm1[0]->count();
+        window->Cm1[0]->setCurrentIndex(at);
+        ProcessEvents();
+        QString path;
+        if (c.fileType == 1) {
+            path = WriteTestFile(QStringLiteral("students.xlsx"),
+                                 MakeXlsx(FiveStudents(QStringLiteral("Другая"))));
+        } else {
+            QStringList lines;
+            for (const QStringList& row : FiveStudents(QString::fromUtf8(c.inFile)))
+                lines << row.join(QLatin1Char(';'));
+            path = WriteTestFile(QStringLiteral("students.csv"), lines.join('\n').toUtf8());
+        }
+        PromptScript script;
+        QString checked;
+        script.answerFileOfType(path, c.fileType).drive([&](QDialog* d) {
+            auto* dialog = static_cast<frmImport*>(d);
+            QTest::mouseClick(dialog->CheckIt, Qt::LeftButton);
+            checked = dialog->Label1[0]->text();
+            QTest::mouseClick(dialog->OKButton, Qt::LeftButton);
+        });
+        window->ToolbarButton(QStringLiteral("keyImp"))->trigger();
+        EXPECT_EQ(checked, QStringLiteral("Строк к добавлению: 5"));
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 5."));
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPSTUD WHERE IDG = ?"), {c.group}),
+                  5);
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPSTUD WHERE IDG <> ?"), {c.group}),
+                  0);
+        EXPECT_EQ(window->Спр->topLevelItemCount(), 5);
+        Exec(QStringLiteral("DELETE FROM SPSTUD"));
+    }
 }

@@ -10,6 +10,7 @@
 #include "db/DataAccess.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
+#include "support/TextEnds.h"
 
 namespace {
 
@@ -340,7 +341,7 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         const char* name;
         QString pasted;
     } cases[] = {
-        {"a direction mark", QStringLiteral("Иванов И.И.\u202E")},
+        {"a direction mark", QStringLiteral("Иванов\u202E И.И.")},
         {"an isolate", QStringLiteral("\u2067Петров\u2069 П.П.")},
         {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С.")},
         {"a tab inside", QStringLiteral("Орлов\tО.О.")},
@@ -406,6 +407,49 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
                                          "имеется в другой строке справочника. Измените "
                                          "введенное значение.")});
     EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), saved);
+}
+
+// A name pasted with blanks or format characters of any kind at an end (a zero-width
+// space, a word joiner, the Mongolian vowel separator, a soft hyphen...) is stored
+// without them, and a stored name pasted so is that name: refused with the "Значение"
+// message, nothing added.
+TEST_F(CardTest, NamesPastedWithBlanksOrFormatCharactersAtTheirEndsAreStoredTrimmed) {
+    const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
+    for (const TextEnd& end : TextEnds()) {
+        for (const char* where : {"before", "after", "on both sides"}) {
+            SCOPED_TRACE(std::string(end.name) + " " + where);
+            const QString w = QString::fromLatin1(where);
+            const auto edged = [&](const QString& t) {
+                if (w == QLatin1String("before")) return end.text + t;
+                if (w == QLatin1String("after")) return t + end.text;
+                return end.text + t + end.text;
+            };
+            PromptScript script;
+            EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
+                PasteInto(card, "Text1(1)", edged(QStringLiteral("Лебедева Л.Л.")));
+                PasteInto(card, "Text1(2)", edged(QStringLiteral("доцент")));
+                SaveByKeys(card);
+            }));
+            EXPECT_TRUE(MessageTexts(script).isEmpty())
+                << MessageTexts(script).join('|').toStdString();
+            EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAMIO || '|' || MEMO FROM SPPREP WHERE "
+                                              "IDP = (SELECT max(IDP) FROM SPPREP)")),
+                      QStringLiteral("Лебедева Л.Л.|доцент"));
+            EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers + 1);
+
+            EXPECT_FALSE(RunCard(kKindTeachers, 0, false, [&](frmSD1& card) {
+                PasteInto(card, "Text1(1)", edged(QStringLiteral("СИНИЦЫНА Е.Е.")));
+                SaveByKeys(card);
+            }));
+            EXPECT_EQ(MessageTexts(script),
+                      QStringList{QStringLiteral(
+                          "Значение \"СИНИЦЫНА Е.Е.\" поля \"! Фамилия И.О.\" уже имеется в "
+                          "другой строке справочника. Измените введенное значение.")});
+            EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers + 1);
+            ASSERT_TRUE(gDatabase->execute(
+                QStringLiteral("DELETE FROM SPPREP WHERE IDP = (SELECT max(IDP) FROM SPPREP)")));
+        }
+    }
 }
 
 // A paste longer than the field is cut where the field ends, never inside a character:
