@@ -23,7 +23,7 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword SignInTest SplashTest
-  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
+  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase TypedKeys
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories

@@ -6,7 +6,9 @@
 
 #include <QTableView>
 
-class FrozenGrid : public QTableView {
+#include "platform/GridView.h"
+
+class FrozenGrid : public GridView<QTableView> {
     Q_OBJECT
 public:
     FrozenGrid(int frozenRows, int frozenCols, QWidget* parent = nullptr);
