@@ -27,7 +27,7 @@ set(tessora_gui_suites
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
-  ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
+  ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest ListAfterFill
   NagrCommandsTest PrintColumnChooser SprDeleteTest
   # grades
   AutoCalcDialog UspInMainWindow UspShownTest UspWindow

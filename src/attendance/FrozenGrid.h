@@ -6,9 +6,9 @@
 
 #include <QTableView>
 
-#include "platform/GridView.h"
+#include "platform/NoTypeAhead.h"
 
-class FrozenGrid : public GridView<QTableView> {
+class FrozenGrid : public NoTypeAhead<QTableView> {
     Q_OBJECT
 public:
     FrozenGrid(int frozenRows, int frozenCols, QWidget* parent = nullptr);

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTableView>
 
-#include "platform/GridView.h"
+#include "platform/NoTypeAhead.h"
 
 class UspGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -33,7 +33,7 @@ private:
     QList<QStringList> rows_;
 };
 
-class UspGridView : public GridView<QTableView> {
+class UspGridView : public NoTypeAhead<QTableView> {
     Q_OBJECT
 public:
     explicit UspGridView(QWidget* parent = nullptr);
