@@ -23,11 +23,11 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
-  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
+  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase TypedKeys
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
-  ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest
+  ChooserHelp DirectoryPrintForm DirectoryTest LessonListDamageTest LessonListWindowTest ListAfterFill
   NagrCommandsTest PrintColumnChooser SprDeleteTest
   # grades
   AutoCalcDialog UspInMainWindow UspShownTest UspWindow

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
-    : QTableView(parent), frozenRows_(frozenRows), frozenCols_(frozenCols) {
+    : NoTypeAhead<QTableView>(parent), frozenRows_(frozenRows), frozenCols_(frozenCols) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setHorizontalScrollMode(ScrollPerPixel);

@@ -6,7 +6,9 @@
 
 #include <QTableView>
 
-class FrozenGrid : public QTableView {
+#include "platform/NoTypeAhead.h"
+
+class FrozenGrid : public NoTypeAhead<QTableView> {
     Q_OBJECT
 public:
     FrozenGrid(int frozenRows, int frozenCols, QWidget* parent = nullptr);

@@ -22,6 +22,7 @@
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "platform/Help.h"
+#include "platform/NoTypeAhead.h"
 #include "platform/Prompt.h"
 #include "platform/Shell.h"
 #include "platform/Units.h"
@@ -82,7 +83,7 @@ frmHPosStud::frmHPosStud(QWidget* parent) : QDialog(parent) {
     form->addWidget(Text4, 3, 1);
     layout->addLayout(form);
 
-    HF1 = new QTableWidget(this);
+    HF1 = new NoTypeAhead<QTableWidget>(this);
     HF1->setObjectName(QStringLiteral("HF1"));
     HF1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     HF1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -27,6 +27,7 @@
 #include "directories/LessonListModel.h"
 #include "platform/Controls.h"
 #include "platform/ListView.h"
+#include "platform/NoTypeAhead.h"
 #include "platform/Numbers.h"
 #include "platform/Settings.h"
 #include "platform/Units.h"
@@ -125,7 +126,7 @@ void frmSPRAV::buildControls() {
     Cm1[0]->lineEdit()->installEventFilter(this);
 
     auto makeList = [this](const char* name) {
-        auto* list = new QTreeWidget(this);
+        QTreeWidget* list = new NoTypeAhead<QTreeWidget>(this);
         list->setObjectName(QString::fromUtf8(name));
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);

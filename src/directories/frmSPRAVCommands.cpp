@@ -211,12 +211,7 @@ void frmSPRAV::DeleteSprRows(QTreeWidget* list) {
         if (SortColumn >= 1)
             SortListViewByColumn(list, SortColumn, SortDescending,
                                  Columns.value(ListColumnOfHeader(SortColumn)).sortType, 0);
-        list->clearSelection();
-        if (firstPosition > 0) {
-            QTreeWidgetItem* row = list->topLevelItem(firstPosition - 1);
-            list->setCurrentItem(row);
-            row->setSelected(true);
-        }
+        ChooseListRow(list, firstPosition > 0 ? list->topLevelItem(firstPosition - 1) : nullptr);
     }
     // After a failure the status keeps saying that the row was not deleted.
     if (failure.ok()) ShowStatus(QStringLiteral("Удалено строк: ") + QString::number(deletedCount));

@@ -15,6 +15,7 @@
 #include "directories/LessonListModel.h"
 #include "directories/frmSPRAV.h"
 #include "platform/ListView.h"
+#include "platform/NoTypeAhead.h"
 #include "platform/TextFit.h"
 #include "platform/Units.h"
 
@@ -62,7 +63,7 @@ private:
 void frmSPRAV::SetUpLessonView() {
     if (WindowKind != kKindLessons || LessonView) return;
     LessonModel = new LessonListModel(Columns, this);
-    LessonView = new QTreeView(this);
+    LessonView = new NoTypeAhead<QTreeView>(this);
     LessonView->setObjectName(QStringLiteral("LessonView"));
     LessonView->setModel(LessonModel);
     LessonView->setRootIsDecorated(false);

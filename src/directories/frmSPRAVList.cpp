@@ -88,7 +88,7 @@ void frmSPRAV::ref() {
         // One sort at the end, by the keys of column 0; rows without a key keep the
         // order of the query.
         sortRows(Спр, 1, false, kSortText);
-        if (Спр->topLevelItemCount() > 0) Спр->setCurrentItem(Спр->topLevelItem(0));
+        ChooseListRow(Спр, Спр->topLevelItem(0));
         Спр->setUpdatesEnabled(true);
     }
 
@@ -144,9 +144,7 @@ bool frmSPRAV::SelectRowByKey(QTreeWidget* list, qint64 key) {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
         if (RowKey(item, keyColumn) != key) continue;
-        list->clearSelection();
-        list->setCurrentItem(item);
-        item->setSelected(true);
+        ChooseListRow(list, item);
         list->scrollToItem(item);
         return true;
     }

@@ -50,7 +50,7 @@ QVariant UspGridModel::headerData(int section, Qt::Orientation orientation, int 
     return section + 1;
 }
 
-UspGridView::UspGridView(QWidget* parent) : QTableView(parent) {
+UspGridView::UspGridView(QWidget* parent) : NoTypeAhead<QTableView>(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTableView>
 
+#include "platform/NoTypeAhead.h"
+
 class UspGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -31,7 +33,7 @@ private:
     QList<QStringList> rows_;
 };
 
-class UspGridView : public QTableView {
+class UspGridView : public NoTypeAhead<QTableView> {
     Q_OBJECT
 public:
     explicit UspGridView(QWidget* parent = nullptr);

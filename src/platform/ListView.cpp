@@ -138,6 +138,13 @@ struct SortRow {
     bool totals;
 };
 
+// The first column after the key column that the list shows; the key column when none.
+int firstShownColumn(const QTreeWidget* list) {
+    for (int c = 1; c < list->columnCount(); ++c)
+        if (!list->isColumnHidden(c)) return c;
+    return 0;
+}
+
 // A text's width in a cell of the list: the text and the cell's margins.
 int textWithMargins(const QTreeWidget* list, int textWidth) {
     const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
@@ -301,6 +308,16 @@ int CellTextWidth(const QTreeWidget* list, const QString& text) {
     return textWithMargins(list, QFontMetrics(list->font()).horizontalAdvance(text));
 }
 
+void ChooseListRow(QTreeWidget* list, QTreeWidgetItem* row) {
+    if (!list) return;
+    if (!row) {
+        list->setCurrentItem(nullptr, 0, QItemSelectionModel::Clear);
+        return;
+    }
+    list->setCurrentItem(row, firstShownColumn(list),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,
                           int totalsSubItem) {
     if (!list || column < 1) return;
@@ -367,6 +384,9 @@ void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int so
     for (const SortRow& r : rows) ordered << r.item;
     list->invisibleRootItem()->takeChildren();
     list->addTopLevelItems(ordered);
-    if (current) list->setCurrentItem(current, currentColumn, QItemSelectionModel::NoUpdate);
+    if (current)
+        list->setCurrentItem(
+            current, list->isColumnHidden(currentColumn) ? firstShownColumn(list) : currentColumn,
+            QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* item : selected) item->setSelected(true);
 }

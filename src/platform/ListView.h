@@ -19,6 +19,7 @@
 
 class QHeaderView;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 enum ListSortKind : int { kSortText = 0, kSortNumber = 1, kSortDate = 2, kSortWeekday = 3 };
 
@@ -67,6 +68,13 @@ int ColumnContentWidth(const QTreeWidget* list, int column, int maxRows);
 // The width a cell of the list needs to show text whole (margins included).
 int CellTextWidth(const QTreeWidget* list, const QString& text);
 
+// Makes `row` the list's current row and its only selected one (nullptr: no row is
+// current or selected), its current cell in the first column after the key column that
+// the list shows. The list's own keys move the selection on from there; from a hidden
+// column Qt would move the current row alone and select the row at the top of the view.
+// Every fill of a list chooses its row so.
+void ChooseListRow(QTreeWidget* list, QTreeWidgetItem* row);
+
 // Sorts the rows by the cell under 1-based header `column` (nothing at all for a
 // column below 1; header 1 re-sorts by the keys already in column 0). Keys by kind:
 //   text    the cell's text, Russian alphabetical order without regard to case;
@@ -78,7 +86,8 @@ int CellTextWidth(const QTreeWidget* list, const QString& text);
 // Kinds other than these write no key. Equal keys keep their current order.
 // With totalsSubItem > 0 (a tree column), a row whose text there reads "ИТОГО:" (any
 // case) is last ascending and first descending; in a date column week rows still go
-// beyond it. The selection and current row are kept; no signal of the list is emitted.
+// beyond it. The selection and current row are kept (the current cell on a column the
+// list shows); no signal of the list is emitted.
 // The header shows the column and direction of a sort by a column (header 2 on); a
 // re-sort by the keys of header 1 hides the indicator.
 void SortListViewByColumn(QTreeWidget* list, int column, bool descending, int sortKind,

@@ -362,10 +362,7 @@ void LView::BuildSpecialityRating() {
     fillList(Lv1, data.specialityRows(), true);
     int column = kFinalPlaceColumn;
     grafik(column);
-    if (QTreeWidgetItem* first = Lv1->topLevelItem(0)) {
-        Lv1->setCurrentItem(first);
-        first->setSelected(true);
-    }
+    ChooseListRow(Lv1, Lv1->topLevelItem(0));
     quiet_ = false;
     // The groups of the chosen speciality come from the same reading.
     NOTD->setText(QStringLiteral("1"));

@@ -11,10 +11,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
+#include <optional>
 
 #include "MainWindowFixture.h"
 #include "app/frmMain.h"
@@ -29,6 +31,7 @@
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
+#include "support/TypedKeys.h"
 #include "support/WindowKeys.h"
 
 namespace {
@@ -106,6 +109,16 @@ QStringList Stored() {
     return out;
 }
 
+// The rows of two readings that one of them lacks.
+QStringList Changed(const QStringList& before, const QStringList& after) {
+    QStringList changed;
+    for (const QString& row : before)
+        if (!after.contains(row)) changed << row;
+    for (const QString& row : after)
+        if (!before.contains(row)) changed << row;
+    return changed;
+}
+
 // Why the grid is built again after the user chose Борисова's day.
 struct Reason {
     const char* name;
@@ -158,9 +171,11 @@ const Input kInputs[] = {
     {"a click", false, true, true}, {"a click where the day now stands", true, false, true},
 };
 
-class KeysAfterRebuild : public MainWindowFixture,
-                         public testing::WithParamInterface<std::tuple<Journal, int>> {
+// A journal opened from its menu inside the main window, on the college above.
+class JournalKeys : public MainWindowFixture {
 protected:
+    virtual Journal journal() const = 0;
+
     void prepare() override {
         OpenFilledDatabase(QStringLiteral("journal-keys"), FillCollege);
         ASSERT_TRUE(gDatabase);
@@ -180,9 +195,6 @@ protected:
         QApplication::setActiveWindow(window_.get());
         ProcessEvents();
     }
-
-    Journal journal() const { return std::get<0>(GetParam()); }
-    const Reason& reason() const { return kReasons[std::get<1>(GetParam())]; }
 
     // The journal opened from its menu item, and the students' window beside it.
     void open() {
@@ -217,7 +229,7 @@ protected:
             for (int r = 0; r < g.rows; ++r)
                 if (g.studIds.value(r) == kChosen) row = r;
             for (int c = 3; c < g.cols - 3; ++c)
-                if (g.colDates.value(c) == kDay &&
+                if (g.colDates.value(c) == day &&
                     (!pos->LessonView || g.colLessons.value(c) == kLessonOfDay))
                     col = c;
         } else {
@@ -228,7 +240,7 @@ protected:
                 const bool chosen = journal() == Journal::GradesFinal ? column.final
                                     : journal() == Journal::GradesMonth
                                         ? !column.final && column.month == 9
-                                        : column.first == kDay;
+                                        : column.first == day;
                 if (chosen) col = c + 2;
             }
         }
@@ -259,6 +271,53 @@ protected:
             QTest::keyClick(grid(), Qt::Key_F5);
         ProcessEvents();
     }
+    // Why a changed absence or grade is not the chosen student's day (in the view by
+    // lesson, when `lesson` is set, its lesson), the month's grade or the final one in the
+    // study year's view; empty when it is.
+    QString misplaced(const QString& row, bool lesson) const {
+        const QString student = row.section(QLatin1Char('|'), 2, 2);
+        const QStringList rest = row.section(QLatin1Char('|'), 4).split(QLatin1Char('/'));
+        const bool grade = row.startsWith(QLatin1String("USP|")) && rest.size() == 4;
+        const bool chosenStudent = student == QString::number(kChosen);
+        if (journal() == Journal::GradesMonth) {
+            // September's monthly grade (it and TEK both 0) of Борисова.
+            return grade && chosenStudent &&
+                           row.section(QLatin1Char('|'), 3, 3).startsWith(u"2024-09") &&
+                           rest[2] == u"0" && rest[3] == u"0"
+                       ? QString()
+                       : QStringLiteral("written for another student or month");
+        }
+        if (journal() == Journal::GradesFinal) {
+            // Борисова's final grade, whatever date the entry gives it.
+            return grade && chosenStudent && rest[2] != u"0"
+                       ? QString()
+                       : QStringLiteral("written for another student or grade");
+        }
+        const QString chosenDay = QString::number(kChosen) + QLatin1Char('|') +
+                                  day.toString(Qt::ISODate) + QLatin1Char('|');
+        if (row.section(QLatin1Char('|'), 2, 3) + QLatin1Char('|') != chosenDay)
+            return QStringLiteral("written for another student or day");
+        const QString chosenLesson = QString::number(kLessonOfDay) + QLatin1Char('/');
+        if (lesson && journal() == Journal::AttendanceLessons &&
+            row.startsWith(QLatin1String("POS|")) &&
+            !row.section(QLatin1Char('|'), 4).startsWith(chosenLesson))
+            return QStringLiteral("written for another lesson");
+        return QString();
+    }
+
+    QDate day = kDay;  // the chosen day
+    QMdiSubWindow* other = nullptr;
+    QMdiSubWindow* sub = nullptr;
+    frmHPos* pos = nullptr;
+    frmHUsp* usp = nullptr;
+};
+
+class KeysAfterRebuild : public JournalKeys,
+                         public testing::WithParamInterface<std::tuple<Journal, int>> {
+protected:
+    Journal journal() const override { return std::get<0>(GetParam()); }
+    const Reason& reason() const { return kReasons[std::get<1>(GetParam())]; }
+
     void applyReason() {
         const Reason& r = reason();
         if (!r.f5) {
@@ -312,11 +371,6 @@ protected:
         }
         ProcessEvents();
     }
-
-    QMdiSubWindow* other = nullptr;
-    QMdiSubWindow* sub = nullptr;
-    frmHPos* pos = nullptr;
-    frmHUsp* usp = nullptr;
 };
 
 TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
@@ -354,40 +408,9 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
         press(in, rect.center());
         const QStringList after = Stored();
 
-        QStringList changed;
-        for (const QString& row : before)
-            if (!after.contains(row)) changed << row;
-        for (const QString& row : after)
-            if (!before.contains(row)) changed << row;
-        const QString chosenDay = QString::number(kChosen) + QLatin1Char('|') +
-                                  kDay.toString(Qt::ISODate) + QLatin1Char('|');
-        const QString chosenLesson = QString::number(kLessonOfDay) + QLatin1Char('/');
-        for (const QString& row : changed) {
-            const QString student = row.section(QLatin1Char('|'), 2, 2);
-            const QStringList rest = row.section(QLatin1Char('|'), 4).split(QLatin1Char('/'));
-            const bool grade = row.startsWith(QLatin1String("USP|")) && rest.size() == 4;
-            if (journal() == Journal::GradesMonth) {
-                // September's monthly grade (it and TEK both 0) of Борисова.
-                EXPECT_TRUE(grade && student == QString::number(kChosen) &&
-                            row.section(QLatin1Char('|'), 3, 3).startsWith(u"2024-09") &&
-                            rest[2] == u"0" && rest[3] == u"0")
-                    << "written for another student or month: " << row.toStdString();
-                continue;
-            }
-            if (journal() == Journal::GradesFinal) {
-                // Борисова's final grade, whatever date the entry gives it.
-                EXPECT_TRUE(grade && student == QString::number(kChosen) && rest[2] != u"0")
-                    << "written for another student or grade: " << row.toStdString();
-                continue;
-            }
-            EXPECT_EQ(row.section(QLatin1Char('|'), 2, 3) + QLatin1Char('|'), chosenDay)
-                << "written for another student or day: " << row.toStdString();
-            if (in.marks && journal() == Journal::AttendanceLessons &&
-                row.startsWith(QLatin1String("POS|"))) {
-                EXPECT_TRUE(row.section(QLatin1Char('|'), 4).startsWith(chosenLesson))
-                    << "written for another lesson: " << row.toStdString();
-            }
-        }
+        const QStringList changed = Changed(before, after);
+        for (const QString& row : changed)
+            EXPECT_EQ(misplaced(row, in.marks), QString()) << row.toStdString();
         const bool writes = IsGrades(journal()) ? in.writesInGrades : in.writesInAttendance;
         const bool shown = r.shown && !(r.lessonGone && journal() == Journal::AttendanceLessons);
         if (shown && writes) {
@@ -417,5 +440,157 @@ INSTANTIATE_TEST_SUITE_P(
                                      Journal::Grades, Journal::GradesMonth, Journal::GradesFinal),
                      testing::Range(0, int(std::size(kReasons)))),
     CaseName);
+
+// ---- typed characters ----
+
+// The grade the grades journal enters for a key, by the physical key whatever the layout
+// and Shift: the main row's and the keypad's 0 (a clear, -1) and 2 to 5, and the key of
+// the Latin P, which carries З, without Ctrl ("Зачет", 1). None for every other key.
+std::optional<int> GradeOfKey(const TypedKey& k) {
+    if (k.modifiers & Qt::ControlModifier) return std::nullopt;
+    int digit = -1;
+    if (k.scanCode >= 10 && k.scanCode <= 19)
+        digit = int(k.scanCode - 9) % 10;
+    else if ((k.modifiers & Qt::KeypadModifier) && k.key >= Qt::Key_0 && k.key <= Qt::Key_9)
+        digit = k.key - Qt::Key_0;
+    if (digit == 0) return -1;
+    if (digit >= 2 && digit <= 5) return digit;
+    if (k.scanCode == 33) return 1;
+    return std::nullopt;
+}
+
+class TypedKeys : public JournalKeys, public testing::WithParamInterface<Journal> {
+protected:
+    Journal journal() const override { return GetParam(); }
+
+    SpacedTyping spaced_;
+
+    // Ctrl with a letter that a menu item or a window takes as its shortcut; a desktop
+    // also matches a Russian letter by the Latin one of its key.
+    bool isShortcut(const TypedKey& k) const {
+        QList<QKeySequence> bound;
+        for (const QAction* a : window_->findChildren<QAction*>()) bound << a->shortcuts();
+        for (const QShortcut* s : window_->findChildren<QShortcut*>()) bound << s->keys();
+        return bound.contains(QKeySequence(QKeyCombination(k.modifiers, Qt::Key(k.key)))) ||
+               bound.contains(QKeySequence(QKeyCombination(k.modifiers, Qt::Key(k.latinKey))));
+    }
+    // Борисова's cell chosen again with a click: in the grades journal a click only
+    // chooses (in the attendance journal a second one would act).
+    void chooseAgain(const QModelIndex& chosen) {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(chosen).center());
+        ProcessEvents();
+    }
+};
+
+// Every character typed on the journal's grid (both layouts, with and without Shift,
+// the keypad, Ctrl with a letter that is no shortcut), each followed by a key that acts.
+// A key the journal gives no role leaves the cell where the user put it and writes
+// nothing; the key after it acts on the chosen student's day. In the grades journal the
+// keys of its table enter their grade there and move the cursor one row down.
+TEST_P(TypedKeys, AKeyWithoutARoleMovesNothingAndTheNextKeyActsOnTheChosenDay) {
+    PromptScript& script = script_;
+    open();
+    resetData();
+    if (journal() == Journal::Grades) {
+        // The lesson grades: a day without a lesson, where only Борисова has a grade (an
+        // older lesson's), the others "X".
+        day = QDate(2024, 9, 11);
+        Exec(QStringLiteral(
+                 "INSERT INTO USP (ID, IDD, OC, DAT, it, TEK) VALUES (?, 1, 4, ?, 0, -1)"),
+             {kChosen, day});
+        QTest::keyClick(grid(), Qt::Key_F5);
+        ASSERT_EQ(grid()->model()->index(chosenCell().row() + 1, chosenCell().column()).data(),
+                  QStringLiteral("X"));
+    }
+    const QModelIndex chosen = chosenCell();
+    ASSERT_TRUE(chosen.isValid());
+    ASSERT_TRUE(grid()->viewport()->rect().contains(grid()->visualRect(chosen).center()));
+    chooseAgain(chosen);
+    ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(chosen));
+    const QModelIndex below = chosen.sibling(chosen.row() + 1, chosen.column());
+
+    QList<TypedKey> keys = PrintableKeys();
+    for (const TypedKey& k : CtrlLetterKeys())
+        if (!isShortcut(k)) keys << k;
+    const std::pair<const char*, Qt::Key> actions[] = {{"Space", Qt::Key_Space},
+                                                       {"Enter", Qt::Key_Return},
+                                                       {"Insert", Qt::Key_Insert},
+                                                       {"Delete", Qt::Key_Delete}};
+    // Each key is followed by one of the keys that act, in turn, so that each of them
+    // comes after keys of every kind.
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const TypedKey& k = keys.at(i);
+        const auto& [actionName, action] = actions[i % std::size(actions)];
+        SCOPED_TRACE(
+            (k.name + QStringLiteral(", then ") + QLatin1String(actionName)).toStdString());
+        script.clear();
+        QStringList before = Stored();
+        PressKey(QApplication::focusWidget(), k);
+        ProcessEvents();
+        QStringList changed = Changed(before, Stored());
+        const std::optional<int> grade = IsGrades(journal()) ? GradeOfKey(k) : std::optional<int>();
+        if (grade) {
+            for (const QString& row : changed)
+                EXPECT_EQ(misplaced(row, false), QString()) << row.toStdString();
+            const QString shown = *grade == 1    ? QStringLiteral("Зачет")
+                                  : *grade == -1 ? QString()
+                                                 : QString::number(*grade);
+            EXPECT_EQ(chosen.data().toString(), shown);
+            ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(below));
+            chooseAgain(chosen);
+        } else {
+            EXPECT_EQ(changed, QStringList());
+            ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(chosen));
+        }
+
+        // The key that acts: in the attendance journal by day Space and Enter open the
+        // day card, where Space marks the first lesson and "ОК" saves.
+        const bool card = journal() == Journal::AttendanceDays &&
+                          (action == Qt::Key_Space || action == Qt::Key_Return);
+        if (card)
+            script.drive([](QDialog* d) {
+                auto* dayCard = qobject_cast<frmHPosStud*>(d);
+                ASSERT_NE(dayCard, nullptr);
+                QTest::keyClick(dayCard->HF1, Qt::Key_Space);
+                QTest::mouseClick(dayCard->Command1, Qt::LeftButton);
+            });
+        before = Stored();
+        QTest::keyClick(QApplication::focusWidget(), action);
+        ProcessEvents();
+        changed = Changed(before, Stored());
+        // Space and Enter mark one lesson; Insert and Delete act on the whole day.
+        const bool marks = action == Qt::Key_Space || action == Qt::Key_Return;
+        for (const QString& row : changed)
+            EXPECT_EQ(misplaced(row, marks), QString()) << row.toStdString();
+        EXPECT_EQ(script.records().size(), card ? 1 : 0) << script.texts().join('|').toStdString();
+        // The offscreen platform gives the activation back to no window after a modal
+        // card; a desktop gives it back to the main window.
+        if (card) QApplication::setActiveWindow(window_.get());
+        if (IsGrades(journal()) && (action == Qt::Key_Space || action == Qt::Key_Delete)) {
+            // A clear, and the cursor one row down.
+            ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(below));
+            chooseAgain(chosen);
+        } else {
+            ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(chosen));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), grid());
+    }
+    // The arrows move the cell as ever.
+    QTest::keyClick(grid(), Qt::Key_Down);
+    EXPECT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(below));
+}
+
+std::string JournalName(const testing::TestParamInfo<Journal>& info) {
+    const char* names[] = {"AttendanceLessons", "AttendanceDays", "Grades", "GradesMonth",
+                           "GradesFinal"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, TypedKeys,
+                         testing::Values(Journal::AttendanceLessons, Journal::AttendanceDays,
+                                         Journal::Grades, Journal::GradesMonth,
+                                         Journal::GradesFinal),
+                         JournalName);
 
 }  // namespace

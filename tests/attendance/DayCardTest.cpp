@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "platform/TextFit.h"
 #include "support/DateKeys.h"
 #include "support/TestSupport.h"
+#include "support/TypedKeys.h"
 
 namespace {
 
@@ -39,6 +41,11 @@ protected:
             Exec(QStringLiteral(
                      "INSERT INTO UROKI (DAT, UR, IDG, IDGG, IDD) VALUES (?, ?, ?, ?, ?)"),
                  l);
+        storeBorisovasDay();
+    }
+    // Борисова's rows of the 16th, in place of any she has.
+    void storeBorisovasDay() {
+        Exec(QStringLiteral("DELETE FROM POS WHERE ID = ? AND dat = ?"), {keys_.borisova, kDay});
         Exec(QStringLiteral("INSERT INTO POS (ID, dat, UR, IDD, IDDG, uv, nuv) VALUES "
                             "(?, ?, 2, 2, NULL, 0, 2), (?, ?, 1, 1, 0, 1, 0), "
                             "(?, ?, NULL, 1, NULL, 0, 2)"),
@@ -161,6 +168,91 @@ TEST_F(DayCardTest, OpensOnTheFirstLessonWithEveryColumnInView) {
     ProcessEvents();
     EXPECT_EQ(empty.HF1->rowCount(), 2);
     EXPECT_EQ(empty.HF1->currentRow(), 1);
+}
+
+// The hours of every lesson line of the card, "unexcused/excused" each.
+QStringList CardHours(const QTableWidget* g) {
+    QStringList hours;
+    for (int r = 1; r + 1 < g->rowCount(); ++r)
+        hours << g->item(r, 3)->text() + QLatin1Char('/') + g->item(r, 4)->text();
+    return hours;
+}
+
+// The hours of rows as PosRowsOf gives them, each as "number/subject:excused/unexcused"
+// (the card stores a lesson's row with the lesson's subgroup), but those of one lesson
+// ("number/subject").
+QStringList HoursBeside(const QString& rows, const QString& lesson) {
+    QStringList kept;
+    for (const QString& row : rows.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString place = row.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), 0, 1);
+        if (place != lesson) kept << place + QLatin1Char(':') + row.section(QLatin1Char(':'), 1);
+    }
+    return kept;
+}
+
+// Every character typed on the card's grid (both layouts, with and without Shift, the
+// keypad, Ctrl with a letter) after a click on the hours of algebra, each followed by a
+// key or a toolbar button that acts: the cell stays on the clicked lesson, the keys
+// without a role change nothing, and only that lesson's hours change; "ОК" stores the
+// other lessons as they were.
+TEST_F(DayCardTest, AKeyWithoutARoleLeavesTheCellOnTheClickedLesson) {
+    const SpacedTyping spaced;
+    const QList<TypedKey> keys = PrintableKeys() + CtrlLetterKeys();
+    const QString stored = PosRowsOf(keys_.borisova, kDay);
+    const QString algebra = QStringLiteral("1/1");  // lesson 1, algebra
+    // The cells clicked before the keys, and the algebra line's hours then: a click on its
+    // empty unexcused hours marks 1 beside its excused hour; two on its excused hour
+    // empty it and mark 2, which leaves "Сделать неуважительными" enabled.
+    const struct {
+        const char* act;
+        QList<int> clickedColumns;
+        const char* hours;
+    } cases[] = {
+        {"Space", {3}, "1/1"},  {"Enter", {3}, "1/1"}, {"Insert", {3}, "1/1"},
+        {"Delete", {3}, "1/1"}, {"uv", {3}, "1/1"},    {"nuv", {4, 4}, "/2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.act);
+        storeBorisovasDay();
+        PromptScript script;
+        frmHPosStud card;
+        card.StudId = keys_.borisova;
+        card.PosDate = kDay;
+        card.show();
+        QApplication::setActiveWindow(&card);
+        ProcessEvents();
+        QTableWidget* g = card.HF1;
+        const QModelIndex clicked = g->model()->index(1, c.clickedColumns.first());
+        for (int column : c.clickedColumns)
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                              g->visualRect(g->model()->index(1, column)).center());
+        ASSERT_EQ(RowAndColumn(g->currentIndex()), RowAndColumn(clicked));
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        ASSERT_EQ(CardHours(g).value(0), QString::fromUtf8(c.hours));
+        const QStringList others = CardHours(g).mid(1);
+        QAction* button = card.Toolbar1->findChild<QAction*>(QString::fromLatin1(c.act));
+        if (button) {
+            ASSERT_TRUE(button->isEnabled());
+        }
+        for (const TypedKey& k : keys) {
+            SCOPED_TRACE(k.name.toStdString());
+            const QStringList before = CardHours(g);
+            PressKey(QApplication::focusWidget(), k);
+            ASSERT_EQ(RowAndColumn(g->currentIndex()), RowAndColumn(clicked));
+            EXPECT_EQ(CardHours(g), before);
+            if (button)
+                QTest::mouseClick(card.Toolbar1->widgetForAction(button), Qt::LeftButton);
+            else
+                QTest::keyClick(g, QKeySequence(QString::fromLatin1(c.act))[0].key());
+            ASSERT_EQ(RowAndColumn(g->currentIndex()), RowAndColumn(clicked));
+            EXPECT_EQ(CardHours(g).mid(1), others);
+        }
+        QTest::mouseClick(card.Command1, Qt::LeftButton);
+        EXPECT_FALSE(card.isVisible());
+        EXPECT_EQ(HoursBeside(PosRowsOf(keys_.borisova, kDay), algebra),
+                  HoursBeside(stored, algebra));
+        EXPECT_TRUE(script.records().isEmpty()) << script.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(DayCardTest, TheHourCycle) {

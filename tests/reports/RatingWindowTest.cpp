@@ -163,6 +163,18 @@ TEST_F(RatingWindowTest, AClickOnASpecialityListsAndChartsItsGroups) {
     EXPECT_EQ(gDatabase->statementCount(), before);
 }
 
+// Right after the build, before any click, the arrows move the chosen speciality: the
+// row shown chosen is the one whose groups are listed.
+TEST_F(RatingWindowTest, AfterTheBuildTheArrowsMoveTheChosenSpeciality) {
+    LView* w = open();
+    w->Lv1->setFocus();
+    ASSERT_EQ(w->Lv1->selectedItems(), QList<QTreeWidgetItem*>{w->Lv1->topLevelItem(0)});
+    QTest::keyClick(w->Lv1, Qt::Key_Down);
+    EXPECT_EQ(w->Lv1->currentItem(), w->Lv1->topLevelItem(1));
+    EXPECT_EQ(w->Lv1->selectedItems(), QList<QTreeWidgetItem*>{w->Lv1->topLevelItem(1)});
+    EXPECT_EQ(column(w->LV2, 1), (QStringList{"Э-11"}));
+}
+
 TEST_F(RatingWindowTest, HeaderClicksSortInTurnAndChartTheColumn) {
     LView* w = open();
     // "% повышенных оценок": 77,8 / 0 / 0.
