@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QValidator>
+#include <algorithm>
 
 #include "platform/Numbers.h"
 #include "platform/Shell.h"
@@ -246,12 +247,23 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> buttons) {
 
 namespace {
 
-// Drops the lone first halves of surrogate pairs that QLineEdit's length limit leaves
-// where it cut a pasted or set text.
-class WholeCharacters : public QValidator {
+// What a text box of a field holds however text reaches it. Under a length limit it
+// drops the lone first halves of surrogate pairs the limit leaves where it cut a pasted
+// or set text. A box kept to one line turns each line break that comes in into one
+// blank: what came in is what stands between the part before and the part after that
+// the text shares with the one it held, so what the box held stays as it was; and the
+// edit part of a list keeps a text that is one of the list's entries as it is, so that
+// an entry chosen shows as the entry.
+class FieldText : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit FieldText(QLineEdit* edit) : QValidator(edit), held_(edit->text()) {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { held_ = t; });
+    }
+
+    bool oneLine = false;
+
     State validate(QString& input, int& pos) const override {
+        if (oneLine) joinLines(input, pos);
         for (qsizetype i = input.size() - 1; i >= 0; --i) {
             if (!input.at(i).isHighSurrogate()) continue;
             if (i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) continue;
@@ -260,11 +272,57 @@ public:
         }
         return Acceptable;
     }
+
+private:
+    void joinLines(QString& input, int& pos) const {
+        const qsizetype shortest = std::min(input.size(), held_.size());
+        qsizetype before = 0;
+        while (before < shortest && input.at(before) == held_.at(before)) ++before;
+        qsizetype after = 0;
+        while (after < shortest - before &&
+               input.at(input.size() - 1 - after) == held_.at(held_.size() - 1 - after))
+            ++after;
+        const qsizetype end = input.size() - after;
+        QString joined;
+        int caret = pos;
+        bool changed = false;
+        for (qsizetype i = before; i < end; ++i) {
+            const QChar c = input.at(i);
+            if (c != u'\r' && c != u'\n') {
+                joined += c;
+                continue;
+            }
+            changed = true;
+            joined += u' ';
+            if (c == u'\r' && i + 1 < end && input.at(i + 1) == u'\n') {
+                if (i + 1 < pos) --caret;
+                ++i;
+            }
+        }
+        if (!changed) return;
+        if (auto* combo = qobject_cast<const QComboBox*>(parent()->parent());
+            combo && combo->findText(input, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            return;
+        input.replace(before, end - before, joined);
+        pos = caret;
+    }
+
+    QString held_;
 };
+
+FieldText* fieldText(QLineEdit* edit) {
+    if (auto* own = dynamic_cast<FieldText*>(const_cast<QValidator*>(edit->validator())))
+        return own;
+    auto* validator = new FieldText(edit);
+    edit->setValidator(validator);
+    return validator;
+}
 
 }  // namespace
 
 void SetFieldSize(QLineEdit* edit, int size) {
     edit->setMaxLength(size);
-    edit->setValidator(new WholeCharacters(edit));
+    fieldText(edit);
 }
+
+void KeepOneLine(QLineEdit* edit) { fieldText(edit)->oneLine = true; }

@@ -29,6 +29,12 @@ void SetControlTag(QObject* control, const QString& tag);
 // off: a pasted text whose last character is a surrogate pair that no longer fits loses
 // that character whole.
 void SetFieldSize(QLineEdit* edit, int size);
+// Keeps a line edit to one line however text reaches it (typed, pasted by a key, by the
+// context menu or by a middle click, dropped): each line break that comes in (a carriage
+// return with its line feed, a line feed or a carriage return alone) becomes one blank.
+// What the box already holds stays as it is, and the clipboard is not touched; the edit
+// part of a list takes one of the list's entries as it is.
+void KeepOneLine(QLineEdit* edit);
 
 // ---- combo auto-completion (each does nothing while it is switched off) ----
 

@@ -12,6 +12,7 @@
 #include <QVarLengthArray>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------- collation
 
@@ -248,6 +249,7 @@ QDateTime ParseDateText(const QString& text, bool* ok) {
     static const char* const formats[] = {
         "yyyy-MM-dd",
         "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-dd HH:mm:ss.zzz",  // as other tools write a date with its time
         "yyyy-MM-ddTHH:mm:ss",
         "yyyy-MM-dd HH:mm",
         "dd.MM.yyyy",
@@ -1316,6 +1318,7 @@ bool Recordset::addNew() {
         buffer_ << (known && fi.kind == FieldKind::Boolean ? QVariant(false) : QVariant());
     }
     dirty_.assign(columns_.size(), false);
+    room_.assign(columns_.size(), 0);
     mode_ = Mode::Adding;
     return true;
 }
@@ -1325,11 +1328,12 @@ bool Recordset::edit() {
     if (!requireCurrentRow()) return false;
     buffer_ = rows_.at(pos_);
     dirty_.assign(columns_.size(), false);
+    room_.assign(columns_.size(), 0);
     mode_ = Mode::Editing;
     return true;
 }
 
-bool Recordset::setValue(const QString& name, const QVariant& v) {
+bool Recordset::setValue(const QString& name, const QVariant& v, qsizetype room) {
     error_ = {};
     if (mode_ == Mode::None) {
         fail(kErrUpdateWithoutEdit, QStringLiteral("Обновление без AddNew или Edit."));
@@ -1353,14 +1357,19 @@ bool Recordset::setValue(const QString& name, const QVariant& v) {
              QStringLiteral("Поле \"%1\" не может быть изменено.").arg(fi.name));
         return false;
     }
+    // A field of no declared size takes any length already.
+    const int size = fi.kind == FieldKind::Text && fi.size > 0 && room > fi.size
+                         ? int(std::min<qsizetype>(room, std::numeric_limits<int>::max()))
+                         : fi.size;
     QVariant stored;
     DbError e;
-    if (!ConvertForField(v, fi.kind, fi.size, fi.name, &stored, &e)) {
+    if (!ConvertForField(v, fi.kind, size, fi.name, &stored, &e)) {
         error_ = e;
         return false;
     }
     buffer_[col] = ValueFromStorage(stored, fi.kind);
     dirty_[col] = true;
+    room_[col] = size;
     return true;
 }
 
@@ -1383,7 +1392,8 @@ bool Recordset::update() {
         db_->fieldInfo(table_, columns_[i].name, &fi);
         QVariant stored;
         DbError e;
-        if (!ConvertForField(buffer_.at(int(i)), fi.kind, fi.size, fi.name, &stored, &e)) {
+        if (!ConvertForField(buffer_.at(int(i)), fi.kind, std::max(fi.size, room_[i]), fi.name,
+                             &stored, &e)) {
             error_ = e;
             return false;
         }

@@ -98,7 +98,7 @@ QVariant ValueFromStorage(const QVariant& stored, FieldKind kind);
 // Canonical date texts.
 QString DateToStorage(const QDate& d);
 QString DateTimeToStorage(const QDateTime& dt);
-// Reads a date from text: ISO "yyyy-MM-dd[ HH:mm:ss]", "dd.MM.yyyy[ HH:mm[:ss]]".
+// Reads a date from text: ISO "yyyy-MM-dd[ HH:mm:ss[.zzz]]", "dd.MM.yyyy[ HH:mm[:ss]]".
 QDateTime ParseDateText(const QString& text, bool* ok);
 
 class Recordset;
@@ -288,7 +288,10 @@ public:
     // Editing, as the classic recordsets did: addNew()/edit(), setValue(), update().
     bool addNew();
     bool edit();
-    bool setValue(const QString& name, const QVariant& v);
+    // A text longer than its field's size is refused, unless it is no longer than `room`
+    // (UTF-16 units): the room a text of an older file takes that is given back where it
+    // came from, whole or edited, though the field is declared narrower.
+    bool setValue(const QString& name, const QVariant& v, qsizetype room = 0);
     bool update();
     void cancelUpdate();
     bool remove();  // deletes the current row
@@ -329,6 +332,7 @@ private:
     Mode mode_ = Mode::None;
     QVariantList buffer_;
     std::vector<bool> dirty_;
+    std::vector<int> room_;  // per column: the longest text setValue let in
     qint64 lastModified_ = 0;
     mutable DbError error_;
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <memory>
 
 #include "db/DataAccess.h"
 #include "db/DirectoryKind.h"
@@ -159,10 +160,18 @@ bool groupCheck(CardContext& c) {
     bool whole = false;
     const qint64 course = year.toLongLong(&whole);
     if (!whole) return true;  // a year that is no whole number matches no group
-    const int same =
-        GetRecordCount(QStringLiteral("SELECT IDG FROM SPGRUP WHERE IDO=? AND KURS=? AND NAIM=?"),
-                       {ValKey(c.listKey(speciality)), course, name});
-    if (same > 0)
+    // The names of the speciality's groups of that year, compared here as the imports
+    // compare them: the engine's own trimming knows only the blank.
+    std::unique_ptr<Recordset> rs =
+        gDatabase ? gDatabase->openRecordset(
+                        QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDO=? AND KURS=? AND "
+                                       "NAIM IS NOT NULL"),
+                        {ValKey(c.listKey(speciality)), course})
+                  : nullptr;
+    bool same = false;
+    for (; rs && !rs->eof() && !same; rs->moveNext())
+        same = SameName(rs->value(0).toString(), name);
+    if (same)
         return refuse(c,
                       ApplySchoolTerms(QStringLiteral("Группа ") + quoted(name) +
                                        QStringLiteral(" специальность ") +
@@ -573,6 +582,10 @@ CardLayout LayoutCard(const QList<CardField>& fields, bool lessonTimes,
 
 QString CardDateMessage() {
     return QStringLiteral("Неверная дата. Введите дату в виде дд.мм.гггг, например 05.11.2022.");
+}
+
+bool SameName(const QString& stored, const QString& typed) {
+    return TrimmedText(stored).toCaseFolded() == TrimmedText(typed).toCaseFolded();
 }
 
 bool IsPlainWholeNumber(const QString& text, qint64* value) {

@@ -12,11 +12,33 @@ QString quoteIdent(const QString& name) { return QLatin1Char('"') + name + QLati
 
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-// The field by its name, without the mark of a required one.
-QString UnsafeFieldText(QString caption) {
+// The field by its name, without the mark of a required one, and the text as the user
+// left it with every such character written as its code, so that he sees where it stands.
+QString UnsafeFieldText(QString caption, const QString& text) {
     if (caption.startsWith(QLatin1String("! "))) caption.remove(0, 2);
     return QStringLiteral("Поле «") + caption +
-           QStringLiteral("» содержит управляющий символ или знак направления письма.");
+           QStringLiteral("» содержит управляющий символ или знак направления письма: «") +
+           MarkUnsafeCharacters(text) + QStringLiteral("».");
+}
+
+// Whether another row than `editedRowId` holds the value in the field. The stored values
+// are read and compared here: the engine's own trimming knows only the blank.
+bool TakenByAnotherRow(const CardKindDef& def, const QString& field, const QString& value,
+                       qint64 editedRowId) {
+    if (!gDatabase) return false;
+    QString sql = QStringLiteral("SELECT ") + quoteIdent(field) + QStringLiteral(" FROM ") +
+                  quoteIdent(def.table) + QStringLiteral(" WHERE ") + quoteIdent(field) +
+                  QStringLiteral(" IS NOT NULL");
+    QVariantList params;
+    if (editedRowId > 0) {
+        sql += QStringLiteral(" AND ") + quoteIdent(def.idField) + QStringLiteral("<>?");
+        params << editedRowId;
+    }
+    // A lookup that cannot be made finds nothing.
+    std::unique_ptr<Recordset> rs = gDatabase->openRecordset(sql, params);
+    for (; rs && !rs->eof(); rs->moveNext())
+        if (SameName(rs->value(0).toString(), value)) return true;
+    return false;
 }
 
 }  // namespace
@@ -27,11 +49,12 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
         const CardField& f = fields.at(i);
         const CardEntry& e = entries.at(i);
         if (f.kind == kFieldDate && e.badDate) return {i, CardDateMessage(), true};
-        // What the imports refuse, the card refuses too; a tab or line break at either
-        // end goes with the blanks the save trims.
+        // What the imports refuse, the card refuses too, where the user edited it; a tab
+        // or line break at either end goes with the blanks the save trims. What the field
+        // was loaded with is given back as it was.
         if ((f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes) &&
-            HasUnsafeCharacter(TrimmedText(e.text)))
-            return {i, UnsafeFieldText(f.caption), false};
+            e.edited && HasUnsafeCharacter(TrimmedText(e.text)))
+            return {i, UnsafeFieldText(f.caption, TrimmedText(e.text)), false};
         if (f.required != 1 && f.required != 2) continue;
         if (f.kind == kFieldList) {
             if (e.listIndex < 0 || TrimmedText(e.text).isEmpty())
@@ -48,18 +71,7 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
                     QStringLiteral("Необходимо обязательно заполнить поле ") + quoted(f.caption) +
                         QLatin1Char('.'),
                     false};
-        if (f.required != 2 || !gDatabase) continue;
-        // Text columns compare in the Russian order without regard to case.
-        QString sql = QStringLiteral("SELECT ") + quoteIdent(f.name) + QStringLiteral(" FROM ") +
-                      quoteIdent(def.table) + QStringLiteral(" WHERE ") + quoteIdent(f.name) +
-                      QStringLiteral("=?");
-        QVariantList params = {value};
-        if (editedRowId > 0) {
-            sql += QStringLiteral(" AND ") + quoteIdent(def.idField) + QStringLiteral("<>?");
-            params << editedRowId;
-        }
-        const QVariant found = GetFieldValue(sql, f.name, params);
-        if (found.toString().toUpper() == value.toUpper())
+        if (f.required == 2 && TakenByAnotherRow(def, f.name, value, editedRowId))
             return {i,
                     QStringLiteral("Значение ") + quoted(value) + QStringLiteral(" поля ") +
                         quoted(f.caption) +
@@ -70,20 +82,21 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
     return {};
 }
 
-QList<QPair<QString, QVariant>> CardValuesToStore(const QList<CardField>& fields,
-                                                  const QList<CardEntry>& entries) {
-    QList<QPair<QString, QVariant>> values;
+QList<CardValue> CardValuesToStore(const QList<CardField>& fields,
+                                   const QList<CardEntry>& entries) {
+    QList<CardValue> values;
     for (int i = 0; i < fields.size() && i < entries.size(); ++i) {
         const CardField& f = fields.at(i);
-        if (f.name.isEmpty() || f.kind == kFieldPassword || f.kind == kFieldHeading) continue;
-        values << qMakePair(f.name, entries.at(i).value);
+        const CardEntry& e = entries.at(i);
+        if (f.name.isEmpty() || f.kind == kFieldPassword || f.kind == kFieldHeading || e.keep)
+            continue;
+        values << CardValue{f.name, e.value, e.room};
     }
     return values;
 }
 
-bool StoreCardValues(const CardKindDef& def, const QList<QPair<QString, QVariant>>& values,
-                     Recordset* editedRow, const CardExtraValues& extra, qint64* newKey,
-                     DbError* error, bool* shown) {
+bool StoreCardValues(const CardKindDef& def, const QList<CardValue>& values, Recordset* editedRow,
+                     const CardExtraValues& extra, qint64* newKey, DbError* error, bool* shown) {
     auto failed = [&](const DbError& e) {
         if (error) *error = e;
         return false;
@@ -99,10 +112,10 @@ bool StoreCardValues(const CardKindDef& def, const QList<QPair<QString, QVariant
     } else if (!row->isEditing() && !row->edit()) {
         return failed(row->error());
     }
-    for (const auto& [name, value] : values) {
+    for (const CardValue& v : values) {
         // A field this file's table lacks is left out.
-        if (!row->hasField(name)) continue;
-        if (!row->setValue(name, value)) return failed(row->error());
+        if (!row->hasField(v.name)) continue;
+        if (!row->setValue(v.name, v.value, v.room)) return failed(row->error());
     }
     bool said = false;
     const bool extraOk = !extra || extra(*row, &said);

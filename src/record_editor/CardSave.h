@@ -5,7 +5,6 @@
 // then the store of those values into the held row or a new one.
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -19,6 +18,23 @@ struct CardEntry {
     int listIndex = -1;    // a list's chosen position
     bool badDate = false;  // a date field whose typed text is no date
     QVariant value;        // what the field stores (Null for nothing)
+    // The user changed the field from what it was loaded with: only then are its
+    // characters checked.
+    bool edited = true;
+    // The length of the text the field was loaded with: an older file's text longer than
+    // the field is given back whole, or shortened, though the field is declared narrower.
+    qsizetype room = 0;
+    // The row keeps what it holds in this field: a date or time of an edited row that the
+    // user left as it was loaded (in whatever form the file holds it, or one the card
+    // cannot read) is not written.
+    bool keep = false;
+};
+
+// One value the save stores: the field, its value, and the room of its text (CardEntry).
+struct CardValue {
+    QString name;
+    QVariant value;
+    qsizetype room = 0;
 };
 
 // The first check that fails, in the fields' order.
@@ -29,15 +45,17 @@ struct CardRefusal {
     bool refused() const { return field >= 0; }
 };
 
-// The characters no stored text may hold (those the imports refuse), the required and
-// unique tests and the dates; one query per unique field that is filled. `editedRowId` (0 for a new
-// row or a copy) is left out of the unique test.
+// The characters no stored text may hold (those the imports refuse) in what the user
+// edited, the required and unique tests and the dates; one query per unique field that is
+// filled. A unique value is another row's when the two are the same trimmed, letter case
+// aside (SameName), as both imports compare them. `editedRowId` (0 for a new row or a
+// copy) is left out of the unique test.
 CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fields,
                              const QList<CardEntry>& entries, qint64 editedRowId);
 
-// The fields the save stores, in order, with their values: no headings, no passwords.
-QList<QPair<QString, QVariant>> CardValuesToStore(const QList<CardField>& fields,
-                                                  const QList<CardEntry>& entries);
+// The fields the save stores, in order, with their values: no headings, no passwords,
+// nothing the row keeps.
+QList<CardValue> CardValuesToStore(const QList<CardField>& fields, const QList<CardEntry>& entries);
 
 // The kind's own values, added to the row after the fields; false fails the store, and
 // *shown tells that it has said why.
@@ -48,6 +66,5 @@ using CardExtraValues = std::function<bool(Recordset& row, bool* shown)>;
 // empty) adds the kind's own values. A field the file's table lacks is left out. False
 // and the error (or *shown, when the kind's values have said why) when the row was not
 // stored.
-bool StoreCardValues(const CardKindDef& def, const QList<QPair<QString, QVariant>>& values,
-                     Recordset* editedRow, const CardExtraValues& extra, qint64* newKey,
-                     DbError* error, bool* shown);
+bool StoreCardValues(const CardKindDef& def, const QList<CardValue>& values, Recordset* editedRow,
+                     const CardExtraValues& extra, qint64* newKey, DbError* error, bool* shown);

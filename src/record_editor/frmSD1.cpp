@@ -335,13 +335,14 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
         case kFieldNarrowText: {
             auto* e = new QLineEdit(Frame1);
             e->setObjectName(arrayName("Text1", i));
-            // Never more than the database field holds, so nothing typed is dropped.
+            // Never more than the database field holds, so nothing typed is dropped; the
+            // limit takes once the stored value is in (loadValue).
             int limit = f.size;
             FieldInfo info;
             if (gDatabase->fieldInfo(def_->table, f.name, &info) && info.kind == FieldKind::Text &&
                 info.size > 0 && (limit <= 0 || info.size < limit))
                 limit = info.size;
-            if (limit > 0) SetFieldSize(e, limit);
+            textLimit_.insert(i, limit);
             if (f.kind == kFieldPassword) e->setEchoMode(QLineEdit::Password);
             connect(e, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
             Text1[i] = e;
@@ -356,6 +357,7 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
                 if (!CardLoading) MarkCardModified();
             });
             AttachComboAutoComplete(cb, true);
+            KeepOneLine(cb->lineEdit());
             // An item chosen from the list shows its beginning.
             connect(cb, &QComboBox::activated, this, [cb] {
                 if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
@@ -443,8 +445,17 @@ void frmSD1::loadValue(int i) {
             const QString t = loaded && v.isValid() ? v.toString() : QString();
             setText(i, t);
             SetControlTag(control, text(i));
-            // A long value shows its beginning.
-            if (auto* e = qobject_cast<QLineEdit*>(control)) e->setCursorPosition(0);
+            if (auto* e = qobject_cast<QLineEdit*>(control)) {
+                // A stored text longer than the field (an older file's, or one the import
+                // cut only at the column's size) shows whole: the user may shorten it or
+                // edit inside it, and typing lengthens it no further. A line break it
+                // holds stays, for the save to give back as it was.
+                const int limit = textLimit_.value(i);
+                if (limit > 0) SetFieldSize(e, std::max(limit, int(t.size())));
+                KeepOneLine(e);
+                // A long value shows its beginning.
+                e->setCursorPosition(0);
+            }
             if (UpDown1 && control == Text2_0) {
                 const QSignalBlocker block(UpDown1);
                 UpDown1->setValue(t.trimmed().toInt());
@@ -454,6 +465,7 @@ void frmSD1::loadValue(int i) {
         case kFieldPassword:
             // A stored password is a hash: it is never shown, not even masked.
             SetControlTag(control, QString());
+            if (textLimit_.value(i) > 0) SetFieldSize(Text1.value(i), textLimit_.value(i));
             break;
         case kFieldList: {
             QComboBox* cb = Cm1.value(i);
@@ -498,6 +510,9 @@ void frmSD1::loadValue(int i) {
             if (stored.isValid()) {
                 Time1.value(i)->setTime(stored);
                 SetControlTag(control, stored.toString(kTimeText));
+            } else if (loaded && v.isValid()) {
+                // A time the card cannot read shows the default; left so, the row keeps it.
+                SetControlTag(control, valueText(i));
             }
             break;
         }
@@ -938,7 +953,11 @@ void frmSD1::replaceSelection(int field, const QString& value, int start, int le
         edit->setCursorPosition(caret);
         cb->setFocus(Qt::OtherFocusReason);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        spliceLineEdit(e, value, start, length);
+        // As the box's own paste: of the text put in, what passes the box's length stays
+        // out, never the end of what the box held.
+        e->setCursorPosition(start);
+        if (length > 0) e->setSelection(start, length);
+        e->insert(value);
         e->setFocus(Qt::OtherFocusReason);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         QTextCursor c = p->textCursor();
@@ -1075,6 +1094,13 @@ QList<CardEntry> frmSD1::entries() const {
         const DateBox* box = DT1.value(i);
         e.badDate = box && box->state() == TypedDate::Invalid;
         e.value = valueToWrite(i);
+        const int kind = fields_.at(i).kind;
+        e.edited = fieldChanged(i);
+        if (kind == kFieldText || kind == kFieldNarrowText || kind == kFieldLessonTimes)
+            e.room = ControlTag(Элемент(i)).size();
+        // An edited row keeps a date or time the user left as it was loaded, in the form
+        // the file holds it, or one the card could not read and shows empty.
+        e.keep = isEdit() && (kind == kFieldDate || kind == kFieldTime) && !e.edited;
         out << e;
     }
     return out;

@@ -163,4 +163,5 @@ private:
     QPushButton* Cancel = nullptr;
     QPushButton* Комманда2 = nullptr;
     QHash<const QObject*, int> controlField_;
+    QHash<int, int> textLimit_;  // the most characters a text field takes from the user
 };

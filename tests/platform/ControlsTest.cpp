@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,6 +176,69 @@ TEST(UndoActiveEdit, UndoesTheFocusedField) {
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("заметка"));
 
     UndoActiveEdit(nullptr);
+}
+
+// A box kept to one line: each line break that comes in, by a key's paste or typed,
+// becomes one blank (a carriage return with its line feed one blank, not two); a break the
+// box already held stays, and the clipboard keeps its lines.
+TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
+    const struct {
+        const char* name;
+        QString held;
+        int start, length;  // what is selected when the text comes in
+        QString pasted;
+        QString text;
+        int caret;
+    } cases[] = {
+        {"three lines into an empty box", QString(), 0, 0,
+         QStringLiteral("Строка1\nСтрока2\r\nСтрока3"), QStringLiteral("Строка1 Строка2 Строка3"),
+         23},
+        {"each break alone and a pair", QStringLiteral("ab"), 0, 2, QStringLiteral("\r\r\n\n"),
+         QStringLiteral("   "), 3},
+        {"into the middle", QStringLiteral("ab"), 1, 0, QStringLiteral("x\r\ny"),
+         QStringLiteral("ax yb"), 4},
+        {"after a break the box held", QStringLiteral("Было\nтак"), 8, 0, QStringLiteral("\r\nещё"),
+         QStringLiteral("Было\nтак ещё"), 12},
+        {"a break next to one the box held", QStringLiteral("a\nb"), 2, 0, QStringLiteral("\n"),
+         QStringLiteral("a\n b"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        edit.setText(c.held);
+        SetFieldSize(&edit, 255);
+        KeepOneLine(&edit);
+        edit.setSelection(c.start, c.length);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.text(), c.text);
+        EXPECT_EQ(edit.cursorPosition(), c.caret);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted);
+    }
+
+    // Typed, the text joins the same way; a box not kept to one line takes breaks as before.
+    QLineEdit kept, plain;
+    KeepOneLine(&kept);
+    for (QLineEdit* edit : {&kept, &plain}) {
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("a\nb"),
+                            Qt::NoModifier);
+    }
+    EXPECT_EQ(kept.text(), QStringLiteral("a b"));
+    EXPECT_EQ(plain.text(), QStringLiteral("a\nb"));
+
+    // A list's edit part shows an entry as the entry is, line break and all; what comes in
+    // otherwise joins.
+    QComboBox combo;
+    combo.setEditable(true);
+    KeepOneLine(combo.lineEdit());
+    combo.addItems({QStringLiteral("Другая"), QStringLiteral("Строка1\nСтрока2")});
+    combo.setCurrentIndex(1);
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Строка1\nСтрока2"));
+    combo.setCurrentIndex(0);
+    combo.lineEdit()->end(false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+    QTest::keyClick(combo.lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Другаяx y"));
 }
 
 TEST(ControlIndexFromName, NumbersTheElementsOfSeveralArrays) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 
 #include "platform/Database.h"
@@ -106,6 +107,65 @@ TEST(Recordset, ConvertsAndReadsBack) {
     // A Boolean never set reads False, not Null.
     ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (L) VALUES (?)"), {5}));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT F FROM T WHERE L=5")).toInt(), 0);
+}
+
+// A text an older file holds that is longer than its field goes back where it came from,
+// whole or edited, within the room the writer gives it: the length it was read with.
+// Beyond that room, and without one, the field's size holds.
+TEST(Recordset, GivesBackALongerTextWithinItsRoom) {
+    auto db = makeDb();
+    const QString older = QString(60, QChar(0x0416));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (S) VALUES (?)"), {older}));
+    auto rs = db->openTable(QStringLiteral("T"));
+    ASSERT_TRUE(rs && rs->edit());
+    EXPECT_FALSE(rs->setValue(QStringLiteral("S"), older));
+    EXPECT_EQ(rs->error().number, kErrFieldTooSmall);
+    EXPECT_FALSE(rs->setValue(QStringLiteral("S"), older + QStringLiteral("Я"), 60));
+    EXPECT_EQ(rs->error().number, kErrFieldTooSmall);
+    const QString edited = older.chopped(1) + QStringLiteral("Я");
+    ASSERT_TRUE(rs->setValue(QStringLiteral("S"), edited, 60));
+    // A field of no size takes any length, whatever room is given.
+    ASSERT_TRUE(rs->setValue(QStringLiteral("M"), QString(100, QChar(0x0416)), 10));
+    ASSERT_TRUE(rs->update()) << rs->error().description.toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT S FROM T")).toString(), edited);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT length(M) FROM T")).toInt(), 100);
+    // The room lasts for one edit only.
+    ASSERT_TRUE(rs->edit());
+    EXPECT_FALSE(rs->setValue(QStringLiteral("S"), older));
+}
+
+// Dates as other tools write them: with a time, with a time and its fractions. A text
+// that is no date in any form the program knows reads back as the text it is.
+TEST(Recordset, ReadsDatesWithATimeAndItsFractions) {
+    auto db = makeDb();
+    const struct {
+        const char* stored;
+        QDateTime read;  // invalid: read back as the stored text
+    } cases[] = {
+        {"2005-06-16", QDateTime(QDate(2005, 6, 16), QTime(0, 0))},
+        {"2005-06-16 00:00:00.000", QDateTime(QDate(2005, 6, 16), QTime(0, 0))},
+        {"2005-06-16 13:45:10.250", QDateTime(QDate(2005, 6, 16), QTime(13, 45, 10, 250))},
+        {"2005-06-16 13:45:10", QDateTime(QDate(2005, 6, 16), QTime(13, 45, 10))},
+        {"38873.0", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM T")));
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO T (D) VALUES (?)"),
+                                {QString::fromLatin1(c.stored)}));
+        auto rs = db->openRecordset(QStringLiteral("SELECT D FROM T"));
+        ASSERT_TRUE(rs && !rs->eof());
+        const QVariant v = rs->value(0);
+        bool ok = false;
+        const QDateTime parsed = ParseDateText(QString::fromLatin1(c.stored), &ok);
+        EXPECT_EQ(ok, c.read.isValid());
+        if (c.read.isValid()) {
+            EXPECT_EQ(parsed, c.read);
+            EXPECT_EQ(v.toDateTime(), c.read);
+        } else {
+            EXPECT_EQ(v.toString(), QString::fromLatin1(c.stored));
+        }
+    }
 }
 
 TEST(Recordset, EditDeleteAndMissingFields) {

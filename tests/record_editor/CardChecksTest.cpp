@@ -334,18 +334,21 @@ void PasteInto(frmSD1& card, const char* name, const QString& text) {
 }  // namespace
 
 TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) {
-    // A teacher's name pasted from elsewhere: what the import's row check refuses.
+    // A teacher's name pasted from elsewhere: what the import's row check refuses, shown
+    // with the character written where it stands.
     const QString refused = QStringLiteral(
-        "Поле «Фамилия И.О.» содержит управляющий символ или знак направления письма.");
+        "Поле «Фамилия И.О.» содержит управляющий символ или знак направления письма: «%1».");
     const struct {
         const char* name;
         QString pasted;
+        const char* shown;
     } cases[] = {
-        {"a direction mark", QStringLiteral("Иванов\u202E И.И.")},
-        {"an isolate", QStringLiteral("\u2067Петров\u2069 П.П.")},
-        {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С.")},
-        {"a tab inside", QStringLiteral("Орлов\tО.О.")},
-        {"a noncharacter", QStringLiteral("Шумов Ш.Ш.\uFFFE")},
+        {"a direction mark", QStringLiteral("Иванов\u202E И.И."), "Иванов<U+202E> И.И."},
+        {"an isolate", QStringLiteral("\u2067Петров\u2069 П.П."), "<U+2067>Петров<U+2069> П.П."},
+        {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С."),
+         "Сидоров<U+0001>С.С."},
+        {"a tab inside", QStringLiteral("Орлов\tО.О."), "Орлов<U+0009>О.О."},
+        {"a noncharacter", QStringLiteral("Шумов Ш.Ш.\uFFFE"), "Шумов Ш.Ш.<U+FFFE>"},
     };
     const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
     for (const auto& c : cases) {
@@ -362,7 +365,7 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
             kept = Child<QLineEdit>(card, QStringLiteral("Text1(1)"))->text();
         }));
         EXPECT_TRUE(open);
-        EXPECT_EQ(MessageTexts(script), QStringList{refused});
+        EXPECT_EQ(MessageTexts(script), QStringList{refused.arg(QString::fromUtf8(c.shown))});
         EXPECT_EQ(script.records().last().buttons | script.records().last().icon,
                   vbOKOnly | vbExclamation);
         EXPECT_EQ(focus, QStringLiteral("Text1(1)"));

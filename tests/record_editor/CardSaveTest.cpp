@@ -120,17 +120,16 @@ TEST_F(CardSaveTest, TheFirstFailingCheckInFieldOrderRefusesTheSave) {
     const auto values =
         CardValuesToStore(stored, {entry("1", 0), entry(""), entry("Х"), entry(""), entry("п")});
     QStringList names;
-    for (const auto& v : values) names << v.first;
+    for (const auto& v : values) names << v.name;
     EXPECT_EQ(names, (QStringList{"IDT", "DAT", "FAMIO"}));
 }
 
 TEST_F(CardSaveTest, StoringANewRowAnEditedRowAndAFailingKindValue) {
     const CardKindDef* def = FindCardKind(kKindTeachers);
     ASSERT_TRUE(def);
-    const QList<QPair<QString, QVariant>> values = {
-        {QStringLiteral("TABNOM"), QStringLiteral("77")},
-        {QStringLiteral("FAMIO"), QStringLiteral("Сохранов С.С.")},
-        {QStringLiteral("NO_SUCH_FIELD"), 1}};
+    const QList<CardValue> values = {{QStringLiteral("TABNOM"), QStringLiteral("77")},
+                                     {QStringLiteral("FAMIO"), QStringLiteral("Сохранов С.С.")},
+                                     {QStringLiteral("NO_SUCH_FIELD"), 1}};
     auto count = [] {
         return ValKey(gDatabase->scalar(QStringLiteral("SELECT Count(*) FROM SPPREP")));
     };
