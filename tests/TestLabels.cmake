@@ -35,7 +35,7 @@ set(tessora_gui_suites
   ImportDialogTest ImportOutOfMemory LessonsWindowTest
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
-  OneLineField PromptScriptTest RealPromptTest RunModalTest ShowHelpManual UndoActiveEdit
+  OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
   # record_editor
   CardRoadTest CardTest
   # reports

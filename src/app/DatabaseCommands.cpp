@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstdio>
 #include <utility>
 
@@ -62,15 +63,13 @@ QString sentence(const QString& reason) {
     return reason.isEmpty() ? reason : reason.front().toUpper() + reason.mid(1) + QLatin1Char('.');
 }
 
-// Whether a copy may be written at target (also through a link); false with the reason
-// in error. Asked before the question whether to replace a file there.
-bool mayWriteAt(const QString& target, QString* error) {
-    const QString file = SaveTargetOf(target);
-    if (const int refusal = SaveTargetRefusalAt(file)) {
-        *error = sentence(FileWriteErrorText(refusal, target));
-        return false;
-    }
-    return true;
+// Whether a copy may be written at target (also through a link): 0, or what refuses it
+// (SaveTargetRefusalAt) with the reason in error. Asked before the question whether to
+// replace a file there.
+int mayWriteAt(const QString& target, QString* error) {
+    const int refusal = SaveTargetRefusalAt(target);
+    if (refusal != 0) *error = sentence(FileWriteErrorText(refusal, target));
+    return refusal;
 }
 
 // Whether a working database may have the name of target (of the file its link leads
@@ -113,12 +112,6 @@ DriveResult chooseDrive() {
     const DriveResult drive = ChooseDrive({g_lastDrive});
     g_lastDrive = drive.drive;
     return drive;
-}
-
-bool askReplace(const QString& target, const QString& what) {
-    return MsgBox(QStringLiteral("Файл ") + target +
-                      QStringLiteral(" уже существует. Заменить его") + what + QLatin1Char('?'),
-                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
 }
 
 // Restores who was signed in on a database that had to be opened again: that user
@@ -344,10 +337,8 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
         *error = QStringLiteral("Нет открытой базы данных.");
         return false;
     }
-    if (sameFile(target, gDatabase->path())) {
-        *error = QStringLiteral("Это файл открытой рабочей базы данных.");
-        return false;
-    }
+    // Never the working database or its journal, by whatever name.
+    if (mayWriteAt(target, error) != 0) return false;
     const QFileInfo info(target);
     if (!info.absoluteDir().exists()) {
         *error = QStringLiteral("Папка ") + info.absolutePath() + QStringLiteral(" не найдена.");
@@ -481,25 +472,28 @@ void SaveDatabaseAsCommand() {
         GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
     if (target.isEmpty()) return;
     target = absolutePath(withDatabaseSuffix(target));
-    if (sameFile(target, gDatabase->path())) {
-        MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое имя "
-                              "файла."),
-               vbExclamation);
-        return;
-    }
     QString error;
-    if (!mayWorkUnder(target, &error)) {
+    const auto failed = [&target](const QString& message) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
-        MsgBox(error, vbCritical);
-        return;
+        MsgBox(message, vbCritical);
+    };
+    const auto notSaved = [&target](const QString& error) {
+        return QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
+               QStringLiteral(". ") + error;
+    };
+    // What may not be written is told before the question whether to replace it.
+    if (const int refusal = mayWriteAt(target, &error)) {
+        if (refusal == kTargetIsOpenDatabase) {
+            MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
+                                  "имя файла."),
+                   vbExclamation);
+            return;
+        }
+        return failed(notSaved(error));
     }
-    if (!CopyWorkingDatabase(target, &error)) {
-        ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
-        MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
-                   QStringLiteral(". ") + error,
-               vbCritical);
-        return;
-    }
+    if (!mayWorkUnder(target, &error)) return failed(error);
+    if (!ConfirmReplace(target)) return;
+    if (!CopyWorkingDatabase(target, &error)) return failed(notSaved(error));
     if (SwitchWorkingDatabase(target))
         ShowStatus(QStringLiteral("База данных сохранена как ") + target);
 }
@@ -511,8 +505,8 @@ void CopyDatabaseToDiskCommand() {
     const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
     QString error;
     // What may not be replaced is told before the question whether to replace it.
-    const bool mayWrite = mayWriteAt(target, &error);
-    if (mayWrite && QFileInfo::exists(target) && !askReplace(target, QString())) return;
+    const bool mayWrite = mayWriteAt(target, &error) == 0;
+    if (mayWrite && !ConfirmReplace(target)) return;
     if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
@@ -532,16 +526,32 @@ void RestoreDatabaseFromDiskCommand() {
         QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
+    // Whatever ends the restore but the restored database, the status line says so.
+    bool restored = false;
+    const auto closing = qScopeGuard([&restored, &target] {
+        ShowStatus((restored ? QStringLiteral("База данных восстановлена: ")
+                             : QStringLiteral("База данных не восстановлена: ")) +
+                   target);
+    });
     // A file already in the program folder is simply opened.
     if (sameFile(source, target)) {
-        if (SwitchWorkingDatabase(target))
-            ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+        restored = SwitchWorkingDatabase(target);
         return;
     }
     // A link in the program folder: the file it leads to is restored, the link stays.
     const QString file = SaveTargetOf(target);
     const QString notChanged =
         QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
+    const auto writeFailed = [&](int error) {
+        MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
+                   FileWriteErrorText(error, target) + QLatin1Char('.') + notChanged,
+               vbCritical);
+    };
+    // The working database itself is what a restore may replace, once it is closed and
+    // the user agreed; nothing else a save may not write, its journal included.
+    if (const int refusal = SaveTargetRefusalAt(target);
+        refusal != 0 && refusal != kTargetIsOpenDatabase)
+        return writeFailed(refusal);
     const QString folder = QFileInfo(file).absolutePath();
     const int longest = LongestDatabaseNameIn(folder);
     const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
@@ -563,11 +573,6 @@ void RestoreDatabaseFromDiskCommand() {
     // The disk's copy is read whole into a temporary of this process beside the file and
     // checked first: a damaged one replaces nothing.
     TemporaryFile part(file);
-    const auto writeFailed = [&](int error) {
-        MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
-                   FileWriteErrorText(error, target) + QLatin1Char('.') + notChanged,
-               vbCritical);
-    };
     if (!part.create()) return writeFailed(part.error());
     const CopyFailure copied = copyFileInto(source, part.path());
     if (copied.reading) {
@@ -582,10 +587,15 @@ void RestoreDatabaseFromDiskCommand() {
         MsgBox(DatabaseFileProblemText(source, probe.state) + notChanged, vbCritical);
         return;
     }
-    point("restore copy checked");
-    if (QFileInfo::exists(target) &&
-        !askReplace(target, QStringLiteral(" восстанавливаемой базой данных")))
+    // A sound file of the engine that is no database of this program replaces nothing.
+    if (const QString problem = DatabaseStructureProblem(part.path()); !problem.isEmpty()) {
+        MsgBox(QStringLiteral("Копию базы данных ") + source +
+                   QStringLiteral(" восстановить нельзя. ") + problem + notChanged,
+               vbCritical);
         return;
+    }
+    point("restore copy checked");
+    if (!ConfirmReplace(target, QStringLiteral(" восстанавливаемой базой данных"))) return;
 
     DatabaseSwitch how;
     how.opensSignedIn = true;
@@ -608,8 +618,7 @@ void RestoreDatabaseFromDiskCommand() {
         if (!putInPlace(part, target, file)) return false;
         return OpenWorkingDatabase(path);
     };
-    if (SwitchWorkingDatabase(target, how))
-        ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+    restored = SwitchWorkingDatabase(target, how);
 }
 
 void CompactDatabaseCommand() {

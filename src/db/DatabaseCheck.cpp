@@ -9,6 +9,9 @@ const QString kStructureErrors =
     QStringLiteral("Обнаружены ошибки в структуре файла базы данных! ");
 const QString kCannotGoOnWithFile =
     QStringLiteral(". Продолжение работы с этим файлом невозможно.");
+const QString kUnexpectedCheckError = QStringLiteral(
+    "Возникли непредвиденные ошибки при проверке файла базы данных на соответствие формату. "
+    "Продолжение работы с этим файлом невозможно.");
 const QString kCannotGoOn =
     QStringLiteral(" не соответствует формату. Продолжение работы невозможно.");
 
@@ -26,75 +29,58 @@ bool stampIsNewer(Database& db) {
     return stamp > double(kAppVersionNumber);
 }
 
-// The core tables, fields and indexes as defined; the first difference is reported.
-bool structureMatches(Database& db) {
+// The core tables, fields and indexes against their definitions: the first difference,
+// in the check's words, or nothing.
+QString structureProblem(Database& db) {
     db.clearError();
     const QStringList tables = db.tableNames();
-    if (!db.lastError().ok()) {
-        MsgBox(QStringLiteral("Возникли непредвиденные ошибки при проверке файла базы данных на "
-                              "соответствие формату. Продолжение работы с этим файлом невозможно."),
-               vbCritical);
-        return false;
-    }
+    if (!db.lastError().ok()) return kUnexpectedCheckError;
     for (const TableDef& def : CoreTables()) {
         const QString& t = def.name;
         bool present = false;
         for (const QString& name : tables)
             present = present || name.compare(t, Qt::CaseInsensitive) == 0;
-        if (!present) {
-            MsgBox(kStructureErrors + QStringLiteral("Отсутствует таблица: ") + t +
-                       kCannotGoOnWithFile,
-                   vbCritical);
-            return false;
-        }
+        if (!present)
+            return kStructureErrors + QStringLiteral("Отсутствует таблица: ") + t +
+                   kCannotGoOnWithFile;
         for (const FieldDef& f : def.fields) {
             FieldInfo info;
-            if (!db.fieldInfo(t, f.name, &info)) {
-                MsgBox(kStructureErrors + QStringLiteral("В таблице: ") + t +
-                           QStringLiteral(" отсутствует поле: ") + f.name + kCannotGoOnWithFile,
-                       vbCritical);
-                return false;
-            }
+            if (!db.fieldInfo(t, f.name, &info))
+                return kStructureErrors + QStringLiteral("В таблице: ") + t +
+                       QStringLiteral(" отсутствует поле: ") + f.name + kCannotGoOnWithFile;
             const QString which = f.name + QStringLiteral(" таблицы ") + t;
-            if (info.type != f.typeCode()) {
-                MsgBox(QStringLiteral("Тип данных поля ") + which + kCannotGoOn, vbCritical);
-                return false;
-            }
-            if (info.size != f.fieldSize()) {
-                MsgBox(QStringLiteral("Размер поля ") + which + kCannotGoOn, vbCritical);
-                return false;
-            }
-            if (info.attributes != f.attributes()) {
-                MsgBox(
-                    QStringLiteral("Параметры поля ") + which +
-                        QStringLiteral(" не соответствуют формату. Продолжение работы невозможно."),
-                    vbCritical);
-                return false;
-            }
+            if (info.type != f.typeCode())
+                return QStringLiteral("Тип данных поля ") + which + kCannotGoOn;
+            if (info.size != f.fieldSize())
+                return QStringLiteral("Размер поля ") + which + kCannotGoOn;
+            if (info.attributes != f.attributes())
+                return QStringLiteral("Параметры поля ") + which +
+                       QStringLiteral(" не соответствуют формату. Продолжение работы невозможно.");
         }
         const QList<IndexInfo> indexes = db.indexes(t);
         for (const IndexDef& ix : def.indexes) {
             const IndexInfo* found = nullptr;
             for (const IndexInfo& info : indexes)
                 if (!found && info.name.compare(ix.name, Qt::CaseInsensitive) == 0) found = &info;
-            if (!found) {
-                MsgBox(kStructureErrors + QStringLiteral("В таблице: ") + t +
-                           QStringLiteral(" отсутствует индекс: ") + ix.name + kCannotGoOnWithFile,
-                       vbCritical);
-                return false;
-            }
-            if (found->fields != ix.columns) {
-                MsgBox(QStringLiteral("Параметры индекса ") + ix.name +
-                           QStringLiteral(" таблицы ") + t + kCannotGoOn,
-                       vbCritical);
-                return false;
-            }
+            if (!found)
+                return kStructureErrors + QStringLiteral("В таблице: ") + t +
+                       QStringLiteral(" отсутствует индекс: ") + ix.name + kCannotGoOnWithFile;
+            if (found->fields != ix.columns)
+                return QStringLiteral("Параметры индекса ") + ix.name +
+                       QStringLiteral(" таблицы ") + t + kCannotGoOn;
         }
     }
-    return true;
+    return QString();
 }
 
 }  // namespace
+
+QString DatabaseStructureProblem(const QString& path) {
+    DbError err;
+    std::unique_ptr<Database> db = Database::openReadOnly(path, &err);
+    if (!db) return kUnexpectedCheckError;
+    return structureProblem(*db);
+}
 
 bool CheckDatabaseFile(const QString& path, DbFileState* state) {
     // Nothing is written to a file before it has shown itself a whole database that
@@ -125,6 +111,9 @@ bool CheckDatabaseFile(const QString& path, DbFileState* state) {
                    "рекомендуется обновить программу."),
                vbInformation);
     }
-    if (!structureMatches(*db)) return false;
+    if (const QString problem = structureProblem(*db); !problem.isEmpty()) {
+        MsgBox(problem, vbCritical);
+        return false;
+    }
     return UpgradeDatabase(*db, newer);
 }

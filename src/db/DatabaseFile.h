@@ -24,6 +24,11 @@ void ReportCreateFailure(const DbError& e);
 // The check mode.
 bool CheckDatabaseFile(const QString& path, DbFileState* state = nullptr);
 
+// Why the file at path, a sound file of the engine, is no database of this program: the
+// first difference of its core tables, fields and indexes in the check mode's words, or
+// nothing. Read only; nothing is shown.
+QString DatabaseStructureProblem(const QString& path);
+
 // Why the file at path cannot be used, in the user's words, with the message box's icon.
 QString DatabaseFileProblemText(const QString& path, DbFileState state);
 int DatabaseFileProblemIcon(DbFileState state);

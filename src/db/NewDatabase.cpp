@@ -149,8 +149,10 @@ DbError fileError(int error, const QString& path) {
 }
 
 bool failNewDatabase(const DbError& err) {
-    MsgBox(QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: ") +
-               err.text() + QLatin1Char('.'),
+    // The closing full stop, unless the description ends in one of its own.
+    const QString text = err.text();
+    MsgBox(QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: ") + text +
+               (text.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")),
            vbExclamation);
     return false;
 }

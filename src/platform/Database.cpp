@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/FileWrite.h"
+
 // ---------------------------------------------------------------- collation
 
 namespace {
@@ -747,6 +749,7 @@ std::unique_ptr<Database> Database::openExisting(const QString& path, int flags,
 std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, DbError* err) {
     std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READWRITE, err);
     if (!db || !db->configure(exclusive, err)) return nullptr;
+    if (exclusive) db->keptFromSaves_ = std::make_unique<DatabaseKeptFromSaves>(path);
     return db;
 }
 

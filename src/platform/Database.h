@@ -18,6 +18,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class DatabaseKeptFromSaves;
 
 // Error numbers the layer raises itself, in the numbering the program has always shown.
 enum DbErrorNumber : int {
@@ -248,6 +249,8 @@ private:
     QList<LoggedStatement>* statementLog_ = nullptr;
     QHash<QString, sqlite3_stmt*> stmtCache_;
     QHash<QString, QList<FieldInfo>> fieldCache_;
+    // A file held exclusively is no save's target while it is held.
+    std::unique_ptr<DatabaseKeptFromSaves> keptFromSaves_;
 };
 
 // A snapshot of rows with a current position; when opened on one table it can add,

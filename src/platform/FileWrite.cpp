@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,25 +13,68 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
-
-QString SaveTargetOf(const QString& path) {
-    QString current = QFileInfo(path).absoluteFilePath();
-    // As the system follows links: at most 40 of them on the way.
-    for (int links = 0; links < 40; ++links) {
-        const QFileInfo info(current);
-        if (!info.isSymLink()) return links == 0 ? path : current;
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty()) return canonical;
-        // A link to no file yet: the save makes the file it leads to.
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty()) break;
-        current = next;
-    }
-    // A loop of links: there is no file to keep, and the save replaces the link.
-    return path;
-}
+#include <mutex>
+#include <vector>
 
 namespace {
+
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+// Where a save under a path ends, and whether the links there lead round in a circle.
+struct Resolved {
+    QString file;
+    bool loop = false;
+};
+
+// The real path of the file or folder at path (every link on the way followed, ".."
+// taken from where each link led), or the empty text with the system's error in error.
+QString realPath(const QString& path, int* error = nullptr) {
+    const QByteArray name = encoded(path);
+    char* real = ::realpath(name.constData(), nullptr);
+    if (!real) {
+        if (error) *error = errno;
+        return QString();
+    }
+    const QString found = QFile::decodeName(real);
+    ::free(real);
+    return found;
+}
+
+// What a link at file says, or the empty text.
+QString linkText(const QString& file) {
+    QByteArray text(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(encoded(file).constData(), text.data(), size_t(text.size()));
+        if (n < 0) return QString();
+        if (n < text.size()) return QFile::decodeName(text.left(n));
+        text.resize(text.size() * 2);
+    }
+}
+
+// As the system follows the links at a file's name: at most 40 of them; each one's
+// text, when relative, read from the real folder the link stands in.
+Resolved resolved(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int links = 0;; ++links) {
+        const QFileInfo info(current);
+        int error = 0;
+        const QString folder = realPath(info.path(), &error);
+        if (folder.isEmpty()) {
+            if (error == ELOOP) return {path, true};
+            // No such folder: the write meets that and tells it.
+            return {links == 0 ? path : QDir::cleanPath(current)};
+        }
+        const QString file = QDir(folder).filePath(info.fileName());
+        struct stat at;
+        if (::lstat(encoded(file).constData(), &at) != 0 || !S_ISLNK(at.st_mode))
+            return {links == 0 ? path : file};
+        if (links == 40) return {path, true};
+        const QString text = linkText(file);
+        if (text.isEmpty()) return {links == 0 ? path : file};
+        current = QDir::isAbsolutePath(text) ? text : folder + QLatin1Char('/') + text;
+    }
+}
+
 int refusalOf(mode_t mode) {
     if (S_ISREG(mode)) return 0;
     if (S_ISDIR(mode)) return kTargetIsFolder;
@@ -39,14 +83,101 @@ int refusalOf(mode_t mode) {
     if (S_ISSOCK(mode)) return kTargetIsSocket;
     return kTargetIsSpecial;
 }
+
+// What stands at the end of the links at path when it is no regular file: 0 where a
+// regular file is or none is (or no way to look, which the write itself then meets and
+// tells).
+int kindRefusalAt(const Resolved& end) {
+    if (end.loop) return kTargetIsLinkLoop;
+    struct stat info;
+    if (::stat(encoded(end.file).constData(), &info) != 0)
+        return errno == ELOOP ? kTargetIsLinkLoop : 0;
+    return refusalOf(info.st_mode);
+}
+
+// A database file kept from saves: the file by its device and number, and the names it
+// and its journal have in their folder.
+struct KeptDatabase {
+    const DatabaseKeptFromSaves* keeper;
+    QString journal;
+    dev_t device;
+    ino_t number;
+    dev_t folderDevice;
+    ino_t folderNumber;
+    QByteArray name;
+};
+
+// Never destroyed: a database held in a variable of its own may close after the others
+// are gone, as the program ends.
+std::mutex& keptLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<KeptDatabase>& keptDatabases() {
+    static auto* kept = new std::vector<KeptDatabase>;
+    return *kept;
+}
+
+bool sameFile(const struct stat& a, dev_t device, ino_t number) {
+    return a.st_dev == device && a.st_ino == number;
+}
+
+// Whether file (the end of a save's links) is a database file kept from saves or its
+// journal: the same file under any name, or the name either has in its folder.
+int keptRefusalAt(const QString& file) {
+    const std::lock_guard<std::mutex> guard(keptLock());
+    if (keptDatabases().empty()) return 0;
+    struct stat at;
+    const bool exists = ::stat(encoded(file).constData(), &at) == 0;
+    const QFileInfo info(file);
+    struct stat folder;
+    const bool inFolder = ::stat(encoded(info.path()).constData(), &folder) == 0;
+    const QByteArray name = encoded(info.fileName());
+    for (const KeptDatabase& kept : keptDatabases()) {
+        struct stat journal;
+        if (exists && sameFile(at, kept.device, kept.number)) return kTargetIsOpenDatabase;
+        if (exists && ::stat(encoded(kept.journal).constData(), &journal) == 0 &&
+            sameFile(at, journal.st_dev, journal.st_ino))
+            return kTargetIsOpenJournal;
+        if (inFolder && sameFile(folder, kept.folderDevice, kept.folderNumber)) {
+            if (name == kept.name) return kTargetIsOpenDatabase;
+            if (name == kept.name + "-journal") return kTargetIsOpenJournal;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
+QString SaveTargetOf(const QString& path) { return resolved(path).file; }
+
 int SaveTargetRefusalAt(const QString& path) {
-    struct stat info;
-    // Nothing there, or a link to nothing yet (or no way to look, which the write itself
-    // then meets and tells).
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
-    return refusalOf(info.st_mode);
+    const Resolved end = resolved(path);
+    if (const int refusal = kindRefusalAt(end)) return refusal;
+    if (const int refusal = keptRefusalAt(end.file)) return refusal;
+    // A read-only disk or a folder of another user is told before anything is asked.
+    const QString folder = QFileInfo(end.file).absolutePath();
+    if (::faccessat(AT_FDCWD, encoded(folder).constData(), W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
+DatabaseKeptFromSaves::DatabaseKeptFromSaves(const QString& databaseFile) {
+    const QString real = realPath(databaseFile);
+    struct stat file;
+    struct stat folder;
+    if (real.isEmpty() || ::stat(encoded(real).constData(), &file) != 0) return;
+    const QFileInfo info(real);
+    if (::stat(encoded(info.path()).constData(), &folder) != 0) return;
+    const std::lock_guard<std::mutex> guard(keptLock());
+    keptDatabases().push_back({this, real + QStringLiteral("-journal"), file.st_dev, file.st_ino,
+                               folder.st_dev, folder.st_ino, encoded(info.fileName())});
+}
+
+DatabaseKeptFromSaves::~DatabaseKeptFromSaves() {
+    const std::lock_guard<std::mutex> guard(keptLock());
+    std::vector<KeptDatabase>& kept = keptDatabases();
+    std::erase_if(kept, [this](const KeptDatabase& k) { return k.keeper == this; });
 }
 
 namespace {
@@ -88,12 +219,12 @@ QString CreateTemporaryBeside(const QString& target,
                               const std::function<void(const QString&)>& noted,
                               const std::function<void(const QString&)>& forgotten) {
     static std::atomic<int> made{0};
-    const QString file = SaveTargetOf(target);
-    if (const int refusal = SaveTargetRefusalAt(file)) {
+    const Resolved end = resolved(target);
+    if (const int refusal = kindRefusalAt(end)) {
         errno = refusal;
         return QString();
     }
-    const QString folder = QFileInfo(file).absolutePath();
+    const QString folder = QFileInfo(end.file).absolutePath();
     for (int tries = 0; tries < 100; ++tries) {
         const QString path = TemporaryNameIn(folder, ::getpid(), ++made);
         if (noted) noted(path);
@@ -147,27 +278,38 @@ int CreatePrivateFileAt(const QString& path) {
 
 int ReplaceFileWith(const QString& temporary, const QString& target) {
     const QByteArray from = QFile::encodeName(temporary);
-    const QByteArray to = QFile::encodeName(SaveTargetOf(target));
+    const Resolved end = resolved(target);
+    if (end.loop) return kTargetIsLinkLoop;
+    const QByteArray to = QFile::encodeName(end.file);
     const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
+    const auto refused = [fd](int refusal) {
+        ::close(fd);
+        return refusal;
+    };
     struct stat earlier;
-    if (::stat(to.constData(), &earlier) == 0) {
-        if (const int refusal = refusalOf(earlier.st_mode)) {
-            ::close(fd);
-            return refusal;
-        }
+    const bool replacing = ::stat(to.constData(), &earlier) == 0;
+    if (!replacing && errno == ELOOP) return refused(kTargetIsLinkLoop);
+    if (replacing) {
+        if (const int refusal = refusalOf(earlier.st_mode)) return refused(refusal);
+    }
+    if (const int refusal = keptRefusalAt(end.file)) return refused(refusal);
+    if (replacing) {
+        struct stat made;
+        if (::fstat(fd, &made) != 0) return refused(errno);
+        // Those who shared the earlier file through its group share the new one: the group
+        // stays where this user may give it (one of his own groups). First, as a change of
+        // group may clear the mode's special bits.
+        if (made.st_gid != earlier.st_gid && ::fchown(fd, uid_t(-1), earlier.st_gid) != 0 &&
+            errno != EPERM && errno != EINVAL && errno != EOPNOTSUPP)
+            return refused(errno);
         // Whoever could read or write the earlier file can do so with the new one; the
         // special bits (set-user-ID and the like) are never handed to a file written here.
         // A file system without such bits of its own (a FAT disk) refuses the change.
         const mode_t bits = earlier.st_mode & 0777;
-        struct stat made;
-        if (::fstat(fd, &made) != 0 || (made.st_mode & 0777) != bits) {
-            if (::fchmod(fd, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) {
-                const int error = errno;
-                ::close(fd);
-                return error;
-            }
-        }
+        if ((made.st_mode & 0777) != bits && ::fchmod(fd, bits) != 0 && errno != EPERM &&
+            errno != EOPNOTSUPP)
+            return refused(errno);
     }
     // On disk first: a rename that reaches the disk before the content would leave an
     // empty file under the target's name after a power failure.
@@ -209,25 +351,35 @@ int LongestDatabaseNameIn(const QString& folder) {
 }
 
 namespace {
-// What stands where no save may write, by name: as the subject of a sentence and as what
-// a link leads to.
+// What stands where no save may write, by name: at the file's place and as what a link
+// leads to.
 struct RefusedKind {
-    const char* is;
+    const char* here;
     const char* leadsTo;
 };
 
 RefusedKind refusedKind(int refusal) {
     switch (refusal) {
         case kTargetIsFolder:
-            return {"папка", "папку"};
+            return {"на месте файла находится папка", "папку"};
         case kTargetIsDevice:
-            return {"устройство", "устройство"};
+            return {"на месте файла находится устройство", "устройство"};
         case kTargetIsFifo:
-            return {"именованный канал", "именованный канал"};
+            return {"на месте файла находится именованный канал", "именованный канал"};
         case kTargetIsSocket:
-            return {"сокет", "сокет"};
+            return {"на месте файла находится сокет", "сокет"};
+        case kTargetIsLinkLoop:
+            return {
+                "на месте файла находится ссылка, которая ведет по кругу и не приводит ни "
+                "к какому файлу",
+                nullptr};
+        case kTargetIsOpenDatabase:
+            return {"это файл открытой рабочей базы данных", "файл открытой рабочей базы данных"};
+        case kTargetIsOpenJournal:
+            return {"это журнал открытой рабочей базы данных",
+                    "журнал открытой рабочей базы данных"};
         default:
-            return {"особый файл системы", "особый файл системы"};
+            return {"на месте файла находится особый файл системы", "особый файл системы"};
     }
 }
 }  // namespace
@@ -241,12 +393,15 @@ QString FileWriteErrorText(int error, const QString& path) {
         case kTargetIsDevice:
         case kTargetIsFifo:
         case kTargetIsSocket:
-        case kTargetIsSpecial: {
+        case kTargetIsSpecial:
+        case kTargetIsLinkLoop:
+        case kTargetIsOpenDatabase:
+        case kTargetIsOpenJournal: {
             const RefusedKind kind = refusedKind(error);
-            if (file != path && QFileInfo(path).isSymLink())
+            if (kind.leadsTo && file != path && QFileInfo(path).isSymLink())
                 return QStringLiteral("ссылка ведет на ") + QString::fromUtf8(kind.leadsTo) +
                        QLatin1Char(' ') + file;
-            return QStringLiteral("на месте файла находится ") + QString::fromUtf8(kind.is);
+            return QString::fromUtf8(kind.here);
         }
         case EACCES:
         case EPERM:

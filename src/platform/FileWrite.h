@@ -3,8 +3,9 @@
 // temporary file beside the target, open to its owner only, and takes the target's name
 // in one rename once it is complete and on disk. A failure or a kill at any moment then
 // leaves the earlier file whole or the new one whole, never a mix and never nothing.
-// A save writes only where a regular file is or none is, and a file it replaces keeps
-// its permission bits. And why a write failed, in Russian, for the messages.
+// A save writes only where a regular file is or none is, never over a database file this
+// process works in, and a file it replaces keeps its permission bits and its group. And
+// why a write failed, in Russian, for the messages.
 //
 // Qt Core and the system only: the workbook writer, a program of its own, shares it.
 
@@ -13,7 +14,9 @@
 
 // The file a save under path writes: path itself, or, when path is a symbolic link,
 // the file the link leads to (through every link on the way, also one that leads to no
-// file yet). Saving replaces that file and leaves the link as it was.
+// file yet), found as the system finds it: a link's own text, ".." and all, is read from
+// the real folder the link stands in, whatever links led to that folder. Saving replaces
+// that file and leaves the link as it was.
 QString SaveTargetOf(const QString& path);
 
 // What stands where a save would write when it is no regular file. The codes go where a
@@ -23,15 +26,34 @@ enum SaveTargetRefusal : int {
     kTargetIsDevice,
     kTargetIsFifo,
     kTargetIsSocket,
-    kTargetIsSpecial,  // any other kind of file the system may have
+    kTargetIsSpecial,       // any other kind of file the system may have
+    kTargetIsLinkLoop,      // links that lead round in a circle, to no file at all
+    kTargetIsOpenDatabase,  // a database file this process works in (DatabaseKeptFromSaves)
+    kTargetIsOpenJournal,   // the engine's journal beside such a file
 };
 
 // Whether a save may write at path: 0 where a regular file is or none is, at path or at
-// the end of the links it leads through; else what stands there. A save's temporary is
-// made (CreateTemporaryBeside) and renamed into place (ReplaceFileWith) only where this
-// says 0, so every save keeps to it; a command asks it first only to tell the user
-// before it asks whether to replace the file.
+// the end of the links it leads through, in a folder this user may write; else what
+// stands there (a SaveTargetRefusal) or why the folder cannot be written (the system's
+// error number: a read-only disk, a folder of another user). A save's temporary is made
+// (CreateTemporaryBeside) only where no other kind of file stands, and renamed into
+// place (ReplaceFileWith) only where no other kind of file stands and no database file
+// kept from saves nor its journal is, so every save keeps to that; a command asks this
+// first, to tell the user before it asks whether to replace the file and before any work.
 int SaveTargetRefusalAt(const QString& path);
+
+// While one lives, no save writes over the database file it was made for, nor over the
+// engine's journal beside it ("-journal" added to its name, there or not yet), by
+// whatever name the save is given: a link, another spelling of the path, a hard link
+// (the same device and file number). The engine layer makes one for each database it
+// holds exclusively.
+class DatabaseKeptFromSaves {
+public:
+    explicit DatabaseKeptFromSaves(const QString& databaseFile);
+    ~DatabaseKeptFromSaves();
+    DatabaseKeptFromSaves(const DatabaseKeptFromSaves&) = delete;
+    DatabaseKeptFromSaves& operator=(const DatabaseKeptFromSaves&) = delete;
+};
 
 // The longest beginning of name, cut between whole characters, whose UTF-8 (the
 // encoding of file names) takes at most `bytes` bytes.
@@ -70,7 +92,8 @@ int CreatePrivateFileAt(const QString& path);
 // Moves the complete file at temporary over the file a save under target writes
 // (SaveTargetOf) in one step once its content is on disk: the target is then the new
 // file, or (on a failure) still the earlier one. The new file takes the permission bits
-// of the file it replaces; where none was, it stays its owner's only. Returns 0, or the
+// of the file it replaces, and its group where this user may give it that group; where
+// none was, it stays its owner's only. Returns 0, or the
 // errno of the step that failed, or the SaveTargetRefusal of a target where no save may
 // write; the temporary is left to the caller.
 int ReplaceFileWith(const QString& temporary, const QString& target);
@@ -88,7 +111,7 @@ int LongestDatabaseNameIn(const QString& folder);
 // link leads to) could not be written, from the system's error number or the
 // SaveTargetRefusal, in Russian and in lower case: "нет прав на запись в папку …", "на
 // диске нет свободного места", "на месте файла находится именованный канал", "ссылка
-// ведет на устройство …"...
+// ведет на устройство …", "это файл открытой рабочей базы данных"...
 QString FileWriteErrorText(int error, const QString& path);
 
 // The message of a save that failed: "Не удалось сохранить файл <path>: <reason>."

@@ -61,17 +61,17 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
     return true;
 }
 
-// Whether the preview's print may write the file at path: where no save may write it is
-// refused, and an earlier file is replaced only when the user agrees.
-bool mayPrintInto(const QString& path) {
-    const QString target = SaveTargetOf(path);
-    if (const int refusal = SaveTargetRefusalAt(target)) {
+// Whether a save may write the PDF file at path: where no save may write it (the working
+// database, a read-only disk…) it is refused with the reason, and an earlier file is
+// replaced only when the user agrees. A refusal goes into the status line too where
+// status says so.
+bool mayPrintInto(const QString& path, bool status) {
+    if (const int refusal = SaveTargetRefusalAt(path)) {
+        if (status) ShowStatus(QStringLiteral("Печатная форма не сохранена: ") + path);
         MsgBox(SaveFailureText(path, FileWriteErrorText(refusal, path)), vbExclamation);
         return false;
     }
-    if (!QFileInfo::exists(target)) return true;
-    return MsgBox(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Заменить его?"),
-                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+    return ConfirmReplace(path);
 }
 
 // Qt's print dialog, to see that the file it is to print to can be written, opens it
@@ -89,7 +89,7 @@ void checkPrintFileOurselves(QPrintDialog& dialog) {
         if (toFile) {
             QString path = file->text();
             if (QDir::isRelativePath(path)) path = QDir::homePath() + QLatin1Char('/') + path;
-            if (!mayPrintInto(path)) return;
+            if (!mayPrintInto(path, false)) return;
             file->setEnabled(false);
         }
         if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
@@ -165,6 +165,7 @@ void outputAnswered(int answer, QTextDocument& document, const QString& title, Q
                                    QStringLiteral("Файлы PDF (*.pdf)"));
     if (path.isEmpty()) return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
+    if (!mayPrintInto(path, true)) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation);
     printToPdfFile(document, printer, path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/FileDialog.h"
+#include "platform/FileWrite.h"
 
 namespace {
 
@@ -272,6 +274,9 @@ QStringList runFileDialog(const QString& title, const QString& dir, const QStrin
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Its question would name the file as typed, before the extension the save adds.
+    if (accept == QFileDialog::AcceptSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     RussifyFileDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
@@ -339,6 +344,13 @@ QString GetSaveFileName(const QString& title, const QString& dir, const QString&
     }
     return runFileDialog(title, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave)
         .value(0);
+}
+
+bool ConfirmReplace(const QString& path, const QString& with) {
+    if (!QFileInfo::exists(SaveTargetOf(path))) return true;
+    return MsgBox(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Заменить его") +
+                      with + QLatin1Char('?'),
+                  vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {

@@ -61,7 +61,14 @@ QString GetOpenFileName(const QString& title, const QString& dir, const QString&
 QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QStringList& types,
                               int* fileType);
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter);
+// The save dialog asks nothing about a file already there: the name it hands back may
+// still get its extension, and what the save will really write is asked by the caller
+// (ConfirmReplace).
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter);
+// Before a save writes under path (path itself, or the file its link leads to): where a
+// file is there, asks "Файл <path> уже существует. Заменить его<with>?" with "Нет" the
+// default. True where nothing is there or the user agreed.
+bool ConfirmReplace(const QString& path, const QString& with = QString());
 QString GetExistingDirectory(const QString& title, const QString& dir);
 
 // Shows a dialog modally and returns its result (QDialog::Accepted / Rejected).

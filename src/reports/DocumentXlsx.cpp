@@ -144,12 +144,17 @@ QString SaveDocumentSpreadsheet(const Document& doc) {
     if (path.isEmpty()) return QString();
     if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
-    QString error;
-    if (!WriteDocumentXlsx(doc, path, &error)) {
+    const auto failed = [&path](const QString& reason) {
         ShowStatus(QStringLiteral("Книга Excel не сохранена: ") + path);
-        MsgBox(SaveFailureText(path, error), vbExclamation);
+        MsgBox(SaveFailureText(path, reason), vbExclamation);
         return QString();
-    }
+    };
+    // Told before the question, and before the writer, a program of its own, starts.
+    if (const int refusal = SaveTargetRefusalAt(path))
+        return failed(FileWriteErrorText(refusal, path));
+    if (!ConfirmReplace(path)) return QString();
+    QString error;
+    if (!WriteDocumentXlsx(doc, path, &error)) return failed(error);
     ShowStatus(QStringLiteral("Книга Excel сохранена: ") + path);
     return path;
 }

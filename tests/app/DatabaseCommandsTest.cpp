@@ -247,10 +247,14 @@ TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {
                              "файла."));
     expectWorkingIs(target);
 
-    // Over another file: replaced by the copy.
+    // Over another file: replaced by the copy once the user agrees ("Нет" the default).
     script_.clear();
-    script_.answerText(other_);
+    script_.answerText(other_).answer(vbYes);
     window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+    ASSERT_EQ(script_.records().size(), 2);
+    EXPECT_EQ(script_.records()[1].text,
+              QStringLiteral("Файл ") + other_ + QStringLiteral(" уже существует. Заменить его?"));
+    EXPECT_EQ(script_.records()[1].defaultButton, vbDefaultButton2);
     expectWorkingIs(other_);
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
               QStringLiteral("Сохраненный"));
@@ -265,7 +269,7 @@ TEST_F(DatabaseCommandsTest, SaveAsThroughALinkWritesTheFileItLeadsTo) {
     QDir().mkpath(links);
     const QString link = JoinPath(links, QStringLiteral("ссылка.mdb"));
     ASSERT_EQ(::symlink("../other.mdb", QFile::encodeName(link).constData()), 0);
-    script_.answerText(link);
+    script_.answerText(link).answer(vbYes);
     window_->runCommand(QStringLiteral("mnuFileSaveAs"));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     expectWorkingIs(link);
@@ -447,6 +451,40 @@ TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), QByteArray("an earlier backup"));
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
+}
+
+// A sound file of the engine that holds another program's tables, under the working
+// database's name and under a new one: the check's own words, with the copy named and
+// the working database told unchanged, before any question; nothing written, and the
+// status line says the restore did not happen.
+TEST_F(DatabaseCommandsTest, RestoreOfAnotherProgramsDatabaseReplacesNothing) {
+    const QString disk = plugDisk();
+    gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Рабочая'"));
+    const QByteArray workBefore = FileHash(work_);
+    for (const QString& name : {QStringLiteral("work.mdb"), QStringLiteral("чужая.mdb")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString onDisk = MakeForeignSqliteFile(JoinPath(disk, name));
+        const QString target = JoinPath(ProgramFolder(), name);
+        script_.clear();
+        script_.drive(pressOk).answerText(onDisk);
+        window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+        ASSERT_EQ(script_.records().size(), 3)
+            << script_.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(script_.records()[2].text,
+                  QStringLiteral("Копию базы данных ") + onDisk +
+                      QStringLiteral(" восстановить нельзя. Обнаружены ошибки в структуре файла "
+                                     "базы данных! Отсутствует таблица: EXAM. Продолжение работы "
+                                     "с этим файлом невозможно. Восстановление отменено: рабочая "
+                                     "база данных не изменена."));
+        EXPECT_EQ(script_.records()[2].icon, vbCritical);
+        EXPECT_EQ(window_->statusText(), QStringLiteral("База данных не восстановлена: ") + target);
+        expectWorkingIs(work_);
+        EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString(),
+                  QStringLiteral("Рабочая"));
+        EXPECT_EQ(FileHash(work_), workBefore);
+        EXPECT_EQ(QFileInfo::exists(target), name == QLatin1String("work.mdb"));
+        EXPECT_EQ(TemporariesIn(ProgramFolder()), QStringList());
+    }
 }
 
 // A name too long to leave the engine room for its journal beside the file (8 bytes

@@ -224,8 +224,12 @@ void FileSweepTest::saveAs(bool over) {
             DbError err;
             gDatabase = Database::open(keep, true, &err);
         },
-        [&](PromptScript& script) { script.answerText(target); }, QStringLiteral("mnuFileSaveAs"),
-        QStringLiteral("База данных сохранена как"), 10,
+        [&](PromptScript& script) {
+            script.answerText(target);
+            // The question whether to replace the other database: "Да".
+            if (over) script.answer(vbYes);
+        },
+        QStringLiteral("mnuFileSaveAs"), QStringLiteral("База данных сохранена как"), 10,
         // The copy is made and checked; only its opening failed, and the message says so:
         // the copy could not be opened, or its check found it unfit (a table list that
         // could not be read makes a table look missing, and it cannot be made again).

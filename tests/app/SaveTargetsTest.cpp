@@ -1,14 +1,22 @@
 // Every save of the program into every kind of name it may meet: the PDF of a document,
 // the preview's print to a file, the workbook, "Сохранить как", the copy to a removable
-// disk, the archive and the restore, each into nothing, a file others read too (0644),
-// a link to one, a link to no file yet, a link to a device, a FIFO, a folder, and the
-// longest name. A save writes only where a regular file is or none is, through a link
-// into the file it leads to (the link stays); a file it replaces keeps its permission
-// bits, a new one is its owner's only; what it may not write stays as it was, and the
-// message names it. A database takes no name whose engine journal would not fit beside.
+// disk, the archive and the restore, each into nothing, a file others read too (0644), a
+// file its group reads (0640, another group of the user's), a link to one, a link to no
+// file yet (also one whose text goes up with ".." from a folder reached through a link),
+// a link to a device, links in a circle, a FIFO, a folder, a read-only disk, the longest
+// name, a name typed without its extension beside a file that has it, and the working
+// database itself: by another spelling of its name, through a link, by a hard link, and
+// its engine journal. A save writes only where a regular file is or none is, through a
+// link into the file it leads to as the system finds it (the link stays), and never over
+// the working database or its journal but for the restore, whose work that is; it asks
+// before it replaces the file it will really write, and about no other; a file it
+// replaces keeps its permission bits and its group, a new one is its owner's only; what
+// it may not write stays as it was, and the message names it, before any question. A
+// database takes no name whose engine journal would not fit beside.
 #include <JlCompress.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,6 +38,7 @@
 #include <QToolBar>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/frmDrive.h"
 #include "app/frmMain.h"
@@ -63,12 +72,21 @@ const SaveRow kSaves[] = {
 enum class Kind {
     Nothing,
     SharedFile,
+    GroupFile,
     LinkToFile,
     LinkToNothing,
+    LinkUpThroughLinkedFolder,
     LinkToDevice,
+    LinkLoop,
     Fifo,
     Folder,
-    LongestName
+    ReadOnlyDisk,
+    LongestName,
+    NoExtension,
+    WorkingByName,
+    WorkingThroughLink,
+    WorkingByHardLink,
+    WorkingJournal,
 };
 
 const struct {
@@ -77,12 +95,22 @@ const struct {
 } kKinds[] = {
     {Kind::Nothing, "nothing"},
     {Kind::SharedFile, "a file of mode 0644"},
+    {Kind::GroupFile, "a file of mode 0640 in another group of the user's"},
     {Kind::LinkToFile, "a link to a file of mode 0644"},
     {Kind::LinkToNothing, "a link to no file yet"},
+    {Kind::LinkUpThroughLinkedFolder,
+     "a link to no file yet through \"..\", in a folder reached through a link"},
     {Kind::LinkToDevice, "a link to a device"},
+    {Kind::LinkLoop, "links in a circle"},
     {Kind::Fifo, "a FIFO"},
     {Kind::Folder, "a folder"},
+    {Kind::ReadOnlyDisk, "a file on a read-only disk"},
     {Kind::LongestName, "the longest name"},
+    {Kind::NoExtension, "a name without its extension beside a file that has it"},
+    {Kind::WorkingByName, "the working database by another spelling of its name"},
+    {Kind::WorkingThroughLink, "the working database through a link"},
+    {Kind::WorkingByHardLink, "the working database by a hard link"},
+    {Kind::WorkingJournal, "the working database's journal through a link"},
 };
 
 const QString kOutputQuestion = QStringLiteral(
@@ -136,8 +164,9 @@ QString standing(const QString& path) {
     if (S_ISLNK(info.st_mode))
         return QStringLiteral("a link to ") + QFileInfo(path).symLinkTarget();
     if (S_ISREG(info.st_mode))
-        return QStringLiteral("a file of mode %1: %2")
+        return QStringLiteral("a file of mode %1, group %2: %3")
             .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'))
+            .arg(info.st_gid)
             .arg(QString::fromLatin1(FileHash(path).toHex().left(16)));
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("a folder holding ") +
@@ -206,13 +235,26 @@ void pressOk(QDialog* d) {
 // One save into one kind of name.
 struct Case {
     Kind kind = Kind::Nothing;
-    QString target;        // the name the save is given, or takes itself
+    QString given;         // the name the save is given: typed, or made of the drive or copy
+    QString target;        // the name it writes under: given, with the extension it adds
     QString end;           // where its content goes: the target, or the file a link leads to
-    QString what;          // the place a refusal names
+    QStringList kept;      // other files the save must leave as they were
     QString reason;        // why the save is refused; empty when it writes
     bool asked = false;    // the program asks whether to replace what is there
     bool tooLong = false;  // a database's name its journal's would not fit beside
-    bool refused() const { return tooLong || !reason.isEmpty(); }
+    bool working = false;  // "Сохранить как" refuses the working database in its own words
+    int mode = 0600;       // the written file's permission bits
+    std::optional<gid_t> group;  // and its group, where the save keeps one
+    QString drive;               // the removable disk the copy goes to
+    QString programFolder;       // the program folder as the restore reaches it
+    bool refused() const { return tooLong || working || !reason.isEmpty(); }
+};
+
+// Why a case is not run: a kind of name the command never meets, or one this system
+// cannot make.
+struct Skip {
+    QString why;
+    bool cannotMake = false;
 };
 
 class SaveTargets : public testing::TestWithParam<SaveRow> {
@@ -242,7 +284,6 @@ protected:
         Exec(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kSavedName});
         gDbReady = true;
         SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), working_);
-        SetDriveLister([this] { return QList<DriveEntry>{{disk_, QStringLiteral("USB"), true}}; });
         window_ = std::make_unique<frmMain>();
         window_->showPlaced();
         window_->setStatusText(QString());
@@ -260,20 +301,57 @@ protected:
         readers_.clear();
         ResetSharedState();
         ProcessEvents();
+        for (const QString& disk : std::as_const(mounted_))
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
+        mounted_.clear();
     }
 
-    // Puts the kind of name at path; false where this system cannot make it.
+    // A folder on a disk of its own that may only be read, holding an earlier file named
+    // name; false where this process may not mount one.
+    bool readOnlyDisk(const QString& folder, const QString& name) {
+        const QByteArray at = QFile::encodeName(folder);
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=1m,mode=0755") != 0) return false;
+        mounted_ << folder;
+        const QString file = WriteTestFile(JoinPath(folder, name), "an earlier file");
+        return ::chmod(QFile::encodeName(file).constData(), 0644) == 0 &&
+               ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    // A folder reached through a link: the link at `through`, to a real folder of the same
+    // name under "настоящая". Returns the real folder.
+    QString linkedFolder(const QString& through) {
+        const QString real =
+            JoinPath(JoinPath(folder_, QStringLiteral("настоящая")), QFileInfo(through).fileName());
+        QDir().mkpath(real);
+        ::symlink(QFile::encodeName(real).constData(), QFile::encodeName(through).constData());
+        return real;
+    }
+
+    // Puts the kind of name at path (the name the save writes, extension included); sets
+    // where its content goes and what else must stay. False where this system cannot make
+    // it.
     bool plant(Kind kind, const QString& path, const QString& extension, Case* c) {
         const QByteArray at = QFile::encodeName(path);
+        const QString journal = working_ + QStringLiteral("-journal");
         c->end = path;
-        c->what = path;
         switch (kind) {
             case Kind::Nothing:
             case Kind::LongestName:
+            case Kind::WorkingByName:
                 return true;
             case Kind::SharedFile:
+            case Kind::NoExtension:
                 WriteTestFile(path, "an earlier file");
                 return ::chmod(at.constData(), 0644) == 0;
+            case Kind::GroupFile: {
+                const std::optional<unsigned> group = AnotherGroupOfTheUser();
+                if (!group) return false;
+                WriteTestFile(path, "an earlier file");
+                c->group = group;
+                return ::chown(at.constData(), uid_t(-1), *group) == 0 &&
+                       ::chmod(at.constData(), 0640) == 0;
+            }
             case Kind::LinkToFile: {
                 c->end = JoinPath(elsewhere_, QStringLiteral("настоящий") + extension);
                 if (!QFileInfo::exists(c->end)) {
@@ -285,15 +363,37 @@ protected:
             case Kind::LinkToNothing:
                 c->end = JoinPath(elsewhere_, QStringLiteral("новый") + extension);
                 return ::symlink(QFile::encodeName(c->end).constData(), at.constData()) == 0;
+            case Kind::LinkUpThroughLinkedFolder: {
+                // The link's text read from the folder the user went through names a file of
+                // someone else's; read from the real folder, a place with nothing in it yet.
+                const QString name = QStringLiteral("вывод") + extension;
+                const QString through = QFileInfo(path).absolutePath();
+                const QString real = QFileInfo(through).canonicalFilePath();
+                QDir().mkpath(JoinPath(QFileInfo(real).path(), QStringLiteral("Вывод")));
+                c->end = JoinPath(JoinPath(QFileInfo(real).path(), QStringLiteral("Вывод")), name);
+                const QString unrelated = WriteTestFile(
+                    JoinPath(JoinPath(QFileInfo(through).path(), QStringLiteral("Вывод")), name),
+                    "someone else's file");
+                if (!c->kept.contains(unrelated)) c->kept << unrelated;
+                return ::symlink(QFile::encodeName(QStringLiteral("../Вывод/") + name).constData(),
+                                 at.constData()) == 0;
+            }
             case Kind::LinkToDevice: {
                 // The same device as /dev/null; making one takes root.
                 const QString device = JoinPath(elsewhere_, QStringLiteral("устройство"));
                 if (!QFileInfo::exists(device) && ::mknod(QFile::encodeName(device).constData(),
                                                           S_IFCHR | 0600, makedev(1, 3)) != 0)
                     return false;
-                c->what = QFileInfo(device).canonicalFilePath();
                 c->end = device;
                 return ::symlink(QFile::encodeName(device).constData(), at.constData()) == 0;
+            }
+            case Kind::LinkLoop: {
+                const QString other = path + QStringLiteral(".кольцо");
+                c->kept << other;
+                return ::symlink(QFile::encodeName(QFileInfo(other).fileName()).constData(),
+                                 at.constData()) == 0 &&
+                       ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                                 QFile::encodeName(other).constData()) == 0;
             }
             case Kind::Fifo: {
                 if (::mkfifo(at.constData(), 0600) != 0) return false;
@@ -305,68 +405,191 @@ protected:
             case Kind::Folder:
                 WriteTestFile(JoinPath(path, QStringLiteral("внутри.txt")), "kept");
                 return true;
+            case Kind::ReadOnlyDisk:
+                return readOnlyDisk(QFileInfo(path).absolutePath(), QFileInfo(path).fileName());
+            case Kind::WorkingThroughLink:
+                c->end = working_;
+                return ::symlink(QFile::encodeName(working_).constData(), at.constData()) == 0;
+            case Kind::WorkingByHardLink:
+                return ::link(QFile::encodeName(working_).constData(), at.constData()) == 0;
+            case Kind::WorkingJournal:
+                c->end = journal;
+                return ::symlink(QFile::encodeName(journal).constData(), at.constData()) == 0;
         }
         return false;
     }
 
     // The case of the save: its name, what is planted there, why it is refused.
-    bool prepare(Save save, Kind kind, Case* c) {
+    std::optional<Skip> prepare(Save save, Kind kind, Case* c) {
         c->kind = kind;
         const QString extension = extensionOf(save);
         const bool longest = kind == Kind::LongestName;
+        const bool typed = isDocument(save) || save == Save::SaveAs;
+        // Where the name is typed, or on the disk the copy goes to: a folder of its own
+        // for the kinds that need one.
+        const auto folderFor = [&](const QString& usual) {
+            if (kind == Kind::ReadOnlyDisk)
+                return JoinPath(folder_, QStringLiteral("Только для чтения"));
+            if (kind == Kind::LinkUpThroughLinkedFolder) {
+                const QString through = JoinPath(
+                    folder_, QStringLiteral("Через ссылку ") + QFileInfo(usual).fileName());
+                linkedFolder(through);
+                return through;
+            }
+            // Another spelling of the working database's folder.
+            if (kind == Kind::WorkingByName) return usual + QStringLiteral("/..");
+            return usual;
+        };
+        if (save == Save::Archive) {
+            // Planted at every name the archive may take in the next seconds; the kinds of
+            // a name the user gives do not meet it.
+            if (kind == Kind::ReadOnlyDisk || kind == Kind::NoExtension ||
+                kind == Kind::WorkingByName)
+                return Skip{QStringLiteral("the archive takes a name of its own")};
+            c->target = JoinPath(folder_, QStringLiteral("Архив"));
+            QDir().mkpath(c->target);
+            if (kind == Kind::Nothing || kind == Kind::LongestName) return std::nullopt;
+            if (kind == Kind::LinkUpThroughLinkedFolder) {
+                // The archive folder reached through a link.
+                const QString real =
+                    linkedFolder(JoinPath(folder_, QStringLiteral("Архив ссылкой")));
+                QDir().rmdir(c->target);
+                ::symlink(QFile::encodeName(real).constData(),
+                          QFile::encodeName(c->target).constData());
+            }
+            for (int s = -1; s <= 9; ++s) {
+                const QString name = QFileInfo(working_).completeBaseName() + QLatin1Char('_') +
+                                     QDateTime::currentDateTime().addSecs(s).toString(
+                                         QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
+                                     extension;
+                Case planted;
+                if (!plant(kind, JoinPath(c->target, name), extension, &planted))
+                    return Skip{QStringLiteral("cannot be made here"), true};
+                archivePlanted_ << JoinPath(c->target, name) << planted.kept;
+            }
+            return std::nullopt;
+        }
+        if (kind == Kind::ReadOnlyDisk && save == Save::Restore)
+            return Skip{QStringLiteral("the restore writes into the working database's folder")};
+
         switch (save) {
             case Save::Pdf:
             case Save::PreviewPrint:
             case Save::Workbook:
-                c->target = JoinPath(JoinPath(folder_, QStringLiteral("Документы")),
+                c->target = JoinPath(folderFor(JoinPath(folder_, QStringLiteral("Документы"))),
                                      longest ? nameOfBytes(255, extension)
                                              : QStringLiteral("ведомость") + extension);
                 break;
             case Save::SaveAs:
                 c->target = JoinPath(
-                    JoinPath(folder_, QStringLiteral("Копии")),
+                    folderFor(JoinPath(folder_, QStringLiteral("Копии"))),
                     longest ? nameOfBytes(255, extension) : QStringLiteral("копия") + extension);
                 break;
             case Save::CopyToDisk:
-                c->target = JoinPath(disk_, QFileInfo(working_).fileName());
+                c->drive = folderFor(disk_);
+                c->target = JoinPath(c->drive, QFileInfo(working_).fileName());
                 break;
             case Save::Restore: {
-                const QString name = longest ? nameOfBytes(255, extension)
-                                             : QStringLiteral("восстанавливаемая") + extension;
+                if (kind == Kind::LinkUpThroughLinkedFolder) {
+                    c->programFolder = JoinPath(folder_, QStringLiteral("Через ссылку"));
+                    linkedFolder(c->programFolder);
+                }
+                const QString name =
+                    longest                     ? nameOfBytes(255, extension)
+                    : kind == Kind::NoExtension ? QStringLiteral("восстанавливаемая")
+                    : kind == Kind::WorkingByName ? QFileInfo(working_).fileName()
+                                                  : QStringLiteral("восстанавливаемая") + extension;
                 const QString onDisk = JoinPath(disk_, name);
-                if (onDisk != source_ && !QFile::rename(source_, onDisk)) return false;
+                if (onDisk != source_ && !QFile::rename(source_, onDisk))
+                    return Skip{QStringLiteral("no copy of that name"), true};
                 source_ = onDisk;
-                c->target = JoinPath(folder_, name);
+                c->target = JoinPath(c->programFolder.isEmpty() ? folder_ : c->programFolder, name);
                 break;
             }
             case Save::Archive:
-                // Planted at every name the archive may take in the next seconds.
-                c->target = JoinPath(folder_, QStringLiteral("Архив"));
-                QDir().mkpath(c->target);
-                if (kind == Kind::Nothing || kind == Kind::LongestName) return true;
-                for (int s = -1; s <= 9; ++s) {
-                    const QString name = QFileInfo(working_).completeBaseName() + QLatin1Char('_') +
-                                         QDateTime::currentDateTime().addSecs(s).toString(
-                                             QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-                                         extension;
-                    Case planted;
-                    if (!plant(kind, JoinPath(c->target, name), extension, &planted)) return false;
-                    archivePlanted_ << JoinPath(c->target, name);
-                }
-                return true;
+                break;
         }
-        if (!plant(kind, c->target, extension, c)) return false;
-        if (kind == Kind::LinkToDevice)
-            c->reason = QStringLiteral("ссылка ведет на устройство ") + c->what;
-        if (kind == Kind::Fifo)
-            c->reason = QStringLiteral("на месте файла находится именованный канал");
-        if (kind == Kind::Folder) c->reason = QStringLiteral("на месте файла находится папка");
+        c->given = c->target;
+        if (kind == Kind::NoExtension) {
+            if (typed && save != Save::PreviewPrint) {
+                // Typed without the extension the save adds: the file that has it is the one
+                // written, and asked about.
+                c->given = c->target.chopped(extension.size());
+            } else {
+                // The name written has none (as typed in the print dialog, or as the working
+                // database or the copy has it); the file beside it that has one stays.
+                if (save == Save::PreviewPrint)
+                    c->given = c->target = c->target.chopped(extension.size());
+                const QString beside = c->target + extension;
+                WriteTestFile(beside, "an earlier file");
+                c->kept << beside;
+                c->end = c->target;
+                return std::nullopt;
+            }
+        }
+        if (kind == Kind::WorkingByName) {
+            // The working database named by another spelling: the documents get their
+            // extension after it and write a file of their own.
+            if (isDocument(save) && save != Save::PreviewPrint) {
+                c->given = JoinPath(QFileInfo(c->target).path(), QFileInfo(working_).fileName());
+                c->target = c->given + extension;
+            } else if (save != Save::Restore && save != Save::CopyToDisk) {
+                c->given = c->target =
+                    JoinPath(QFileInfo(c->target).path(), QFileInfo(working_).fileName());
+            }
+        }
+        if (!plant(kind, c->target, extension, c))
+            return Skip{QStringLiteral("cannot be made here"), true};
+
+        const bool toWorking =
+            kind == Kind::WorkingThroughLink || kind == Kind::WorkingByHardLink ||
+            (kind == Kind::WorkingByName && (!isDocument(save) || save == Save::PreviewPrint));
+        switch (kind) {
+            case Kind::LinkToDevice:
+                c->reason = QStringLiteral("ссылка ведет на устройство ") +
+                            QFileInfo(c->end).canonicalFilePath();
+                break;
+            case Kind::LinkLoop:
+                c->reason = QStringLiteral(
+                    "на месте файла находится ссылка, которая ведет по кругу и не приводит ни к "
+                    "какому файлу");
+                break;
+            case Kind::Fifo:
+                c->reason = QStringLiteral("на месте файла находится именованный канал");
+                break;
+            case Kind::Folder:
+                c->reason = QStringLiteral("на месте файла находится папка");
+                break;
+            case Kind::ReadOnlyDisk:
+                c->reason = QStringLiteral("папка ") + QFileInfo(c->target).absolutePath() +
+                            QStringLiteral(" находится на диске, доступном только для чтения");
+                break;
+            case Kind::WorkingJournal:
+                c->reason = QStringLiteral("ссылка ведет на журнал открытой рабочей базы данных ") +
+                            QFileInfo(working_).canonicalFilePath() + QStringLiteral("-journal");
+                break;
+            default:
+                break;
+        }
+        if (toWorking && save != Save::Restore) {
+            if (save == Save::SaveAs)
+                c->working = true;
+            else if (kind == Kind::WorkingThroughLink)
+                c->reason = QStringLiteral("ссылка ведет на файл открытой рабочей базы данных ") +
+                            QFileInfo(working_).canonicalFilePath();
+            else
+                c->reason = QStringLiteral("это файл открытой рабочей базы данных");
+        }
+        if (kind == Kind::WorkingByName && save == Save::Restore) c->end = working_;
 
         c->tooLong = longest && (save == Save::SaveAs || save == Save::Restore);
-        c->asked =
-            c->reason.isEmpty() && (kind == Kind::SharedFile || kind == Kind::LinkToFile) &&
-            (save == Save::PreviewPrint || save == Save::CopyToDisk || save == Save::Restore);
-        return true;
+        const bool replaces = kind == Kind::SharedFile || kind == Kind::GroupFile ||
+                              kind == Kind::LinkToFile ||
+                              (kind == Kind::NoExtension && typed && save != Save::PreviewPrint) ||
+                              (toWorking && save == Save::Restore);
+        c->asked = !c->refused() && replaces;
+        if (replaces) c->mode = kind == Kind::GroupFile ? 0640 : toWorking ? 0600 : 0644;
+        return std::nullopt;
     }
 
     // The command as the user gives it, with its file dialogs and questions answered.
@@ -383,11 +606,12 @@ protected:
         };
         switch (save) {
             case Save::Pdf:
-                script_->answer(vbNo).answerText(c.target);
+                script_->answer(vbNo).answerText(c.given);
+                if (c.asked) script_->answer(vbYes);
                 printed();
                 break;
             case Save::PreviewPrint: {
-                const QString target = c.target;
+                const QString target = c.given;
                 script_->answer(vbYes)
                     .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
                     .drive([target](QDialog* dialog) { printToFile(dialog, target); });
@@ -398,11 +622,13 @@ protected:
             case Save::Workbook:
                 script_->answer(vbYes)
                     .drive([](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); })
-                    .answerText(c.target);
+                    .answerText(c.given);
+                if (c.asked) script_->answer(vbYes);
                 printed();
                 break;
             case Save::SaveAs:
-                script_->answerText(c.target);
+                script_->answerText(c.given);
+                if (c.asked) script_->answer(vbYes);
                 window_->runCommand(QStringLiteral("mnuFileSaveAs"));
                 break;
             case Save::CopyToDisk:
@@ -411,6 +637,7 @@ protected:
                 window_->runCommand(QStringLiteral("mnuFileSaveTo"));
                 break;
             case Save::Restore:
+                if (!c.programFolder.isEmpty()) SetProgramFolder(c.programFolder);
                 script_->drive(pressOk).answerText(source_);
                 if (c.asked) script_->answer(vbYes);
                 window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
@@ -443,7 +670,10 @@ protected:
                                  QStringLiteral(": ") + reason;
                 break;
             case Save::SaveAs:
-                if (c.tooLong)
+                if (c.working)
+                    texts << QStringLiteral(
+                        "Этот файл - открытая рабочая база данных. Выберите другое имя файла.");
+                else if (c.tooLong)
                     texts << tooLong(QFileInfo(c.target).absolutePath(), "Выберите имя короче.");
                 else if (!c.reason.isEmpty())
                     texts << QStringLiteral("Не удалось сохранить базу данных в файл ") + c.target +
@@ -460,7 +690,9 @@ protected:
                 const QString notChanged =
                     QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
                 if (c.tooLong)
-                    texts << tooLong(folder_, "Переименуйте файл на диске.") + notChanged;
+                    texts << tooLong(QFileInfo(c.target).absolutePath(),
+                                     "Переименуйте файл на диске.") +
+                                 notChanged;
                 else if (!c.reason.isEmpty())
                     texts << QStringLiteral("Не удалось записать файл ") + c.target +
                                  QStringLiteral(": ") + reason + notChanged;
@@ -487,6 +719,7 @@ protected:
                               : QStringLiteral("Книга Excel не сохранена: ")) +
                        c.target;
             case Save::SaveAs:
+                if (c.working) return QString();
                 return (saved ? QStringLiteral("База данных сохранена как ")
                               : QStringLiteral("База данных не сохранена: ")) +
                        c.target;
@@ -495,7 +728,9 @@ protected:
                               : QStringLiteral("База данных не скопирована: ")) +
                        c.target;
             case Save::Restore:
-                return saved ? QStringLiteral("База данных восстановлена: ") + c.target : QString();
+                return (saved ? QStringLiteral("База данных восстановлена: ")
+                              : QStringLiteral("База данных не восстановлена: ")) +
+                       c.target;
             case Save::Archive:
                 return QString();  // checked with the archive's own name
         }
@@ -544,6 +779,7 @@ protected:
     QString folder_, disk_, elsewhere_, working_, source_;
     QList<int> readers_;
     QStringList archivePlanted_;
+    QStringList mounted_;
 };
 
 }  // namespace
@@ -554,22 +790,38 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
     for (const auto& row : kKinds) {
         SCOPED_TRACE(row.name);
         finish();
+        SetProgramFolder(TestFolder());
         archivePlanted_.clear();
         // The copy to a disk and the archive take the working database's name: the
-        // longest it may have.
+        // longest it may have; the copy of a name without an extension, that name.
         const bool longestWorking =
             row.kind == Kind::LongestName && (save == Save::CopyToDisk || save == Save::Archive);
         start(++number, longestWorking ? nameOfBytes(247, QStringLiteral(".mdb"))
-                                       : QStringLiteral("work.mdb"));
+                        : row.kind == Kind::NoExtension && save == Save::CopyToDisk
+                            ? QStringLiteral("work")
+                            : QStringLiteral("work.mdb"));
         Case c;
-        if (!prepare(save, row.kind, &c)) {
-            ASSERT_EQ(row.kind, Kind::LinkToDevice) << "cannot make " << row.name;
-            std::printf("skipped %s: no device can be made here\n", row.name);
+        if (const std::optional<Skip> skip = prepare(save, row.kind, &c)) {
+            if (skip->cannotMake) {
+                // Only what takes a right this user lacks: a device or a disk of its own
+                // take root, a group file another group of his (id -G).
+                const char* why = nullptr;
+                if ((row.kind == Kind::LinkToDevice || row.kind == Kind::ReadOnlyDisk) &&
+                    !RunningAsRoot())
+                    why = "it takes root";
+                if (row.kind == Kind::GroupFile && !AnotherGroupOfTheUser())
+                    why = "the user belongs to no group but his own (id -G)";
+                ASSERT_TRUE(why) << "cannot make " << row.name;
+                std::printf("skipped %s: %s\n", row.name, why);
+            }
             continue;
         }
+        const QString drive = c.drive.isEmpty() ? disk_ : c.drive;
+        SetDriveLister([drive] { return QList<DriveEntry>{{drive, QStringLiteral("USB"), true}}; });
         const QStringList planted = save == Save::Archive ? archivePlanted_ : QStringList{c.target};
         QMap<QString, QString> before;
-        for (const QString& path : planted) before[path] = standing(path);
+        for (const QString& path : planted + c.kept + QStringList{c.given, working_})
+            before[path] = standing(path);
         if (!c.end.isEmpty()) before[c.end] = standing(c.end);
 
         // Qt's own boxes, which the prompt layer never sees, are noted and answered as a
@@ -603,7 +855,7 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
 
         if (save == Save::Archive) {
             // Nothing planted is touched; the archive takes a name nothing had.
-            for (const QString& path : planted) EXPECT_EQ(standing(path), before[path]);
+            for (const QString& path : before.keys()) EXPECT_EQ(standing(path), before[path]);
             QStringList made;
             for (const QString& name :
                  QDir(c.target).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
@@ -628,24 +880,38 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
         EXPECT_EQ(window_->statusText(), expectedStatus(save, c));
         if (!written) {
             // Left as it was, and so is the working database.
-            for (const QString& path : before.keys()) EXPECT_EQ(standing(path), before[path]);
+            for (const QString& path : before.keys())
+                EXPECT_EQ(standing(path), before[path]) << path.toStdString();
             EXPECT_EQ(workingPath(), working_);
+            EXPECT_EQ(workingName(), kSavedName);
         } else {
-            const bool link = row.kind == Kind::LinkToFile || row.kind == Kind::LinkToNothing;
-            if (link) {
+            // The link stays as it was; the file it leads to holds the new content, with
+            // the earlier file's bits and group; nothing else is touched.
+            if (c.end != c.target) {
                 EXPECT_EQ(standing(c.target), before[c.target]);
             }
             EXPECT_TRUE(QFileInfo(c.end).isFile() && !QFileInfo(c.end).isSymLink())
                 << standing(c.end).toStdString();
-            const bool replaced = row.kind == Kind::SharedFile || row.kind == Kind::LinkToFile;
-            EXPECT_EQ(PermissionBits(c.end), replaced ? 0644 : 0600);
+            EXPECT_EQ(PermissionBits(c.end), c.mode);
+            struct stat info {};
+            ::stat(QFile::encodeName(c.end).constData(), &info);
+            EXPECT_EQ(info.st_gid, c.group.value_or(::getegid()));
             expectNewContent(save, c.end);
+            for (const QString& path : before.keys()) {
+                if (path == c.end || path == c.target) continue;
+                EXPECT_EQ(standing(path), before[path]) << path.toStdString();
+            }
             if (save == Save::SaveAs || save == Save::Restore) {
                 EXPECT_EQ(workingPath(), c.target);
+            } else {
+                EXPECT_EQ(workingPath(), working_);
+                EXPECT_EQ(workingName(), kSavedName);
             }
         }
         const QString targetFolder = QFileInfo(c.target).absolutePath();
-        EXPECT_EQ(TemporariesIn(targetFolder) + TemporariesIn(elsewhere_), QStringList());
+        EXPECT_EQ(TemporariesIn(targetFolder) + TemporariesIn(elsewhere_) +
+                      TemporariesIn(QFileInfo(c.end).absolutePath()),
+                  QStringList());
         EXPECT_EQ(QDir(targetFolder)
                       .entryList({QStringLiteral("*.part"), QStringLiteral("*.bak")},
                                  QDir::AllEntries | QDir::System),

@@ -1,6 +1,7 @@
 // The working database: a new file in the program folder, checked, opened and filled
 // with the sample records.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -235,12 +236,39 @@ TEST(NewDatabase, FailureInTheSampleRecordsLeavesNoneOfThem) {
         script.records().first().text,
         QStringLiteral(
             "Произошла ошибка при создании файла базы данных. Ошибка: 3421 Ошибка преобразования "
-            "типа данных.."));
+            "типа данных."));
     EXPECT_EQ(script.records().first().icon, int(vbExclamation));
     EXPECT_FALSE(gDatabase);
     // Nothing half made is left behind: no database, no file under a temporary name.
     EXPECT_EQ(path, JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")));
     EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files), QStringList());
+}
+
+// The disk filling up while the sample records are written: the engine's description
+// closes the message with its own full stop.
+TEST(NewDatabase, AFullDiskIsToldInOneSentence) {
+    QString path;
+    {
+        PromptScript script;
+        ArmStatementFault(0, SQLITE_FULL);
+        ASSERT_TRUE(CreateNewDatabase(path, false));
+    }
+    const quint64 statements = StatementsSinceArmed();
+    DisarmStatementFault();
+    CloseTestDatabase();
+    QFile::remove(path);
+    // Halfway through the sample records.
+    ArmStatementFault(statements / 2, SQLITE_FULL);
+    path.clear();
+    PromptScript script;
+    EXPECT_FALSE(CreateNewDatabase(path, false));
+    DisarmStatementFault();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Произошла ошибка при создании файла "
+                                                         "базы данных. Ошибка: 3035 Недостаточно "
+                                                         "места на диске.")});
+    EXPECT_FALSE(gDatabase);
+    EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("tess*")}, QDir::Files), QStringList());
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
 }
 
 TEST(NewDatabase, IsBuiltUnderATemporaryNameOfItsOwnAndPrivate) {
@@ -306,7 +334,7 @@ TEST(NewDatabase, TakesItsNameOnlyWhereNoFileHasIt) {
             EXPECT_FALSE(gDatabase);
             EXPECT_EQ(script.texts(),
                       QStringList{QStringLiteral("Произошла ошибка при создании файла базы данных. "
-                                                 "Ошибка: 3204 База данных уже существует..")});
+                                                 "Ошибка: 3204 База данных уже существует.")});
             EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files),
                       QStringList{QStringLiteral("своя.mdb")});
         } else {

@@ -1,13 +1,21 @@
-// Qt's own file dialog writes sizes, kinds and dates in Russian.
+// Qt's own file dialog writes sizes, kinds and dates in Russian; as a save dialog it asks
+// nothing about a file already there.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/FileDialog.h"
+#include "platform/Prompt.h"
 #include "support/TestSupport.h"
 
 TEST(FileDialogTexts, SizesKindsAndTimesInRussian) {
@@ -67,4 +75,49 @@ TEST(FileDialogTexts, QtsOwnDialogListsFilesInRussian) {
                 << text.toStdString();
         }
     dialog.reject();
+}
+
+// The save dialog hands back the name typed over a file of that name without a question
+// of its own: its question would be about the name as typed, before the save adds its
+// extension, so the save asks about the file it really writes itself.
+TEST(SaveDialog, AsksNothingOfItsOwnAboutAFileAlreadyThere) {
+    const QString folder = TestFile(QStringLiteral("Документы"));
+    const QString earlier = WriteTestFile(QStringLiteral("Документы/ведомость.pdf"), "earlier");
+    QStringList boxes;
+    bool typed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        // A question first: answered "Нет", and the dialog given up after it.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            boxes << box->text();
+            QTimer::singleShot(0, box->button(QMessageBox::No), &QAbstractButton::click);
+            return;
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            if (typed) {
+                dialog->reject();
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setText(QStringLiteral("ведомость.pdf"));
+            typed = true;
+            // Pressed once this handler is done: what the key opens runs in its own loop.
+            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            return;
+        }
+    });
+    user.start(100);
+    const QString chosen = GetSaveFileName(QStringLiteral("Сохранить печатную форму"), folder,
+                                           QStringLiteral("Файлы PDF (*.pdf)"));
+    user.stop();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(chosen.toStdString(), earlier.toStdString());
+    QFile file(earlier);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("earlier"));
 }

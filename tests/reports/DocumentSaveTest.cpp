@@ -496,16 +496,19 @@ void printFromPreview(QDialog* preview, const QString& target) {
 }
 
 // Saves the document as the user does: the PDF from the choice of the print form, or
-// printed from the preview to the PDF file printer (an earlier file replaced: "Да");
-// the workbook from the preview's command; each through its dialog.
+// printed from the preview to the PDF file printer; the workbook from the preview's
+// command; each through its dialog, an earlier file replaced with "Да".
 void saveAs(const QString& format, const Document& doc, const QString& target) {
+    const bool earlier = QFileInfo::exists(SaveTargetOf(target));
     if (format == QLatin1String("xlsx")) {
         PromptScript::current()->answerText(target);
+        if (earlier) PromptScript::current()->answer(vbYes);
         SaveDocumentSpreadsheet(doc);
         return;
     }
     if (format == QLatin1String("pdf")) {
         PromptScript::current()->answer(vbNo).answerText(target);
+        if (earlier) PromptScript::current()->answer(vbYes);
     } else {
         PromptScript::current()
             ->answer(vbYes)

@@ -844,13 +844,16 @@ TEST_F(DocumentsTest, ThePreviewSavesTheWorkbookUnderTheNameChosenInTheSaveDialo
         EXPECT_EQ(shell.statusText(), QString());
         EXPECT_EQ(FileHash(proposed), first);
     }
-    // An existing file chosen in the dialog (which asks before it lets one be chosen) is
-    // replaced whole; no temporary is left beside it.
+    // An existing file chosen in the dialog is replaced whole once the user agrees; no
+    // temporary is left beside it.
     QFile::resize(proposed, 10);
     {
         PromptScript script;
-        script.answer(vbYes).drive(pressSave).answerText(proposed);
+        script.answer(vbYes).drive(pressSave).answerText(proposed).answer(vbYes);
         ASSERT_TRUE(ShowDocument(q));
+        EXPECT_EQ(
+            script.records().value(3).text,
+            QStringLiteral("Файл ") + proposed + QStringLiteral(" уже существует. Заменить его?"));
         EXPECT_GT(QFileInfo(proposed).size(), 10);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(proposed).fileName()});
     }

@@ -125,6 +125,18 @@ int PermissionBits(const QString& path) {
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
 
+std::optional<unsigned> AnotherGroupOfTheUser() {
+    if (RunningAsRoot()) {
+        const struct group* users = ::getgrnam("users");
+        return users && users->gr_gid != ::getegid() ? users->gr_gid : 4242u;
+    }
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] != ::getegid()) return groups[i];
+    return std::nullopt;
+}
+
 std::optional<int> RunAsNobody(const std::function<int()>& fn) {
     const pid_t pid = ::fork();
     if (pid < 0) return std::nullopt;

@@ -29,6 +29,9 @@ int PermissionBits(const QString& path);
 
 // Whether the tests run as root (the system's access checks then always allow).
 bool RunningAsRoot();
+// A group of this user's other than the one his files get: any group where he may give
+// a file any (root), else one he belongs to besides his own; none where there is none.
+std::optional<unsigned> AnotherGroupOfTheUser();
 // The unprivileged user a forked child becomes.
 constexpr unsigned kNobodyId = 65534;
 // Runs fn in a forked child that became the unprivileged user; its result (0..99) is
