@@ -73,27 +73,6 @@ bool mayWriteAt(const QString& target, QString* error) {
     return true;
 }
 
-// Whether a working database may have the name of target (of the file its link leads
-// to, where the engine keeps the journal); false with the reason in error. The name
-// itself, one word a message box cannot wrap, is left out: its length says it.
-bool mayWorkUnder(const QString& target, QString* error) {
-    const QString file = SaveTargetOf(target);
-    const QString folder = QFileInfo(file).absolutePath();
-    const int longest = LongestDatabaseNameIn(folder);
-    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
-    if (length <= longest) return true;
-    *error = QStringLiteral(
-                 "Имя выбранного файла занимает %1 байт, а имя файла базы данных в "
-                 "папке ")
-                 .arg(length) +
-             folder +
-             QStringLiteral(
-                 " может занимать не более %1 байт: рядом с базой данных ведется "
-                 "журнал, имя которого на 8 байт длиннее. Выберите имя короче.")
-                 .arg(longest);
-    return false;
-}
-
 // Whether anything at all has the name path, a link to no file included.
 bool nameTaken(const QString& path) {
     const QFileInfo info(path);
@@ -487,12 +466,12 @@ void SaveDatabaseAsCommand() {
                vbExclamation);
         return;
     }
-    QString error;
-    if (!mayWorkUnder(target, &error)) {
+    if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty()) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
-        MsgBox(error, vbCritical);
+        MsgBox(tooLong + QStringLiteral(" Выберите имя короче."), vbCritical);
         return;
     }
+    QString error;
     if (!CopyWorkingDatabase(target, &error)) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
@@ -542,21 +521,8 @@ void RestoreDatabaseFromDiskCommand() {
     const QString file = SaveTargetOf(target);
     const QString notChanged =
         QStringLiteral(" Восстановление отменено: рабочая база данных не изменена.");
-    const QString folder = QFileInfo(file).absolutePath();
-    const int longest = LongestDatabaseNameIn(folder);
-    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
-    if (length > longest) {
-        // The name itself, one word the box cannot wrap, is left out: its length says it.
-        MsgBox(QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных "
-                              "в папке ")
-                       .arg(length) +
-                   folder +
-                   QStringLiteral(" может занимать не более %1 байт: рядом с базой данных "
-                                  "ведется журнал, имя которого на 8 байт длиннее. "
-                                  "Переименуйте файл на диске.")
-                       .arg(longest) +
-                   notChanged,
-               vbCritical);
+    if (const QString tooLong = DatabaseNameTooLongText(file); !tooLong.isEmpty()) {
+        MsgBox(tooLong + QStringLiteral(" Переименуйте файл на диске.") + notChanged, vbCritical);
         return;
     }
 

@@ -208,6 +208,21 @@ int LongestDatabaseNameIn(const QString& folder) {
     return int(longest > 0 ? longest : 255) - int(sizeof("-journal") - 1);
 }
 
+QString DatabaseNameTooLongText(const QString& path) {
+    const QString file = SaveTargetOf(path);
+    const QString folder = QFileInfo(file).absolutePath();
+    const int longest = LongestDatabaseNameIn(folder);
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length <= longest) return QString();
+    return QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных в папке ")
+               .arg(length) +
+           folder +
+           QStringLiteral(
+               " может занимать не более %1 байт: рядом с базой данных ведется журнал, имя "
+               "которого на 8 байт длиннее.")
+               .arg(longest);
+}
+
 namespace {
 // What stands where no save may write, by name: as the subject of a sentence and as what
 // a link leads to.

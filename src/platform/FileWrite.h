@@ -84,6 +84,13 @@ int MoveFileToFreeName(const QString& temporary, const QString& target);
 // journal beside it under the name with "-journal" added, which must fit too.
 int LongestDatabaseNameIn(const QString& folder);
 
+// Why a database may not work under the name path (of the file its link leads to, beside
+// which the engine keeps the journal): "Имя выбранного файла занимает N байт, а имя файла
+// базы данных в папке … может занимать не более M байт: …". The name itself, one word a
+// message box cannot wrap, is left out: its length says it. The empty text where the
+// name leaves room for the journal.
+QString DatabaseNameTooLongText(const QString& path);
+
 // Why the file a save under path writes (path as the user named it, or the file its
 // link leads to) could not be written, from the system's error number or the
 // SaveTargetRefusal, in Russian and in lower case: "нет прав на запись в папку …", "на

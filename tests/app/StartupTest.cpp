@@ -468,6 +468,23 @@ const StoredCase kStoredCases[] = {
                     "от имени владельца, чтобы программа могла его восстановить.");
      },
      vbCritical, true, StartupResult::DatabaseFailed},
+    {"NameWithoutRoomForItsJournal",
+     [](auto*) {
+         // 250 bytes: the engine's journal beside it would take 258.
+         const QString path = TestFile(QString(246, QLatin1Char('x')) + QStringLiteral(".mdb"));
+         EXPECT_TRUE(QFile::copy(soundWorkCopy(QStringLiteral("sound.mdb")), path));
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral(
+                    "Имя выбранного файла занимает 250 байт, а имя файла базы данных в папке ") +
+                QFileInfo(p).absolutePath() +
+                QStringLiteral(
+                    " может занимать не более 247 байт: рядом с базой данных ведется журнал, имя "
+                    "которого на 8 байт длиннее. Переименуйте файл так, чтобы его имя стало "
+                    "короче.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
     {"MissingPath", [](auto*) { return TestFile(QStringLiteral("usb/work.mdb")); },
      [](const QString& p) {
          return QStringLiteral("Файл базы данных ") + p + QStringLiteral(" не найден!");
