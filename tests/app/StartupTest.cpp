@@ -1,16 +1,23 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
@@ -301,6 +308,152 @@ TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
     EXPECT_EQ(newDatabaseFiles(), 1);
     EXPECT_EQ(userSetting("BD"), created);
 }
+
+// ---- the icon file of the data folder ----
+
+// What stands under the icon's name "1.gif" in the data folder before the start.
+enum class IconName { Nothing, File, LinkToFile, Fifo, LinkToFifo, Folder };
+
+struct IconCase {
+    const char* name;
+    IconName stands;
+    bool iconWritten;  // where the icon ends up: the file, or the file the link leads to
+};
+
+class IconFileAtStart : public StartupTest, public testing::WithParamInterface<IconCase> {};
+
+// A FIFO nobody reads would hold the start for good: were the start to open one, a
+// watchdog reads it after a while, so that the test ends and says what was written.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopped_; })) return;
+            const int fd =
+                ::open(QFile::encodeName(fifo_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return;
+            unblocked_ = true;
+            for (int i = 0; i < 200; ++i) {
+                char buffer[4096];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) read_ += n;
+                if (n == 0 && read_ > 0) break;
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                lock.lock();
+            }
+            ::close(fd);
+        });
+    }
+    ~FifoWatchdog() { stop(); }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool unblocked() const { return unblocked_; }
+    qint64 read() const { return read_; }
+
+private:
+    QString fifo_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stopped_ = false;
+    bool unblocked_ = false;
+    qint64 read_ = 0;
+};
+
+// The start writes the main window's icon into "1.gif" of the data folder, over an
+// earlier file (or into the file a link of that name leads to); a FIFO, a folder, or a
+// link to a FIFO under that name is left as it was, and the start goes on as usual.
+TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
+    const IconCase& c = GetParam();
+    prepareWorkingDatabase();
+    const QString icon = TestFile(QStringLiteral("1.gif"));
+    const QString elsewhere = TestFile(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString fifo = JoinPath(elsewhere, QStringLiteral("fifo"));
+    const QString file = JoinPath(elsewhere, QStringLiteral("icon.png"));
+    const QByteArray earlier("an earlier file of the user's");
+    QString target = icon;  // where the icon goes, or what stands there
+    switch (c.stands) {
+        case IconName::Nothing:
+            break;
+        case IconName::File:
+            WriteTestFile(icon, earlier);
+            break;
+        case IconName::LinkToFile:
+            WriteTestFile(file, earlier);
+            ASSERT_TRUE(QFile::link(file, icon));
+            target = file;
+            break;
+        case IconName::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(icon).constData(), 0600), 0);
+            break;
+        case IconName::LinkToFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(fifo, icon));
+            target = fifo;
+            break;
+        case IconName::Folder:
+            QDir().mkpath(icon);
+            WriteTestFile(JoinPath(icon, QStringLiteral("inside.txt")), earlier);
+            break;
+    }
+    struct stat before {};
+    ::lstat(QFile::encodeName(icon).constData(), &before);
+    FifoWatchdog watchdog(target);
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.unblocked())
+        << "the start waited on the FIFO and wrote " << watchdog.read() << " bytes into it";
+    EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(TheMainWindow(), nullptr);
+    EXPECT_TRUE(TheMainWindow()->isVisible());
+    for (const char* folder : {"Архив", "Документы"})
+        EXPECT_TRUE(QFileInfo(TestFile(QString::fromUtf8(folder))).isDir()) << folder;
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(icon).constData(), &after), 0);
+    if (c.iconWritten) {
+        QImage written;
+        EXPECT_TRUE(written.load(target, "PNG")) << target.toStdString();
+        EXPECT_EQ(written.size(), QSize(32, 32));
+        EXPECT_EQ(S_ISLNK(after.st_mode), c.stands == IconName::LinkToFile);
+    } else {
+        // As it was: the same kind of thing, the same one, nothing written into it.
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        struct stat led {};
+        ASSERT_EQ(::stat(QFile::encodeName(icon).constData(), &led), 0);
+        EXPECT_FALSE(S_ISREG(led.st_mode));
+        if (c.stands == IconName::Folder) {
+            EXPECT_EQ(QDir(icon).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("inside.txt")});
+        }
+    }
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+    EXPECT_EQ(TemporariesIn(elsewhere), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconFileAtStart,
+                         testing::Values(IconCase{"Nothing", IconName::Nothing, true},
+                                         IconCase{"File", IconName::File, true},
+                                         IconCase{"LinkToFile", IconName::LinkToFile, true},
+                                         IconCase{"Fifo", IconName::Fifo, false},
+                                         IconCase{"LinkToFifo", IconName::LinkToFifo, false},
+                                         IconCase{"Folder", IconName::Folder, false}),
+                         [](const testing::TestParamInfo<IconCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- a stored database that cannot be used ----
 
