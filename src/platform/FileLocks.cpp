@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/DatabaseProbe.h"
@@ -114,10 +116,71 @@ namespace {
 
 const QString kListName = QStringLiteral(".tessora-temporary");
 
+// A noted file: its writer, its path and which folder it was written in (the device and
+// number of the folder then; 0 when they could not be read), so that a removable disk
+// plugged out, or another one in its place, is never taken for the file's being gone.
 struct Entry {
     qint64 pid = 0;
     QString path;
+    quint64 folderDevice = 0;
+    quint64 folderNumber = 0;
 };
+
+// Line of the list: "<pid> @<device>:<number> <path>" ("<pid> <path>" from older runs).
+QByteArray lineOf(const Entry& e) {
+    QByteArray line = QByteArray::number(e.pid) + ' ';
+    if (e.folderDevice != 0 || e.folderNumber != 0)
+        line += '@' + QByteArray::number(e.folderDevice) + ':' +
+                QByteArray::number(e.folderNumber) + ' ';
+    return line + e.path.toUtf8() + '\n';
+}
+
+std::optional<Entry> entryOf(const QByteArray& line) {
+    const int space = int(line.indexOf(' '));
+    if (space <= 0) return std::nullopt;
+    bool ok = false;
+    Entry e;
+    e.pid = line.left(space).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    QByteArray rest = line.mid(space + 1);
+    // A path is absolute: a word beginning with "@" is the folder's identity.
+    if (rest.startsWith('@')) {
+        const int end = int(rest.indexOf(' '));
+        const QList<QByteArray> parts = rest.mid(1, end - 1).split(':');
+        if (end < 0 || parts.size() != 2) return std::nullopt;
+        e.folderDevice = parts.at(0).toULongLong();
+        e.folderNumber = parts.at(1).toULongLong();
+        rest = rest.mid(end + 1);
+    }
+    e.path = QString::fromUtf8(rest);
+    return e;
+}
+
+// The device and number of the folder at path, or nothing when it cannot be looked at.
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& folder) {
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return std::make_pair(quint64(info.st_dev), quint64(info.st_ino));
+}
+
+// Whether nothing has the name path (a link to nothing counts as something).
+bool nameFree(const QString& path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// Whether the noted file and its journal are gone: nothing of their names in the very
+// folder they were written in. A folder that is not there, or another one under its
+// name (a removable disk not plugged in, an empty mount point), says nothing of them.
+bool goneFor(const Entry& e) {
+    const auto folder = folderIdentity(QFileInfo(e.path).absolutePath());
+    if (!folder) return false;
+    if ((e.folderDevice != 0 || e.folderNumber != 0) &&
+        *folder != std::make_pair(e.folderDevice, e.folderNumber))
+        return false;
+    return nameFree(e.path) && nameFree(e.path + QStringLiteral("-journal"));
+}
 
 // The list, read and rewritten under a lock of its own.
 class TemporaryList {
@@ -126,13 +189,8 @@ public:
         lock_.acquire(5000);
         QFile file(listPath());
         if (!file.open(QIODevice::ReadOnly)) return;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const int space = int(line.indexOf(' '));
-            if (space <= 0) continue;
-            bool ok = false;
-            const qint64 pid = line.left(space).toLongLong(&ok);
-            if (ok) entries.append({pid, QString::fromUtf8(line.mid(space + 1))});
-        }
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (const std::optional<Entry> e = entryOf(line)) entries.append(*e);
     }
     void save() const {
         QFile file(listPath());
@@ -145,8 +203,7 @@ public:
             return;
         }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-        for (const Entry& e : entries)
-            file.write(QByteArray::number(e.pid) + ' ' + e.path.toUtf8() + '\n');
+        for (const Entry& e : entries) file.write(lineOf(e));
     }
     static QString listPath() { return JoinPath(ProgramFolder(), kListName); }
 
@@ -167,7 +224,10 @@ bool running(qint64 pid) {
 
 void NoteTemporaryFile(const QString& path) {
     TemporaryList list;
-    list.entries.append({::getpid(), absolute(path)});
+    Entry e{::getpid(), absolute(path)};
+    if (const auto folder = folderIdentity(QFileInfo(e.path).absolutePath()))
+        std::tie(e.folderDevice, e.folderNumber) = *folder;
+    list.entries.append(e);
     list.save();
 }
 
@@ -194,6 +254,9 @@ int RemoveLeftoverTemporaryFiles() {
         }
         for (const QString& file : {e.path, e.path + QStringLiteral("-journal")})
             if (QFile::remove(file)) ++removed;
+        // A note goes only with its file: one on a disk not plugged in now is removed
+        // when the disk is back.
+        if (!goneFor(e)) kept.append(e);
     }
     list.entries = kept;
     list.save();

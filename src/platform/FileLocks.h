@@ -63,7 +63,9 @@ void NoteTemporaryFile(const QString& path);
 // The file took its final name or was removed.
 void ForgetTemporaryFile(const QString& path);
 // Removes the noted files (and their engine journals) of processes that no longer run;
-// returns how many files were removed.
+// returns how many files were removed. A note is dropped only once its file is gone from
+// the folder it was written in: one on a removable disk that is not plugged in (or an
+// empty folder in its place) stays noted until a start finds the disk again.
 int RemoveLeftoverTemporaryFiles();
 
 // A file written under a temporary name beside its target: a short name of its own in
