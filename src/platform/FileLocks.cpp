@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QThread>
+#include <mutex>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -19,6 +21,19 @@
 #include "platform/DatabaseProbe.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
+
+namespace {
+
+// The lock files this process holds, each by the descriptor that locked it, and how many
+// FolderLocks of the process hold it.
+struct HeldLock {
+    int fd = -1;
+    int holders = 0;
+};
+std::mutex g_heldMutex;
+QHash<QString, HeldLock> g_held;
+
+}  // namespace
 
 FolderLock::FolderLock(const QString& folder, const QString& name)
     : path_(JoinPath(folder, name)) {}
@@ -28,6 +43,15 @@ FolderLock::~FolderLock() { release(); }
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
     refused_ = false;
+    {
+        const std::lock_guard<std::mutex> guard(g_heldMutex);
+        const auto it = g_held.find(path_);
+        if (it != g_held.end()) {
+            ++it->holders;
+            held_ = true;
+            return true;
+        }
+    }
     if (fd_ < 0) {
         const QString folder = QFileInfo(path_).absolutePath();
         MakePrivateFolder(folder);
@@ -46,6 +70,9 @@ bool FolderLock::acquire(int timeoutMs) {
     clock.start();
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            const std::lock_guard<std::mutex> guard(g_heldMutex);
+            g_held.insert(path_, {fd_, 1});
+            fd_ = -1;
             held_ = true;
             return true;
         }
@@ -56,13 +83,22 @@ bool FolderLock::acquire(int timeoutMs) {
 }
 
 void FolderLock::release() {
-    if (fd_ < 0) return;
-    // The lock file stays: removing it would let a waiting copy lock a file that is
-    // no longer the one the next copy opens.
-    if (held_) ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-    held_ = false;
+    if (held_) {
+        const std::lock_guard<std::mutex> guard(g_heldMutex);
+        const auto it = g_held.find(path_);
+        // The lock file stays: removing it would let a waiting copy lock a file that is
+        // no longer the one the next copy opens.
+        if (it != g_held.end() && --it->holders == 0) {
+            ::flock(it->fd, LOCK_UN);
+            ::close(it->fd);
+            g_held.erase(it);
+        }
+        held_ = false;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 QString StartLockName() { return QStringLiteral(".tessora-start.lock"); }
@@ -291,8 +327,9 @@ bool TemporaryFile::renameTo(const QString& target) {
     return kept_;
 }
 
-bool TemporaryFile::moveToFreeName(const QString& target) {
-    error_ = MoveFileToFreeName(path_, target);
+bool TemporaryFile::moveToFreeName(const QString& target,
+                                   const std::function<bool()>& keepNamersOut) {
+    error_ = MoveFileToFreeName(path_, target, keepNamersOut);
     kept_ = error_ == 0;
     if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
     return kept_;

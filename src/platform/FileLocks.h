@@ -3,9 +3,13 @@
 // temporary name before they take their final one.
 
 #include <QString>
+#include <functional>
 
 // A lock on a file in a folder, held by one process at a time and released by the
-// system when the process ends, however it ends.
+// system when the process ends, however it ends. Within the process that holds it, a
+// second FolderLock of the same file takes it at once (the start, which holds the start
+// lock, makes a new database, which takes it too); it is released when the last of them
+// lets go.
 class FolderLock {
 public:
     // The lock file `name` in folder; nothing is locked yet.
@@ -25,7 +29,7 @@ public:
 
 private:
     QString path_;
-    int fd_ = -1;
+    int fd_ = -1;  // the lock file while it is being waited for
     bool held_ = false;
     bool refused_ = false;
 };
@@ -90,8 +94,8 @@ public:
     // it to be removed, with the reason in error().
     bool renameTo(const QString& target);
     // The same, only where no file has the name target: a file there stays, and the
-    // error is EEXIST.
-    bool moveToFreeName(const QString& target);
+    // error is EEXIST. keepNamersOut as for MoveFileToFreeName.
+    bool moveToFreeName(const QString& target, const std::function<bool()>& keepNamersOut = {});
     // The system's error number of the step that failed.
     int error() const { return error_; }
 

@@ -77,8 +77,15 @@ int ReplaceFileWith(const QString& temporary, const QString& target);
 
 // Gives the complete file at temporary the name target in one step once its content is
 // on disk, only where no file has that name: a file there is never replaced (EEXIST).
-// Returns 0, or the errno of the step that failed; the temporary is left to the caller.
-int MoveFileToFreeName(const QString& temporary, const QString& target);
+// A file system that can neither rename without replacing nor give a file a second name
+// (network and FUSE shares) leaves one way: to look the name up and rename the file only
+// when nothing has it, which holds only while no other writer names a file in that
+// folder. That way is taken when keepNamersOut is given and says, asked then, that the
+// caller keeps the other writers out (a lock they all take); otherwise the error of the
+// second name is returned. Returns 0, or the errno of the step that failed; the
+// temporary is left to the caller.
+int MoveFileToFreeName(const QString& temporary, const QString& target,
+                       const std::function<bool()>& keepNamersOut = {});
 
 // The longest name, in bytes, a database file may have in folder: the engine keeps its
 // journal beside it under the name with "-journal" added, which must fit too.
