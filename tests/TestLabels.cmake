@@ -23,7 +23,7 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword SignInTest SplashTest
-  IconFileAtStart StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
+  DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords StartupTest StoredDatabase
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories

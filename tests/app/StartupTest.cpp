@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -454,6 +455,233 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconFileAtStart,
                          [](const testing::TestParamInfo<IconCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- a settings file that cannot be read ----
+
+QString soundWorkCopy(const QString& name);
+
+enum class SettingsDamage { Garbage, Truncated, Empty };
+
+struct DamageCase {
+    const char* name;
+    SettingsDamage damage;
+};
+
+class DamagedSettings : public StartupTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    // The settings file as a crash or a full disk may leave it, in place of the file of an
+    // earlier run that named the working database and held a program password.
+    QByteArray damageSettingsFile(const QString& working) {
+        SaveSettings(QStringLiteral("Settings"),
+                     {{QStringLiteral("MainLeft"), QStringLiteral("1200")},
+                      {QStringLiteral("MainTop"), QStringLiteral("900")},
+                      {QStringLiteral("Tool0"), QStringLiteral("true")}});
+        SaveSettings(QStringLiteral("User"),
+                     {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                      {QStringLiteral("BD"), working},
+                      {QStringLiteral("Passw"), HashPassword(QStringLiteral("Abc"))}});
+        QFile file(SettingsFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        QByteArray damaged;
+        switch (GetParam().damage) {
+            case SettingsDamage::Garbage: {
+                QRandomGenerator random(61);
+                for (int i = 0; i < 3000; ++i) damaged += char(random.bounded(256));
+                break;
+            }
+            case SettingsDamage::Truncated:
+                // Cut in its first section: what follows, "User" among it, is lost.
+                damaged = whole.left(whole.indexOf("Tool0") + 3);
+                EXPECT_FALSE(damaged.contains("[User]"));
+                break;
+            case SettingsDamage::Empty:
+                break;
+        }
+        WriteTestFile(SettingsFilePath(), damaged);
+        return damaged;
+    }
+
+    static QStringList setAside() {
+        const QFileInfo settings(SettingsFilePath());
+        return settings.absoluteDir().entryList(
+            {settings.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    }
+};
+
+QString damagedQuestion(const QString& aside) {
+    return QStringLiteral("Файл настроек программы ") + SettingsFilePath() +
+           QStringLiteral(
+               " поврежден: прочитать его не удалось. Программа сохранит его под именем ") +
+           aside +
+           QStringLiteral(
+               " и начнет работу с новыми настройками. Если для запуска программы был "
+               "установлен пароль, он хранился в этом файле: программа откроется без "
+               "пароля.\n\nПродолжить работу без пароля программы?");
+}
+
+QString choiceQuestion(const QString& why) {
+    return why + QStringLiteral(
+                     "\n\n\"Да\" - открыть файл базы данных;\n\"Нет\" - создать новую базу "
+                     "данных;\n\"Отмена\" - завершить работу программы.");
+}
+
+// A settings file that exists but cannot be read, beside the user's database: the start
+// names the damage and asks whether to go on without the program password; "Нет" (the
+// default) ends the program with everything as it was. "Да" keeps the file aside under
+// a name of its own, and the start, no first start, lets the user choose among the
+// databases of the data folder: none is made unasked, and a start ended there asks
+// again the next time.
+TEST_P(DamagedSettings, AreNamedKeptAsideAndNoDatabaseIsMadeUnasked) {
+    const QString working = soundWorkCopy(QStringLiteral("tess0.mdb"));
+    const QByteArray workingBefore = FileHash(working);
+    const QByteArray damaged = damageSettingsFile(QFileInfo(working).absoluteFilePath());
+    const auto databases = [] {
+        return QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files);
+    };
+    const QString why = QStringLiteral(
+                            "Файл настроек программы был поврежден, поэтому неизвестно, какая "
+                            "база данных рабочая. В папке ") +
+                        ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.");
+
+    {
+        SCOPED_TRACE("\"Нет\", the default");
+        PromptScript script;
+        EXPECT_EQ(Main(), StartupResult::DamagedSettingsKept);
+        ASSERT_EQ(script.records().size(), 1)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        const PromptRecord& asked = script.records()[0];
+        // The name it would be kept under: the file's own, the damage and the time.
+        const QString head = QStringLiteral(" под именем ");
+        const qsizetype from = asked.text.indexOf(head) + head.size();
+        const QString aside =
+            asked.text.mid(from, asked.text.indexOf(QStringLiteral(" и "), from) - from);
+        EXPECT_TRUE(aside.startsWith(SettingsFilePath() + QStringLiteral(".damaged-")))
+            << aside.toStdString();
+        EXPECT_EQ(asked.text, damagedQuestion(aside));
+        EXPECT_EQ(asked.buttons, vbYesNo);
+        EXPECT_EQ(asked.defaultButton, vbDefaultButton2);
+        EXPECT_EQ(asked.icon, vbExclamation);
+        EXPECT_EQ(ExitCodeOf(StartupResult::DamagedSettingsKept), 0);
+        EXPECT_EQ(TheMainWindow(), nullptr);
+        EXPECT_EQ(visibleSplashes().size(), 0);
+        QFile file(SettingsFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged);
+        EXPECT_EQ(setAside(), QStringList());
+        EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+    }
+    {
+        SCOPED_TRACE("\"Да\", then the choice of a database ended");
+        PromptScript script;
+        script.answer(vbYes).answer(0);  // the question, the splash; the choice: its default
+        EXPECT_EQ(Main(), StartupResult::DatabaseFailed);
+        ASSERT_EQ(script.records().size(), 3)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+        EXPECT_EQ(script.records()[2].text, choiceQuestion(why));
+        EXPECT_EQ(script.records()[2].buttons, vbYesNoCancel);
+        EXPECT_EQ(script.records()[2].defaultButton, vbDefaultButton3);
+        // The damaged file kept whole under its name of its own; no database made.
+        ASSERT_EQ(setAside().size(), 1);
+        QFile kept(QFileInfo(SettingsFilePath()).absoluteDir().filePath(setAside().first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        EXPECT_TRUE(script.records()[0].text.contains(kept.fileName()));
+        EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+        EXPECT_EQ(userSetting("BD"), QStringLiteral("<none>"));
+        EXPECT_FALSE(gDatabase);
+    }
+    {
+        SCOPED_TRACE("the next start asks again, and opens the database chosen");
+        PromptScript script;
+        script.answer(0).answer(vbYes).answerText(working);
+        ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        // No password asked: the user agreed to go on without it.
+        EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+        ASSERT_GE(script.records().size(), 3);
+        EXPECT_EQ(
+            script.records()[1].text,
+            choiceQuestion(QStringLiteral("В настройках программы не указана рабочая база "
+                                          "данных. В папке ") +
+                           ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.")));
+        EXPECT_EQ(script.records()[2].defaultText, ProgramFolder());
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(),
+                  QFileInfo(working).absoluteFilePath());
+        EXPECT_EQ(userSetting("BD"), QFileInfo(working).absoluteFilePath());
+        closeMainWindow();
+    }
+    EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+    EXPECT_EQ(setAside().size(), 1);
+    EXPECT_EQ(FileHash(working), workingBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettings,
+                         testing::Values(DamageCase{"Garbage", SettingsDamage::Garbage},
+                                         DamageCase{"Truncated", SettingsDamage::Truncated},
+                                         DamageCase{"Empty", SettingsDamage::Empty}),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What the settings hold, and what the data folder holds, before a start that finds no
+// working database named: only the very first start (no settings file at all), or a
+// folder without any database, makes one unasked.
+struct NoWorkingCase {
+    const char* name;
+    bool settingsFile;      // a sound file of an earlier run that named no database
+    bool databaseInFolder;  // tess0.mdb, copied there by the user
+    const char* made;       // the database made without a question; nullptr: the user asked
+};
+
+class NoWorkingDatabase : public StartupTest, public testing::WithParamInterface<NoWorkingCase> {};
+
+TEST_P(NoWorkingDatabase, IsMadeUnaskedOnlyAtTheFirstStartOrWhereNoneIs) {
+    const NoWorkingCase& c = GetParam();
+    QByteArray before;
+    if (c.databaseInFolder) before = FileHash(soundWorkCopy(QStringLiteral("tess0.mdb")));
+    if (c.settingsFile)
+        SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("0"));
+    ASSERT_EQ(QFileInfo::exists(SettingsFilePath()), c.settingsFile);
+
+    PromptScript script;
+    script.answer(0);  // the splash; a question takes its default
+    const StartupResult result = Main();
+    QStringList expected;
+    if (c.databaseInFolder) expected << QStringLiteral("tess0.mdb");
+    if (c.made) {
+        EXPECT_EQ(result, StartupResult::MainWindowShown);
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).fileName(), QString::fromLatin1(c.made));
+        expected << QString::fromLatin1(c.made);
+    } else {
+        EXPECT_EQ(result, StartupResult::DatabaseFailed);
+        ASSERT_EQ(script.records().size(), 2)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(
+            script.records()[1].text,
+            choiceQuestion(QStringLiteral("В настройках программы не указана рабочая база "
+                                          "данных. В папке ") +
+                           ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.")));
+    }
+    closeMainWindow();
+    EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files), expected);
+    if (c.databaseInFolder) {
+        EXPECT_EQ(FileHash(TestFile(QStringLiteral("tess0.mdb"))), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoWorkingDatabase,
+    testing::Values(NoWorkingCase{"FirstStart", false, false, "tess0.mdb"},
+                    NoWorkingCase{"FirstStartBesideACopiedDatabase", false, true, "tess1.mdb"},
+                    NoWorkingCase{"SettingsWithoutDatabase", true, false, "tess0.mdb"},
+                    NoWorkingCase{"SettingsWithoutDatabaseBesideOne", true, true, nullptr}),
+    [](const testing::TestParamInfo<NoWorkingCase>& info) { return std::string(info.param.name); });
 
 // ---- a stored database that cannot be used ----
 
