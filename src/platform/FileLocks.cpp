@@ -182,8 +182,9 @@ std::optional<Entry> entryOf(const QByteArray& line) {
     // A path is absolute: a word beginning with "@" is the folder's identity.
     if (rest.startsWith('@')) {
         const int end = int(rest.indexOf(' '));
+        if (end < 0) return std::nullopt;
         const QList<QByteArray> parts = rest.mid(1, end - 1).split(':');
-        if (end < 0 || parts.size() != 2) return std::nullopt;
+        if (parts.size() != 2) return std::nullopt;
         e.folderDevice = parts.at(0).toULongLong();
         e.folderNumber = parts.at(1).toULongLong();
         rest = rest.mid(end + 1);
