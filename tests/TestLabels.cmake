@@ -23,7 +23,8 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FrameSizeTest HelpCommandsTest KeysAfterRebuild LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
-  StartWithPassword StartWithUserPasswords StartupTest StoredDatabase TypedKeys
+  DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
+  StartupTest StoredDatabase TypedKeys
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories

@@ -72,27 +72,6 @@ int mayWriteAt(const QString& target, QString* error) {
     return refusal;
 }
 
-// Whether a working database may have the name of target (of the file its link leads
-// to, where the engine keeps the journal); false with the reason in error. The name
-// itself, one word a message box cannot wrap, is left out: its length says it.
-bool mayWorkUnder(const QString& target, QString* error) {
-    const QString file = SaveTargetOf(target);
-    const QString folder = QFileInfo(file).absolutePath();
-    const int longest = LongestDatabaseNameIn(folder);
-    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
-    if (length <= longest) return true;
-    *error = QStringLiteral(
-                 "Имя выбранного файла занимает %1 байт, а имя файла базы данных в "
-                 "папке ")
-                 .arg(length) +
-             folder +
-             QStringLiteral(
-                 " может занимать не более %1 байт: рядом с базой данных ведется "
-                 "журнал, имя которого на 8 байт длиннее. Выберите имя короче.")
-                 .arg(longest);
-    return false;
-}
-
 // Whether anything at all has the name path, a link to no file included.
 bool nameTaken(const QString& path) {
     const QFileInfo info(path);
@@ -491,7 +470,8 @@ void SaveDatabaseAsCommand() {
         }
         return failed(notSaved(error));
     }
-    if (!mayWorkUnder(target, &error)) return failed(error);
+    if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty())
+        return failed(tooLong + QStringLiteral(" Выберите имя короче."));
     if (!ConfirmReplace(target)) return;
     if (!CopyWorkingDatabase(target, &error)) return failed(notSaved(error));
     if (SwitchWorkingDatabase(target))
@@ -552,21 +532,9 @@ void RestoreDatabaseFromDiskCommand() {
     if (const int refusal = SaveTargetRefusalAt(target);
         refusal != 0 && refusal != kTargetIsOpenDatabase)
         return writeFailed(refusal);
-    const QString folder = QFileInfo(file).absolutePath();
-    const int longest = LongestDatabaseNameIn(folder);
-    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
-    if (length > longest) {
+    if (const QString tooLong = DatabaseNameTooLongText(file); !tooLong.isEmpty()) {
         // The name itself, one word the box cannot wrap, is left out: its length says it.
-        MsgBox(QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных "
-                              "в папке ")
-                       .arg(length) +
-                   folder +
-                   QStringLiteral(" может занимать не более %1 байт: рядом с базой данных "
-                                  "ведется журнал, имя которого на 8 байт длиннее. "
-                                  "Переименуйте файл на диске.")
-                       .arg(longest) +
-                   notChanged,
-               vbCritical);
+        MsgBox(tooLong + QStringLiteral(" Переименуйте файл на диске.") + notChanged, vbCritical);
         return;
     }
 

@@ -20,6 +20,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Controls.h"
 #include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
@@ -80,21 +81,28 @@ void keepWorkingPath(const QString& path) {
                vbExclamation);
 }
 
-// The way on when the stored database cannot be used: another file, a new database or
-// the end of the program. Nothing is created and "BD" is not touched unless the user
-// chose so.
-bool chooseAnotherDatabase(QString failed) {
+// Why the start goes on to the choice of a database, when the one it tried will not open.
+QString cannotOpen(const QString& path) {
+    return QStringLiteral("Рабочую базу данных ") + path + QStringLiteral(" открыть не удалось.");
+}
+const QString kOpenAnother = QStringLiteral("открыть другой файл базы данных");
+
+// Where the file chooser opens after a file that would not open: its folder, when there.
+QString folderOf(const QString& path) {
+    const QFileInfo last(path);
+    return last.absoluteDir().exists() ? last.absolutePath() : ProgramFolder();
+}
+
+// The way on when there is no database to open (why says so): another file, a new
+// database or the end of the program. Nothing is created and "BD" is not touched unless
+// the user chose so; the file chooser opens in folder.
+bool chooseDatabase(QString why, QString openWhat, QString folder) {
     for (;;) {
-        const int answer =
-            MsgBox(QStringLiteral("Рабочую базу данных ") + failed +
-                       QStringLiteral(" открыть не удалось.\n\n\"Да\" - открыть другой файл базы "
-                                      "данных;\n\"Нет\" - создать новую базу данных;\n\"Отмена\" - "
-                                      "завершить работу программы."),
-                   vbYesNoCancel | vbQuestion | vbDefaultButton3);
+        const int answer = MsgBox(why + QStringLiteral("\n\n\"Да\" - ") + openWhat +
+                                      QStringLiteral(";\n\"Нет\" - создать новую базу данных;\n"
+                                                     "\"Отмена\" - завершить работу программы."),
+                                  vbYesNoCancel | vbQuestion | vbDefaultButton3);
         if (answer == vbYes) {
-            const QFileInfo last(failed);
-            const QString folder =
-                last.absoluteDir().exists() ? last.absolutePath() : ProgramFolder();
             const QString path = GetOpenFileName(QStringLiteral("Открыть базу данных"), folder,
                                                  DatabaseFileFilter());
             if (path.isEmpty()) continue;
@@ -102,7 +110,9 @@ bool chooseAnotherDatabase(QString failed) {
                 keepWorkingPath(path);
                 return true;
             }
-            failed = path;
+            why = cannotOpen(path);
+            openWhat = kOpenAnother;
+            folder = folderOf(path);
             continue;
         }
         if (answer == vbNo) {
@@ -118,11 +128,39 @@ bool chooseAnotherDatabase(QString failed) {
     }
 }
 
+// The database files of the data folder, by name.
+QStringList databasesInDataFolder() {
+    return QDir(ProgramFolder())
+        .entryList({QStringLiteral("*.mdb")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Why a start whose settings name no working database asks which to open: the settings
+// file was set aside as damaged, or names none; and the databases the data folder holds.
+QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
+    QString text = settingsDamaged
+                       ? QStringLiteral(
+                             "Файл настроек программы был поврежден, поэтому "
+                             "неизвестно, какая база данных рабочая.")
+                       : QStringLiteral("В настройках программы не указана рабочая база данных.");
+    if (!found.isEmpty()) {
+        constexpr int kNamesShown = 10;
+        QStringList names = found.mid(0, kNamesShown);
+        if (found.size() > kNamesShown) names << QStringLiteral("…");
+        text += QStringLiteral(" В папке ") + ProgramFolder() +
+                QStringLiteral(" есть базы данных: ") + names.join(QStringLiteral(", ")) +
+                QLatin1Char('.');
+    }
+    return text;
+}
+
 // The database of the last run, checked before anything touches it. The first start
-// (no stored path) makes a new one with sample records. Which file, its creation and
-// its exclusive open are decided under the start lock: of two copies started at once,
-// the second reads the path the first kept and finds the file held.
-bool makeDatabaseReady() {
+// (no settings file at all) makes a new one with sample records; so does a start whose
+// settings name no database while the data folder holds none. Otherwise a start without
+// a stored path (the settings file was set aside as damaged, or a start ended before it
+// kept one) lets the user choose. Which file, its creation and its exclusive open are
+// decided under the start lock: of two copies started at once, the second reads the path
+// the first kept and finds the file held.
+bool makeDatabaseReady(SettingsFileState settings) {
     FolderLock lock(ProgramFolder(), StartLockName());
     if (!lock.acquire(kStartLockWaitMs)) {
         const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
@@ -134,16 +172,51 @@ bool makeDatabaseReady() {
     }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
     if (stored.isEmpty()) {
-        QString path;
-        if (!CreateNewDatabase(path, false)) return false;
-        keepWorkingPath(path);
-        return true;
+        const QStringList found = databasesInDataFolder();
+        const bool damaged = settings == SettingsFileState::Unreadable;
+        if (settings == SettingsFileState::Missing || (!damaged && found.isEmpty())) {
+            QString path;
+            if (!CreateNewDatabase(path, false)) return false;
+            keepWorkingPath(path);
+            return true;
+        }
+        return chooseDatabase(noWorkingDatabaseText(damaged, found),
+                              QStringLiteral("открыть файл базы данных"), ProgramFolder());
     }
     DbFileState state = DbFileState::Sound;
     if (OpenWorkingDatabase(stored, &state)) return true;
     // Another copy of the program works in it: this one says so and ends.
     if (state == DbFileState::InUse) return false;
-    return chooseAnotherDatabase(stored);
+    return chooseDatabase(cannotOpen(stored), kOpenAnother, folderOf(stored));
+}
+
+// A settings file that cannot be read holds what the program cannot know now: the
+// working database's path and the program password among it. The user is told, and
+// only when he agrees to go on without them is the file kept aside under a name of its
+// own (never removed) and the start goes on with new settings. False: the program ends
+// and the file stays as it is.
+bool setDamagedSettingsAside() {
+    const QString file = SettingsFilePath();
+    const QString aside = DamagedSettingsFileName();
+    const int answer = MsgBox(
+        QStringLiteral("Файл настроек программы ") + file +
+            QStringLiteral(" поврежден: прочитать его не удалось. Программа сохранит его под "
+                           "именем ") +
+            aside +
+            QStringLiteral(" и начнет работу с новыми настройками. Если для запуска программы "
+                           "был установлен пароль, он хранился в этом файле: программа "
+                           "откроется без пароля.\n\nПродолжить работу без пароля программы?"),
+        vbYesNo | vbExclamation | vbDefaultButton2);
+    if (answer != vbYes) return false;
+    if (const int error = SetSettingsFileAside(aside)) {
+        MsgBox(QStringLiteral("Не удалось сохранить поврежденный файл настроек ") + file +
+                   QStringLiteral(" под именем ") + aside + QStringLiteral(": ") +
+                   FileWriteErrorText(error, aside) +
+                   QStringLiteral(". Программа завершает работу, файл оставлен как есть."),
+               vbCritical);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -155,6 +228,7 @@ int ExitCodeOf(StartupResult result) {
         case StartupResult::MainWindowShown:
         case StartupResult::PasswordNotGiven:
         case StartupResult::SignInNotGiven:
+        case StartupResult::DamagedSettingsKept:
             return 0;
         case StartupResult::DatabaseFailed:
             return 1;
@@ -163,6 +237,11 @@ int ExitCodeOf(StartupResult result) {
 }
 
 StartupResult Main() {
+    // Looked at before anything writes the settings: a damaged file goes aside first.
+    const SettingsFileState settings = LookAtSettingsFile();
+    if (settings == SettingsFileState::Unreadable && !setDamagedSettingsAside())
+        return StartupResult::DamagedSettingsKept;
+
     try {
         setDefaults();
         QApplication::setWindowIcon(ProgramIcon());
@@ -184,7 +263,7 @@ StartupResult Main() {
     });
 
     bool ready = false;
-    runStep([&] { ready = makeDatabaseReady(); });
+    runStep([&] { ready = makeDatabaseReady(settings); });
     if (!ready) {
         gDatabase.reset();
         return StartupResult::DatabaseFailed;

@@ -9,6 +9,9 @@ enum class StartupResult {
     PasswordNotGiven,  // the password dialog was cancelled: the program ends
     SignInNotGiven,    // the sign-in was cancelled: the program ends
     DatabaseFailed,    // no working database: no main window, the program ends
+    // The settings file cannot be read, and the user would not go on without it (or it
+    // could not be set aside): the program ends, the file as it was.
+    DamagedSettingsKept,
 };
 
 // Runs the start-up. Returns when the main window is shown, or when the program is to

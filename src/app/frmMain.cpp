@@ -44,6 +44,7 @@
 #include "platform/AppInfo.h"
 #include "platform/ChildWindow.h"
 #include "platform/Controls.h"
+#include "platform/FileLocks.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
 #include "platform/Numbers.h"
@@ -113,6 +114,15 @@ QList<TwipRect> screenWorkAreas() {
 }
 
 QString twipText(int pixels) { return QString::number(std::lround(PixelsToTwips(pixels))); }
+
+// Writes the icon into the file at path as every save writes: beside it, then renamed
+// into place whole. Something other than a file (or a link to one) under the name (a
+// folder, a FIFO, a device) stays as it is, and no icon is written: the file is the
+// program's own convenience, so nothing is said either.
+void writeIconFile(const QPixmap& icon, const QString& path) {
+    TemporaryFile part(path);
+    if (part.create() && icon.save(part.path(), "PNG")) part.renameTo(path);
+}
 
 }  // namespace
 
@@ -413,7 +423,7 @@ void frmMain::EnableDbCommands(bool enable) {
 
 void frmMain::Load() {
     // Pages and letters built by the program refer to the icon by this file name.
-    windowIcon().pixmap(32, 32).save(JoinPath(ProgramFolder(), QStringLiteral("1.gif")), "PNG");
+    writeIconFile(windowIcon().pixmap(32, 32), JoinPath(ProgramFolder(), QStringLiteral("1.gif")));
 
     // The grade popup's items, for grade codes 5, 4, 3, 2 and 1.
     const QStringList gradeNames = {QStringLiteral("5 (отлично)"), QStringLiteral("4 (хорошо)"),

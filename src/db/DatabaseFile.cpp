@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "db/SharedState.h"
+#include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 
 void ReportCreateFailure(const DbError& e) {
@@ -61,6 +62,9 @@ QString DatabaseFileProblemText(const QString& path, DbFileState state) {
                    QStringLiteral(", в которой находится база данных ") + path +
                    QStringLiteral(", недоступна для записи.") + cannotSave;
         }
+        case DbFileState::NameTooLong:
+            return DatabaseNameTooLongText(path) +
+                   QStringLiteral(" Переименуйте файл так, чтобы его имя стало короче.");
         case DbFileState::NoWriteRights:
             return QStringLiteral("Нет прав на запись в файл базы данных ") + path +
                    QStringLiteral(

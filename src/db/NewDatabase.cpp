@@ -193,8 +193,21 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         if (!writeSampleRecords(*db, &err)) return fail(err);
     }
     // Never over a file: one that took the name meanwhile stays, and the new database
-    // takes the next free name.
-    while (!part.moveToFreeName(path)) {
+    // takes the next free name. Where the file system can only rename over a name, the
+    // name is looked up under the start lock, which every copy of the program holds while
+    // it names a database in the program folder.
+    FolderLock namers(ProgramFolder(), StartLockName());
+    bool namersBusy = false;
+    const auto keepNamersOut = [&namers, &namersBusy] {
+        namersBusy = !namers.acquire(kStartLockWaitMs);
+        return !namersBusy;
+    };
+    while (!part.moveToFreeName(path, keepNamersOut)) {
+        if (namersBusy)
+            return fail({kErrCannotOpen,
+                         QStringLiteral("Другая копия программы сейчас открывает базу данных в "
+                                        "папке ") +
+                             ProgramFolder()});
         if (part.error() != EEXIST) return fail(fileError(part.error(), path));
         if (!nameChosenHere)
             return fail({kErrFileExists, QStringLiteral("База данных уже существует.")});

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "platform/Database.h"
+#include "platform/FileWrite.h"
 
 namespace {
 
@@ -268,6 +269,7 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth
     if (forWriting) {
         if (!MayWrite(file)) return {DbFileState::ReadOnlyFile, {}};
         if (!MayWrite(QFileInfo(file).absolutePath())) return {DbFileState::ReadOnlyFolder, {}};
+        if (!DatabaseNameTooLongText(file).isEmpty()) return {DbFileState::NameTooLong, {}};
     }
     return {};
 }

@@ -20,6 +20,9 @@ enum class DbFileState {
     InUse,           // another copy of the program (or another program) holds it
     ReadOnlyFile,    // the file may not be written
     ReadOnlyFolder,  // its folder may not be written (the engine keeps its journal there)
+    // Its name leaves no room in its folder for the engine's journal, named after it with
+    // "-journal" added: every change would fail.
+    NameTooLong,
     // An interrupted write left its journal beside the file, and this user may not
     // write the file or its folder to play it back: the file is left as it is.
     NoWriteRights,
@@ -47,7 +50,7 @@ enum class DbProbeDepth {
 
 // Looks at the file at path: a journal left beside it rolled back (forWriting), the
 // header, then its pages (depth) on a read-only connection, then (forWriting) the right to write
-// the file and its folder.
+// the file and its folder, and the room for its journal's name.
 DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true,
                               DbProbeDepth depth = DbProbeDepth::Whole);
 

@@ -10,13 +10,30 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QThread>
+#include <mutex>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/DatabaseProbe.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
+
+namespace {
+
+// The lock files this process holds, each by the descriptor that locked it, and how many
+// FolderLocks of the process hold it.
+struct HeldLock {
+    int fd = -1;
+    int holders = 0;
+};
+std::mutex g_heldMutex;
+QHash<QString, HeldLock> g_held;
+
+}  // namespace
 
 FolderLock::FolderLock(const QString& folder, const QString& name)
     : path_(JoinPath(folder, name)) {}
@@ -26,6 +43,15 @@ FolderLock::~FolderLock() { release(); }
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
     refused_ = false;
+    {
+        const std::lock_guard<std::mutex> guard(g_heldMutex);
+        const auto it = g_held.find(path_);
+        if (it != g_held.end()) {
+            ++it->holders;
+            held_ = true;
+            return true;
+        }
+    }
     if (fd_ < 0) {
         const QString folder = QFileInfo(path_).absolutePath();
         MakePrivateFolder(folder);
@@ -44,6 +70,9 @@ bool FolderLock::acquire(int timeoutMs) {
     clock.start();
     for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            const std::lock_guard<std::mutex> guard(g_heldMutex);
+            g_held.insert(path_, {fd_, 1});
+            fd_ = -1;
             held_ = true;
             return true;
         }
@@ -54,13 +83,22 @@ bool FolderLock::acquire(int timeoutMs) {
 }
 
 void FolderLock::release() {
-    if (fd_ < 0) return;
-    // The lock file stays: removing it would let a waiting copy lock a file that is
-    // no longer the one the next copy opens.
-    if (held_) ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-    held_ = false;
+    if (held_) {
+        const std::lock_guard<std::mutex> guard(g_heldMutex);
+        const auto it = g_held.find(path_);
+        // The lock file stays: removing it would let a waiting copy lock a file that is
+        // no longer the one the next copy opens.
+        if (it != g_held.end() && --it->holders == 0) {
+            ::flock(it->fd, LOCK_UN);
+            ::close(it->fd);
+            g_held.erase(it);
+        }
+        held_ = false;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 QString StartLockName() { return QStringLiteral(".tessora-start.lock"); }
@@ -114,10 +152,72 @@ namespace {
 
 const QString kListName = QStringLiteral(".tessora-temporary");
 
+// A noted file: its writer, its path and which folder it was written in (the device and
+// number of the folder then; 0 when they could not be read), so that a removable disk
+// plugged out, or another one in its place, is never taken for the file's being gone.
 struct Entry {
     qint64 pid = 0;
     QString path;
+    quint64 folderDevice = 0;
+    quint64 folderNumber = 0;
 };
+
+// Line of the list: "<pid> @<device>:<number> <path>" ("<pid> <path>" from older runs).
+QByteArray lineOf(const Entry& e) {
+    QByteArray line = QByteArray::number(e.pid) + ' ';
+    if (e.folderDevice != 0 || e.folderNumber != 0)
+        line += '@' + QByteArray::number(e.folderDevice) + ':' +
+                QByteArray::number(e.folderNumber) + ' ';
+    return line + e.path.toUtf8() + '\n';
+}
+
+std::optional<Entry> entryOf(const QByteArray& line) {
+    const int space = int(line.indexOf(' '));
+    if (space <= 0) return std::nullopt;
+    bool ok = false;
+    Entry e;
+    e.pid = line.left(space).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    QByteArray rest = line.mid(space + 1);
+    // A path is absolute: a word beginning with "@" is the folder's identity.
+    if (rest.startsWith('@')) {
+        const int end = int(rest.indexOf(' '));
+        if (end < 0) return std::nullopt;
+        const QList<QByteArray> parts = rest.mid(1, end - 1).split(':');
+        if (parts.size() != 2) return std::nullopt;
+        e.folderDevice = parts.at(0).toULongLong();
+        e.folderNumber = parts.at(1).toULongLong();
+        rest = rest.mid(end + 1);
+    }
+    e.path = QString::fromUtf8(rest);
+    return e;
+}
+
+// The device and number of the folder at path, or nothing when it cannot be looked at.
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& folder) {
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return std::make_pair(quint64(info.st_dev), quint64(info.st_ino));
+}
+
+// Whether nothing has the name path (a link to nothing counts as something).
+bool nameFree(const QString& path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// Whether the noted file and its journal are gone: nothing of their names in the very
+// folder they were written in. A folder that is not there, or another one under its
+// name (a removable disk not plugged in, an empty mount point), says nothing of them.
+bool goneFor(const Entry& e) {
+    const auto folder = folderIdentity(QFileInfo(e.path).absolutePath());
+    if (!folder) return false;
+    if ((e.folderDevice != 0 || e.folderNumber != 0) &&
+        *folder != std::make_pair(e.folderDevice, e.folderNumber))
+        return false;
+    return nameFree(e.path) && nameFree(e.path + QStringLiteral("-journal"));
+}
 
 // The list, read and rewritten under a lock of its own.
 class TemporaryList {
@@ -126,13 +226,8 @@ public:
         lock_.acquire(5000);
         QFile file(listPath());
         if (!file.open(QIODevice::ReadOnly)) return;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const int space = int(line.indexOf(' '));
-            if (space <= 0) continue;
-            bool ok = false;
-            const qint64 pid = line.left(space).toLongLong(&ok);
-            if (ok) entries.append({pid, QString::fromUtf8(line.mid(space + 1))});
-        }
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (const std::optional<Entry> e = entryOf(line)) entries.append(*e);
     }
     void save() const {
         QFile file(listPath());
@@ -145,8 +240,7 @@ public:
             return;
         }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-        for (const Entry& e : entries)
-            file.write(QByteArray::number(e.pid) + ' ' + e.path.toUtf8() + '\n');
+        for (const Entry& e : entries) file.write(lineOf(e));
     }
     static QString listPath() { return JoinPath(ProgramFolder(), kListName); }
 
@@ -167,7 +261,10 @@ bool running(qint64 pid) {
 
 void NoteTemporaryFile(const QString& path) {
     TemporaryList list;
-    list.entries.append({::getpid(), absolute(path)});
+    Entry e{::getpid(), absolute(path)};
+    if (const auto folder = folderIdentity(QFileInfo(e.path).absolutePath()))
+        std::tie(e.folderDevice, e.folderNumber) = *folder;
+    list.entries.append(e);
     list.save();
 }
 
@@ -194,6 +291,9 @@ int RemoveLeftoverTemporaryFiles() {
         }
         for (const QString& file : {e.path, e.path + QStringLiteral("-journal")})
             if (QFile::remove(file)) ++removed;
+        // A note goes only with its file: one on a disk not plugged in now is removed
+        // when the disk is back.
+        if (!goneFor(e)) kept.append(e);
     }
     list.entries = kept;
     list.save();
@@ -228,8 +328,9 @@ bool TemporaryFile::renameTo(const QString& target) {
     return kept_;
 }
 
-bool TemporaryFile::moveToFreeName(const QString& target) {
-    error_ = MoveFileToFreeName(path_, target);
+bool TemporaryFile::moveToFreeName(const QString& target,
+                                   const std::function<bool()>& keepNamersOut) {
+    error_ = MoveFileToFreeName(path_, target, keepNamersOut);
     kept_ = error_ == 0;
     if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
     return kept_;

@@ -3,9 +3,13 @@
 // temporary name before they take their final one.
 
 #include <QString>
+#include <functional>
 
 // A lock on a file in a folder, held by one process at a time and released by the
-// system when the process ends, however it ends.
+// system when the process ends, however it ends. Within the process that holds it, a
+// second FolderLock of the same file takes it at once (the start, which holds the start
+// lock, makes a new database, which takes it too); it is released when the last of them
+// lets go.
 class FolderLock {
 public:
     // The lock file `name` in folder; nothing is locked yet.
@@ -25,7 +29,7 @@ public:
 
 private:
     QString path_;
-    int fd_ = -1;
+    int fd_ = -1;  // the lock file while it is being waited for
     bool held_ = false;
     bool refused_ = false;
 };
@@ -63,7 +67,9 @@ void NoteTemporaryFile(const QString& path);
 // The file took its final name or was removed.
 void ForgetTemporaryFile(const QString& path);
 // Removes the noted files (and their engine journals) of processes that no longer run;
-// returns how many files were removed.
+// returns how many files were removed. A note is dropped only once its file is gone from
+// the folder it was written in: one on a removable disk that is not plugged in (or an
+// empty folder in its place) stays noted until a start finds the disk again.
 int RemoveLeftoverTemporaryFiles();
 
 // A file written under a temporary name beside its target: a short name of its own in
@@ -88,8 +94,8 @@ public:
     // it to be removed, with the reason in error().
     bool renameTo(const QString& target);
     // The same, only where no file has the name target: a file there stays, and the
-    // error is EEXIST.
-    bool moveToFreeName(const QString& target);
+    // error is EEXIST. keepNamersOut as for MoveFileToFreeName.
+    bool moveToFreeName(const QString& target, const std::function<bool()>& keepNamersOut = {});
     // The system's error number of the step that failed.
     int error() const { return error_; }
 

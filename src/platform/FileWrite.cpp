@@ -325,7 +325,8 @@ int ReplaceFileWith(const QString& temporary, const QString& target) {
     return 0;
 }
 
-int MoveFileToFreeName(const QString& temporary, const QString& target) {
+int MoveFileToFreeName(const QString& temporary, const QString& target,
+                       const std::function<bool()>& keepNamersOut) {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(target);
     // On disk first, as for ReplaceFileWith.
@@ -340,14 +341,40 @@ int MoveFileToFreeName(const QString& temporary, const QString& target) {
     // temporary's own one gone. A kill between the two leaves both names of one file,
     // and the temporary's goes at the next start.
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from.constData(), to.constData()) != 0) return errno;
-    ::unlink(from.constData());
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return 0;
+    }
+    // No hard links on this file system either: the name is looked up and taken by a
+    // plain rename, only while no other writer can name a file meanwhile.
+    const int linkError = errno;
+    if (linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) return linkError;
+    if (!keepNamersOut || !keepNamersOut()) return linkError;
+    struct stat there;
+    if (::lstat(to.constData(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    if (::rename(from.constData(), to.constData()) != 0) return errno;
     return 0;
 }
 
 int LongestDatabaseNameIn(const QString& folder) {
     const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
     return int(longest > 0 ? longest : 255) - int(sizeof("-journal") - 1);
+}
+
+QString DatabaseNameTooLongText(const QString& path) {
+    const QString file = SaveTargetOf(path);
+    const QString folder = QFileInfo(file).absolutePath();
+    const int longest = LongestDatabaseNameIn(folder);
+    const qsizetype length = QFile::encodeName(QFileInfo(file).fileName()).size();
+    if (length <= longest) return QString();
+    return QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы данных в папке ")
+               .arg(length) +
+           folder +
+           QStringLiteral(
+               " может занимать не более %1 байт: рядом с базой данных ведется журнал, имя "
+               "которого на 8 байт длиннее.")
+               .arg(longest);
 }
 
 namespace {

@@ -100,12 +100,26 @@ int ReplaceFileWith(const QString& temporary, const QString& target);
 
 // Gives the complete file at temporary the name target in one step once its content is
 // on disk, only where no file has that name: a file there is never replaced (EEXIST).
-// Returns 0, or the errno of the step that failed; the temporary is left to the caller.
-int MoveFileToFreeName(const QString& temporary, const QString& target);
+// A file system that can neither rename without replacing nor give a file a second name
+// (network and FUSE shares) leaves one way: to look the name up and rename the file only
+// when nothing has it, which holds only while no other writer names a file in that
+// folder. That way is taken when keepNamersOut is given and says, asked then, that the
+// caller keeps the other writers out (a lock they all take); otherwise the error of the
+// second name is returned. Returns 0, or the errno of the step that failed; the
+// temporary is left to the caller.
+int MoveFileToFreeName(const QString& temporary, const QString& target,
+                       const std::function<bool()>& keepNamersOut = {});
 
 // The longest name, in bytes, a database file may have in folder: the engine keeps its
 // journal beside it under the name with "-journal" added, which must fit too.
 int LongestDatabaseNameIn(const QString& folder);
+
+// Why a database may not work under the name path (of the file its link leads to, beside
+// which the engine keeps the journal): "Имя выбранного файла занимает N байт, а имя файла
+// базы данных в папке … может занимать не более M байт: …". The name itself, one word a
+// message box cannot wrap, is left out: its length says it. The empty text where the
+// name leaves room for the journal.
+QString DatabaseNameTooLongText(const QString& path);
 
 // Why the file a save under path writes (path as the user named it, or the file its
 // link leads to) could not be written, from the system's error number or the

@@ -1,5 +1,10 @@
 #include "platform/Settings.h"
 
+#include <errno.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +108,31 @@ bool DeleteSetting(const QString& section, const QString& key) {
 }
 
 QString SettingsFilePath() { return openStore()->fileName(); }
+
+SettingsFileState LookAtSettingsFile() {
+    auto store = openStore();
+    const QFileInfo file(store->fileName());
+    if (!file.exists() && !file.isSymLink()) return SettingsFileState::Missing;
+    if (store->status() != QSettings::NoError ||
+        !store->childGroups().contains(QStringLiteral("User")))
+        return SettingsFileState::Unreadable;
+    return SettingsFileState::Sound;
+}
+
+QString DamagedSettingsFileName() {
+    return SettingsFilePath() + QStringLiteral(".damaged-") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+}
+
+int SetSettingsFileAside(const QString& aside) {
+    const QByteArray to = QFile::encodeName(aside);
+    // The name is the program's own and holds the time: nobody else makes it meanwhile.
+    struct stat there;
+    if (::lstat(to.constData(), &there) == 0) return EEXIST;
+    if (::rename(QFile::encodeName(SettingsFilePath()).constData(), to.constData()) != 0)
+        return errno;
+    return 0;
+}
 
 QString SettingsWriteFailureText() {
     const QString file = SettingsFilePath();

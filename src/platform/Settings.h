@@ -20,6 +20,22 @@ QString SettingsFilePath();
 // The message for a store that could not be written: "Не удалось сохранить настройки…".
 QString SettingsWriteFailureText();
 
+// What a start finds of the settings file, before anything writes it.
+enum class SettingsFileState {
+    Missing,  // none: the first start of the program for this user
+    Sound,
+    // There, but it cannot be read: no INI text, no access, or without the section "User"
+    // that every run writes first (a file left empty or cut short).
+    Unreadable,
+};
+SettingsFileState LookAtSettingsFile();
+// A name of its own beside the settings file for one that cannot be read:
+// "<file>.damaged-<yyyyMMdd-hhmmss>".
+QString DamagedSettingsFileName();
+// Moves the settings file to `aside`, never over anything there (EEXIST). Returns 0 or
+// the system's error number.
+int SetSettingsFileAside(const QString& aside);
+
 // Tests point the store at a file of their own; an empty path goes back to the
 // per-user store under the executable's name.
 void SetSettingsFile(const QString& path);

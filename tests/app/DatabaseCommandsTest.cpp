@@ -532,6 +532,76 @@ TEST_F(DatabaseCommandsTest, RestoreOfANameTooLongForItsJournalIsRefusedWithItsC
     }
 }
 
+// "Открыть..." of a file whose name leaves the engine no room for its journal beside it
+// (the name with "-journal", 8 bytes more): refused before any window closes, with the
+// message "Сохранить как" gives, the file untouched; the longest name that fits opens
+// and takes changes. Through a link, the name of the file it leads to counts.
+TEST_F(DatabaseCommandsTest, OpeningANameTooLongForItsJournalIsRefusedWithItsCause) {
+    const int longest = LongestDatabaseNameIn(ProgramFolder());
+    ASSERT_EQ(longest, 247);
+    const QString folder = TestFile(QStringLiteral("long"));
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        QString file;  // in folder
+        QString link;  // empty: the file itself is chosen
+        int bytes;     // of the file's name; 0 when it fits
+    } cases[] = {
+        {"250 bytes", QString(246, QLatin1Char('x')) + QStringLiteral(".mdb"), {}, 250},
+        {"248 bytes", QString(244, QLatin1Char('y')) + QStringLiteral(".mdb"), {}, 248},
+        {"248 bytes in Russian letters",
+         QString(122, QChar(0x0431)) + QStringLiteral(".mdb"),
+         {},
+         248},
+        {"a short link to 250 bytes", QString(246, QLatin1Char('z')) + QStringLiteral(".mdb"),
+         QStringLiteral("short.mdb"), 250},
+        {"247 bytes", QString(243, QLatin1Char('w')) + QStringLiteral(".mdb"), {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = JoinPath(folder, c.file);
+        ASSERT_TRUE(QFile::copy(other_, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        QString chosen = file;
+        if (!c.link.isEmpty()) {
+            chosen = TestFile(c.link);
+            ASSERT_TRUE(QFile::link(file, chosen));
+        }
+        const QByteArray before = FileHash(file);
+        const QString previous = workingPath();
+        openChild();
+        script_.clear();
+        script_.answerText(chosen);
+        window_->runCommand(QStringLiteral("mnuFileOpen"));
+        if (c.bytes > 0) {
+            ASSERT_EQ(script_.records().size(), 2)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(script_.records()[1].text,
+                      QStringLiteral("Имя выбранного файла занимает %1 байт, а имя файла базы "
+                                     "данных в папке ")
+                              .arg(c.bytes) +
+                          folder +
+                          QStringLiteral(" может занимать не более 247 байт: рядом с базой "
+                                         "данных ведется журнал, имя которого на 8 байт "
+                                         "длиннее. Переименуйте файл так, чтобы его имя стало "
+                                         "короче."));
+            EXPECT_EQ(script_.records()[1].icon, vbCritical);
+            // The working database and its windows as they were; the file untouched.
+            expectWorkingIs(previous);
+            EXPECT_EQ(openChildren(), 1);
+            EXPECT_EQ(FileHash(file), before);
+            EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        } else {
+            EXPECT_EQ(script_.records().size(), 1)
+                << script_.texts().join(QLatin1Char('|')).toStdString();
+            expectWorkingIs(file);
+            EXPECT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'")))
+                << gDatabase->lastError().text().toStdString();
+        }
+        window_->closeChildWindows();
+    }
+}
+
 TEST_F(DatabaseCommandsTest, OpeningADamagedFileClosesNothing) {
     openChild();
     const QString damaged =

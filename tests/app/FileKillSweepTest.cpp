@@ -2,7 +2,9 @@
 // the system calls it makes on its files (strace stops the process there as kill -9
 // would), each kill followed by the program's next start: the start opens a whole
 // database without a question (the earlier one or the new one) and clears every
-// temporary the kill left; nothing half made stays under a database's name.
+// temporary the kill left; nothing half made stays under a database's name. And the
+// making of a new database where the file system fails the calls that name a file
+// without replacing one (strace makes them fail as a network share does).
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
@@ -18,6 +20,7 @@
 #include "app/Startup.h"
 #include "app/frmDrive.h"
 #include "app/frmMain.h"
+#include "db/NewDatabase.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
 #include "platform/Folders.h"
@@ -58,11 +61,14 @@ CHILD_TEST(KillChild, RunsAFileCommand, kCommandVar) {
     const QString disk = qEnvironmentVariable(kDiskVar);
     pointAt(folder);
     SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
-    DbError err;
-    gDatabase = Database::open(GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()),
-                               true, &err);
-    ASSERT_TRUE(gDatabase) << err.description.toStdString();
-    gDbReady = true;
+    const bool start = command == QLatin1String("start");
+    if (!start) {
+        DbError err;
+        gDatabase = Database::open(
+            GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()), true, &err);
+        ASSERT_TRUE(gDatabase) << err.description.toStdString();
+        gDbReady = true;
+    }
     // strace, started by the parent, may watch this process; the command starts once it
     // does.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
@@ -71,7 +77,13 @@ CHILD_TEST(KillChild, RunsAFileCommand, kCommandVar) {
     if (!std::fgets(go, sizeof go, stdin)) return;
     {
         PromptScript script;
-        if (command == QLatin1String("restore")) {
+        if (start) {
+            // The program's start, as the user starts it; its window then closed.
+            script.answer(0);  // the splash
+            Main();
+            if (frmMain* w = TheMainWindow()) w->close();
+            ProcessEvents();
+        } else if (command == QLatin1String("restore")) {
             script
                 .drive([](QDialog* d) {
                     d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
@@ -79,6 +91,18 @@ CHILD_TEST(KillChild, RunsAFileCommand, kCommandVar) {
                 .answerText(JoinPath(disk, QStringLiteral("work.mdb")))
                 .answer(vbYes);
             RestoreDatabaseFromDiskCommand();
+        } else if (command == QLatin1String("create planted")) {
+            // Another program plants a file under the first free name while the new
+            // database is made, after its name was chosen.
+            SetSampleTextHook([](const QString& table, const QString& builtIn) {
+                if (table == QLatin1String("RASP"))
+                    WriteTestFile(JoinPath(ProgramFolder(), QStringLiteral("tess0.mdb")),
+                                  "planted by another program");
+                return builtIn;
+            });
+            script.answer(vbYes);  // sample records
+            CreateDatabaseCommand();
+            SetSampleTextHook(nullptr);
         } else {
             script.answer(vbNo);  // no sample records
             CreateDatabaseCommand();
@@ -254,4 +278,73 @@ TEST_F(FileKillSweep, ANewDatabase) {
               }
               EXPECT_EQ(left, expected);
           });
+}
+
+// Where the file system has neither a rename that replaces nothing nor hard links
+// (network and FUSE shares: both calls made to fail here), "Создать..." still gives the
+// new database its name: looked up under the start lock, a file that took the first free
+// name meanwhile is neither replaced nor opened and the next free one is taken; where the
+// folder then refuses the name, the message names the real cause.
+TEST_F(FileKillSweep, ANewDatabaseIsNamedWhereTheFileSystemRenamesOnlyOverANameAndHasNoLinks) {
+    const QString noSafeNaming = QStringLiteral("renameat2:error=EINVAL link,linkat:error=EPERM");
+    const struct {
+        const char* name;
+        const char* command;
+        QString inject;
+        const char* made;  // the new working database; nullptr: none
+        QString message;   // what the user was told, empty: nothing
+    } cases[] = {
+        {"named", "create", noSafeNaming, "tess0.mdb", {}},
+        {"named at the first start", "start", noSafeNaming, "tess0.mdb", {}},
+        {"a file planted under the chosen name", "create planted", noSafeNaming, "tess1.mdb", {}},
+        {"the folder refuses the name", "create",
+         noSafeNaming + QStringLiteral(" rename,renameat:error=EROFS"), nullptr,
+         QStringLiteral("Произошла ошибка при создании файла базы данных. Ошибка: 3024 Папка ") +
+             TestFolder() + QStringLiteral(" находится на диске, доступном только для чтения.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        // The first start: no settings file yet.
+        if (QLatin1String(c.command) == QLatin1String("start")) QFile::remove(SettingsFilePath());
+        const Traced t = run(QString::fromLatin1(c.command),
+                             {QStringLiteral("tess0.mdb"), QStringLiteral("tess1.mdb")}, c.inject);
+        ASSERT_TRUE(t.finished) << t.out.toStdString();
+        // The calls were made, and failed as a share fails them.
+        const QString log = t.log.join(QLatin1Char('\n'));
+        EXPECT_TRUE(log.contains(QStringLiteral("EINVAL (Invalid argument) (INJECTED)")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("EPERM (Operation not permitted) (INJECTED)")))
+            << log.toStdString();
+        QStringList messages;
+        for (const QByteArray& line : t.out.split('\n'))
+            if (line.startsWith("message ")) messages << QString::fromUtf8(line.mid(8));
+        EXPECT_EQ(messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        const QString working =
+            QFileInfo(GetSetting(QStringLiteral("User"), QStringLiteral("BD"))).fileName();
+        QStringList expected{QStringLiteral("work.mdb")};
+        if (c.made) {
+            EXPECT_EQ(working, QString::fromLatin1(c.made));
+            expected.prepend(QString::fromLatin1(c.made));
+            DbError err;
+            std::unique_ptr<Database> db =
+                Database::open(TestFile(QString::fromLatin1(c.made)), false, &err);
+            ASSERT_TRUE(db) << err.description.toStdString();
+            EXPECT_TRUE(IntegrityOk(*db));
+            EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM MONTH")).toInt(), 12);
+        } else {
+            EXPECT_EQ(working, QStringLiteral("work.mdb"));
+            EXPECT_EQ(contentOf(work_), earlier_);
+        }
+        if (QLatin1String(c.command) == QLatin1String("create planted")) {
+            expected.prepend(QStringLiteral("tess0.mdb"));
+            EXPECT_EQ(contentOf(TestFile(QStringLiteral("tess0.mdb"))),
+                      QByteArray("planted by another program"));
+        }
+        expected.sort();
+        QStringList left = filesLeft();
+        left.sort();
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+    }
 }

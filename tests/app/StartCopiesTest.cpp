@@ -136,10 +136,20 @@ CHILD_TEST(CopyChild, RunsAFileCommand, kCommandVar) {
     ASSERT_TRUE(gDatabase) << err.description.toStdString();
     SetFileCommandPointHook(stopHere);
     QString error;
-    if (command == QStringLiteral("archive"))
+    if (command == QStringLiteral("archive")) {
         ArchiveWorkingDatabase(&error);
-    else
+    } else if (command == QStringLiteral("copy to disk")) {
+        // "С&копировать на съемный диск" onto the disk the target lies on.
+        const QString disk = QFileInfo(qEnvironmentVariable(kTargetVar)).absolutePath();
+        SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+        PromptScript script;
+        script.drive(
+            [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); });
+        CopyDatabaseToDiskCommand();
+        SetDriveLister(nullptr);
+    } else {
         CopyWorkingDatabase(qEnvironmentVariable(kTargetVar), &error);
+    }
     SetFileCommandPointHook(nullptr);
     gDatabase.reset();
     pointAt(TestFolder());
@@ -278,6 +288,56 @@ TEST(StartCopies, AFileCommandKilledMidwayLeavesNoFileUnderItsNameAndTheNextStar
     ASSERT_FALSE(zip.isEmpty()) << error.toStdString();
     EXPECT_EQ(QDir(archives).entryList(QDir::Files), QStringList{QFileInfo(zip).fileName()});
     CloseTestDatabase();
+}
+
+// A copy to a removable disk killed midway leaves its temporary on the disk; a start
+// while the disk is out (its folder gone, or an empty folder in its place, as a mount
+// point stays) cannot remove it and keeps its note, and the first start that finds the
+// disk again removes it: nothing is left on the disk, nor of the note.
+TEST(StartCopies, ACopyToADiskKilledMidwayIsRemovedByTheFirstStartThatFindsTheDisk) {
+    const QString folder = TestFolder();
+    const QString work = OpenSampleDatabase(QStringLiteral("work.mdb"));
+    CloseTestDatabase();
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QFileInfo(work).absoluteFilePath());
+    const auto start = [] {
+        PromptScript script;
+        script.answer(0);  // the splash
+        EXPECT_EQ(Main(), StartupResult::MainWindowShown);
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+        if (frmMain* w = TheMainWindow()) w->close();
+        ProcessEvents();
+        CloseTestDatabase();
+        gDbReady = false;
+    };
+    const QString note = JoinPath(folder, QStringLiteral(".tessora-temporary"));
+    for (const bool emptyFolderInItsPlace : {false, true}) {
+        SCOPED_TRACE(emptyFolderInItsPlace ? "an empty folder in the disk's place" : "no folder");
+        const QString disk =
+            TestFile(emptyFolderInItsPlace ? QStringLiteral("usb-b") : QStringLiteral("usb-a"));
+        const QString away = disk + QStringLiteral("-out");
+        QDir().mkpath(disk);
+        ASSERT_TRUE(killedAt(folder, "copy to disk", "copy written",
+                             JoinPath(disk, QStringLiteral("work.mdb"))));
+        const QStringList left = TemporariesIn(disk);
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_GT(QFileInfo(JoinPath(disk, left.first())).size(), 4096);
+        EXPECT_TRUE(QFileInfo::exists(note));
+
+        // The disk is out at the next start.
+        ASSERT_TRUE(QDir().rename(disk, away));
+        if (emptyFolderInItsPlace) QDir().mkpath(disk);
+        start();
+        EXPECT_TRUE(QFileInfo::exists(note));
+
+        // The disk is back: the start after it removes what the kill left there.
+        if (emptyFolderInItsPlace) QDir().rmdir(disk);
+        ASSERT_TRUE(QDir().rename(away, disk));
+        EXPECT_EQ(TemporariesIn(disk), left);
+        start();
+        EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_FALSE(QFileInfo::exists(note));
+    }
 }
 
 // ---- a database reached through a link, killed in the middle of a large commit ----

@@ -1,16 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
@@ -302,6 +310,379 @@ TEST_F(StartupTest, FirstStartCreatesADatabaseAndTheNextOneReopensIt) {
     EXPECT_EQ(userSetting("BD"), created);
 }
 
+// ---- the icon file of the data folder ----
+
+// What stands under the icon's name "1.gif" in the data folder before the start.
+enum class IconName { Nothing, File, LinkToFile, Fifo, LinkToFifo, Folder };
+
+struct IconCase {
+    const char* name;
+    IconName stands;
+    bool iconWritten;  // where the icon ends up: the file, or the file the link leads to
+};
+
+class IconFileAtStart : public StartupTest, public testing::WithParamInterface<IconCase> {};
+
+// A FIFO nobody reads would hold the start for good: were the start to open one, a
+// watchdog reads it after a while, so that the test ends and says what was written.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopped_; })) return;
+            const int fd =
+                ::open(QFile::encodeName(fifo_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) return;
+            unblocked_ = true;
+            for (int i = 0; i < 200; ++i) {
+                char buffer[4096];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) read_ += n;
+                if (n == 0 && read_ > 0) break;
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                lock.lock();
+            }
+            ::close(fd);
+        });
+    }
+    ~FifoWatchdog() { stop(); }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        done_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    bool unblocked() const { return unblocked_; }
+    qint64 read() const { return read_; }
+
+private:
+    QString fifo_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool stopped_ = false;
+    bool unblocked_ = false;
+    qint64 read_ = 0;
+};
+
+// The start writes the main window's icon into "1.gif" of the data folder, over an
+// earlier file (or into the file a link of that name leads to); a FIFO, a folder, or a
+// link to a FIFO under that name is left as it was, and the start goes on as usual.
+TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
+    const IconCase& c = GetParam();
+    prepareWorkingDatabase();
+    const QString icon = TestFile(QStringLiteral("1.gif"));
+    const QString elsewhere = TestFile(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString fifo = JoinPath(elsewhere, QStringLiteral("fifo"));
+    const QString file = JoinPath(elsewhere, QStringLiteral("icon.png"));
+    const QByteArray earlier("an earlier file of the user's");
+    QString target = icon;  // where the icon goes, or what stands there
+    switch (c.stands) {
+        case IconName::Nothing:
+            break;
+        case IconName::File:
+            WriteTestFile(icon, earlier);
+            break;
+        case IconName::LinkToFile:
+            WriteTestFile(file, earlier);
+            ASSERT_TRUE(QFile::link(file, icon));
+            target = file;
+            break;
+        case IconName::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(icon).constData(), 0600), 0);
+            break;
+        case IconName::LinkToFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::link(fifo, icon));
+            target = fifo;
+            break;
+        case IconName::Folder:
+            QDir().mkpath(icon);
+            WriteTestFile(JoinPath(icon, QStringLiteral("inside.txt")), earlier);
+            break;
+    }
+    struct stat before {};
+    ::lstat(QFile::encodeName(icon).constData(), &before);
+    FifoWatchdog watchdog(target);
+
+    PromptScript script;
+    script.answer(0);  // the splash
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.unblocked())
+        << "the start waited on the FIFO and wrote " << watchdog.read() << " bytes into it";
+    EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(TheMainWindow(), nullptr);
+    EXPECT_TRUE(TheMainWindow()->isVisible());
+    for (const char* folder : {"Архив", "Документы"})
+        EXPECT_TRUE(QFileInfo(TestFile(QString::fromUtf8(folder))).isDir()) << folder;
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(icon).constData(), &after), 0);
+    if (c.iconWritten) {
+        QImage written;
+        EXPECT_TRUE(written.load(target, "PNG")) << target.toStdString();
+        EXPECT_EQ(written.size(), QSize(32, 32));
+        EXPECT_EQ(S_ISLNK(after.st_mode), c.stands == IconName::LinkToFile);
+    } else {
+        // As it was: the same kind of thing, the same one, nothing written into it.
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        struct stat led {};
+        ASSERT_EQ(::stat(QFile::encodeName(icon).constData(), &led), 0);
+        EXPECT_FALSE(S_ISREG(led.st_mode));
+        if (c.stands == IconName::Folder) {
+            EXPECT_EQ(QDir(icon).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("inside.txt")});
+        }
+    }
+    EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
+    EXPECT_EQ(TemporariesIn(elsewhere), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IconFileAtStart,
+                         testing::Values(IconCase{"Nothing", IconName::Nothing, true},
+                                         IconCase{"File", IconName::File, true},
+                                         IconCase{"LinkToFile", IconName::LinkToFile, true},
+                                         IconCase{"Fifo", IconName::Fifo, false},
+                                         IconCase{"LinkToFifo", IconName::LinkToFifo, false},
+                                         IconCase{"Folder", IconName::Folder, false}),
+                         [](const testing::TestParamInfo<IconCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- a settings file that cannot be read ----
+
+QString soundWorkCopy(const QString& name);
+
+enum class SettingsDamage { Garbage, Truncated, Empty };
+
+struct DamageCase {
+    const char* name;
+    SettingsDamage damage;
+};
+
+class DamagedSettings : public StartupTest, public testing::WithParamInterface<DamageCase> {
+protected:
+    // The settings file as a crash or a full disk may leave it, in place of the file of an
+    // earlier run that named the working database and held a program password.
+    QByteArray damageSettingsFile(const QString& working) {
+        SaveSettings(QStringLiteral("Settings"),
+                     {{QStringLiteral("MainLeft"), QStringLiteral("1200")},
+                      {QStringLiteral("MainTop"), QStringLiteral("900")},
+                      {QStringLiteral("Tool0"), QStringLiteral("true")}});
+        SaveSettings(QStringLiteral("User"),
+                     {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                      {QStringLiteral("BD"), working},
+                      {QStringLiteral("Passw"), HashPassword(QStringLiteral("Abc"))}});
+        QFile file(SettingsFilePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        file.close();
+        QByteArray damaged;
+        switch (GetParam().damage) {
+            case SettingsDamage::Garbage: {
+                QRandomGenerator random(61);
+                for (int i = 0; i < 3000; ++i) damaged += char(random.bounded(256));
+                break;
+            }
+            case SettingsDamage::Truncated:
+                // Cut in its first section: what follows, "User" among it, is lost.
+                damaged = whole.left(whole.indexOf("Tool0") + 3);
+                EXPECT_FALSE(damaged.contains("[User]"));
+                break;
+            case SettingsDamage::Empty:
+                break;
+        }
+        WriteTestFile(SettingsFilePath(), damaged);
+        return damaged;
+    }
+
+    static QStringList setAside() {
+        const QFileInfo settings(SettingsFilePath());
+        return settings.absoluteDir().entryList(
+            {settings.fileName() + QStringLiteral(".damaged-*")}, QDir::Files);
+    }
+};
+
+QString damagedQuestion(const QString& aside) {
+    return QStringLiteral("Файл настроек программы ") + SettingsFilePath() +
+           QStringLiteral(
+               " поврежден: прочитать его не удалось. Программа сохранит его под именем ") +
+           aside +
+           QStringLiteral(
+               " и начнет работу с новыми настройками. Если для запуска программы был "
+               "установлен пароль, он хранился в этом файле: программа откроется без "
+               "пароля.\n\nПродолжить работу без пароля программы?");
+}
+
+QString choiceQuestion(const QString& why) {
+    return why + QStringLiteral(
+                     "\n\n\"Да\" - открыть файл базы данных;\n\"Нет\" - создать новую базу "
+                     "данных;\n\"Отмена\" - завершить работу программы.");
+}
+
+// A settings file that exists but cannot be read, beside the user's database: the start
+// names the damage and asks whether to go on without the program password; "Нет" (the
+// default) ends the program with everything as it was. "Да" keeps the file aside under
+// a name of its own, and the start, no first start, lets the user choose among the
+// databases of the data folder: none is made unasked, and a start ended there asks
+// again the next time.
+TEST_P(DamagedSettings, AreNamedKeptAsideAndNoDatabaseIsMadeUnasked) {
+    const QString working = soundWorkCopy(QStringLiteral("tess0.mdb"));
+    const QByteArray workingBefore = FileHash(working);
+    const QByteArray damaged = damageSettingsFile(QFileInfo(working).absoluteFilePath());
+    const auto databases = [] {
+        return QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files);
+    };
+    const QString why = QStringLiteral(
+                            "Файл настроек программы был поврежден, поэтому неизвестно, какая "
+                            "база данных рабочая. В папке ") +
+                        ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.");
+
+    {
+        SCOPED_TRACE("\"Нет\", the default");
+        PromptScript script;
+        EXPECT_EQ(Main(), StartupResult::DamagedSettingsKept);
+        ASSERT_EQ(script.records().size(), 1)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        const PromptRecord& asked = script.records()[0];
+        // The name it would be kept under: the file's own, the damage and the time.
+        const QString head = QStringLiteral(" под именем ");
+        const qsizetype from = asked.text.indexOf(head) + head.size();
+        const QString aside =
+            asked.text.mid(from, asked.text.indexOf(QStringLiteral(" и "), from) - from);
+        EXPECT_TRUE(aside.startsWith(SettingsFilePath() + QStringLiteral(".damaged-")))
+            << aside.toStdString();
+        EXPECT_EQ(asked.text, damagedQuestion(aside));
+        EXPECT_EQ(asked.buttons, vbYesNo);
+        EXPECT_EQ(asked.defaultButton, vbDefaultButton2);
+        EXPECT_EQ(asked.icon, vbExclamation);
+        EXPECT_EQ(ExitCodeOf(StartupResult::DamagedSettingsKept), 0);
+        EXPECT_EQ(TheMainWindow(), nullptr);
+        EXPECT_EQ(visibleSplashes().size(), 0);
+        QFile file(SettingsFilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged);
+        EXPECT_EQ(setAside(), QStringList());
+        EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+    }
+    {
+        SCOPED_TRACE("\"Да\", then the choice of a database ended");
+        PromptScript script;
+        script.answer(vbYes).answer(0);  // the question, the splash; the choice: its default
+        EXPECT_EQ(Main(), StartupResult::DatabaseFailed);
+        ASSERT_EQ(script.records().size(), 3)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+        EXPECT_EQ(script.records()[2].text, choiceQuestion(why));
+        EXPECT_EQ(script.records()[2].buttons, vbYesNoCancel);
+        EXPECT_EQ(script.records()[2].defaultButton, vbDefaultButton3);
+        // The damaged file kept whole under its name of its own; no database made.
+        ASSERT_EQ(setAside().size(), 1);
+        QFile kept(QFileInfo(SettingsFilePath()).absoluteDir().filePath(setAside().first()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        EXPECT_TRUE(script.records()[0].text.contains(kept.fileName()));
+        EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+        EXPECT_EQ(userSetting("BD"), QStringLiteral("<none>"));
+        EXPECT_FALSE(gDatabase);
+    }
+    {
+        SCOPED_TRACE("the next start asks again, and opens the database chosen");
+        PromptScript script;
+        script.answer(0).answer(vbYes).answerText(working);
+        ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        // No password asked: the user agreed to go on without it.
+        EXPECT_EQ(modalDialogs(script), QStringList{QStringLiteral("frmSplash")});
+        ASSERT_GE(script.records().size(), 3);
+        EXPECT_EQ(
+            script.records()[1].text,
+            choiceQuestion(QStringLiteral("В настройках программы не указана рабочая база "
+                                          "данных. В папке ") +
+                           ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.")));
+        EXPECT_EQ(script.records()[2].defaultText, ProgramFolder());
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(),
+                  QFileInfo(working).absoluteFilePath());
+        EXPECT_EQ(userSetting("BD"), QFileInfo(working).absoluteFilePath());
+        closeMainWindow();
+    }
+    EXPECT_EQ(databases(), QStringList{QStringLiteral("tess0.mdb")});
+    EXPECT_EQ(setAside().size(), 1);
+    EXPECT_EQ(FileHash(working), workingBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettings,
+                         testing::Values(DamageCase{"Garbage", SettingsDamage::Garbage},
+                                         DamageCase{"Truncated", SettingsDamage::Truncated},
+                                         DamageCase{"Empty", SettingsDamage::Empty}),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What the settings hold, and what the data folder holds, before a start that finds no
+// working database named: only the very first start (no settings file at all), or a
+// folder without any database, makes one unasked.
+struct NoWorkingCase {
+    const char* name;
+    bool settingsFile;      // a sound file of an earlier run that named no database
+    bool databaseInFolder;  // tess0.mdb, copied there by the user
+    const char* made;       // the database made without a question; nullptr: the user asked
+};
+
+class NoWorkingDatabase : public StartupTest, public testing::WithParamInterface<NoWorkingCase> {};
+
+TEST_P(NoWorkingDatabase, IsMadeUnaskedOnlyAtTheFirstStartOrWhereNoneIs) {
+    const NoWorkingCase& c = GetParam();
+    QByteArray before;
+    if (c.databaseInFolder) before = FileHash(soundWorkCopy(QStringLiteral("tess0.mdb")));
+    if (c.settingsFile)
+        SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("0"));
+    ASSERT_EQ(QFileInfo::exists(SettingsFilePath()), c.settingsFile);
+
+    PromptScript script;
+    script.answer(0);  // the splash; a question takes its default
+    const StartupResult result = Main();
+    QStringList expected;
+    if (c.databaseInFolder) expected << QStringLiteral("tess0.mdb");
+    if (c.made) {
+        EXPECT_EQ(result, StartupResult::MainWindowShown);
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(gDatabase);
+        EXPECT_EQ(QFileInfo(gDatabase->path()).fileName(), QString::fromLatin1(c.made));
+        expected << QString::fromLatin1(c.made);
+    } else {
+        EXPECT_EQ(result, StartupResult::DatabaseFailed);
+        ASSERT_EQ(script.records().size(), 2)
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(
+            script.records()[1].text,
+            choiceQuestion(QStringLiteral("В настройках программы не указана рабочая база "
+                                          "данных. В папке ") +
+                           ProgramFolder() + QStringLiteral(" есть базы данных: tess0.mdb.")));
+    }
+    closeMainWindow();
+    EXPECT_EQ(QDir(TestFolder()).entryList({QStringLiteral("*.mdb*")}, QDir::Files), expected);
+    if (c.databaseInFolder) {
+        EXPECT_EQ(FileHash(TestFile(QStringLiteral("tess0.mdb"))), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoWorkingDatabase,
+    testing::Values(NoWorkingCase{"FirstStart", false, false, "tess0.mdb"},
+                    NoWorkingCase{"FirstStartBesideACopiedDatabase", false, true, "tess1.mdb"},
+                    NoWorkingCase{"SettingsWithoutDatabase", true, false, "tess0.mdb"},
+                    NoWorkingCase{"SettingsWithoutDatabaseBesideOne", true, true, nullptr}),
+    [](const testing::TestParamInfo<NoWorkingCase>& info) { return std::string(info.param.name); });
+
 // ---- a stored database that cannot be used ----
 
 QString g_deniedWrite;
@@ -466,6 +847,23 @@ const StoredCase kStoredCases[] = {
                 QStringLiteral(
                     " принадлежит другому пользователю и не был закрыт после сбоя. Откройте его "
                     "от имени владельца, чтобы программа могла его восстановить.");
+     },
+     vbCritical, true, StartupResult::DatabaseFailed},
+    {"NameWithoutRoomForItsJournal",
+     [](auto*) {
+         // 250 bytes: the engine's journal beside it would take 258.
+         const QString path = TestFile(QString(246, QLatin1Char('x')) + QStringLiteral(".mdb"));
+         EXPECT_TRUE(QFile::copy(soundWorkCopy(QStringLiteral("sound.mdb")), path));
+         return path;
+     },
+     [](const QString& p) {
+         return QStringLiteral(
+                    "Имя выбранного файла занимает 250 байт, а имя файла базы данных в папке ") +
+                QFileInfo(p).absolutePath() +
+                QStringLiteral(
+                    " может занимать не более 247 байт: рядом с базой данных ведется журнал, имя "
+                    "которого на 8 байт длиннее. Переименуйте файл так, чтобы его имя стало "
+                    "короче.");
      },
      vbCritical, true, StartupResult::DatabaseFailed},
     {"MissingPath", [](auto*) { return TestFile(QStringLiteral("usb/work.mdb")); },

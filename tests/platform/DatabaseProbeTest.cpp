@@ -33,6 +33,12 @@ QString soundFile(const QString& name = QStringLiteral("sound.db")) {
     return path;
 }
 
+QString copyOf(const QString& from, const QString& name) {
+    const QString to = TestFile(name);
+    EXPECT_TRUE(QFile::copy(from, to));
+    return to;
+}
+
 const char* stateName(DbFileState s) {
     switch (s) {
         case DbFileState::Sound:
@@ -55,6 +61,8 @@ const char* stateName(DbFileState s) {
             return "ReadOnlyFile";
         case DbFileState::ReadOnlyFolder:
             return "ReadOnlyFolder";
+        case DbFileState::NameTooLong:
+            return "NameTooLong";
         case DbFileState::NoWriteRights:
             return "NoWriteRights";
         case DbFileState::ForeignJournal:
@@ -88,6 +96,13 @@ TEST(DatabaseProbe, EachKindOfUnusableFileIsToldApartAndLeftAsItWas) {
          MakeCopyWithDamagedPage(sound, QStringLiteral("index.db"), QStringLiteral("T__NAIM")),
          DbFileState::Damaged},
         {"another program's", MakeForeignSqliteFile(QStringLiteral("foreign.db")),
+         DbFileState::Sound},
+        // The engine's journal takes the name with "-journal" (8 bytes) added.
+        {"a name of 248 bytes", copyOf(sound, QString(244, QLatin1Char('x')) + ".db1"),
+         DbFileState::NameTooLong},
+        {"a Russian name of 248 bytes", copyOf(sound, QString(122, QChar(0x0431)) + ".db1"),
+         DbFileState::NameTooLong},
+        {"a name of 247 bytes", copyOf(sound, QString(243, QLatin1Char('x')) + ".db1"),
          DbFileState::Sound},
     };
     QDir().mkpath(TestFile(QStringLiteral("folder.db")));

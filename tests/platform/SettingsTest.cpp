@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -6,6 +7,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <optional>
 
 #include "platform/Folders.h"
 #include "platform/Settings.h"
@@ -15,6 +17,11 @@
 namespace {
 
 QString settingsFile() { return TestFile(QStringLiteral("tessora.ini")); }
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 // Every test must start with an empty store in a folder no other test has used.
 void expectFreshStore() {
@@ -160,6 +167,66 @@ TEST(SettingsTest, FollowsTheChosenFile) {
     SetSettingsFile(settingsFile());
     EXPECT_EQ(GetSetting(QStringLiteral("Settings"), QStringLiteral("Логин")),
               QStringLiteral("основной"));
+}
+
+// What the start finds of the settings file: a file it cannot read is told apart from
+// one of an earlier run (every run writes its section "User" first) and from none.
+TEST(SettingsTest, AFileThatCannotBeReadIsToldApartFromASoundOneAndFromNone) {
+    expectFreshStore();
+    const struct {
+        const char* name;
+        std::optional<QByteArray> content;  // nothing: no file
+        SettingsFileState expected;
+    } cases[] = {
+        {"no file", std::nullopt, SettingsFileState::Missing},
+        {"an earlier run's",
+         QByteArray("[Settings]\nMainLeft=1200\n\n[User]\nAppClose=0\nBD=/x/"
+                    "tess0.mdb\nPassw=$pbkdf2$abc\n"),
+         SettingsFileState::Sound},
+        {"its section User only", QByteArray("[User]\nBD=/x/tess0.mdb\n"),
+         SettingsFileState::Sound},
+        {"empty", QByteArray(), SettingsFileState::Unreadable},
+        {"blank lines", QByteArray("\n\n  \n"), SettingsFileState::Unreadable},
+        {"cut in its first section", QByteArray("[Settings]\nMainLeft=1200\nTool0=tr"),
+         SettingsFileState::Unreadable},
+        {"cut after the heading of User", QByteArray("[Settings]\nMainLeft=1200\n\n[User]\n"),
+         SettingsFileState::Unreadable},
+        {"cut in the middle of a line", QByteArray("[Settings]\nMainLeft=1200\n\n[User]\nAppCl"),
+         SettingsFileState::Unreadable},
+        {"random bytes", contentOf(MakeRandomBytesFile(QStringLiteral("random.bin"))),
+         SettingsFileState::Unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile());
+        if (c.content) WriteTestFile(settingsFile(), *c.content);
+        EXPECT_EQ(int(LookAtSettingsFile()), int(c.expected));
+    }
+}
+
+// A settings file that cannot be read is kept under a name of its own, whole, and never
+// over a file of that name.
+TEST(SettingsTest, ADamagedFileIsSetAsideWholeAndNeverOverAnotherFile) {
+    expectFreshStore();
+    const QByteArray garbage("\x01\x02 not settings \xff");
+    WriteTestFile(settingsFile(), garbage);
+    const QString aside = DamagedSettingsFileName();
+    EXPECT_TRUE(aside.startsWith(settingsFile() + QStringLiteral(".damaged-")))
+        << aside.toStdString();
+    const QString taken = TestFile(QStringLiteral("taken"));
+    WriteTestFile(taken, "another file");
+    EXPECT_EQ(SetSettingsFileAside(taken), EEXIST);
+    EXPECT_EQ(contentOf(taken), QByteArray("another file"));
+    EXPECT_EQ(contentOf(settingsFile()), garbage);
+
+    EXPECT_EQ(SetSettingsFileAside(aside), 0);
+    EXPECT_EQ(contentOf(aside), garbage);
+    EXPECT_FALSE(QFileInfo::exists(settingsFile()));
+    EXPECT_EQ(LookAtSettingsFile(), SettingsFileState::Missing);
+    // The store starts anew, with nothing of the damaged file.
+    EXPECT_TRUE(
+        SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("1")));
+    EXPECT_EQ(LookAtSettingsFile(), SettingsFileState::Sound);
 }
 
 // ---- folders ----

@@ -46,7 +46,8 @@ QStringList straceArguments(const QString& logFile, const QStringList& watched,
     QStringList args = {"-f", "-q", "-o", logFile};
     for (const QString& path : watched) args << "-P" << path;
     args << "-e" << QStringLiteral("trace=execve,") + kFileCalls.join(QLatin1Char(','));
-    if (!inject.isEmpty()) args << "-e" << QStringLiteral("inject=") + inject;
+    for (const QString& one : inject.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        args << "-e" << QStringLiteral("inject=") + one;
     return args;
 }
 

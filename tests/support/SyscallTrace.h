@@ -44,7 +44,8 @@ QStringList TemporariesOf(const QString& target, qint64 pid);
 
 // Sets strace on the started process, which records the calls of kFileCalls made on the
 // watched files (and the programs started) and does what `inject` says at one of them
-// (nothing when it is empty). Then go() lets the process on, and the record is read
+// (nothing when it is empty; several injections are separated by blanks:
+// "renameat2:error=EINVAL link:error=EPERM"). Then go() lets the process on, and the record is read
 // once it ends.
 Traced TraceProcess(QProcess& process, const WatchedFiles& watched, const QString& inject,
                     const std::function<void()>& go, Traced t = {});
