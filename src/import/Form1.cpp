@@ -119,22 +119,6 @@ bool Form1::Form_Load(const QDate& today) {
     }
     SaveSetting(kUser, QStringLiteral("frmImpFile"), path);
     WindowKind = gSprKind;
-    DbError err;
-    try {
-        Source = LessonsSource::open(path, &err);
-    } catch (const std::bad_alloc&) {
-        ShowStatus(QStringLiteral("Файл не был открыт."));
-        MsgBox(kImportOutOfMemory, vbExclamation);
-        return false;
-    }
-    if (!Source) {
-        ShowStatus(QStringLiteral("Файл не был открыт."));
-        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + path +
-                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
-                   err.description,
-               vbExclamation);
-        return false;
-    }
     SourcePath = path;
     const QStringList captions =
         ApplySchoolTermsArray({QString(), QStringLiteral("Дата"), QStringLiteral("№ урока"),
@@ -146,7 +130,8 @@ bool Form1::Form_Load(const QDate& today) {
     SetupListViewColumns(Спр, cap, {0, 2, 2, 0, 0, 2, 0});
     if (layout()) layout()->activate();
     fitColumns();
-    // A list memory cannot hold closes the window before it is seen.
+    // A file that cannot be read, or a list memory cannot hold, closes the window before
+    // it is seen.
     return refImp();
 }
 
@@ -203,9 +188,15 @@ bool Form1::refImp() {
     ShowStatus(QStringLiteral("Идет обновление списков..."));
     Спр->setUpdatesEnabled(false);
     Спр->clear();
+    // What the last period took is let go before the next is read.
+    Source.reset();
+    PeriodRefusal.clear();
+    DbError err;
+    bool periodTooLarge = false;
     bool listed = false;
     QList<QTreeWidgetItem*> items;
     try {
+        Source = LessonsSource::open(SourcePath, Dat1->date(), Dat2->date(), &err, &periodTooLarge);
         QList<LessonListRow> rows;
         listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
         MakeRoomForList(rows.size(), 7);
@@ -218,6 +209,7 @@ bool Form1::refImp() {
         }
     } catch (const std::bad_alloc&) {
         qDeleteAll(items);
+        Source.reset();
         Спр->setUpdatesEnabled(true);
         MsgBox(kImportOutOfMemory, vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
@@ -225,6 +217,22 @@ bool Form1::refImp() {
     }
     Спр->addTopLevelItems(items);
     Спр->setUpdatesEnabled(true);
+    if (!Source && periodTooLarge) {
+        // Nothing is built from a period that takes more than the import holds: a
+        // shorter one may be chosen.
+        PeriodRefusal = err.description;
+        MsgBox(PeriodRefusal, vbExclamation);
+        ShowStatus(QStringLiteral("Выберите более короткий период."));
+        return true;
+    }
+    if (!Source) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + SourcePath +
+                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
+                   err.description,
+               vbExclamation);
+        return false;
+    }
     // Longer names than the window holds: it widens for them, until the user sizes it
     // himself (its first fit comes with its first show).
     if (activation_.fitted() && sizeHint().width() > width()) activation_.fit();
@@ -235,7 +243,12 @@ bool Form1::refImp() {
 
 void Form1::Dat1_CloseUp() {
     const qint64 days = qAbs(Dat1->date().daysTo(Dat2->date()));
-    refImp();
+    // A list that failed ends the import, as it does when the window opens: what the
+    // user did not see is never imported.
+    if (!refImp()) {
+        closeWindow();
+        return;
+    }
     // The note comes after the list, which would otherwise overwrite it at once.
     if (days > 31) ShowStatus(QStringLiteral("Период не должен быть больше 31 дня."));
 }
@@ -254,6 +267,13 @@ void Form1::OKButton_Click() { importNew(); }
 void Form1::CancelButton_Click() { closeWindow(); }
 
 void Form1::importNew() {
+    if (!PeriodRefusal.isEmpty()) {
+        // The period's lessons were never read: nothing to merge, and the window stays for
+        // a shorter period.
+        MsgBox(PeriodRefusal, vbExclamation);
+        ShowStatus(QStringLiteral("Выберите более короткий период."));
+        return;
+    }
     LessonsMergeResult result;
     bool memoryShort = false;
     try {

@@ -76,11 +76,24 @@ QString listText(const QVariant& v) {
     return s;
 }
 
+// A lesson the import takes for the period: dated within it, of no timetable project.
+bool lessonOfPeriod(const QVariant& dat, const QVariant& idr, const QDate& from, const QDate& to,
+                    QDate* date) {
+    *date = dateOf(dat);
+    if (!date->isValid() || *date < from || *date > to) return false;
+    return num0(idr) == 0;  // no timetable project: 0 or empty
+}
+
 bool inPeriodWithoutProject(const Reader& lessons, int i, const QDate& from, const QDate& to,
                             QDate* date) {
-    *date = dateOf(lessons(i, "DAT"));
-    if (!date->isValid() || *date < from || *date > to) return false;
-    return num0(lessons(i, "IDR")) == 0;  // no timetable project: 0 or empty
+    return lessonOfPeriod(lessons(i, "DAT"), lessons(i, "IDR"), from, to, date);
+}
+
+// Whether a teaching load's dates meet the period (both set).
+bool loadMeetsPeriod(const QVariant& datnn, const QVariant& datkk, const QDate& from,
+                     const QDate& to) {
+    const QDate start = dateOf(datnn), end = dateOf(datkk);
+    return start.isValid() && end.isValid() && start <= to && end >= from;
 }
 
 // ---------------------------------------------------------------- the merge
@@ -387,11 +400,10 @@ private:
         }
         const Reader r(src_.table(QStringLiteral("SPNAGR")));
         QList<int> order;
-        for (int i = 0; i < r.size(); ++i) {
-            const QDate start = dateOf(r(i, "DATNN")), end = dateOf(r(i, "DATKK"));
-            const bool overlaps = start.isValid() && end.isValid() && start <= to && end >= from;
-            if (overlaps || needed.contains(num0(r(i, "IDN")))) order << i;
-        }
+        for (int i = 0; i < r.size(); ++i)
+            if (loadMeetsPeriod(r(i, "DATNN"), r(i, "DATKK"), from, to) ||
+                needed.contains(num0(r(i, "IDN"))))
+                order << i;
         std::stable_sort(order.begin(), order.end(), [&r](int a, int b) {
             const qint64 la = num0(r(a, "IDNN")), lb = num0(r(b, "IDNN"));
             if (la != lb) return la < lb;
@@ -536,22 +548,96 @@ private:
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
 };
 
+// The place of a field among a table's columns, found once for all its rows.
+class ColumnOf {
+public:
+    explicit ColumnOf(const char* name) : name_(QString::fromLatin1(name)) {}
+    QVariant operator()(const QStringList& columns, const QVariantList& row) {
+        if (index_ == kUnknown) {
+            index_ = -1;
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns.at(i).compare(name_, Qt::CaseInsensitive) == 0) index_ = i;
+        }
+        return index_ >= 0 ? row.value(index_) : QVariant();
+    }
+    bool in(const QStringList& columns) const {
+        return columns.contains(name_, Qt::CaseInsensitive);
+    }
+
+private:
+    static constexpr int kUnknown = -2;
+    QString name_;
+    int index_ = kUnknown;
+};
+
+DbError periodRefusal(const QString& table, const QDate& from, const QDate& to) {
+    return {kErrNotDatabase,
+            QStringLiteral("За период с %1 по %2 в таблице \"%3\" источника слишком много данных "
+                           "для импорта (не более %4 строк и %5 МБ). Выберите более короткий "
+                           "период.")
+                .arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                     to.toString(QStringLiteral("dd.MM.yyyy")), table)
+                .arg(kMaxSourceRows)
+                .arg(kMaxSourceMemory / (1024 * 1024))};
+}
+
 }  // namespace
 
-std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, DbError* err) {
+std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QDate& from,
+                                                   const QDate& to, DbError* err,
+                                                   bool* periodTooLarge) {
+    if (periodTooLarge) *periodTooLarge = false;
     std::unique_ptr<SourceDatabase> db = SourceDatabase::open(path, err);
     if (!db) return nullptr;
     QList<std::pair<QString, SourceTable>> tables;
-    for (const QString& name : kSourceTables) {
-        if (!db->hasTable(name)) continue;
+    auto add = [&](const QString& name, const SourceRowFilter* filter) {
+        if (!db->hasTable(name)) return true;
         SourceTable t;
         DbError readErr;
-        if (!db->readTable(name, &t, &readErr)) {
-            *err = readErr;
-            return nullptr;
+        if (!(filter ? db->readTable(name, *filter, &t, &readErr)
+                     : db->readTable(name, &t, &readErr))) {
+            // Rows the period takes past the limits: a shorter period takes fewer.
+            const bool tooLarge = filter && db->overLimits();
+            if (periodTooLarge) *periodTooLarge = tooLarge;
+            *err = tooLarge ? periodRefusal(db->tableName(name), from, to) : readErr;
+            return false;
         }
-        tables.append({name, t});
-    }
+        tables.append({name, std::move(t)});
+        return true;
+    };
+    // The directories the merge takes whole.
+    for (const QString& name : kSourceTables)
+        if (name != QLatin1String("UROKI") && name != QLatin1String("SPNAGR") &&
+            !add(name, nullptr))
+            return nullptr;
+    // The lessons of the period without a timetable project: the engine gives those dated
+    // within it (a file of this program holds its dates as texts that begin with the
+    // date, a time of day or its fractions after it), the rest is let go as it is read.
+    ColumnOf lessonDate("DAT"), lessonProject("IDR"), lessonLoad("IDN");
+    QSet<qint64> loadsOfLessons;
+    SourceRowFilter lessons;
+    lessons.condition = [&](const QStringList& columns, QVariantList* params) {
+        if (!lessonDate.in(columns)) return QString();
+        *params = {DateToStorage(from), DateToStorage(to.addDays(1))};
+        return QStringLiteral("DAT >= ? AND DAT < ?");
+    };
+    lessons.keep = [&](const QStringList& columns, const QVariantList& row) {
+        QDate date;
+        if (!lessonOfPeriod(lessonDate(columns, row), lessonProject(columns, row), from, to, &date))
+            return false;
+        loadsOfLessons.insert(num0(lessonLoad(columns, row)));
+        return true;
+    };
+    if (!add(QStringLiteral("UROKI"), &lessons)) return nullptr;
+    // The teaching loads the merge takes: those whose dates meet the period, and those a
+    // lesson of the period refers to.
+    ColumnOf loadStart("DATNN"), loadEnd("DATKK"), loadKey("IDN");
+    SourceRowFilter loads;
+    loads.keep = [&](const QStringList& columns, const QVariantList& row) {
+        return loadMeetsPeriod(loadStart(columns, row), loadEnd(columns, row), from, to) ||
+               loadsOfLessons.contains(num0(loadKey(columns, row)));
+    };
+    if (!add(QStringLiteral("SPNAGR"), &loads)) return nullptr;
     return fromTables(tables);
 }
 

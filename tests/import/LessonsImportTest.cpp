@@ -88,7 +88,7 @@ protected:
     LessonsMergeResult merge(const QString& path, QDate from = QDate(2026, 2, 1),
                              QDate to = QDate(2026, 2, 28)) {
         DbError err;
-        auto source = LessonsSource::open(path, &err);
+        auto source = LessonsSource::open(path, from, to, &err);
         EXPECT_TRUE(source) << err.description.toStdString();
         if (!source) return {};
         return MergeLessons(gDatabase.get(), *source, from, to);
@@ -137,7 +137,7 @@ TEST_F(LessonsTest, ListShowsThePeriodsLessonsWithoutAProject) {
             "UPDATE SPPRED SET NAIM = 'Физика' || char(13, 10) || 'и астрономия' WHERE IDD = 9"),
     });
     DbError err;
-    auto source = LessonsSource::open(path, &err);
+    auto source = LessonsSource::open(path, QDate(2026, 2, 1), QDate(2026, 2, 28), &err);
     ASSERT_TRUE(source);
     QList<LessonListRow> list;
     ASSERT_TRUE(ListSourceLessons(*source, QDate(2026, 2, 1), QDate(2026, 2, 28), &list));
@@ -368,11 +368,11 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
         QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
         QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
     });
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
     DbError err;
-    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, &err);
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
     ASSERT_TRUE(plain) << err.description.toStdString();
     const QList<SourceText> all(std::begin(kSourceTexts), std::end(kSourceTexts));
-    const QDate from(2026, 2, 1), to(2026, 2, 28);
     // Every row the merge writes, with its keys and texts.
     auto stored = [this] {
         QStringList out;
