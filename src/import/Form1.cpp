@@ -292,17 +292,9 @@ void Form1::importNew() {
         ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
                    QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));
     } else {
-        // The reason the merge stopped: a value its working field does not take, named
-        // with the source's table, record and field; a write the database refused; or the
-        // source's own fault (a row without a name, a missing table).
-        QString message = QStringLiteral("Ошибка записи, данные не удалось импортировать.");
-        if (!result.refusedAt.isEmpty())
-            message += QLatin1Char(' ') + result.refusedAt + QStringLiteral(" Ошибка: ") +
-                       result.error.text();
-        else if (!result.error.ok())
-            message =
-                QStringLiteral("Данные не удалось импортировать. Ошибка: ") + result.error.text();
-        MsgBox(message, vbExclamation);
+        // The reason the merge stopped, with the source's table and record where it
+        // stopped.
+        MsgBox(LessonsMergeFailureText(result), vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
     }
     closeWindow();

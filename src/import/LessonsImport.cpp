@@ -4,8 +4,10 @@
 #include <QSet>
 #include <algorithm>
 
+#include "db/DirectoryKind.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
+#include "record_editor/CardFields.h"
 
 namespace {
 
@@ -23,6 +25,23 @@ QString keyText(const QVariant& v) {
 
 // A name that is missing, or nothing but blanks, names nothing.
 bool emptyName(const QVariant& v) { return isNull(v) || TrimmedText(v.toString()).isEmpty(); }
+
+// Whether the record card of the table's directory never saves the field empty: a text
+// it requires (as its check of the required fields takes them), in either wording.
+bool cardRequiresText(const char* table, const char* field) {
+    for (const DirectoryKindDef& d : DirectoryKindDefs()) {
+        if (qstricmp(d.table, table) != 0) continue;
+        const CardKindDef* card = FindCardKind(d.kind);
+        if (!card) continue;
+        for (const QList<CardField>* fields : {&card->fields, &card->schoolFields})
+            for (const CardField& f : *fields)
+                if ((f.required == 1 || f.required == 2) &&
+                    (f.kind == kFieldText || f.kind == kFieldLessonTimes) &&
+                    f.name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                    return true;
+    }
+    return false;
+}
 
 // A number read as the program reads keys and subgroups: Null and the empty text are 0.
 qint64 num0(const QVariant& v) {
@@ -124,21 +143,36 @@ private:
         if (error_.ok()) error_ = {kErrEngineBase, QStringLiteral("Ошибка записи.")};
         return false;
     }
-    bool nameless(const char* table) {
-        return fail(kErrConstraint,
-                    QStringLiteral("В таблице %1 источника есть строка без наименования.")
-                        .arg(QString::fromLatin1(table)));
+    // The working database refused the write of the source row being merged.
+    bool writeFail(const char* table) {
+        refusedAt_ = recordAt(table) + QLatin1Char('.');
+        return dbFail();
+    }
+    // A field of the source row being merged that the record card would not leave empty
+    // is empty (or nothing but blanks).
+    bool emptyField(const char* table, const char* field) {
+        return fail(kErrConstraint, fieldAt(table, field) + QStringLiteral(" не заполнено."));
     }
 
-    // Where the value being written comes from, as the messages name it.
+    // Where the row or value being written comes from, as the messages name it.
+    QString recordAt(const char* table) const {
+        return QStringLiteral("В таблице %1 источника у записи %2")
+            .arg(QString::fromLatin1(table), record_);
+    }
     QString fieldAt(const char* table, const char* field) const {
-        return QStringLiteral("В таблице %1 источника у записи %2 поле %3")
-            .arg(QString::fromLatin1(table), record_, QString::fromLatin1(field));
+        return recordAt(table) + QStringLiteral(" поле ") + QString::fromLatin1(field);
+    }
+    bool required(const char* table, const char* field) {
+        const QString key = QString::fromLatin1(table) + QLatin1Char('.') + QLatin1String(field);
+        auto it = required_.constFind(key);
+        if (it == required_.constEnd()) it = required_.insert(key, cardRequiresText(table, field));
+        return it.value();
     }
 
     // The value converted for a working field; false (with the error) when refused. A
     // text is trimmed as the record card trims it, and that one text is checked and
-    // stored.
+    // stored; empty, it is stored as the card stores it (as no value), and a field the
+    // card requires refuses it.
     bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
         FieldInfo info;
         db_->clearError();
@@ -160,6 +194,12 @@ private:
                     kErrConstraint,
                     fieldAt(table, field) + QStringLiteral(" содержит управляющий символ или знак "
                                                            "направления письма."));
+        }
+        if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) &&
+            (isNull(value) ||
+             (value.typeId() == QMetaType::QString && value.toString().isEmpty()))) {
+            if (required(table, field)) return emptyField(table, field);
+            value = QVariant();
         }
         DbError e;
         if (!ConvertForField(value, info.kind, info.size, info.name, out, &e)) {
@@ -197,7 +237,7 @@ private:
             params << stored;
         }
         params << tail;
-        if (!db_->execute(sql, params)) return dbFail();
+        if (!db_->execute(sql, params)) return writeFail(table);
         return true;
     }
 
@@ -227,7 +267,8 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDO", "NAIM");
             const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
-            if (isNull(sokr) || emptyName(naim)) return nameless("SPOTD");
+            if (emptyName(sokr)) return emptyField("SPOTD", "SOKR");
+            if (emptyName(naim)) return emptyField("SPOTD", "NAIM");
             const QString key = join({keyText(sokr), keyText(naim)});
             auto it = specialityMap_.constFind(key);
             if (it != specialityMap_.constEnd()) {
@@ -253,7 +294,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDP", "FAMIO");
             const QVariant famio = r(i, "FAMIO");
-            if (emptyName(famio)) return nameless("SPPREP");
+            if (emptyName(famio)) return emptyField("SPPREP", "FAMIO");
             const QString key = keyText(famio);
             auto it = teacherMap_.constFind(key);
             if (it != teacherMap_.constEnd()) {
@@ -282,7 +323,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDZ", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (emptyName(naim)) return nameless("SPTIPZ");
+            if (emptyName(naim)) return emptyField("SPTIPZ", "NAIM");
             auto it = map.constFind(keyText(naim));
             if (it != map.constEnd()) {
                 if (!write(QStringLiteral("UPDATE SPTIPZ SET MEMO = ? WHERE IDZ = ?"), "SPTIPZ",
@@ -315,9 +356,10 @@ private:
             auto speciality = srcSpeciality_.constFind(num0(r(i, "IDO")));
             if (speciality == srcSpeciality_.constEnd())
                 return fail(kErrConstraint,
-                            QStringLiteral("Группа \"%1\" источника не связана со специальностью.")
-                                .arg(TrimmedText(naim.toString())));
-            if (emptyName(naim)) return nameless("SPGRUP");
+                            fieldAt("SPGRUP", "IDO") +
+                                QStringLiteral(" не называет ни одной специальности таблицы SPOTD "
+                                               "источника."));
+            if (emptyName(naim)) return emptyField("SPGRUP", "NAIM");
             const qint64 ido = specialityMap_.value(speciality.value(), 0);
             const QString key =
                 join({QString::number(ido), QString::number(num0(r(i, "KURS"))), keyText(naim)});
@@ -352,7 +394,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDD", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (emptyName(naim)) return nameless("SPPRED");
+            if (emptyName(naim)) return emptyField("SPPRED", "NAIM");
             const QString key = keyText(naim);
             auto it = subjectMap_.constFind(key);
             if (it != subjectMap_.constEnd()) {
@@ -467,7 +509,7 @@ private:
                 if (role == Head &&
                     !db_->execute(QStringLiteral("UPDATE SPNAGR SET IDNN = IDN WHERE IDN = ?"),
                                   {idn}))
-                    return dbFail();
+                    return writeFail("SPNAGR");
                 map.insert(key, idn);
             }
             if (role == Head) {
@@ -541,8 +583,9 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
-    QString refusedAt_;  // the source's table, record and field of a value refused
-    QString record_;     // the source row being merged, as messages name it
+    QString refusedAt_;              // the source's table, record and field of a value refused
+    QHash<QString, bool> required_;  // "TABLE.FIELD": a text the card requires
+    QString record_;                 // the source row being merged, as messages name it
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
@@ -732,6 +775,13 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
     result.ok = true;
     result.lessonsAdded = added;
     return result;
+}
+
+QString LessonsMergeFailureText(const LessonsMergeResult& result) {
+    QString text = QStringLiteral("Ошибка записи, данные не удалось импортировать.");
+    if (!result.refusedAt.isEmpty()) text += QLatin1Char(' ') + result.refusedAt;
+    if (!result.error.ok()) text += QStringLiteral(" Ошибка: ") + result.error.text();
+    return text;
 }
 
 void DefaultLessonsPeriod(const QDate& today, QDate* from, QDate* to) {

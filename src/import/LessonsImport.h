@@ -56,17 +56,24 @@ struct LessonsMergeResult {
     int lessonsAdded = 0;
     DbError error;
     // A value of the source that its working field does not take (too long, of another
-    // kind, out of range): the source's table, record and field, as a sentence.
+    // kind, out of range): the source's table, record and field, as a sentence; a row
+    // the working database refused: the source's table and record.
     QString refusedAt;
 };
 
 // Merges the source into db for the period: specialities, teachers, lesson types,
 // groups, subjects, teaching loads (with their links), then the period's lessons that
 // the working database does not hold yet. Every text is trimmed as the record card
-// trims it (TrimmedText), then checked, matched by and stored as that one text. One
-// transaction: on any failure nothing is stored.
+// trims it (TrimmedText), then checked, matched by and stored as that one text: an
+// empty one as no value, as the card stores it, and one the card requires empty (or
+// missing) stops the merge. One transaction: on any failure nothing is stored.
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
                                 const QDate& to);
+
+// What the user is told of a merge that failed: "Ошибка записи, данные не удалось
+// импортировать." and the reason, which names the source's table and, where there is
+// one, its record and field.
+QString LessonsMergeFailureText(const LessonsMergeResult& result);
 
 // The default period of the window opened on `today`: before the 16th the whole
 // previous month, else the whole current month.

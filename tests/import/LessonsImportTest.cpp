@@ -327,6 +327,25 @@ const SourceText kSourceTexts[] = {
     {"SPPRED", "IDD", "MEMO"},  {"SPNAGR", "IDN", "MEMO"},
 };
 
+// Blanks of every kind the record card trims, alone or together.
+const struct {
+    const char* what;
+    QString text;
+} kBlanks[] = {
+    {"a blank", QStringLiteral(" ")},
+    {"blanks", QStringLiteral("   ")},
+    {"a tab", QStringLiteral("\t")},
+    {"a line feed", QStringLiteral("\n")},
+    {"a carriage return and a line feed", QStringLiteral("\r\n")},
+    {"a line separator", QStringLiteral("\u2028")},
+    {"a paragraph separator", QStringLiteral("\u2029")},
+    {"U+0085", QStringLiteral("\u0085")},
+    {"a no-break space", QStringLiteral("\u00A0")},
+    {"a tab and a no-break space", QStringLiteral("\t\u00A0 ")},
+    {"a zero-width no-break space", QStringLiteral("\uFEFF")},
+    {"a zero-width no-break space and a blank", QStringLiteral("\uFEFF ")},
+};
+
 // The source's tables read, each text of the fields given changed by `change`.
 std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
                                              const QList<SourceText>& fields,
@@ -399,24 +418,7 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     ASSERT_TRUE(expected.contains(QStringLiteral("1|Петров П.П.|17|каб. 3")));
     ASSERT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPPREP")), QStringList{"0"});
 
-    const struct {
-        const char* what;
-        QString text;
-    } ends[] = {
-        {"a blank", QStringLiteral(" ")},
-        {"blanks", QStringLiteral("   ")},
-        {"a tab", QStringLiteral("\t")},
-        {"a line feed", QStringLiteral("\n")},
-        {"a carriage return and a line feed", QStringLiteral("\r\n")},
-        {"a line separator", QStringLiteral("\u2028")},
-        {"a paragraph separator", QStringLiteral("\u2029")},
-        {"U+0085", QStringLiteral("\u0085")},
-        {"a no-break space", QStringLiteral("\u00A0")},
-        {"a tab and a no-break space", QStringLiteral("\t\u00A0 ")},
-        {"a zero-width no-break space", QStringLiteral("\uFEFF")},
-        {"a zero-width no-break space and a blank", QStringLiteral("\uFEFF ")},
-    };
-    for (const auto& e : ends) {
+    for (const auto& e : kBlanks) {
         for (const bool before : {true, false}) {
             SCOPED_TRACE(std::string(e.what) + (before ? " before" : " after"));
             const QString end = e.text;
@@ -467,6 +469,103 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
             EXPECT_EQ(stored(), expected);
         }
     }
+}
+
+namespace {
+
+// The source's tables read, the one value of a row (by its key) and field set.
+std::unique_ptr<LessonsSource> WithValue(const LessonsSource& source, const char* table,
+                                         const char* keyField, qint64 key, const char* field,
+                                         const QVariant& value) {
+    QList<std::pair<QString, SourceTable>> tables;
+    for (const char* name : {"SPOTD", "SPPREP", "SPTIPZ", "SPGRUP", "SPPRED", "SPNAGR", "UROKI"}) {
+        SourceTable t = source.table(QString::fromLatin1(name));
+        const int k = t.column(QString::fromLatin1(keyField));
+        const int f = t.column(QString::fromLatin1(field));
+        for (QVariantList& row : t.rows)
+            if (qstrcmp(name, table) == 0 && row.value(k).toLongLong() == key) row[f] = value;
+        tables.append({QString::fromLatin1(name), t});
+    }
+    return LessonsSource::fromTables(tables);
+}
+
+}  // namespace
+
+// A text the record card requires (a speciality's code, short name and name, a teacher's
+// name, the name of a lesson type, a group and a subject), missing in the source or
+// nothing but blanks of any kind, stops the merge, over a stored row as in a new one:
+// nothing is stored, and the reason names the source's table, record and field. A text
+// the card may leave empty is stored as the card stores it, as no value.
+TEST_F(LessonsTest, ARequiredTextEmptyOnceTrimmedStopsTheMergeAndStoresNothing) {
+    // The speciality of the source's first group is here already, with its code.
+    Exec(
+        QStringLiteral("INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('090305', 'ИСП', "
+                       "'Информационные системы')"));
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    auto stored = [this] {
+        QStringList out;
+        for (const char* sql : {"SELECT IDO, KOD, SOKR, NAIM FROM SPOTD ORDER BY IDO",
+                                "SELECT IDP, FAMIO, TABNOM, MEMO FROM SPPREP ORDER BY IDP",
+                                "SELECT IDZ, NAIM FROM SPTIPZ ORDER BY IDZ",
+                                "SELECT IDG, NAIM FROM SPGRUP", "SELECT IDD, KOD, NAIM FROM SPPRED",
+                                "SELECT count(*) FROM SPNAGR", "SELECT count(*) FROM UROKI"})
+            out << rows(QString::fromLatin1(sql));
+        return out;
+    };
+    const QStringList before = stored();
+    const struct {
+        const char* table;
+        const char* key;
+        qint64 id;
+        const char* field;
+        const char* record;  // as the reason names it
+    } fields[] = {
+        {"SPOTD", "IDO", 5, "KOD", "IDO 5 «Информационные системы»"},  // the stored row's code
+        {"SPOTD", "IDO", 6, "KOD", "IDO 6 «Экономика»"},               // a new row's
+        {"SPOTD", "IDO", 6, "SOKR", "IDO 6 «Экономика»"},
+        {"SPOTD", "IDO", 6, "NAIM", "IDO 6"},
+        {"SPPREP", "IDP", 4, "FAMIO", "IDP 4"},
+        {"SPTIPZ", "IDZ", 1, "NAIM", "IDZ 1"},
+        {"SPGRUP", "IDG", 8, "NAIM", "IDG 8"},
+        {"SPPRED", "IDD", 9, "NAIM", "IDD 9"},
+    };
+    // Missing, empty, and each kind of blanks alone.
+    QList<std::pair<std::string, QVariant>> empties = {{"missing", QVariant()},
+                                                       {"empty", QString()}};
+    for (const auto& b : kBlanks) empties.append({b.what, b.text});
+    for (const auto& f : fields) {
+        for (const auto& [what, value] : empties) {
+            SCOPED_TRACE(std::string(f.table) + "." + f.field + ", " + what);
+            const std::unique_ptr<LessonsSource> source =
+                WithValue(*plain, f.table, f.key, f.id, f.field, value);
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *source, from, to);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error.number, kErrConstraint);
+            EXPECT_EQ(r.error.description,
+                      QStringLiteral("В таблице %1 источника у записи %2 поле %3 не заполнено.")
+                          .arg(QString::fromLatin1(f.table), QString::fromUtf8(f.record),
+                               QString::fromLatin1(f.field)));
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(gDatabase->transactionDepth(), 0);
+        }
+    }
+
+    // A teacher's number and a subject's code, which the card may leave empty: nothing
+    // but blanks is stored as no value.
+    auto blankOptional =
+        WithValue(*WithValue(*plain, "SPPREP", "IDP", 3, "TABNOM", QStringLiteral(" \t\u00A0")),
+                  "SPPRED", "IDD", 2, "KOD", QStringLiteral("\uFEFF "));
+    const LessonsMergeResult r = MergeLessons(gDatabase.get(), *blankOptional, from, to);
+    ASSERT_TRUE(r.ok) << r.error.text().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT FAMIO, coalesce(TABNOM, '∅') FROM SPPREP ORDER BY IDP")),
+              (QStringList{"Петров П.П.|∅", "Сидорова С.С.|18"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NAIM, coalesce(KOD, '∅') FROM SPPRED ORDER BY IDD")),
+              (QStringList{"Математика|∅", "Физика|ОП.02"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT KOD FROM SPOTD ORDER BY IDO")),
+              (QStringList{"09.02.07", "38.02.01"}));
 }
 
 namespace {
@@ -746,7 +845,11 @@ TEST_F(LessonsWindowTest, ColumnsFollowTheFrameOpenedOverAMaximizedWindow) {
     ProcessEvents();
 }
 
+// Every failure of the merge is told as a failed write, "Ошибка записи, данные не
+// удалось импортировать.", and then its reason, which names the source's table and,
+// where there is one, its record (and field).
 TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
+    const QString failed = QStringLiteral("Ошибка записи, данные не удалось импортировать. ");
     struct Case {
         const char* what;
         QStringList extra;
@@ -754,37 +857,52 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
     } cases[] = {
         {"a teacher without a name",
          {QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, '')")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
-                        "источника есть строка без наименования.")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPREP источника у записи IDP 50 поле "
+                                 "FAMIO не заполнено.")},
+        {"a subject without a name",
+         {QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (41, 'ОП.09', NULL)")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPRED источника у записи IDD 41 поле "
+                                 "NAIM не заполнено.")},
+        {"a subject named by blanks",
+         {QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (42, ' ' || char(9))")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPRED источника у записи IDD 42 поле "
+                                 "NAIM не заполнено.")},
+        {"a group without a speciality",
+         {QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (40, 77, 1, 'Сирота')")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPGRUP источника у записи IDG 40 "
+                                 "«Сирота» поле IDO не называет ни одной специальности таблицы "
+                                 "SPOTD источника.")},
         {"a source without lesson types",
          {QStringLiteral("DROP TABLE SPTIPZ")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3078 Не удается найти входную "
-                        "таблицу или запрос \"SPTIPZ\".")},
+         failed + QStringLiteral("Ошибка: 3078 Не удается найти входную таблицу или запрос "
+                                 "\"SPTIPZ\".")},
+        {"a source without subjects",
+         {QStringLiteral("DROP TABLE SPPRED")},
+         failed + QStringLiteral("Ошибка: 3078 Не удается найти входную таблицу или запрос "
+                                 "\"SPPRED\".")},
         {"a teacher with a direction mark",
          {QStringLiteral(
              "INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, 'Зайцев' || char(8238) || 'А.А.')")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
-                        "источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO содержит "
-                        "управляющий символ или знак направления письма.")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPREP источника у записи IDP 50 "
+                                 "«Зайцев<U+202E>А.А.» поле FAMIO содержит управляющий символ или "
+                                 "знак направления письма.")},
         // A value its working field does not take is a write refused: named with the
         // source's table, record and field.
         {"a lesson type's note longer than its field",
          {QStringLiteral(
              "UPDATE SPTIPZ SET MEMO = ' ' || replace(hex(zeroblob(151)), '00', 'ж') || "
              "' ' WHERE IDZ = 1")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPTIPZ "
-                        "источника у записи IDZ 1 «Лекция» поле MEMO. Ошибка: 3163 Поле \"MEMO\" "
-                        "слишком мало для принимаемого объема данных (не более 150 знаков).")},
+         failed + QStringLiteral("В таблице SPTIPZ источника у записи IDZ 1 «Лекция» поле MEMO. "
+                                 "Ошибка: 3163 Поле \"MEMO\" слишком мало для принимаемого "
+                                 "объема данных (не более 150 знаков).")},
         {"a load's hours that are no number",
          {QStringLiteral("UPDATE SPNAGR SET CHSEM = 'много' WHERE IDN = 11")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPNAGR "
-                        "источника у записи IDN 11 поле CHSEM. Ошибка: 3421 Ошибка "
-                        "преобразования типа данных.")},
+         failed + QStringLiteral("В таблице SPNAGR источника у записи IDN 11 поле CHSEM. Ошибка: "
+                                 "3421 Ошибка преобразования типа данных.")},
         {"a group's year past its field's range",
          {QStringLiteral("UPDATE SPGRUP SET KURS = 40000 WHERE IDG = 8")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPGRUP "
-                        "источника у записи IDG 8 «Э-21» поле KURS. Ошибка: 3349 Переполнение "
-                        "поля \"KURS\".")},
+         failed + QStringLiteral("В таблице SPGRUP источника у записи IDG 8 «Э-21» поле KURS. "
+                                 "Ошибка: 3349 Переполнение поля \"KURS\".")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -797,6 +915,9 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
         EXPECT_EQ(script.texts().last(), c.message);
         EXPECT_EQ(script.records().last().icon, vbExclamation);
         EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка импорта."));
+        EXPECT_EQ(rows(QStringLiteral("SELECT (SELECT count(*) FROM SPOTD) + (SELECT count(*) "
+                                      "FROM SPPREP) + (SELECT count(*) FROM SPGRUP)")),
+                  QStringList{"0"});
     }
 }
 
