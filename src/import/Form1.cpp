@@ -314,8 +314,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The least size it is usable at: the period's boxes in the toolbar, three lessons.
+    // The least size it is usable at: the period's boxes in the toolbar, three lessons,
+    // and every column at its least width (its caption, a date whole) within the list's
+    // width, so that none is ever behind a sideways scroll bar.
     Спр->setMinimumHeight(LeastViewHeight(Спр));
+    QList<int> floors, targets;
+    columnWants(&floors, &targets);
+    Спр->setMinimumWidth(ListWidthForFloors(kDivisors, floors) + 2 * Спр->frameWidth() +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     Toolbar1->setMinimumWidth(Toolbar1->sizeHint().width());
     activation_.fitOnce();
     activation_.shown();

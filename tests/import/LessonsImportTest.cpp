@@ -812,6 +812,59 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     ProcessEvents();
 }
 
+// Dragged narrower than its columns, the window stops where every column keeps its least
+// width (its caption, a date whole) beside the others: no column goes behind a sideways
+// scroll bar, and every text cut ends in "…" and is whole in its tooltip.
+TEST_F(LessonsWindowTest, ANarrowWindowKeepsEveryColumnInView) {
+    QDate from, to;
+    DefaultLessonsPeriod(QDate::currentDate(), &from, &to);
+    const QString path = MakeSource(
+        {QStringLiteral(
+             "INSERT INTO SPPREP (IDP, FAMIO) VALUES (60, 'Колокольцева-Преображенская В.П.')"),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES "
+                        "(61, 5, 3, 'ИСП-31 (программирование в компьютерных системах)')"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES "
+                        "(40, 'ОП.04', 'Основы алгоритмизации и программирования')"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                        "('%1', 1, 60, 61, 2, 40, 10, 0), ('%1', 2, 3, 8, 1, 2, 11, 0)")
+             .arg(from.toString(Qt::ISODate))});
+    Form1* w = openAt1366(path);
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    QTreeWidget* list = w->Спр;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    for (const int width : {300, 470}) {
+        SCOPED_TRACE(width);
+        DragFrameCorner(sub, width - sub->width(), 0);
+        ProcessEvents();
+        EXPECT_GE(sub->width(), width);
+        EXPECT_LT(sub->width(), 560);  // it did narrow, down to its least width
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        int right = 0;
+        for (int c = 1; c < list->columnCount(); ++c) {
+            EXPECT_GE(list->columnWidth(c), HeaderTextWidth(list, c)) << c;
+            right += list->columnWidth(c);
+        }
+        EXPECT_LE(right, list->viewport()->width());
+        int cut = 0;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            for (int c = 1; c < list->columnCount(); ++c) {
+                const QModelIndex cell = list->model()->index(r, c);
+                const QString text = cell.data().toString();
+                SCOPED_TRACE(text.toStdString());
+                if (CellTextWidth(list, text) <= list->columnWidth(c)) continue;
+                ++cut;
+                EXPECT_TRUE(CellTextCut(list, cell));
+                EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(cell).center()), text);
+            }
+        }
+        EXPECT_GE(cut, 3);  // the teacher, the group and the subject of the first lesson
+    }
+    sub->close();
+    ProcessEvents();
+}
+
 // Opened over a maximized window, the window is maximized too. Its columns follow the
 // frame's size whenever it changes: maximized, restored and maximized again by its
 // buttons, dragged by its corner.
