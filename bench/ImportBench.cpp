@@ -4,9 +4,10 @@
 // import from a schedule file made of the college's own directories and loads. Each
 // stands beside its floor: the same rows written by one prepared statement in one
 // transaction, the file's reading and the checks left out. And the lessons import as the
-// user runs it, in a process started for it: its window opened on the college's own file
-// with its three study years, a month or the last study year chosen, OK pressed; its
-// time and its resident peak above the started process.
+// user runs it, in a process started for it: its window opened on the college as a
+// schedule program hands it over, its three study years in one file, a month or the last
+// study year chosen, OK pressed; its time and its resident peak above the started
+// process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,9 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
-#include <map>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -243,21 +242,6 @@ BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
 
 // ---- the lessons import as the user runs it ----
 
-// The college's own file at a scale, every study year in it, as a schedule program hands
-// it over: its lessons of no timetable project. Made once per run.
-QString scheduleOfCollege(int scale) {
-    static QTemporaryDir dir;
-    static std::map<int, QString> made;
-    if (made.count(scale)) return made[scale];
-    const QString cached = CollegeDatabasePath(scale);
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("college-x%1.mdb").arg(scale));
-    if (cached.isEmpty() || !dir.isValid() || !QFile::copy(cached, path)) return QString();
-    DbError err;
-    std::unique_ptr<Database> db = Database::open(path, true, &err);
-    if (!db || !db->execute(QStringLiteral("UPDATE UROKI SET IDR = 0"))) return QString();
-    return made[scale] = path;
-}
-
 // Pages the process holds in memory now.
 qint64 residentBytes() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -322,16 +306,16 @@ StartedImport runStarted(const QString& working, const QString& source, const QD
     return run;
 }
 
-// March of the last study year (months 1) or the whole year (10), from the college's own
-// file into its working copy without the period's lessons. The time is the started
-// process's, from the window's opening to OK's end; "peak_MB" its resident peak above
-// itself with the working file open; "lessons" those imported ("refused" 1 when the
-// period was refused).
+// March of the last study year (months 1) or the whole year (10), from the college's
+// schedule into a working copy of the college without the period's lessons. The time is
+// the started process's, from the window's opening to OK's end; "peak_MB" its resident
+// peak above itself with the working file open; "lessons" those imported ("refused" 1
+// when the period was refused).
 void BM_LessonsImportStarted(benchmark::State& state) {
     const int scale = int(state.range(0));
     const QDate from = state.range(1) == 1 ? kMarch : QDate(2022, 9, 1);
     const QDate to = state.range(1) == 1 ? kMarchEnd : QDate(2023, 6, 30);
-    const QString source = scheduleOfCollege(scale);
+    const QString source = CollegeSchedulePath(scale);
     if (source.isEmpty()) return state.SkipWithError("no schedule file");
     CollegeDatabase college(scale, false);
     if (!college.ok()) return state.SkipWithError("no college database");

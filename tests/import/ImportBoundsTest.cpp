@@ -9,11 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -25,7 +22,6 @@
 #include <functional>
 
 #include "CollegeDb.h"
-#include "CollegeGenerator.h"
 #include "db/SharedState.h"
 #include "import/Form1.h"
 #include "import/ImportCheck.h"
@@ -39,6 +35,7 @@
 #include "import/WordTableReader.h"
 #include "import/frmImport.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "support/DateKeys.h"
 #include "support/DbFixture.h"
@@ -763,49 +760,15 @@ TEST(SourceDatabaseBounds, AYearOfALargeCollegeStillImports) {
 namespace {
 
 // The benchmarks' college at a scale, every one of its three study years in the file, as
-// a schedule program hands it over: its lessons belong to no timetable project. Made by
-// the generator once per test build and kept beside the test program (without the
-// journals, which the lessons import never reads: the directories, loads and lessons are
-// the college's own).
+// a schedule program hands it over (its lessons of no timetable project, no journals:
+// the lessons import never reads them), generated once for the generator and schema of
+// the build and kept beside the test program.
 QString GeneratedSchedule(int scale) {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    const QDir cacheDir(exe.absolutePath() + QStringLiteral("/test-cache"));
-    const QString cached = cacheDir.filePath(QStringLiteral("schedule-x%1-%2-%3.mdb")
-                                                 .arg(scale)
-                                                 .arg(exe.fileName())
-                                                 .arg(exe.lastModified().toMSecsSinceEpoch()));
-    if (QFileInfo::exists(cached)) return cached;
-    QDir().mkpath(cacheDir.path());
-    // Those of earlier builds (and what a killed run left half made) are large, and no
-    // test reads them.
-    const QString earlier = QStringLiteral("schedule-x%1-%2-*").arg(scale).arg(exe.fileName());
-    for (const QString& name : cacheDir.entryList({earlier}, QDir::Files))
-        QFile::remove(cacheDir.filePath(name));
-    const QString part =
-        cached + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
-    QFile::remove(part);
-    CollegeSize size = CollegeSize::atScale(scale);
-    size.journals = false;
-    CollegeCounts counts;
-    QString error;
-    if (!GenerateCollegeDatabase(part, size, kCollegeSeed, &counts, &error)) {
-        ADD_FAILURE() << error.toStdString();
-        return QString();
-    }
-    {
-        DbError err;
-        const std::unique_ptr<Database> db = Database::open(part, true, &err);
-        if (!db || !db->execute(QStringLiteral("UPDATE UROKI SET IDR = 0"))) {
-            ADD_FAILURE() << err.text().toStdString();
-            return QString();
-        }
-    }
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(cached).constData()) !=
-        0) {
-        ADD_FAILURE() << "the schedule was not kept";
-        return QString();
-    }
-    return cached;
+    // The generator keeps the settings of its own while it writes.
+    const QString settings = SettingsFilePath();
+    const QString path = CollegeSchedulePath(scale);
+    SetSettingsFile(settings);
+    return path;
 }
 
 // The lessons of a source the import takes for a period: dated within it, of no
