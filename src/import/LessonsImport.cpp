@@ -653,16 +653,26 @@ std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QD
         if (name != QLatin1String("UROKI") && name != QLatin1String("SPNAGR") &&
             !add(name, nullptr))
             return nullptr;
-    // The lessons of the period without a timetable project: the engine gives those dated
-    // within it (a file of this program holds its dates as texts that begin with the
-    // date, a time of day or its fractions after it), the rest is let go as it is read.
+    // The lessons of the period without a timetable project, the rest let go as it is
+    // read. The engine spares the reading of the lessons plainly of another period (a
+    // date written as this program writes it, a time of day or its fractions after it,
+    // outside the period) or of a project (a number whose whole part is not 0); a date
+    // written otherwise, or a project's number as a text, is left to the reading to judge.
     ColumnOf lessonDate("DAT"), lessonProject("IDR"), lessonLoad("IDN");
     QSet<qint64> loadsOfLessons;
     SourceRowFilter lessons;
     lessons.condition = [&](const QStringList& columns, QVariantList* params) {
-        if (!lessonDate.in(columns)) return QString();
-        *params = {DateToStorage(from), DateToStorage(to.addDays(1))};
-        return QStringLiteral("DAT >= ? AND DAT < ?");
+        QStringList conditions;
+        if (lessonDate.in(columns)) {
+            conditions << QStringLiteral(
+                "(DAT >= ? AND DAT < ? OR typeof(DAT) <> 'text' OR "
+                "DAT NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
+            *params << DateToStorage(from) << DateToStorage(to.addDays(1));
+        }
+        if (lessonProject.in(columns))
+            conditions << QStringLiteral(
+                "NOT (typeof(IDR) IN ('integer', 'real') AND abs(IDR) >= 1)");
+        return conditions.join(QStringLiteral(" AND "));
     };
     lessons.keep = [&](const QStringList& columns, const QVariantList& row) {
         QDate date;

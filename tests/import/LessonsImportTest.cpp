@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <tuple>
 
 #include "db/SharedState.h"
 #include "import/Form1.h"
@@ -690,6 +691,74 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
               QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
+}
+
+// The readers' limits count the lessons the period takes, never the rest of the file: a
+// schedule that holds, beside February's lessons, as many lessons as a table may hold of
+// another study year, or of February in a timetable project, lists and imports February
+// as the schedule without them does. A lesson of February whose date is written in
+// another form a file may hold is one of the period all the same.
+TEST_F(LessonsWindowTest, OnlyTheLessonsOfThePeriodCountAgainstTheLimits) {
+    // The lessons the file holds: its own, and the many ones, each `count` lessons from
+    // `first` on, given by a view (written one by one they would take the test long).
+    const auto many = [](const QList<std::tuple<int, const char*, int, const char*>>& runs) {
+        QString view = QStringLiteral(
+            "CREATE VIEW UROKI AS SELECT ID, DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
+            "MORE, HAND FROM LESSONS");
+        for (const auto& [count, first, days, project] : runs)
+            view += QStringLiteral(
+                        " UNION ALL SELECT * FROM (WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL "
+                        "SELECT x + 1 FROM n LIMIT %1) SELECT NULL, date('%2', '+' || (x % %3) "
+                        "|| ' days'), 1 + x % 6, 3, 7, NULL, NULL, 2, 10, %4, 0, 0, 0 FROM n)")
+                        .arg(count)
+                        .arg(QString::fromLatin1(first))
+                        .arg(days)
+                        .arg(QString::fromLatin1(project));
+        return QStringList{QStringLiteral("ALTER TABLE UROKI RENAME TO LESSONS"), view};
+    };
+    const QStringList february = {"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026",
+                                  "06.02.2026"};
+    const struct {
+        const char* what;
+        QStringList extra;
+        QStringList dates;  // of the list, in its order
+        int imported;
+    } cases[] = {
+        {"another study year", many({{kMaxSourceRows, "2024-09-01", 300, "0"}}), february, 4},
+        {"February of a timetable project", many({{kMaxSourceRows, "2026-02-01", 28, "1"}}),
+         february, 4},
+        {"February of timetable projects numbered by texts and fractions",
+         many({{kMaxSourceRows / 2, "2026-02-01", 28, "'1'"},
+               {kMaxSourceRows / 2, "2026-02-01", 28, "2.5"}}),
+         february, 4},
+        {"dates written otherwise",
+         {QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                         "('09.02.2026', 1, 3, 7, 2, 10, 0), ('2026-02-10 08:30:00', 1, 3, 7, "
+                         "2, 10, '0'), (' 2026-02-11', 1, 3, 7, 2, 10, 0.5), ('01.03.2026', 1, "
+                         "3, 7, 2, 10, 0), ('2026-02-12', 1, 3, 7, 2, 10, '1')")},
+         {"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026", "06.02.2026", "09.02.2026",
+          "10.02.2026", "11.02.2026"},
+         7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+        const QString path = MakeSource(c.extra);
+        PromptScript script;
+        script.answerText(path);
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15))) << script.texts().join(u'\n').toStdString();
+        EXPECT_EQ(script.texts().size(), 1);  // the file's choice, and no refusal
+        w.Спр_ColumnClick(2);
+        EXPECT_EQ(column(w.Спр, 1), c.dates);
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+        EXPECT_EQ(
+            shell_->statusText(),
+            QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(c.imported));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")),
+                  QStringList{QString::number(c.imported)});
+    }
 }
 
 // Digits typed into the period's boxes change the period, as in every date box of the
