@@ -3,12 +3,23 @@
 // groups; March of the last study year (every group's lessons) merged by the lessons
 // import from a schedule file made of the college's own directories and loads. Each
 // stands beside its floor: the same rows written by one prepared statement in one
-// transaction, the file's reading and the checks left out.
+// transaction, the file's reading and the checks left out. And the lessons import as the
+// user runs it, in a process started for it: its window opened on the college as a
+// schedule program hands it over, its three study years in one file, a month or the last
+// study year chosen, OK pressed; its time and its resident peak above the started
+// process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -16,12 +27,14 @@
 #include "MarchChoice.h"
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "import/Form1.h"
 #include "import/ImportCheck.h"
 #include "import/ImportConfig.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportLoaders.h"
 #include "import/LessonsImport.h"
 #include "platform/Database.h"
+#include "platform/Prompt.h"
 
 namespace {
 
@@ -170,7 +183,8 @@ void BM_MergeMonthOfLessons(benchmark::State& state) {
     for (auto _ : state) {
         meter.start();
         DbError err;
-        std::unique_ptr<LessonsSource> src = LessonsSource::open(merge.source, &err);
+        std::unique_ptr<LessonsSource> src =
+            LessonsSource::open(merge.source, kMarch, kMarchEnd, &err);
         if (!src) return state.SkipWithError("the schedule file did not open");
         const LessonsMergeResult r = MergeLessons(gDatabase.get(), *src, kMarch, kMarchEnd);
         meter.stop();
@@ -225,5 +239,110 @@ void BM_MergeMonthOfLessonsHandSql(benchmark::State& state) {
     state.counters["lessons"] = double(rows.size());
 }
 BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
+
+// ---- the lessons import as the user runs it ----
+
+// Pages the process holds in memory now.
+qint64 residentBytes() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+struct StartedImport {
+    bool finished = false;
+    bool imported = false;  // "Импорт успешно завершен."; else the period was refused
+    qint64 lessons = 0;    // in the working file's period afterwards
+    qint64 peakBytes = 0;  // resident, above the process with its working file open
+    double seconds = 0;
+};
+
+// The import in a process of its own: the working file opened, the window opened on the
+// source (on 20 March 2023), the period chosen, OK pressed.
+StartedImport runStarted(const QString& working, const QString& source, const QDate& from,
+                         const QDate& to) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        StartedImport run;
+        DbError err;
+        gDatabase = Database::open(working, true, &err);
+        const qint64 idle = residentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        if (gDatabase) {
+            PromptScript script;
+            script.answerText(source);
+            auto* w = new Form1;
+            if (w->Form_Load(QDate(2023, 3, 20))) {
+                w->Dat1->setDate(from);
+                w->Dat2->setDate(to);
+                w->OKButton->click();
+                run.imported = script.texts().last() == QStringLiteral("Импорт успешно завершен.");
+                run.finished = true;
+            }
+            delete w;
+        }
+        run.seconds = double(clock.nsecsElapsed()) / 1e9;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        run.peakBytes = qint64(usage.ru_maxrss) * 1024 - idle;
+        if (gDatabase)
+            run.lessons = ValKey(gDatabase->scalar(
+                QStringLiteral("SELECT count(*) FROM UROKI WHERE DAT >= ? AND DAT <= ?"),
+                {from, to}));
+        const ssize_t written = write(fds[1], &run, sizeof run);
+        _exit(written == sizeof run ? 0 : 1);
+    }
+    close(fds[1]);
+    StartedImport run;
+    const ssize_t got = read(fds[0], &run, sizeof run);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != sizeof run || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return run;
+}
+
+// March of the last study year (months 1) or the whole year (10), from the college's
+// schedule into a working copy of the college without the period's lessons. The time is
+// the started process's, from the window's opening to OK's end; "peak_MB" its resident
+// peak above itself with the working file open; "lessons" those imported ("refused" 1
+// when the period was refused).
+void BM_LessonsImportStarted(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const QDate from = state.range(1) == 1 ? kMarch : QDate(2022, 9, 1);
+    const QDate to = state.range(1) == 1 ? kMarchEnd : QDate(2023, 6, 30);
+    const QString source = CollegeSchedulePath(scale);
+    if (source.isEmpty()) return state.SkipWithError("no schedule file");
+    CollegeDatabase college(scale, false);
+    if (!college.ok()) return state.SkipWithError("no college database");
+    auto removePeriod = [&] {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(college.path(), true, &err);
+        return db && db->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT >= ? AND DAT <= ?"),
+                                 {from, to});
+    };
+    StartedImport last;
+    double peak = 0;
+    for (auto _ : state) {
+        if (!removePeriod()) return state.SkipWithError("the working copy did not open");
+        last = runStarted(college.path(), source, from, to);
+        if (!last.finished) return state.SkipWithError("the import did not run to its end");
+        state.SetIterationTime(last.seconds);
+        peak = std::max(peak, double(last.peakBytes) / (1024 * 1024));
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["lessons"] = double(last.lessons);
+    state.counters["refused"] = last.imported ? 0 : 1;
+}
+BENCHMARK(BM_LessonsImportStarted)
+    ->ArgNames({"x", "months"})
+    ->ArgsProduct({{1, 5}, {1, 10}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -3,7 +3,9 @@
 # prints one table: per operation the median time at 1x and 5x, the statements per run,
 # and beside it the floor (the benchmark of the same name ending in "HandSql": the same
 # rows read or written by hand-written SQL) with the operation's time as a multiple of it.
-# Then the start-up both ways: in-process, and as the user waits with the splash.
+# Then the start-up both ways: in-process, and as the user waits with the splash; and the
+# benchmarks run in a process started for them (the lessons import as the user runs it),
+# each with its time and its resident peak above that process.
 # Each benchmark runs 9 times (0.2 s or more each) and the median counts; the repetitions
 # of all of them run in a random order, so that an operation and its floor meet the same
 # load of the machine. The benchmarks that only read share one open copy of the college
@@ -29,14 +31,15 @@ build-bench/tessora_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 \
     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
     --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null
 python3 - "$out" build-bench/bench-cache <<'PY'
-import glob, json, os, sys
+import glob, json, os, re, sys
 
 data = json.load(open(sys.argv[1]))
 times = {}   # (operation, size) -> ms
 stmts = {}   # (operation, size) -> statements per run
 order = []
 for b in data["benchmarks"]:
-    if b.get("aggregate_name", "median") != "median":
+    # Those run in a process of their own are reported below.
+    if b.get("aggregate_name", "median") != "median" or "peak_MB" in b:
         continue
     name = b["run_name"]
     op, _, size = name.partition("/x:")
@@ -84,6 +87,16 @@ for size in ("1", "5"):
               "waits (the one-second splash included)" %
               (size, "-" if inside is None else "%.0f" % inside,
                "-" if seen is None else "%.0f" % seen))
+
+# The benchmarks run in a process started for them: their time and resident peak.
+for b in data["benchmarks"]:
+    if b.get("aggregate_name", "median") != "median" or "peak_MB" not in b:
+        continue
+    ms = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    print("%s: %.1f s, resident peak %.0f MB above the started process, %s" %
+          (re.sub(r"/iterations:\d+|/manual_time", "", b["run_name"]).removeprefix("BM_"),
+           ms / 1000, b["peak_MB"],
+           "refused" if b.get("refused") else "%.0f lessons" % b.get("lessons", 0)))
 
 cache = sys.argv[2]
 for size in ("1", "5"):

@@ -45,6 +45,11 @@ set(tessora_gui_suites
   # services
   AssistantTest SupportLetterTest)
 
+# The lessons import of the benchmarks' college, which a test program generates the first
+# time (at 5x, minutes under the sanitizers): more time than the others.
+set(tessora_long_tests
+  "^import\\.SourceDatabaseBounds\\.(AMonthAndAYearOfTheGeneratedCollegeImport|AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused)$")
+
 list(JOIN tessora_sweep_tests "|" tessora_sweep_regex)
 list(JOIN tessora_gui_suites "|" tessora_gui_regex)
 # "<folder>.<Suite>.<Test>", or "<folder>.<Instance>/<Suite>.<Test>/<Case>" for a
@@ -61,5 +66,8 @@ foreach(tessora_list IN LISTS TESSORA_TEST_LISTS)
       set(tessora_label fast)
     endif()
     set_tests_properties("${tessora_test}" PROPERTIES LABELS ${tessora_label})
+    if(tessora_test MATCHES "${tessora_long_tests}")
+      set_tests_properties("${tessora_test}" PROPERTIES TIMEOUT 1200)
+    endif()
   endforeach()
 endforeach()

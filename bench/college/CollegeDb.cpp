@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -41,19 +42,20 @@ QString cacheFolder() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-cache"));
 }
 
-QString cachedName(int scale, quint32 seed) {
+QString cachedName(int scale, quint32 seed, const char* kind = "college") {
     return QDir(cacheFolder())
-        .filePath(QStringLiteral("college-x%1-seed%2-v%3-%4.mdb")
+        .filePath(QStringLiteral("%1-x%2-seed%3-v%4-%5.mdb")
+                      .arg(QString::fromLatin1(kind))
                       .arg(scale)
                       .arg(seed)
                       .arg(kGeneratorVersion)
                       .arg(schemaFingerprint()));
 }
 
-}  // namespace
-
-QString CollegeDatabasePath(int scale, quint32 seed) {
-    const QString cached = cachedName(scale, seed);
+// The cached file, generated at `size` when it is not there yet; `finish` works on the
+// new file before it takes its name.
+QString generated(const QString& cached, int scale, const CollegeSize& size, quint32 seed,
+                  const std::function<bool(const QString&)>& finish = nullptr) {
     if (QFileInfo::exists(cached)) return cached;
     if (!QDir().mkpath(cacheFolder())) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(cacheFolder()));
@@ -71,7 +73,7 @@ QString CollegeDatabasePath(int scale, quint32 seed) {
     CollegeCounts counts;
     QString error;
     const bool made =
-        GenerateCollegeDatabase(part, CollegeSize::atScale(scale), seed, &counts, &error);
+        GenerateCollegeDatabase(part, size, seed, &counts, &error) && (!finish || finish(part));
     SetSettingsFile(QString());
     if (!made) {
         std::fprintf(stderr, "college database x%d: %s\n", scale, qPrintable(error));
@@ -88,6 +90,23 @@ QString CollegeDatabasePath(int scale, quint32 seed) {
     }
     QFile::remove(part);
     return cached;
+}
+
+}  // namespace
+
+QString CollegeDatabasePath(int scale, quint32 seed) {
+    return generated(cachedName(scale, seed), scale, CollegeSize::atScale(scale), seed);
+}
+
+QString CollegeSchedulePath(int scale, quint32 seed) {
+    CollegeSize size = CollegeSize::atScale(scale);
+    size.journals = false;
+    return generated(cachedName(scale, seed, "schedule"), scale, size, seed,
+                     [](const QString& path) {
+                         DbError err;
+                         const std::unique_ptr<Database> db = Database::open(path, true, &err);
+                         return db && db->execute(QStringLiteral("UPDATE UROKI SET IDR = 0"));
+                     });
 }
 
 QString CollegeDatabaseCounts(int scale, quint32 seed) {

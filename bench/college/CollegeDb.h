@@ -19,6 +19,10 @@ constexpr quint32 kCollegeSeed = 20230315;
 QString CollegeDatabasePath(int scale, quint32 seed = kCollegeSeed);
 // The counts written beside the cached file when it was generated (empty if unknown).
 QString CollegeDatabaseCounts(int scale, quint32 seed = kCollegeSeed);
+// The same college as a schedule program hands it over to the lessons import: its
+// directories, teaching load and lessons (of no timetable project), without absences
+// and grades; cached beside it the same way, generated on first use.
+QString CollegeSchedulePath(int scale, quint32 seed = kCollegeSeed);
 
 // A working copy of the cached college in a temporary program folder with a settings
 // file of its own. With open set, the copy is opened exclusively as gDatabase, and the

@@ -583,6 +583,7 @@ private:
     // A monthly grade, dated the month's first day, for every student studying then in
     // each subject the group had lessons of that month (all but the passed one).
     void monthlyGrades(PairSemester& ps, const QDate& semesterStart, const QDate& inMonth) {
+        if (!size_.journals) return;
         const QDate first(inMonth.year(), inMonth.month(), 1);
         for (int k = 0; k < ps.members(); ++k) {
             for (int s = 0; s < kSubjectsPerSemester; ++s) {
@@ -630,6 +631,7 @@ private:
     // The final grade of every subject, at the semester's end, for every student still
     // studying then.
     void finalGrades(const PairSemester& ps, const QDate& to) {
+        if (!size_.journals) return;
         for (int k = 0; k < ps.members(); ++k) {
             for (int s = 0; s < kSubjectsPerSemester; ++s) {
                 for (const Student& st : students_[ps.g0 + k]) {
@@ -654,6 +656,7 @@ private:
                       l.link);
             ++c_.lessons;
         }
+        if (!size_.journals) return;
         for (Student& st : students_[g]) {
             if (l.subgroup != 0 && st.subgroup != l.subgroup) continue;
             if (st.expelledOn.isValid() && day > st.expelledOn) continue;

@@ -20,6 +20,9 @@ struct CollegeSize {
     int lessonsPerDay = 6;
     qint64 absences = 2000000;  // about: rows of POS
     qint64 grades = 1000000;    // about: rows of USP, of every kind
+    // False: no absences and no grades at all; the directories, the teaching load and
+    // the lessons are written as they are with them (for what reads no journal).
+    bool journals = true;
 
     // The default college times scale (scale 1 is the default).
     static CollegeSize atScale(int scale);

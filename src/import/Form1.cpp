@@ -119,22 +119,6 @@ bool Form1::Form_Load(const QDate& today) {
     }
     SaveSetting(kUser, QStringLiteral("frmImpFile"), path);
     WindowKind = gSprKind;
-    DbError err;
-    try {
-        Source = LessonsSource::open(path, &err);
-    } catch (const std::bad_alloc&) {
-        ShowStatus(QStringLiteral("Файл не был открыт."));
-        MsgBox(kImportOutOfMemory, vbExclamation);
-        return false;
-    }
-    if (!Source) {
-        ShowStatus(QStringLiteral("Файл не был открыт."));
-        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + path +
-                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
-                   err.description,
-               vbExclamation);
-        return false;
-    }
     SourcePath = path;
     const QStringList captions =
         ApplySchoolTermsArray({QString(), QStringLiteral("Дата"), QStringLiteral("№ урока"),
@@ -146,7 +130,8 @@ bool Form1::Form_Load(const QDate& today) {
     SetupListViewColumns(Спр, cap, {0, 2, 2, 0, 0, 2, 0});
     if (layout()) layout()->activate();
     fitColumns();
-    // A list memory cannot hold closes the window before it is seen.
+    // A file that cannot be read, or a list memory cannot hold, closes the window before
+    // it is seen.
     return refImp();
 }
 
@@ -203,9 +188,15 @@ bool Form1::refImp() {
     ShowStatus(QStringLiteral("Идет обновление списков..."));
     Спр->setUpdatesEnabled(false);
     Спр->clear();
+    // What the last period took is let go before the next is read.
+    Source.reset();
+    PeriodRefusal.clear();
+    DbError err;
+    bool periodTooLarge = false;
     bool listed = false;
     QList<QTreeWidgetItem*> items;
     try {
+        Source = LessonsSource::open(SourcePath, Dat1->date(), Dat2->date(), &err, &periodTooLarge);
         QList<LessonListRow> rows;
         listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
         MakeRoomForList(rows.size(), 7);
@@ -218,6 +209,7 @@ bool Form1::refImp() {
         }
     } catch (const std::bad_alloc&) {
         qDeleteAll(items);
+        Source.reset();
         Спр->setUpdatesEnabled(true);
         MsgBox(kImportOutOfMemory, vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
@@ -225,6 +217,22 @@ bool Form1::refImp() {
     }
     Спр->addTopLevelItems(items);
     Спр->setUpdatesEnabled(true);
+    if (!Source && periodTooLarge) {
+        // Nothing is built from a period that takes more than the import holds: a
+        // shorter one may be chosen.
+        PeriodRefusal = err.description;
+        MsgBox(PeriodRefusal, vbExclamation);
+        ShowStatus(QStringLiteral("Выберите более короткий период."));
+        return true;
+    }
+    if (!Source) {
+        ShowStatus(QStringLiteral("Файл не был открыт."));
+        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + SourcePath +
+                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
+                   err.description,
+               vbExclamation);
+        return false;
+    }
     // Longer names than the window holds: it widens for them, until the user sizes it
     // himself (its first fit comes with its first show).
     if (activation_.fitted() && sizeHint().width() > width()) activation_.fit();
@@ -235,7 +243,12 @@ bool Form1::refImp() {
 
 void Form1::Dat1_CloseUp() {
     const qint64 days = qAbs(Dat1->date().daysTo(Dat2->date()));
-    refImp();
+    // A list that failed ends the import, as it does when the window opens: what the
+    // user did not see is never imported.
+    if (!refImp()) {
+        closeWindow();
+        return;
+    }
     // The note comes after the list, which would otherwise overwrite it at once.
     if (days > 31) ShowStatus(QStringLiteral("Период не должен быть больше 31 дня."));
 }
@@ -254,6 +267,13 @@ void Form1::OKButton_Click() { importNew(); }
 void Form1::CancelButton_Click() { closeWindow(); }
 
 void Form1::importNew() {
+    if (!PeriodRefusal.isEmpty()) {
+        // The period's lessons were never read: nothing to merge, and the window stays for
+        // a shorter period.
+        MsgBox(PeriodRefusal, vbExclamation);
+        ShowStatus(QStringLiteral("Выберите более короткий период."));
+        return;
+    }
     LessonsMergeResult result;
     bool memoryShort = false;
     try {
@@ -272,17 +292,9 @@ void Form1::importNew() {
         ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
                    QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));
     } else {
-        // The reason the merge stopped: a value its working field does not take, named
-        // with the source's table, record and field; a write the database refused; or the
-        // source's own fault (a row without a name, a missing table).
-        QString message = QStringLiteral("Ошибка записи, данные не удалось импортировать.");
-        if (!result.refusedAt.isEmpty())
-            message += QLatin1Char(' ') + result.refusedAt + QStringLiteral(" Ошибка: ") +
-                       result.error.text();
-        else if (!result.error.ok())
-            message =
-                QStringLiteral("Данные не удалось импортировать. Ошибка: ") + result.error.text();
-        MsgBox(message, vbExclamation);
+        // The reason the merge stopped, with the source's table and record where it
+        // stopped.
+        MsgBox(LessonsMergeFailureText(result), vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
     }
     closeWindow();
@@ -302,8 +314,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The least size it is usable at: the period's boxes in the toolbar, three lessons.
+    // The least size it is usable at: the period's boxes in the toolbar, three lessons,
+    // and every column at its least width (its caption, a date whole) within the list's
+    // width, so that none is ever behind a sideways scroll bar.
     Спр->setMinimumHeight(LeastViewHeight(Спр));
+    QList<int> floors, targets;
+    columnWants(&floors, &targets);
+    Спр->setMinimumWidth(ListWidthForFloors(kDivisors, floors) + 2 * Спр->frameWidth() +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     Toolbar1->setMinimumWidth(Toolbar1->sizeHint().width());
     activation_.fitOnce();
     activation_.shown();

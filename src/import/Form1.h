@@ -26,19 +26,26 @@ public:
     // The default period, the file choice and the first list. False: the window
     // closes before it is seen. `today` stands for the current date.
     bool Form_Load(const QDate& today = QDate::currentDate());
-    // False when memory could not hold the list: the user is told, the list is empty.
+    // The source read for the window's period and its lessons listed. False when the
+    // import ends here (the user is told): the file could not be read, or memory could
+    // not hold what the period takes. A period that takes more than the readers' limits
+    // is refused with an empty list (PeriodRefusal), and a shorter one may be chosen.
     bool refImp();
     void Dat1_CloseUp();
     void Dat2_CloseUp();
     void Спр_ColumnClick(int header);
     void OKButton_Click();
     void CancelButton_Click();
-    // The merge of the source for the window's period; closes the window.
+    // The merge of the source for the window's period; closes the window. A period
+    // refused is refused again, and the window stays.
     void importNew();
 
     DirectoryKind WindowKind = kKindLessons;
     QString SourcePath;
+    // What the source holds for the period the list shows, as read for it; nullptr
+    // while the period is refused (PeriodRefusal says why).
     std::unique_ptr<LessonsSource> Source;
+    QString PeriodRefusal;
     int SortColumn = 0;
     bool SortDescending = false;
 

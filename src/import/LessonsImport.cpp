@@ -4,9 +4,11 @@
 #include <QSet>
 #include <algorithm>
 
+#include "db/DirectoryKind.h"
 #include "db/SharedState.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
+#include "record_editor/CardFields.h"
 
 namespace {
 
@@ -24,6 +26,23 @@ QString keyText(const QVariant& v) {
 
 // A name that is missing, or nothing but blanks, names nothing.
 bool emptyName(const QVariant& v) { return isNull(v) || TrimmedText(v.toString()).isEmpty(); }
+
+// Whether the record card of the table's directory never saves the field empty: a text
+// it requires (as its check of the required fields takes them), in either wording.
+bool cardRequiresText(const char* table, const char* field) {
+    for (const DirectoryKindDef& d : DirectoryKindDefs()) {
+        if (qstricmp(d.table, table) != 0) continue;
+        const CardKindDef* card = FindCardKind(d.kind);
+        if (!card) continue;
+        for (const QList<CardField>* fields : {&card->fields, &card->schoolFields})
+            for (const CardField& f : *fields)
+                if ((f.required == 1 || f.required == 2) &&
+                    (f.kind == kFieldText || f.kind == kFieldLessonTimes) &&
+                    f.name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                    return true;
+    }
+    return false;
+}
 
 // A number read as the program reads keys and subgroups: Null and the empty text are 0.
 qint64 num0(const QVariant& v) {
@@ -77,11 +96,24 @@ QString listText(const QVariant& v) {
     return s;
 }
 
+// A lesson the import takes for the period: dated within it, of no timetable project.
+bool lessonOfPeriod(const QVariant& dat, const QVariant& idr, const QDate& from, const QDate& to,
+                    QDate* date) {
+    *date = dateOf(dat);
+    if (!date->isValid() || *date < from || *date > to) return false;
+    return num0(idr) == 0;  // no timetable project: 0 or empty
+}
+
 bool inPeriodWithoutProject(const Reader& lessons, int i, const QDate& from, const QDate& to,
                             QDate* date) {
-    *date = dateOf(lessons(i, "DAT"));
-    if (!date->isValid() || *date < from || *date > to) return false;
-    return num0(lessons(i, "IDR")) == 0;  // no timetable project: 0 or empty
+    return lessonOfPeriod(lessons(i, "DAT"), lessons(i, "IDR"), from, to, date);
+}
+
+// Whether a teaching load's dates meet the period (both set).
+bool loadMeetsPeriod(const QVariant& datnn, const QVariant& datkk, const QDate& from,
+                     const QDate& to) {
+    const QDate start = dateOf(datnn), end = dateOf(datkk);
+    return start.isValid() && end.isValid() && start <= to && end >= from;
 }
 
 // ---------------------------------------------------------------- the merge
@@ -112,21 +144,36 @@ private:
         if (error_.ok()) error_ = {kErrEngineBase, QStringLiteral("Ошибка записи.")};
         return false;
     }
-    bool nameless(const char* table) {
-        return fail(kErrConstraint,
-                    QStringLiteral("В таблице %1 источника есть строка без наименования.")
-                        .arg(QString::fromLatin1(table)));
+    // The working database refused the write of the source row being merged.
+    bool writeFail(const char* table) {
+        refusedAt_ = recordAt(table) + QLatin1Char('.');
+        return dbFail();
+    }
+    // A field of the source row being merged that the record card would not leave empty
+    // is empty (or nothing but blanks).
+    bool emptyField(const char* table, const char* field) {
+        return fail(kErrConstraint, fieldAt(table, field) + QStringLiteral(" не заполнено."));
     }
 
-    // Where the value being written comes from, as the messages name it.
+    // Where the row or value being written comes from, as the messages name it.
+    QString recordAt(const char* table) const {
+        return QStringLiteral("В таблице %1 источника у записи %2")
+            .arg(QString::fromLatin1(table), record_);
+    }
     QString fieldAt(const char* table, const char* field) const {
-        return QStringLiteral("В таблице %1 источника у записи %2 поле %3")
-            .arg(QString::fromLatin1(table), record_, QString::fromLatin1(field));
+        return recordAt(table) + QStringLiteral(" поле ") + QString::fromLatin1(field);
+    }
+    bool required(const char* table, const char* field) {
+        const QString key = QString::fromLatin1(table) + QLatin1Char('.') + QLatin1String(field);
+        auto it = required_.constFind(key);
+        if (it == required_.constEnd()) it = required_.insert(key, cardRequiresText(table, field));
+        return it.value();
     }
 
     // The value converted for a working field; false (with the error) when refused. A
     // text is trimmed as the record card trims it, and that one text is checked and
-    // stored.
+    // stored; empty, it is stored as the card stores it (as no value), and a field the
+    // card requires refuses it.
     bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
         FieldInfo info;
         db_->clearError();
@@ -148,6 +195,12 @@ private:
                     kErrConstraint,
                     fieldAt(table, field) + QStringLiteral(" содержит управляющий символ или знак "
                                                            "направления письма."));
+        }
+        if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) &&
+            (isNull(value) ||
+             (value.typeId() == QMetaType::QString && value.toString().isEmpty()))) {
+            if (required(table, field)) return emptyField(table, field);
+            value = QVariant();
         }
         DbError e;
         if (!ConvertForField(value, info.kind, info.size, info.name, out, &e)) {
@@ -185,7 +238,7 @@ private:
             params << stored;
         }
         params << tail;
-        if (!db_->execute(sql, params)) return dbFail();
+        if (!db_->execute(sql, params)) return writeFail(table);
         return true;
     }
 
@@ -215,7 +268,8 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDO", "NAIM");
             const QVariant sokr = r(i, "SOKR"), naim = r(i, "NAIM");
-            if (isNull(sokr) || emptyName(naim)) return nameless("SPOTD");
+            if (emptyName(sokr)) return emptyField("SPOTD", "SOKR");
+            if (emptyName(naim)) return emptyField("SPOTD", "NAIM");
             const QString key = join({keyText(sokr), keyText(naim)});
             auto it = specialityMap_.constFind(key);
             if (it != specialityMap_.constEnd()) {
@@ -241,7 +295,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDP", "FAMIO");
             const QVariant famio = r(i, "FAMIO");
-            if (emptyName(famio)) return nameless("SPPREP");
+            if (emptyName(famio)) return emptyField("SPPREP", "FAMIO");
             const QString key = keyText(famio);
             auto it = teacherMap_.constFind(key);
             if (it != teacherMap_.constEnd()) {
@@ -270,7 +324,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDZ", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (emptyName(naim)) return nameless("SPTIPZ");
+            if (emptyName(naim)) return emptyField("SPTIPZ", "NAIM");
             auto it = map.constFind(keyText(naim));
             if (it != map.constEnd()) {
                 if (!write(QStringLiteral("UPDATE SPTIPZ SET MEMO = ? WHERE IDZ = ?"), "SPTIPZ",
@@ -303,9 +357,10 @@ private:
             auto speciality = srcSpeciality_.constFind(num0(r(i, "IDO")));
             if (speciality == srcSpeciality_.constEnd())
                 return fail(kErrConstraint,
-                            QStringLiteral("Группа \"%1\" источника не связана со специальностью.")
-                                .arg(TrimmedText(naim.toString())));
-            if (emptyName(naim)) return nameless("SPGRUP");
+                            fieldAt("SPGRUP", "IDO") +
+                                QStringLiteral(" не называет ни одной специальности таблицы SPOTD "
+                                               "источника."));
+            if (emptyName(naim)) return emptyField("SPGRUP", "NAIM");
             const qint64 ido = specialityMap_.value(speciality.value(), 0);
             const QString key =
                 join({QString::number(ido), QString::number(num0(r(i, "KURS"))), keyText(naim)});
@@ -340,7 +395,7 @@ private:
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDD", "NAIM");
             const QVariant naim = r(i, "NAIM");
-            if (emptyName(naim)) return nameless("SPPRED");
+            if (emptyName(naim)) return emptyField("SPPRED", "NAIM");
             const QString key = keyText(naim);
             auto it = subjectMap_.constFind(key);
             if (it != subjectMap_.constEnd()) {
@@ -388,11 +443,10 @@ private:
         }
         const Reader r(src_.table(QStringLiteral("SPNAGR")));
         QList<int> order;
-        for (int i = 0; i < r.size(); ++i) {
-            const QDate start = dateOf(r(i, "DATNN")), end = dateOf(r(i, "DATKK"));
-            const bool overlaps = start.isValid() && end.isValid() && start <= to && end >= from;
-            if (overlaps || needed.contains(num0(r(i, "IDN")))) order << i;
-        }
+        for (int i = 0; i < r.size(); ++i)
+            if (loadMeetsPeriod(r(i, "DATNN"), r(i, "DATKK"), from, to) ||
+                needed.contains(num0(r(i, "IDN"))))
+                order << i;
         std::stable_sort(order.begin(), order.end(), [&r](int a, int b) {
             const qint64 la = num0(r(a, "IDNN")), lb = num0(r(b, "IDNN"));
             if (la != lb) return la < lb;
@@ -456,7 +510,7 @@ private:
                 if (role == Head &&
                     !db_->execute(QStringLiteral("UPDATE SPNAGR SET IDNN = IDN WHERE IDN = ?"),
                                   {idn}))
-                    return dbFail();
+                    return writeFail("SPNAGR");
                 map.insert(key, idn);
             }
             if (role == Head) {
@@ -530,29 +584,114 @@ private:
     Database* db_;
     const LessonsSource& src_;
     DbError error_;
-    QString refusedAt_;  // the source's table, record and field of a value refused
-    QString record_;     // the source row being merged, as messages name it
+    QString refusedAt_;              // the source's table, record and field of a value refused
+    QHash<QString, bool> required_;  // "TABLE.FIELD": a text the card requires
+    QString record_;                 // the source row being merged, as messages name it
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
 };
 
+// The place of a field among a table's columns, found once for all its rows.
+class ColumnOf {
+public:
+    explicit ColumnOf(const char* name) : name_(QString::fromLatin1(name)) {}
+    QVariant operator()(const QStringList& columns, const QVariantList& row) {
+        if (index_ == kUnknown) {
+            index_ = -1;
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns.at(i).compare(name_, Qt::CaseInsensitive) == 0) index_ = i;
+        }
+        return index_ >= 0 ? row.value(index_) : QVariant();
+    }
+    bool in(const QStringList& columns) const {
+        return columns.contains(name_, Qt::CaseInsensitive);
+    }
+
+private:
+    static constexpr int kUnknown = -2;
+    QString name_;
+    int index_ = kUnknown;
+};
+
+DbError periodRefusal(const QString& table, const QDate& from, const QDate& to) {
+    return {kErrNotDatabase,
+            QStringLiteral("За период с %1 по %2 в таблице \"%3\" источника слишком много данных "
+                           "для импорта (не более %4 строк и %5 МБ). Выберите более короткий "
+                           "период.")
+                .arg(from.toString(QStringLiteral("dd.MM.yyyy")),
+                     to.toString(QStringLiteral("dd.MM.yyyy")), table)
+                .arg(kMaxSourceRows)
+                .arg(kMaxSourceMemory / (1024 * 1024))};
+}
+
 }  // namespace
 
-std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, DbError* err) {
+std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QDate& from,
+                                                   const QDate& to, DbError* err,
+                                                   bool* periodTooLarge) {
+    if (periodTooLarge) *periodTooLarge = false;
     std::unique_ptr<SourceDatabase> db = SourceDatabase::open(path, err);
     if (!db) return nullptr;
     QList<std::pair<QString, SourceTable>> tables;
-    for (const QString& name : kSourceTables) {
-        if (!db->hasTable(name)) continue;
+    auto add = [&](const QString& name, const SourceRowFilter* filter) {
+        if (!db->hasTable(name)) return true;
         SourceTable t;
         DbError readErr;
-        if (!db->readTable(name, &t, &readErr)) {
-            *err = readErr;
-            return nullptr;
+        if (!(filter ? db->readTable(name, *filter, &t, &readErr)
+                     : db->readTable(name, &t, &readErr))) {
+            // Rows the period takes past the limits: a shorter period takes fewer.
+            const bool tooLarge = filter && db->overLimits();
+            if (periodTooLarge) *periodTooLarge = tooLarge;
+            *err = tooLarge ? periodRefusal(db->tableName(name), from, to) : readErr;
+            return false;
         }
-        tables.append({name, t});
-    }
+        tables.append({name, std::move(t)});
+        return true;
+    };
+    // The directories the merge takes whole.
+    for (const QString& name : kSourceTables)
+        if (name != QLatin1String("UROKI") && name != QLatin1String("SPNAGR") &&
+            !add(name, nullptr))
+            return nullptr;
+    // The lessons of the period without a timetable project, the rest let go as it is
+    // read. The engine spares the reading of the lessons plainly of another period (a
+    // date written as this program writes it, a time of day or its fractions after it,
+    // outside the period) or of a project (a number whose whole part is not 0); a date
+    // written otherwise, or a project's number as a text, is left to the reading to judge.
+    ColumnOf lessonDate("DAT"), lessonProject("IDR"), lessonLoad("IDN");
+    QSet<qint64> loadsOfLessons;
+    SourceRowFilter lessons;
+    lessons.condition = [&](const QStringList& columns, QVariantList* params) {
+        QStringList conditions;
+        if (lessonDate.in(columns)) {
+            conditions << QStringLiteral(
+                "(DAT >= ? AND DAT < ? OR typeof(DAT) <> 'text' OR "
+                "DAT NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
+            *params << DateToStorage(from) << DateToStorage(to.addDays(1));
+        }
+        if (lessonProject.in(columns))
+            conditions << QStringLiteral(
+                "NOT (typeof(IDR) IN ('integer', 'real') AND abs(IDR) >= 1)");
+        return conditions.join(QStringLiteral(" AND "));
+    };
+    lessons.keep = [&](const QStringList& columns, const QVariantList& row) {
+        QDate date;
+        if (!lessonOfPeriod(lessonDate(columns, row), lessonProject(columns, row), from, to, &date))
+            return false;
+        loadsOfLessons.insert(num0(lessonLoad(columns, row)));
+        return true;
+    };
+    if (!add(QStringLiteral("UROKI"), &lessons)) return nullptr;
+    // The teaching loads the merge takes: those whose dates meet the period, and those a
+    // lesson of the period refers to.
+    ColumnOf loadStart("DATNN"), loadEnd("DATKK"), loadKey("IDN");
+    SourceRowFilter loads;
+    loads.keep = [&](const QStringList& columns, const QVariantList& row) {
+        return loadMeetsPeriod(loadStart(columns, row), loadEnd(columns, row), from, to) ||
+               loadsOfLessons.contains(num0(loadKey(columns, row)));
+    };
+    if (!add(QStringLiteral("SPNAGR"), &loads)) return nullptr;
     return fromTables(tables);
 }
 
@@ -648,6 +787,13 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
     result.ok = true;
     result.lessonsAdded = added;
     return result;
+}
+
+QString LessonsMergeFailureText(const LessonsMergeResult& result) {
+    QString text = QStringLiteral("Ошибка записи, данные не удалось импортировать.");
+    if (!result.refusedAt.isEmpty()) text += QLatin1Char(' ') + result.refusedAt;
+    if (!result.error.ok()) text += QStringLiteral(" Ошибка: ") + result.error.text();
+    return text;
 }
 
 void DefaultLessonsPeriod(const QDate& today, QDate* from, QDate* to) {

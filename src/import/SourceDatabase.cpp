@@ -122,8 +122,10 @@ public:
                       });
         return names_;
     }
-    bool readTable(const QString& table, SourceTable* out, DbError* err) override {
+    bool readRows(const QString& table, const SourceRowFilter* filter, SourceTable* out,
+                  DbError* err) override {
         *out = SourceTable();
+        overLimits_ = false;
         const QString real = tableName(table);
         if (real.isEmpty()) {
             *err = tableMissing(table);
@@ -152,19 +154,28 @@ public:
             return false;
         }
         QString sql = select;
+        QVariantList params;
+        if (filter && filter->condition) {
+            const QString condition = filter->condition(columns, &params);
+            if (!condition.isEmpty()) sql += QStringLiteral(" WHERE ") + condition;
+        }
         if (withRowid.toLongLong() == 1) sql += QStringLiteral(" ORDER BY rowid");
         // Rows are counted as they come, never first as a whole: a view may give rows
-        // without end.
+        // without end. Rows the filter lets go count nothing.
         const qint64 heldBefore = held_;
         bool over = false;
-        const bool read = db_->readRows(sql, &out->columns, [&](const QVariantList& row) {
-            if (out->rows.size() >= kMaxSourceRows || !hold(row)) {
-                over = true;
-                return false;
-            }
-            out->rows << row;
-            return true;
-        });
+        const bool read = db_->readRows(
+            sql, &out->columns,
+            [&](const QVariantList& row) {
+                if (filter && filter->keep && !filter->keep(out->columns, row)) return true;
+                if (out->rows.size() >= kMaxSourceRows || !hold(row)) {
+                    over = true;
+                    return false;
+                }
+                out->rows << row;
+                return true;
+            },
+            params);
         if (!read || over) {
             *out = SourceTable();
             held_ = heldBefore;
@@ -174,6 +185,8 @@ public:
             return false;
         }
         if (over || (!read && db_->lastError().number == kErrValueTooLong)) {
+            // A value too long is the file's, whatever rows are kept.
+            overLimits_ = over;
             *err = tooLarge(real);
             return false;
         }
@@ -251,8 +264,10 @@ public:
     Kind kind() const override { return Kind::Jet; }
     QStringList tableNames() override { return names_; }
 
-    bool readTable(const QString& table, SourceTable* out, DbError* err) override {
+    bool readRows(const QString& table, const SourceRowFilter* filter, SourceTable* out,
+                  DbError* err) override {
         *out = SourceTable();
+        overLimits_ = false;
         int index = -1;
         for (int i = 0; i < names_.size(); ++i)
             if (names_.at(i).compare(table, Qt::CaseInsensitive) == 0) index = i;
@@ -278,7 +293,10 @@ public:
             *err = TooManyColumnsError(names_.at(index), kMaxSourceColumns);
             return false;
         }
-        if (def->num_rows > unsigned(kMaxSourceRows)) {
+        // A whole table is refused by the count its catalog claims; a filtered one is read
+        // through, and only the rows kept count.
+        if (!filter && def->num_rows > unsigned(kMaxSourceRows)) {
+            overLimits_ = true;
             *err = tooLarge(names_.at(index));
             return false;
         }
@@ -294,13 +312,14 @@ public:
         mdb_rewind_table(def);
         const qint64 heldBefore = held_;
         auto refuse = [&] {
+            overLimits_ = true;
             *err = tooLarge(names_.at(index));
             *out = SourceTable();
             held_ = heldBefore;
             return false;
         };
         while (mdb_fetch_row(def)) {
-            if (out->rows.size() >= kMaxSourceRows) return refuse();
+            if (!filter && out->rows.size() >= kMaxSourceRows) return refuse();
             QVariantList row;
             row.reserve(int(n));
             for (unsigned int i = 0; i < n; ++i) {
@@ -308,7 +327,8 @@ public:
                 const QString text = QString::fromUtf8(buffers[i].data(), len);
                 row << typedValue(types[i], text, len);
             }
-            if (!hold(row)) return refuse();
+            if (filter && filter->keep && !filter->keep(out->columns, row)) continue;
+            if (out->rows.size() >= kMaxSourceRows || !hold(row)) return refuse();
             out->rows << row;
         }
         return true;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "platform/Database.h"
@@ -21,11 +22,13 @@ struct SourceTable {
     int column(const QString& name) const;
 };
 
-// Limits kept whatever a file claims. What the rows of a source cost the whole import
-// is about three and a half times what they take as read (the lists of the windows,
-// the check and the merge build from them), and the largest source the limits let in
-// is imported within 512 MB: a schedule of kMaxSourceRows lessons (about 540 bytes
-// each as read) beside its directories, or as many students as kMaxSourceMemory holds.
+// Limits kept whatever a file claims. They count the rows a read keeps: a whole table,
+// or the rows of it a filter takes (the lessons of a period), never the rows let go as
+// they are read. What the rows of a source cost the whole import is about three and a
+// half times what they take as read (the lists of the windows, the check and the merge
+// build from them), and the largest source the limits let in is imported within 512 MB:
+// a schedule of kMaxSourceRows lessons (about 540 bytes each as read) beside its
+// directories, or as many students as kMaxSourceMemory holds.
 inline constexpr int kMaxSourceRows = 200000;
 inline constexpr int kMaxSourceColumns = 256;
 // What the rows read from one source may take in memory together, each value counted
@@ -40,6 +43,16 @@ inline constexpr qint64 kMaxSourceSteps = 100000000;
 
 // What holding one row of values read from a source costs in memory.
 qint64 HeldRowBytes(const QVariantList& row);
+
+// The rows of a table a read keeps, and so the only ones it counts against the limits:
+// those `keep` takes, each as it is read, with the table's columns. On a file of this
+// program `condition`, when set, spares the engine the rows no filter would keep: given
+// the table's columns it returns a condition on them, its values put in *params (an
+// empty text: every row); it lets through at least every row `keep` takes.
+struct SourceRowFilter {
+    std::function<QString(const QStringList& columns, QVariantList* params)> condition;
+    std::function<bool(const QStringList& columns, const QVariantList& row)> keep;
+};
 
 class SourceDatabase {
 public:
@@ -61,19 +74,33 @@ public:
     // Every row of a table, in stored order. False with err filled when the table is
     // missing, cannot be read, or would take the rows read from this source past the
     // limits.
-    virtual bool readTable(const QString& table, SourceTable* out, DbError* err) = 0;
+    bool readTable(const QString& table, SourceTable* out, DbError* err) {
+        return readRows(table, nullptr, out, err);
+    }
+    // The rows of a table the filter keeps, in stored order; the same failures.
+    bool readTable(const QString& table, const SourceRowFilter& filter, SourceTable* out,
+                   DbError* err) {
+        return readRows(table, &filter, out, err);
+    }
+    // Whether the last read failed for the rows it kept passing kMaxSourceRows or
+    // kMaxSourceMemory.
+    bool overLimits() const { return overLimits_; }
     // What the rows read so far take in memory, by the reader's own count.
     qint64 heldBytes() const { return held_; }
     // The engine's steps the reads have taken so far (0 for a Jet file).
     virtual qint64 workSteps() const { return 0; }
 
 protected:
+    // A table's rows, all of them or those the filter (when given) keeps.
+    virtual bool readRows(const QString& table, const SourceRowFilter* filter, SourceTable* out,
+                          DbError* err) = 0;
     // Counts a row about to be kept: false when it would take the rows read from this
     // source past kMaxSourceMemory.
     bool hold(const QVariantList& row);
 
     QString path_;
     qint64 held_ = 0;
+    bool overLimits_ = false;
 };
 
 // Whether data starts like a file of this program, or like a Jet file.

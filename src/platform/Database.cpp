@@ -923,10 +923,11 @@ bool Database::runToEnd(sqlite3_stmt* st) {
 qint64 Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 bool Database::readRows(const QString& sql, QStringList* columns,
-                        const std::function<bool(const QVariantList&)>& row) {
+                        const std::function<bool(const QVariantList&)>& row,
+                        const QVariantList& params) {
     lastError_ = {};
     columns->clear();
-    Statement st(this, sql, {});
+    Statement st(this, sql, params);
     if (!st) return false;
     const int n = sqlite3_column_count(st.get());
     QList<FieldKind> kinds;

@@ -155,9 +155,11 @@ public:
 
     // Steps through the rows of a query one at a time without keeping them: `columns`
     // gets the result's column names, `row` each row's values (as openRecordset gives
-    // them) and stops the reading by returning false. False with lastError() on a failure.
+    // them) and stops the reading by returning false; `params` are bound to the query's
+    // placeholders. False with lastError() on a failure.
     bool readRows(const QString& sql, QStringList* columns,
-                  const std::function<bool(const QVariantList&)>& row);
+                  const std::function<bool(const QVariantList&)>& row,
+                  const QVariantList& params = {});
     // The long reads of numbers (keys, marks, hours): steps through the rows one at a
     // time, each value read as a whole number by the engine (Null 0, a real its whole
     // part, a text its leading number), nothing kept. False with lastError() on a

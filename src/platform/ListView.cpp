@@ -270,6 +270,25 @@ int ListWidthForTargets(const QList<int>& divisors, const QList<int>& targets) {
     return width;
 }
 
+int ListWidthForFloors(const QList<int>& divisors, const QList<int>& floors) {
+    auto total = [&](int width) {
+        int sum = 0;
+        for (int w : ShareColumnWidths(width, divisors, floors)) sum += w;
+        return sum;
+    };
+    // From the total of the floors up, to the width at which every column takes its
+    // share (which fits, unless the divisors share out more than the whole).
+    int width = 0;
+    int shares = 0;
+    for (int c = 0; c < divisors.size(); ++c) {
+        if (divisors.at(c) <= 0) continue;
+        width += std::max(0, floors.value(c));
+        shares = std::max(shares, std::max(0, floors.value(c)) * divisors.at(c));
+    }
+    while (width < shares && total(width) > width) ++width;
+    return width;
+}
+
 int HeaderTextWidth(const QTreeWidget* list, int column) {
     if (!list || column < 0 || column >= list->columnCount()) return 0;
     return HeaderCaptionWidth(list->header(), column, list->headerItem()->text(column));

@@ -57,6 +57,9 @@ QList<int> DistributeColumnWidths(int width, const QList<int>& floors, const QLi
 QList<int> ShareColumnWidths(int width, const QList<int>& divisors, const QList<int>& floors);
 // The least list width at which ShareColumnWidths gives every column its target.
 int ListWidthForTargets(const QList<int>& divisors, const QList<int>& targets);
+// The least list width within which the columns ShareColumnWidths gives fit together:
+// narrower, the floors of some columns would take more than their shares leave.
+int ListWidthForFloors(const QList<int>& divisors, const QList<int>& floors);
 // The width a header section needs to show its caption in full, with its margins and,
 // on the column the header shows as sorted, the sort indicator.
 int HeaderTextWidth(const QTreeWidget* list, int column);

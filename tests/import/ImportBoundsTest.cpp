@@ -11,12 +11,17 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 
+#include "CollegeDb.h"
 #include "db/SharedState.h"
 #include "import/Form1.h"
 #include "import/ImportCheck.h"
@@ -30,7 +35,9 @@
 #include "import/WordTableReader.h"
 #include "import/frmImport.h"
 #include "platform/Prompt.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
 #include "support/TestSupport.h"
@@ -258,6 +265,10 @@ TEST(OpenDocumentBounds, TrailingRepeatedEmptyRowsAndColumnsCostNothing) {
 
 namespace {
 
+// The month the lessons import reads the sources below for, when no other matters.
+const QDate kFebruary(2026, 2, 1);
+const QDate kFebruaryEnd(2026, 2, 28);
+
 // A database of the program whose teachers' table has, besides its rows, what the
 // statements given add.
 QString SourceWith(const QString& name, const QStringList& statements) {
@@ -287,6 +298,14 @@ bool TeachersRead(const QString& path, const QList<QStringList>& rows) {
     return r.message.isEmpty() && r.rows == rows;
 }
 
+// The lessons import reads the source for March 2023, and keeps as many lessons as a
+// table may hold.
+bool MarchReadWhole(const QString& path) {
+    DbError err;
+    const auto source = LessonsSource::open(path, QDate(2023, 3, 1), QDate(2023, 3, 31), &err);
+    return source && source->table(QStringLiteral("UROKI")).rows.size() == kMaxSourceRows;
+}
+
 }  // namespace
 
 TEST(SourceDatabaseBounds, HugeComputedValuesComeToNothingAndHugeTablesAreRefused) {
@@ -300,7 +319,7 @@ TEST(SourceDatabaseBounds, HugeComputedValuesComeToNothingAndHugeTablesAreRefuse
     });
     ExpectWithinBoundedMemory("generated column (lessons import)", [&] {
         DbError err;
-        const auto source = LessonsSource::open(generated, &err);
+        const auto source = LessonsSource::open(generated, kFebruary, kFebruaryEnd, &err);
         if (!source) return false;
         const SourceTable& t = source->table(QStringLiteral("SPPREP"));
         return t.rows.size() == 1 && t.column(QStringLiteral("BIG")) >= 0 &&
@@ -333,7 +352,7 @@ TEST(SourceDatabaseBounds, HugeComputedValuesComeToNothingAndHugeTablesAreRefuse
                               [&] { return TeachersRefusedAsTooLarge(stored); });
     ExpectWithinBoundedMemory("stored 3 MB name (lessons import)", [&] {
         DbError err;
-        return !LessonsSource::open(stored, &err) &&
+        return !LessonsSource::open(stored, kFebruary, kFebruaryEnd, &err) &&
                err.description.contains(QStringLiteral("слишком велика для импорта"));
     });
 }
@@ -346,9 +365,12 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
                              "AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
                              "LIMIT 500000) SELECT %1 FROM n")
                              .arg(empties.join(u','));
+    // The lessons all of one day of the month read, the rest of their values empty.
+    const QString lessonRows = QString(rows).replace(
+        QStringLiteral("'' AS C0,'' AS C1,"), QStringLiteral("'2026-02-03' AS DAT,0 AS IDR,"));
     const QString path = SourceWith(
         QStringLiteral("empty-cells.mdb"),
-        {QStringLiteral("DROP TABLE UROKI"), QStringLiteral("CREATE VIEW UROKI ") + rows,
+        {QStringLiteral("DROP TABLE UROKI"), QStringLiteral("CREATE VIEW UROKI ") + lessonRows,
          QStringLiteral("DROP TABLE SPSTUD"), QStringLiteral("CREATE VIEW SPSTUD ") + rows});
     auto tooLarge = [](const QString& table) {
         return QStringLiteral(
@@ -370,8 +392,14 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
         "empty values (lessons import)",
         [&] {
             DbError err;
-            return !LessonsSource::open(path, &err) &&
-                   QString::number(err.number) + u' ' + err.description == tooLarge("UROKI");
+            bool periodTooLarge = false;
+            return !LessonsSource::open(path, kFebruary, kFebruaryEnd, &err, &periodTooLarge) &&
+                   periodTooLarge &&
+                   err.description ==
+                       QStringLiteral(
+                           "За период с 01.02.2026 по 28.02.2026 в таблице \"UROKI\" "
+                           "источника слишком много данных для импорта (не более "
+                           "200000 строк и 128 МБ). Выберите более короткий период.");
         },
         limit);
 
@@ -385,13 +413,7 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
                         "x % 60, x, 0, 0, 0, 0, 0, 0 FROM n")
              .arg(kMaxSourceRows)});
     ExpectWithinBoundedMemory(
-        "200,000 lessons (lessons import)",
-        [&] {
-            DbError err;
-            const auto source = LessonsSource::open(schedule, &err);
-            return source && source->table(QStringLiteral("UROKI")).rows.size() == kMaxSourceRows;
-        },
-        limit);
+        "200,000 lessons (lessons import)", [&] { return MarchReadWhole(schedule); }, limit);
     // It takes the engine a small part of the work a source may take.
     DbError err;
     const auto source = SourceDatabase::open(schedule, &err);
@@ -399,6 +421,45 @@ TEST(SourceDatabaseBounds, RowsOfEmptyValuesAreCountedAsTheyAreHeld) {
     SourceTable lessons;
     EXPECT_TRUE(source->readTable(QStringLiteral("UROKI"), &lessons, &err));
     EXPECT_LT(source->workSteps() * 20, kMaxSourceSteps);
+}
+
+// The limits count the lessons a period takes, never the rest of the file: a schedule of
+// 600,000 lessons, 200,000 of them in March and as many as half that in March of a
+// timetable project, reads for March as its 200,000; February and March together pass
+// the limits, and a shorter period is asked for.
+TEST(SourceDatabaseBounds, TheLimitsCountOnlyTheLessonsOfThePeriod) {
+    const auto lessons = [](int count, const char* first, int days, int project) {
+        return QStringLiteral(
+                   "INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) WITH RECURSIVE n(x) AS "
+                   "(SELECT 0 UNION ALL SELECT x + 1 FROM n LIMIT %1) SELECT date('%2', '+' || "
+                   "(x % %3) || ' days'), 1 + x % 6, 1, 1 + x % 80, 1, 1, %4 FROM n")
+            .arg(count)
+            .arg(QString::fromLatin1(first))
+            .arg(days)
+            .arg(project);
+    };
+    const QString path = SourceWith(QStringLiteral("months.mdb"),
+                                    {lessons(kMaxSourceRows, "2023-03-01", 31, 0),
+                                     lessons(kMaxSourceRows / 2, "2023-03-01", 31, 1),
+                                     lessons(3 * kMaxSourceRows / 2, "2022-09-01", 181, 0)});
+    const qint64 limit = kMaxSourceMemory + 64LL * 1024 * 1024;
+    ExpectWithinBoundedMemory(
+        "March of 600,000 lessons", [&] { return MarchReadWhole(path); }, limit);
+    ExpectWithinBoundedMemory(
+        "February and March of 600,000 lessons",
+        [&] {
+            DbError err;
+            bool periodTooLarge = false;
+            return !LessonsSource::open(path, QDate(2023, 2, 1), QDate(2023, 3, 31), &err,
+                                        &periodTooLarge) &&
+                   periodTooLarge &&
+                   err.description ==
+                       QStringLiteral(
+                           "За период с 01.02.2023 по 31.03.2023 в таблице \"UROKI\" "
+                           "источника слишком много данных для импорта (не более "
+                           "200000 строк и 128 МБ). Выберите более короткий период.");
+        },
+        limit);
 }
 
 TEST(SourceDatabaseBounds, OnlyTheTablesAnImportReadsAreHeldToTheColumnLimit) {
@@ -439,7 +500,8 @@ TEST(SourceDatabaseBounds, OnlyTheTablesAnImportReadsAreHeldToTheColumnLimit) {
         QStringLiteral("beside.mdb"),
         {QStringLiteral("CREATE TABLE \"Ведомость 2024\" (%1)").arg(columns.join(u','))});
     DbError err;
-    EXPECT_TRUE(LessonsSource::open(beside, &err)) << err.description.toStdString();
+    EXPECT_TRUE(LessonsSource::open(beside, kFebruary, kFebruaryEnd, &err))
+        << err.description.toStdString();
 
     // A view as wide, read in the teachers' place, is named when it is read.
     QStringList halves;
@@ -539,7 +601,7 @@ TEST(SourceDefinitions, LongDefinitionsOfTablesNotReadStopNeitherImport) {
             SourceWith(QStringLiteral("definitions%1.mdb").arg(++made), c.statements);
         const ImportLoadResult teachers = LoadTeachers(path);
         DbError err;
-        const auto lessons = LessonsSource::open(path, &err);
+        const auto lessons = LessonsSource::open(path, kFebruary, kFebruaryEnd, &err);
         if (c.refusal.isEmpty()) {
             EXPECT_TRUE(teachers.message.isEmpty()) << teachers.message.toStdString();
             EXPECT_EQ(teachers.rows, (QList<QStringList>{{"7", "Петров П.П.", ""}}));
@@ -684,7 +746,7 @@ TEST(SourceDatabaseBounds, AYearOfALargeCollegeStillImports) {
     EXPECT_EQ(CheckOrImportRows(gDatabase.get(), config, loaded.rows, all, false).count, 10000);
 
     DbError err;
-    const auto source = LessonsSource::open(lessons, &err);
+    const auto source = LessonsSource::open(lessons, QDate(2022, 9, 1), QDate(2023, 6, 30), &err);
     ASSERT_TRUE(source) << err.text().toStdString();
     const LessonsMergeResult merged =
         MergeLessons(gDatabase.get(), *source, QDate(2022, 9, 1), QDate(2023, 6, 30));
@@ -692,6 +754,150 @@ TEST(SourceDatabaseBounds, AYearOfALargeCollegeStillImports) {
     EXPECT_EQ(merged.lessonsAdded, 100000);
     EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPSTUD")), 10000);
     EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), 100000);
+    CloseTestDatabase();
+}
+
+namespace {
+
+// The benchmarks' college at a scale, every one of its three study years in the file, as
+// a schedule program hands it over (its lessons of no timetable project, no journals:
+// the lessons import never reads them), generated once for the generator and schema of
+// the build and kept beside the test program.
+QString GeneratedSchedule(int scale) {
+    // The generator keeps the settings of its own while it writes.
+    const QString settings = SettingsFilePath();
+    const QString path = CollegeSchedulePath(scale);
+    SetSettingsFile(settings);
+    return path;
+}
+
+// The lessons of a source the import takes for a period: dated within it, of no
+// timetable project.
+qint64 LessonsOfPeriod(const QString& source, const QDate& from, const QDate& to) {
+    DbError err;
+    const std::unique_ptr<Database> db = Database::openReadOnly(source, &err);
+    if (!db) return -1;
+    return db
+        ->scalar(QStringLiteral("SELECT count(*) FROM UROKI WHERE DAT >= ? AND DAT <= ? AND "
+                                "coalesce(IDR, 0) = 0"),
+                 {DateToStorage(from), DateToStorage(to)})
+        .toLongLong();
+}
+
+// The lessons window opened on the source (on 20 March 2023: the period is March), the
+// period set as the user sets it, one box after the other.
+class ScheduleWindow {
+public:
+    ScheduleWindow(const QString& source, FakeShell* shell) : shell_(shell) {
+        script_.answerText(source);
+        window_ = new Form1;
+        if (!window_->Form_Load(QDate(2023, 3, 20))) {
+            delete window_.data();
+            return;
+        }
+        ShowChildWindow(window_);
+    }
+    ~ScheduleWindow() {
+        if (auto* sub = window_ ? qobject_cast<QMdiSubWindow*>(window_->parentWidget()) : nullptr)
+            sub->close();
+        ProcessEvents();
+    }
+    Form1* operator->() const { return window_; }
+    explicit operator bool() const { return window_; }
+    void period(const QDate& from, const QDate& to) {
+        window_->Dat1->setDate(from);
+        window_->Dat2->setDate(to);
+    }
+    // OK pressed; the text of the message it ends with.
+    QString ok() {
+        QTest::mouseClick(window_->OKButton, Qt::LeftButton);
+        ProcessEvents();
+        return script_.texts().last();
+    }
+    PromptScript& script() { return script_; }
+    QString status() const { return shell_->statusText(); }
+
+private:
+    PromptScript script_;
+    QPointer<Form1> window_;
+    FakeShell* shell_;
+};
+
+}  // namespace
+
+// The generator's college with its three study years in the file (330,000 lessons): a
+// month of it imports through the window, and so does a whole study year, every lesson
+// of the period added once.
+TEST(SourceDatabaseBounds, AMonthAndAYearOfTheGeneratedCollegeImport) {
+    const QString source = GeneratedSchedule(1);
+    ASSERT_FALSE(source.isEmpty());
+    ASSERT_GE(LessonsOfPeriod(source, QDate(2000, 1, 1), QDate(2099, 12, 31)), 300000);
+    FakeShell shell(3, 2023);
+    ScopedShell installed(&shell);
+    const struct {
+        const char* what;
+        QDate from, to;
+    } periods[] = {
+        {"March", QDate(2023, 3, 1), QDate(2023, 3, 31)},
+        {"the study year 2022/23", QDate(2022, 9, 1), QDate(2023, 6, 30)},
+    };
+    int made = 0;
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.what);
+        const qint64 lessons = LessonsOfPeriod(source, p.from, p.to);
+        OpenEmptyDatabase(QStringLiteral("work%1.mdb").arg(++made));
+        ScheduleWindow w(source, &shell);
+        ASSERT_TRUE(w);
+        w.period(p.from, p.to);
+        EXPECT_EQ(w->Спр->topLevelItemCount(), lessons);
+        EXPECT_EQ(w.ok(), QStringLiteral("Импорт успешно завершен."));
+        EXPECT_EQ(
+            w.status(),
+            QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(lessons));
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), lessons);
+        CloseTestDatabase();
+    }
+}
+
+// The generator's college at five times its size (1,650,000 lessons in the file): a
+// month imports; a whole study year (545,400 lessons) passes the readers' limits and is
+// refused before anything is built, with the limits named and a shorter period asked
+// for, as long as it is chosen; the window stays for one.
+TEST(SourceDatabaseBounds, AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused) {
+    const QString source = GeneratedSchedule(5);
+    ASSERT_FALSE(source.isEmpty());
+    FakeShell shell(3, 2023);
+    ScopedShell installed(&shell);
+    OpenEmptyDatabase(QStringLiteral("work.mdb"));
+    const qint64 march = LessonsOfPeriod(source, QDate(2023, 3, 1), QDate(2023, 3, 31));
+    ASSERT_GT(march, 50000);
+    ScheduleWindow w(source, &shell);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Спр->topLevelItemCount(), march);
+
+    const QString refused = QStringLiteral(
+        "За период с %1 по %2 в таблице \"UROKI\" источника слишком много данных для импорта "
+        "(не более 200000 строк и 128 МБ). Выберите более короткий период.");
+    w.period(QDate(2022, 9, 1), QDate(2023, 6, 30));
+    EXPECT_EQ(
+        w.script().texts().mid(1),
+        (QStringList{refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("31.03.2023")),
+                     refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("30.06.2023"))}));
+    EXPECT_EQ(w->Спр->topLevelItemCount(), 0);
+    EXPECT_EQ(w.ok(), refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("30.06.2023")));
+    EXPECT_EQ(w.status(), QStringLiteral("Выберите более короткий период."));
+    EXPECT_EQ(shell.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(Number(QStringLiteral("SELECT (SELECT count(*) FROM UROKI) + (SELECT count(*) "
+                                    "FROM SPNAGR) + (SELECT count(*) FROM SPPREP)")),
+              0);
+
+    // A shorter period then imports.
+    w.period(QDate(2023, 3, 1), QDate(2023, 3, 31));
+    EXPECT_EQ(w->Спр->topLevelItemCount(), march);
+    EXPECT_EQ(w.ok(), QStringLiteral("Импорт успешно завершен."));
+    EXPECT_EQ(w.status(),
+              QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(march));
+    EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), march);
     CloseTestDatabase();
 }
 
@@ -765,6 +971,24 @@ protected:
         if (!w.Form_Load(QDate(2026, 3, 15))) return;
         QTest::mouseClick(w.OKButton, Qt::LeftButton);
     }
+    // The lessons window as the menu shows it, opened on 15 March 2026 (February's
+    // schedule listed); nullptr when it closed before it was seen.
+    Form1* openLessons(PromptScript& script) {
+        script.answerText(schedule_);
+        auto* w = new Form1;
+        if (!w->Form_Load(QDate(2026, 3, 15))) {
+            delete w;
+            return nullptr;
+        }
+        shell_->showActive();
+        ShowChildWindow(w);
+        ProcessEvents();
+        return w;
+    }
+    void emptyWorkingTables() {
+        for (const char* table : {"SPOTD", "SPPREP", "SPGRUP", "SPPRED", "SPNAGR", "UROKI"})
+            Exec(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+    }
     QString teachers_, schedule_, work_;
     FakeShell* shell_ = nullptr;
 };
@@ -823,5 +1047,64 @@ TEST_F(ImportOutOfMemory, AFailedAllocationEndsTheImportAndWritesNothing) {
             EXPECT_EQ(script.texts().last(), QStringLiteral("Импортировано строк: 3."));
             EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM SPPREP")), 3);
         }
+    }
+}
+
+// Memory that runs short wherever the lessons window reads the source or lists what its
+// period takes (as it opens, as the start or the end of the period changes) or as its
+// OK writes ends the import there, as the message says: the window closes and nothing is
+// written, so that a list the user never saw is never imported. The same import then
+// succeeds.
+TEST_F(ImportOutOfMemory, WhereverTheLessonsWindowRunsShortTheImportEnds) {
+    enum Moment { Opening, StartChanged, EndChanged, Ok };
+    struct Case {
+        const char* what;
+        Moment moment;
+        ImportStage stage;
+    } cases[] = {
+        {"the reading as the window opens", Opening, ImportStage::Reading},
+        {"the list as the window opens", Opening, ImportStage::Lists},
+        {"the reading as the start changes", StartChanged, ImportStage::Reading},
+        {"the list as the start changes", StartChanged, ImportStage::Lists},
+        {"the reading as the end changes", EndChanged, ImportStage::Reading},
+        {"the list as the end changes", EndChanged, ImportStage::Lists},
+        {"the merge", Ok, ImportStage::Merge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        emptyWorkingTables();
+        const QByteArray before = workingFile();
+        {
+            PromptScript script;
+            if (c.moment == Opening) FailImportAllocation(c.stage);
+            QPointer<Form1> w = openLessons(script);
+            if (c.moment != Opening) {
+                ASSERT_TRUE(w);
+                FailImportAllocation(c.stage);
+                if (c.moment == StartChanged)
+                    TypeIntoDateSection(w->Dat1, 0, QStringLiteral("03"));
+                else if (c.moment == EndChanged)
+                    TypeIntoDateSection(w->Dat2, 0, QStringLiteral("05"));
+                else
+                    QTest::mouseClick(w->OKButton, Qt::LeftButton);
+            }
+            ProcessEvents();
+            EXPECT_EQ(script.texts().last(), kImportOutOfMemory);
+            EXPECT_EQ(script.records().last().icon, vbExclamation);
+            EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка импорта."));
+            // The window is gone: no OK is left to import what was never listed.
+            EXPECT_TRUE(!w || !w->isVisible());
+            EXPECT_TRUE(shell_->mdiArea()->subWindowList().isEmpty());
+        }
+        FailImportAllocation(c.stage, 0);
+        EXPECT_EQ(workingFile(), before);
+
+        PromptScript script;
+        Form1* w = openLessons(script);
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->OKButton, Qt::LeftButton);
+        ProcessEvents();
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+        EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), 3);
     }
 }

@@ -413,6 +413,61 @@ TEST(SourceDatabaseReader, ListsAndReadsTheJetFile) {
     EXPECT_EQ(err.number, kErrTableNotFound);
 }
 
+// A read through a filter keeps, and holds against the limits, only the rows the filter
+// takes, in stored order: of a Jet file as of a file of this program, whose engine gives
+// only the rows the filter's condition lets through.
+TEST(SourceDatabaseReader, AFilteredReadKeepsOnlyTheRowsItsFilterTakes) {
+    const QString own = OpenEmptyDatabase(QStringLiteral("own.mdb"));
+    for (int i = 1; i <= 9; ++i)
+        gDatabase->execute(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (?, ?)"),
+                           {i, QStringLiteral("Дисциплина %1").arg(i)});
+    CloseTestDatabase();
+    const struct {
+        QString path;
+        QString table, key;
+    } sources[] = {
+        {QStringLiteral(TESSORA_JET_FIXTURE), QStringLiteral("DateTest"), QStringLiteral("IDCol")},
+        {own, QStringLiteral("SPPRED"), QStringLiteral("IDD")},
+    };
+    for (const auto& src : sources) {
+        SCOPED_TRACE(src.path.toStdString());
+        DbError err;
+        auto whole = SourceDatabase::open(src.path, &err);
+        ASSERT_TRUE(whole) << err.description.toStdString();
+        SourceTable all;
+        ASSERT_TRUE(whole->readTable(src.table, &all, &err));
+        const int key = all.column(src.key);
+        QList<qint64> odd;
+        for (const QVariantList& row : all.rows)
+            if (row.at(key).toLongLong() % 2 != 0) odd << row.at(key).toLongLong();
+        ASSERT_FALSE(odd.isEmpty());
+        ASSERT_LT(odd.size(), all.rows.size());
+
+        auto source = SourceDatabase::open(src.path, &err);
+        ASSERT_TRUE(source);
+        int asked = 0;
+        SourceRowFilter filter;
+        filter.condition = [&](const QStringList& columns, QVariantList* params) {
+            ++asked;
+            EXPECT_EQ(columns, all.columns);
+            *params = {2};
+            return src.key + QStringLiteral(" % ? <> 0");
+        };
+        filter.keep = [&](const QStringList& columns, const QVariantList& row) {
+            return row.at(columns.indexOf(src.key)).toLongLong() % 2 != 0;
+        };
+        SourceTable kept;
+        ASSERT_TRUE(source->readTable(src.table, filter, &kept, &err))
+            << err.description.toStdString();
+        QList<qint64> keys;
+        for (const QVariantList& row : kept.rows) keys << row.at(key).toLongLong();
+        EXPECT_EQ(keys, odd);
+        EXPECT_LT(source->heldBytes(), whole->heldBytes());
+        // The engine of a file of this program is asked for the rows; a Jet file has none.
+        EXPECT_EQ(asked, source->kind() == SourceDatabase::Kind::Program ? 1 : 0);
+    }
+}
+
 TEST(SourceDatabaseReader, OpensProgramFilesReadOnlyAndRefusesOtherFiles) {
     const QString path = OpenEmptyDatabase(QStringLiteral("own.mdb"));
     gDatabase->execute(QStringLiteral("INSERT INTO SPPRED (NAIM) VALUES ('Физика')"));

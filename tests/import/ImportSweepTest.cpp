@@ -347,9 +347,11 @@ TEST_F(LessonsImportSweepTest, MergeOfDirectoriesLoadsAndLessons) {
     };
     s.run = [this] { QTest::mouseClick(window_->OKButton, Qt::LeftButton); };
     s.failureReported = [this] {
+        // The failed write, then where it failed in the source and the engine's reason.
         return messages().size() == 1 &&
                messages().at(0).startsWith(
-                   QStringLiteral("Данные не удалось импортировать. Ошибка: ")) &&
+                   QStringLiteral("Ошибка записи, данные не удалось импортировать. ")) &&
+               messages().at(0).contains(QStringLiteral(" Ошибка: ")) &&
                script_->records().last().icon == vbExclamation &&
                shell_.statusText() == QStringLiteral("Ошибка импорта.");
     };

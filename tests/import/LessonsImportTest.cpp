@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <tuple>
 
 #include "db/SharedState.h"
 #include "import/Form1.h"
@@ -89,7 +90,7 @@ protected:
     LessonsMergeResult merge(const QString& path, QDate from = QDate(2026, 2, 1),
                              QDate to = QDate(2026, 2, 28)) {
         DbError err;
-        auto source = LessonsSource::open(path, &err);
+        auto source = LessonsSource::open(path, from, to, &err);
         EXPECT_TRUE(source) << err.description.toStdString();
         if (!source) return {};
         return MergeLessons(gDatabase.get(), *source, from, to);
@@ -138,7 +139,7 @@ TEST_F(LessonsTest, ListShowsThePeriodsLessonsWithoutAProject) {
             "UPDATE SPPRED SET NAIM = 'Физика' || char(13, 10) || 'и астрономия' WHERE IDD = 9"),
     });
     DbError err;
-    auto source = LessonsSource::open(path, &err);
+    auto source = LessonsSource::open(path, QDate(2026, 2, 1), QDate(2026, 2, 28), &err);
     ASSERT_TRUE(source);
     QList<LessonListRow> list;
     ASSERT_TRUE(ListSourceLessons(*source, QDate(2026, 2, 1), QDate(2026, 2, 28), &list));
@@ -369,11 +370,11 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
         QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
         QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
     });
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
     DbError err;
-    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, &err);
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
     ASSERT_TRUE(plain) << err.description.toStdString();
     const QList<SourceText> all(std::begin(kSourceTexts), std::end(kSourceTexts));
-    const QDate from(2026, 2, 1), to(2026, 2, 28);
     // Every row the merge writes, with its keys and texts.
     auto stored = [this] {
         QStringList out;
@@ -475,6 +476,103 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
             EXPECT_EQ(stored(), expected);
         }
     }
+}
+
+namespace {
+
+// The source's tables read, the one value of a row (by its key) and field set.
+std::unique_ptr<LessonsSource> WithValue(const LessonsSource& source, const char* table,
+                                         const char* keyField, qint64 key, const char* field,
+                                         const QVariant& value) {
+    QList<std::pair<QString, SourceTable>> tables;
+    for (const char* name : {"SPOTD", "SPPREP", "SPTIPZ", "SPGRUP", "SPPRED", "SPNAGR", "UROKI"}) {
+        SourceTable t = source.table(QString::fromLatin1(name));
+        const int k = t.column(QString::fromLatin1(keyField));
+        const int f = t.column(QString::fromLatin1(field));
+        for (QVariantList& row : t.rows)
+            if (qstrcmp(name, table) == 0 && row.value(k).toLongLong() == key) row[f] = value;
+        tables.append({QString::fromLatin1(name), t});
+    }
+    return LessonsSource::fromTables(tables);
+}
+
+}  // namespace
+
+// A text the record card requires (a speciality's code, short name and name, a teacher's
+// name, the name of a lesson type, a group and a subject), missing in the source or
+// nothing but blanks of any kind, stops the merge, over a stored row as in a new one:
+// nothing is stored, and the reason names the source's table, record and field. A text
+// the card may leave empty is stored as the card stores it, as no value.
+TEST_F(LessonsTest, ARequiredTextEmptyOnceTrimmedStopsTheMergeAndStoresNothing) {
+    // The speciality of the source's first group is here already, with its code.
+    Exec(
+        QStringLiteral("INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES ('090305', 'ИСП', "
+                       "'Информационные системы')"));
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    auto stored = [this] {
+        QStringList out;
+        for (const char* sql : {"SELECT IDO, KOD, SOKR, NAIM FROM SPOTD ORDER BY IDO",
+                                "SELECT IDP, FAMIO, TABNOM, MEMO FROM SPPREP ORDER BY IDP",
+                                "SELECT IDZ, NAIM FROM SPTIPZ ORDER BY IDZ",
+                                "SELECT IDG, NAIM FROM SPGRUP", "SELECT IDD, KOD, NAIM FROM SPPRED",
+                                "SELECT count(*) FROM SPNAGR", "SELECT count(*) FROM UROKI"})
+            out << rows(QString::fromLatin1(sql));
+        return out;
+    };
+    const QStringList before = stored();
+    const struct {
+        const char* table;
+        const char* key;
+        qint64 id;
+        const char* field;
+        const char* record;  // as the reason names it
+    } fields[] = {
+        {"SPOTD", "IDO", 5, "KOD", "IDO 5 «Информационные системы»"},  // the stored row's code
+        {"SPOTD", "IDO", 6, "KOD", "IDO 6 «Экономика»"},               // a new row's
+        {"SPOTD", "IDO", 6, "SOKR", "IDO 6 «Экономика»"},
+        {"SPOTD", "IDO", 6, "NAIM", "IDO 6"},
+        {"SPPREP", "IDP", 4, "FAMIO", "IDP 4"},
+        {"SPTIPZ", "IDZ", 1, "NAIM", "IDZ 1"},
+        {"SPGRUP", "IDG", 8, "NAIM", "IDG 8"},
+        {"SPPRED", "IDD", 9, "NAIM", "IDD 9"},
+    };
+    // Missing, empty, and each kind of blanks alone.
+    QList<std::pair<std::string, QVariant>> empties = {{"missing", QVariant()},
+                                                       {"empty", QString()}};
+    for (const TextEnd& b : TextEnds()) empties.append({b.name, b.text});
+    for (const auto& f : fields) {
+        for (const auto& [what, value] : empties) {
+            SCOPED_TRACE(std::string(f.table) + "." + f.field + ", " + what);
+            const std::unique_ptr<LessonsSource> source =
+                WithValue(*plain, f.table, f.key, f.id, f.field, value);
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *source, from, to);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error.number, kErrConstraint);
+            EXPECT_EQ(r.error.description,
+                      QStringLiteral("В таблице %1 источника у записи %2 поле %3 не заполнено.")
+                          .arg(QString::fromLatin1(f.table), QString::fromUtf8(f.record),
+                               QString::fromLatin1(f.field)));
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(gDatabase->transactionDepth(), 0);
+        }
+    }
+
+    // A teacher's number and a subject's code, which the card may leave empty: nothing
+    // but blanks is stored as no value.
+    auto blankOptional =
+        WithValue(*WithValue(*plain, "SPPREP", "IDP", 3, "TABNOM", QStringLiteral(" \t\u00A0")),
+                  "SPPRED", "IDD", 2, "KOD", QStringLiteral("\uFEFF "));
+    const LessonsMergeResult r = MergeLessons(gDatabase.get(), *blankOptional, from, to);
+    ASSERT_TRUE(r.ok) << r.error.text().toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT FAMIO, coalesce(TABNOM, '∅') FROM SPPREP ORDER BY IDP")),
+              (QStringList{"Петров П.П.|∅", "Сидорова С.С.|18"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NAIM, coalesce(KOD, '∅') FROM SPPRED ORDER BY IDD")),
+              (QStringList{"Математика|∅", "Физика|ОП.02"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT KOD FROM SPOTD ORDER BY IDO")),
+              (QStringList{"09.02.07", "38.02.01"}));
 }
 
 namespace {
@@ -601,6 +699,74 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
 }
 
+// The readers' limits count the lessons the period takes, never the rest of the file: a
+// schedule that holds, beside February's lessons, as many lessons as a table may hold of
+// another study year, or of February in a timetable project, lists and imports February
+// as the schedule without them does. A lesson of February whose date is written in
+// another form a file may hold is one of the period all the same.
+TEST_F(LessonsWindowTest, OnlyTheLessonsOfThePeriodCountAgainstTheLimits) {
+    // The lessons the file holds: its own, and the many ones, each `count` lessons from
+    // `first` on, given by a view (written one by one they would take the test long).
+    const auto many = [](const QList<std::tuple<int, const char*, int, const char*>>& runs) {
+        QString view = QStringLiteral(
+            "CREATE VIEW UROKI AS SELECT ID, DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
+            "MORE, HAND FROM LESSONS");
+        for (const auto& [count, first, days, project] : runs)
+            view += QStringLiteral(
+                        " UNION ALL SELECT * FROM (WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL "
+                        "SELECT x + 1 FROM n LIMIT %1) SELECT NULL, date('%2', '+' || (x % %3) "
+                        "|| ' days'), 1 + x % 6, 3, 7, NULL, NULL, 2, 10, %4, 0, 0, 0 FROM n)")
+                        .arg(count)
+                        .arg(QString::fromLatin1(first))
+                        .arg(days)
+                        .arg(QString::fromLatin1(project));
+        return QStringList{QStringLiteral("ALTER TABLE UROKI RENAME TO LESSONS"), view};
+    };
+    const QStringList february = {"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026",
+                                  "06.02.2026"};
+    const struct {
+        const char* what;
+        QStringList extra;
+        QStringList dates;  // of the list, in its order
+        int imported;
+    } cases[] = {
+        {"another study year", many({{kMaxSourceRows, "2024-09-01", 300, "0"}}), february, 4},
+        {"February of a timetable project", many({{kMaxSourceRows, "2026-02-01", 28, "1"}}),
+         february, 4},
+        {"February of timetable projects numbered by texts and fractions",
+         many({{kMaxSourceRows / 2, "2026-02-01", 28, "'1'"},
+               {kMaxSourceRows / 2, "2026-02-01", 28, "2.5"}}),
+         february, 4},
+        {"dates written otherwise",
+         {QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                         "('09.02.2026', 1, 3, 7, 2, 10, 0), ('2026-02-10 08:30:00', 1, 3, 7, "
+                         "2, 10, '0'), (' 2026-02-11', 1, 3, 7, 2, 10, 0.5), ('01.03.2026', 1, "
+                         "3, 7, 2, 10, 0), ('2026-02-12', 1, 3, 7, 2, 10, '1')")},
+         {"02.02.2026", "03.02.2026", "05.02.2026", "06.02.2026", "06.02.2026", "09.02.2026",
+          "10.02.2026", "11.02.2026"},
+         7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+        const QString path = MakeSource(c.extra);
+        PromptScript script;
+        script.answerText(path);
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15))) << script.texts().join(u'\n').toStdString();
+        EXPECT_EQ(script.texts().size(), 1);  // the file's choice, and no refusal
+        w.Спр_ColumnClick(2);
+        EXPECT_EQ(column(w.Спр, 1), c.dates);
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+        EXPECT_EQ(
+            shell_->statusText(),
+            QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(c.imported));
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")),
+                  QStringList{QString::number(c.imported)});
+    }
+}
+
 // Digits typed into the period's boxes change the period, as in every date box of the
 // program: a click on the day of the end and "0", "5" list the lessons up to the 5th.
 TEST_F(LessonsWindowTest, TypedDigitsChangeThePeriod) {
@@ -721,6 +887,59 @@ TEST_F(LessonsWindowTest, ColumnsKeepTheirSharesAndTheWindowWidensForLongerNames
     ProcessEvents();
 }
 
+// Dragged narrower than its columns, the window stops where every column keeps its least
+// width (its caption, a date whole) beside the others: no column goes behind a sideways
+// scroll bar, and every text cut ends in "…" and is whole in its tooltip.
+TEST_F(LessonsWindowTest, ANarrowWindowKeepsEveryColumnInView) {
+    QDate from, to;
+    DefaultLessonsPeriod(QDate::currentDate(), &from, &to);
+    const QString path = MakeSource(
+        {QStringLiteral(
+             "INSERT INTO SPPREP (IDP, FAMIO) VALUES (60, 'Колокольцева-Преображенская В.П.')"),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES "
+                        "(61, 5, 3, 'ИСП-31 (программирование в компьютерных системах)')"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES "
+                        "(40, 'ОП.04', 'Основы алгоритмизации и программирования')"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                        "('%1', 1, 60, 61, 2, 40, 10, 0), ('%1', 2, 3, 8, 1, 2, 11, 0)")
+             .arg(from.toString(Qt::ISODate))});
+    Form1* w = openAt1366(path);
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    QTreeWidget* list = w->Спр;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    for (const int width : {300, 470}) {
+        SCOPED_TRACE(width);
+        DragFrameCorner(sub, width - sub->width(), 0);
+        ProcessEvents();
+        EXPECT_GE(sub->width(), width);
+        EXPECT_LT(sub->width(), 560);  // it did narrow, down to its least width
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        int right = 0;
+        for (int c = 1; c < list->columnCount(); ++c) {
+            EXPECT_GE(list->columnWidth(c), HeaderTextWidth(list, c)) << c;
+            right += list->columnWidth(c);
+        }
+        EXPECT_LE(right, list->viewport()->width());
+        int cut = 0;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            for (int c = 1; c < list->columnCount(); ++c) {
+                const QModelIndex cell = list->model()->index(r, c);
+                const QString text = cell.data().toString();
+                SCOPED_TRACE(text.toStdString());
+                if (CellTextWidth(list, text) <= list->columnWidth(c)) continue;
+                ++cut;
+                EXPECT_TRUE(CellTextCut(list, cell));
+                EXPECT_EQ(ToolTipAt(list->viewport(), list->visualRect(cell).center()), text);
+            }
+        }
+        EXPECT_GE(cut, 3);  // the teacher, the group and the subject of the first lesson
+    }
+    sub->close();
+    ProcessEvents();
+}
+
 // Opened over a maximized window, the window is maximized too. Its columns follow the
 // frame's size whenever it changes: maximized, restored and maximized again by its
 // buttons, dragged by its corner.
@@ -754,7 +973,11 @@ TEST_F(LessonsWindowTest, ColumnsFollowTheFrameOpenedOverAMaximizedWindow) {
     ProcessEvents();
 }
 
+// Every failure of the merge is told as a failed write, "Ошибка записи, данные не
+// удалось импортировать.", and then its reason, which names the source's table and,
+// where there is one, its record (and field).
 TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
+    const QString failed = QStringLiteral("Ошибка записи, данные не удалось импортировать. ");
     struct Case {
         const char* what;
         QStringList extra;
@@ -762,37 +985,52 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
     } cases[] = {
         {"a teacher without a name",
          {QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, '')")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
-                        "источника есть строка без наименования.")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPREP источника у записи IDP 50 поле "
+                                 "FAMIO не заполнено.")},
+        {"a subject without a name",
+         {QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (41, 'ОП.09', NULL)")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPRED источника у записи IDD 41 поле "
+                                 "NAIM не заполнено.")},
+        {"a subject named by blanks",
+         {QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (42, ' ' || char(9))")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPRED источника у записи IDD 42 поле "
+                                 "NAIM не заполнено.")},
+        {"a group without a speciality",
+         {QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (40, 77, 1, 'Сирота')")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPGRUP источника у записи IDG 40 "
+                                 "«Сирота» поле IDO не называет ни одной специальности таблицы "
+                                 "SPOTD источника.")},
         {"a source without lesson types",
          {QStringLiteral("DROP TABLE SPTIPZ")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3078 Не удается найти входную "
-                        "таблицу или запрос \"SPTIPZ\".")},
+         failed + QStringLiteral("Ошибка: 3078 Не удается найти входную таблицу или запрос "
+                                 "\"SPTIPZ\".")},
+        {"a source without subjects",
+         {QStringLiteral("DROP TABLE SPPRED")},
+         failed + QStringLiteral("Ошибка: 3078 Не удается найти входную таблицу или запрос "
+                                 "\"SPPRED\".")},
         {"a teacher with a direction mark",
          {QStringLiteral(
              "INSERT INTO SPPREP (IDP, FAMIO) VALUES (50, 'Зайцев' || char(8238) || 'А.А.')")},
-         QStringLiteral("Данные не удалось импортировать. Ошибка: 3315 В таблице SPPREP "
-                        "источника у записи IDP 50 «Зайцев<U+202E>А.А.» поле FAMIO содержит "
-                        "управляющий символ или знак направления письма.")},
+         failed + QStringLiteral("Ошибка: 3315 В таблице SPPREP источника у записи IDP 50 "
+                                 "«Зайцев<U+202E>А.А.» поле FAMIO содержит управляющий символ или "
+                                 "знак направления письма.")},
         // A value its working field does not take is a write refused: named with the
         // source's table, record and field.
         {"a lesson type's note longer than its field",
          {QStringLiteral(
              "UPDATE SPTIPZ SET MEMO = ' ' || replace(hex(zeroblob(151)), '00', 'ж') || "
              "' ' WHERE IDZ = 1")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPTIPZ "
-                        "источника у записи IDZ 1 «Лекция» поле MEMO. Ошибка: 3163 Поле \"MEMO\" "
-                        "слишком мало для принимаемого объема данных (не более 150 знаков).")},
+         failed + QStringLiteral("В таблице SPTIPZ источника у записи IDZ 1 «Лекция» поле MEMO. "
+                                 "Ошибка: 3163 Поле \"MEMO\" слишком мало для принимаемого "
+                                 "объема данных (не более 150 знаков).")},
         {"a load's hours that are no number",
          {QStringLiteral("UPDATE SPNAGR SET CHSEM = 'много' WHERE IDN = 11")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPNAGR "
-                        "источника у записи IDN 11 поле CHSEM. Ошибка: 3421 Ошибка "
-                        "преобразования типа данных.")},
+         failed + QStringLiteral("В таблице SPNAGR источника у записи IDN 11 поле CHSEM. Ошибка: "
+                                 "3421 Ошибка преобразования типа данных.")},
         {"a group's year past its field's range",
          {QStringLiteral("UPDATE SPGRUP SET KURS = 40000 WHERE IDG = 8")},
-         QStringLiteral("Ошибка записи, данные не удалось импортировать. В таблице SPGRUP "
-                        "источника у записи IDG 8 «Э-21» поле KURS. Ошибка: 3349 Переполнение "
-                        "поля \"KURS\".")},
+         failed + QStringLiteral("В таблице SPGRUP источника у записи IDG 8 «Э-21» поле KURS. "
+                                 "Ошибка: 3349 Переполнение поля \"KURS\".")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -805,6 +1043,9 @@ TEST_F(LessonsWindowTest, AFailedMergeShowsItsRealReason) {
         EXPECT_EQ(script.texts().last(), c.message);
         EXPECT_EQ(script.records().last().icon, vbExclamation);
         EXPECT_EQ(shell_->statusText(), QStringLiteral("Ошибка импорта."));
+        EXPECT_EQ(rows(QStringLiteral("SELECT (SELECT count(*) FROM SPOTD) + (SELECT count(*) "
+                                      "FROM SPPREP) + (SELECT count(*) FROM SPGRUP)")),
+                  QStringList{"0"});
     }
 }
 
