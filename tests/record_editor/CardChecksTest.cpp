@@ -344,7 +344,7 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         const char* shown;
     } cases[] = {
         {"a direction mark", QStringLiteral("Иванов\u202E И.И."), "Иванов<U+202E> И.И."},
-        {"an isolate", QStringLiteral("\u2067Петров\u2069 П.П."), "<U+2067>Петров<U+2069> П.П."},
+        {"an isolate", QStringLiteral("П\u2067етров\u2069 П.П."), "П<U+2067>етров<U+2069> П.П."},
         {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С."),
          "Сидоров<U+0001>С.С."},
         {"a tab inside", QStringLiteral("Орлов\tО.О."), "Орлов<U+0009>О.О."},
