@@ -641,10 +641,11 @@ void CheckDatabaseCommand() {
     QStringList findings;
     DbError failure;
     {
-        // What the check finds it tells in its own words.
+        // What the check finds it tells in its own words. Every page, and every index
+        // against its table (a quick check leaves that out).
         const ReadErrorsReportedHere ownWords;
         if (std::unique_ptr<Recordset> rs =
-                gDatabase->openRecordset(QStringLiteral("PRAGMA quick_check"))) {
+                gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
             for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
         } else {
             failure = gDatabase->lastError();

@@ -798,6 +798,19 @@ bool Database::configure(bool exclusive, DbError* err, bool readOnly) {
         if (err) *err = lastError_;
         return false;
     }
+    if (!readOnly) {
+        // Under the exclusive lock the engine keeps its journal beside the file between
+        // transactions, as large as the largest one made it: compacting writes one as
+        // large as the file. It is cut back after every transaction.
+        const QByteArray limit =
+            "PRAGMA journal_size_limit = " + QByteArray::number(kJournalKeptBytes);
+        rc = sqlite3_exec(db_, limit.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            setSqliteError(rc);
+            if (err) *err = lastError_;
+            return false;
+        }
+    }
     if (exclusive) {
         // Take the exclusive lock at once and keep it for the whole run.
         if (!execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) ||

@@ -191,6 +191,10 @@ public:
     // runs of kStepsCounted), and whether the bound stopped a statement: every statement
     // after it stops too.
     static constexpr int kStepsCounted = 1000;
+
+    // The most the engine's journal beside a file keeps between two transactions of a
+    // connection that writes (a transaction may make it as large as it needs).
+    static constexpr qint64 kJournalKeptBytes = 1 << 20;
     qint64 stepsTaken() const { return steps_; }
     bool stepBoundReached() const { return stepBound_ > 0 && steps_ > stepBound_; }
 

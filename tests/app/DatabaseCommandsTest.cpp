@@ -314,6 +314,47 @@ TEST_F(DatabaseCommandsTest, CompactLeavesNoFreePages) {
     EXPECT_FALSE(Database::open(work_, true, &err));
 }
 
+// The journal the engine keeps beside the working file is cut back after every
+// transaction: neither compacting nor one large write leaves one as large as the file
+// for the rest of the run.
+TEST_F(DatabaseCommandsTest, TheJournalBesideTheDatabaseStaysSmallBetweenCommands) {
+    // Pages of a larger college: 6 MB kept, 2 MB freed.
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE TABLE kept (x)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE TABLE dropped (x)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO kept SELECT randomblob(1000) FROM n")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO dropped SELECT randomblob(1000) FROM n")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DROP TABLE dropped")));
+    const QString journal = work_ + QStringLiteral("-journal");
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Сжать базу данных", [this] { window_->runCommand(QStringLiteral("mnuToolsAcc")); }},
+        {"one large write",
+         [] {
+             ASSERT_TRUE(
+                 gDatabase->execute(QStringLiteral("UPDATE kept SET x = randomblob(1000)")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_TRUE(script_.records().isEmpty())
+            << script_.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(QFileInfo(work_).size(), 5 * Database::kJournalKeptBytes);
+        const QFileInfo left(journal);
+        EXPECT_LE(left.exists() ? left.size() : 0, Database::kJournalKeptBytes);
+    }
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сжата."));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM kept")).toInt(), 6000);
+}
+
 TEST_F(DatabaseCommandsTest, ArchiveIsAZipOfTheDatabaseInTheArchiveFolder) {
     const int students = count(QStringLiteral("SPSTUD"));
     window_->runCommand(QStringLiteral("mnuToolsArh"));
@@ -656,4 +697,30 @@ TEST_F(DatabaseCommandsTest, TheFullCheckReadsEveryPageAndSaysWhatItFound) {
     EXPECT_TRUE(told.endsWith(
         QStringLiteral(" Восстановите базу данных из архивной или резервной копии.")));
     EXPECT_EQ(script_.records().value(0).icon, int(vbCritical));
+}
+
+// An index that misses rows of its table has every page whole: only the engine's full
+// integrity check compares the two, and the full check names what it found.
+TEST_F(DatabaseCommandsTest, TheFullCheckFindsAnIndexThatMissesRowsOfItsTable) {
+    for (const char* index : {"UROKI__IDG", "UROKI__PrimaryKey", "SPSTUD__ixSpstudIdg"}) {
+        SCOPED_TRACE(index);
+        const QString name = QString::fromLatin1(index);
+        const QString file =
+            absolute(MakeCopyWithIndexMissingRows(work_, name + QStringLiteral(".mdb"), name));
+        DbError err;
+        gDatabase = Database::open(file, true, &err);
+        ASSERT_TRUE(gDatabase) << err.description.toStdString();
+        script_.clear();
+        window_->runCommand(QStringLiteral("mnuToolsCheck"));
+        ASSERT_EQ(script_.texts().size(), 1) << script_.texts().join('|').toStdString();
+        const QString told = script_.texts().at(0);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Файл базы данных ") + file +
+                                    QStringLiteral(" поврежден: ")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(name)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(
+            QStringLiteral(" Восстановите базу данных из архивной или резервной копии.")));
+        EXPECT_EQ(script_.records().value(0).icon, int(vbCritical));
+        EXPECT_EQ(window_->statusText(), told);
+    }
 }
