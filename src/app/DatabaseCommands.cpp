@@ -22,6 +22,7 @@
 #include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/BusyWait.h"
 #include "platform/FileLocks.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
@@ -152,6 +153,7 @@ bool writeArchive(const QString& zipPath, const QString& source, const QString& 
                 ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
                 if (first) point("archive half written");
                 first = false;
+                BusyWait::stepActive();
             }
             out.close();
             ok = ok && out.getZipError() == ZIP_OK;
@@ -175,6 +177,7 @@ bool archiveReadsBack(const QString& zipPath, const QString& entryName, qint64 s
                 const QByteArray chunk = in.read(1 << 20);
                 ok = !chunk.isEmpty();
                 read += chunk.size();
+                BusyWait::stepActive();
             }
             in.close();
             ok = ok && in.getZipError() == UNZ_OK;
@@ -213,6 +216,7 @@ CopyFailure copyFileInto(const QString& source, const QString& into) {
                 failure.error = n == 0 ? EIO : errno;
         }
         if (failure.error != 0) break;
+        BusyWait::stepActive();
     }
     ::close(fd);
     return failure;
@@ -481,6 +485,7 @@ void SaveDatabaseAsCommand() {
         GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
     if (target.isEmpty()) return;
     target = absolutePath(withDatabaseSuffix(target));
+    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
     if (sameFile(target, gDatabase->path())) {
         MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое имя "
                               "файла."),
@@ -500,8 +505,9 @@ void SaveDatabaseAsCommand() {
                vbCritical);
         return;
     }
-    if (SwitchWorkingDatabase(target))
-        ShowStatus(QStringLiteral("База данных сохранена как ") + target);
+    const bool saved = SwitchWorkingDatabase(target);
+    wait.end();
+    if (saved) ShowStatus(QStringLiteral("База данных сохранена как ") + target);
 }
 
 void CopyDatabaseToDiskCommand() {
@@ -509,17 +515,20 @@ void CopyDatabaseToDiskCommand() {
     const DriveResult drive = chooseDrive();
     if (!drive.chosen) return;
     const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
+    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
     QString error;
     // What may not be replaced is told before the question whether to replace it.
     const bool mayWrite = mayWriteAt(target, &error);
     if (mayWrite && QFileInfo::exists(target) && !askReplace(target, QString())) return;
     if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
+        wait.end();
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
         return;
     }
+    wait.end();
     ShowStatus(QStringLiteral("База данных скопирована в файл ") + target);
     MsgBox(QStringLiteral("База данных скопирована в файл ") + target + QLatin1Char('.'),
            vbInformation);
@@ -531,11 +540,14 @@ void RestoreDatabaseFromDiskCommand() {
     const QString source = GetOpenFileName(
         QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Восстановление базы данных со съемного диска…"),
+                  WaitServes::Painting);
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
     // A file already in the program folder is simply opened.
     if (sameFile(source, target)) {
-        if (SwitchWorkingDatabase(target))
-            ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+        const bool opened = SwitchWorkingDatabase(target);
+        wait.end();
+        if (opened) ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
         return;
     }
     // A link in the program folder: the file it leads to is restored, the link stays.
@@ -608,13 +620,17 @@ void RestoreDatabaseFromDiskCommand() {
         if (!putInPlace(part, target, file)) return false;
         return OpenWorkingDatabase(path);
     };
-    if (SwitchWorkingDatabase(target, how))
-        ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
+    const bool restored = SwitchWorkingDatabase(target, how);
+    wait.end();
+    if (restored) ShowStatus(QStringLiteral("База данных восстановлена: ") + target);
 }
 
 void CompactDatabaseCommand() {
+    BusyWait wait(QStringLiteral("Сжатие базы данных…"), WaitServes::Painting);
     QString error;
-    if (!CompactWorkingDatabase(&error)) {
+    const bool compacted = CompactWorkingDatabase(&error);
+    wait.end();
+    if (!compacted) {
         MsgBox(QStringLiteral("Не удалось сжать базу данных. ") + error, vbCritical);
         return;
     }
@@ -622,8 +638,10 @@ void CompactDatabaseCommand() {
 }
 
 QString ArchiveDatabaseCommand() {
+    BusyWait wait(QStringLiteral("Архивирование базы данных…"), WaitServes::Painting);
     QString error;
     const QString path = ArchiveWorkingDatabase(&error);
+    wait.end();
     if (path.isEmpty()) {
         ShowStatus(QStringLiteral("Архивная копия базы данных не создана."));
         MsgBox(QStringLiteral("Не удалось создать архивную копию базы данных. ") + error,
@@ -637,10 +655,10 @@ QString ArchiveDatabaseCommand() {
 void CheckDatabaseCommand() {
     if (!gDatabase) return;
     const QString path = absolutePath(gDatabase->path());
-    ShowStatus(QStringLiteral("Идет проверка базы данных..."));
     QStringList findings;
     DbError failure;
     {
+        BusyWait wait(QStringLiteral("Проверка базы данных…"), WaitServes::Painting);
         // What the check finds it tells in its own words. Every page, and every index
         // against its table (a quick check leaves that out).
         const ReadErrorsReportedHere ownWords;

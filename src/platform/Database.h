@@ -367,6 +367,15 @@ void SetReadFailureHook(ReadFailureHook hook);
 using ReadProgressHook = void (*)();
 void SetReadProgressHook(ReadProgressHook hook);
 
+// Called now and then while the engine works through a statement on any connection
+// (every Database::kStepsCounted steps of its virtual machine), from inside the engine:
+// a long action shows through it that it is busy, and the hook must not use any
+// connection. nullptr: none.
+using EngineProgressHook = void (*)();
+void SetEngineProgressHook(EngineProgressHook hook);
+// Has the engine call that hook on a bare connection (the file check opens its own).
+void FollowEngineProgress(sqlite3* db);
+
 // ---- fault injection, for tests ----
 // Once armed, the statements run on every connection are counted (a rollback is never
 // counted: it is how a failure is undone); the nth, 1-based, fails with the SQLite
