@@ -85,8 +85,8 @@ void BusyWait::engineStep() {
     // database, so the windows are only painted.
     if (serving_ || !shownByNow()) return;
     const qint64 now = clock_.elapsed();
-    if (served_ >= 0 && now - served_ < kPaintEveryMs) return;
-    served_ = now;
+    if (painted_ >= 0 && now - painted_ < kPaintEveryMs) return;
+    painted_ = now;
     serving_ = true;
     paintWindows();
     serving_ = false;
@@ -95,6 +95,7 @@ void BusyWait::engineStep() {
 void BusyWait::show() {
     shown_ = true;
     served_ = -1;
+    painted_ = -1;
     if (Shell* shell = TheShell()) before_ = shell->statusText();
     if (withCursor()) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     ShowStatus(text_);

@@ -56,7 +56,8 @@ private:
     QString text_;
     WaitServes serves_;
     QElapsedTimer clock_;
-    qint64 served_ = 0;
+    qint64 served_ = -1;   // when the windows were served between two steps
+    qint64 painted_ = -1;  // when they were painted from inside the engine
     QString before_;
     BusyWait* outer_ = nullptr;
     bool shown_ = false;
