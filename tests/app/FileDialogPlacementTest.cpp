@@ -5,13 +5,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -23,16 +30,25 @@
 
 namespace {
 
+// How long a step of the test waits for the program before it gives up: long enough
+// for a loaded machine, never part of what is asserted.
+constexpr int kPatienceMs = 60000;
+
 // Acts on the modal window the program shows next, once it is shown and is the one
-// expected; gives up after a while (the test then finds nothing recorded).
+// expected; after the patience, closes whatever modal window is up (the test then finds
+// nothing recorded).
 void whenModal(const std::function<bool(QWidget*)>& expected,
-               const std::function<void(QWidget*)>& act, int triesLeft = 500) {
+               const std::function<void(QWidget*)>& act,
+               std::shared_ptr<QDeadlineTimer> deadline = nullptr) {
+    if (!deadline) deadline = std::make_shared<QDeadlineTimer>(kPatienceMs);
     QTimer::singleShot(20, [=] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w->isVisible() && expected(w))
             act(w);
-        else if (triesLeft > 0)
-            whenModal(expected, act, triesLeft - 1);
+        else if (!deadline->hasExpired())
+            whenModal(expected, act, deadline);
+        else if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
     });
 }
 
@@ -46,16 +62,48 @@ struct Seen {
     QRect frame;
 };
 
+// Whether the file dialog has read its folder and fitted its file list to it: the rows
+// of what the folder holds (under the dialog's filter) are listed, the size, kind and
+// date columns are as wide as their texts, and the window stands where it was last
+// asked to stand.
+bool settled(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model() || !dialog->windowHandle()) return false;
+    QStringList patterns;
+    for (const QString& filter : dialog->nameFilters())
+        if (filter == dialog->selectedNameFilter())
+            patterns = filter.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    const int held =
+        int(dialog->directory()
+                .entryList(patterns, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot)
+                .size());
+    if (view->model()->rowCount(view->rootIndex()) != held) return false;
+    const QAbstractItemView* list = view;
+    for (int c = 1; c <= 3; ++c) {
+        const int texts = std::max(list->sizeHintForColumn(c), view->header()->sectionSizeHint(c));
+        if (view->columnWidth(c) < texts) return false;
+    }
+    return dialog->windowHandle()->geometry() == dialog->geometry();
+}
+
 // Records where the file dialog stands once it has read its folder (and widened for
 // its file list, where it does), then closes it as "Отмена" does.
 std::function<void(QWidget*)> recordAndCancel(Seen* seen) {
     return [seen](QWidget* w) {
-        QTimer::singleShot(800, w, [seen, w] {
-            seen->title = w->windowTitle();
-            seen->frame = w->frameGeometry();
-            static_cast<QDialog*>(w)->reject();
-        });
+        auto* dialog = static_cast<QFileDialog*>(w);
+        if (QTest::qWaitFor([dialog] { return settled(dialog); }, kPatienceMs)) {
+            seen->title = dialog->windowTitle();
+            seen->frame = dialog->frameGeometry();
+        }
+        dialog->reject();
     };
+}
+
+// Qt's dialog remembers the widths of its file list's columns from its last use (in
+// the user's Qt settings); every case starts as on a machine where none was used yet.
+void forgetFileDialogs() {
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.remove(QStringLiteral("FileDialog"));
 }
 
 void click(QWidget* box, QMessageBox::StandardButton which) {
@@ -159,6 +207,7 @@ TEST_F(FileDialogPlacement, EveryFileDialogOpensOverTheMiddleOfTheMainWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
+        forgetFileDialogs();
         Seen seen;
         c.open(&seen);
         ProcessEvents();
