@@ -17,7 +17,12 @@ void slowly() {
 
 }  // namespace
 
-SlowDisk::SlowDisk() { SetEngineFileHook(&slowly); }
+SlowDisk::SlowDisk() {
+    WatchEngineFiles();
+    SetEngineFileHook([](EngineFileEvent event, int) {
+        if (event != EngineFileEvent::Written) slowly();
+    });
+}
 
 SlowDisk::~SlowDisk() {
     SetEngineFileHook(nullptr);
