@@ -23,6 +23,7 @@
 #include "db/ReadErrors.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "platform/BusyWait.h"
 #include "platform/FileLocks.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
@@ -124,6 +125,7 @@ bool writeArchive(const QString& zipPath, const QString& source, const QString& 
                 ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
                 if (first) point("archive half written");
                 first = false;
+                BusyWait::stepActive();
             }
             out.close();
             ok = ok && out.getZipError() == ZIP_OK;
@@ -147,6 +149,7 @@ bool archiveReadsBack(const QString& zipPath, const QString& entryName, qint64 s
                 const QByteArray chunk = in.read(1 << 20);
                 ok = !chunk.isEmpty();
                 read += chunk.size();
+                BusyWait::stepActive();
             }
             in.close();
             ok = ok && in.getZipError() == UNZ_OK;
@@ -185,6 +188,7 @@ CopyFailure copyFileInto(const QString& source, const QString& into) {
                 failure.error = n == 0 ? EIO : errno;
         }
         if (failure.error != 0) break;
+        BusyWait::stepActive();
     }
     ::close(fd);
     return failure;
@@ -451,6 +455,7 @@ void SaveDatabaseAsCommand() {
         GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
     if (target.isEmpty()) return;
     target = absolutePath(withDatabaseSuffix(target));
+    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
     QString error;
     const auto failed = [&target](const QString& message) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
@@ -474,8 +479,9 @@ void SaveDatabaseAsCommand() {
         return failed(tooLong + QStringLiteral(" Выберите имя короче."));
     if (!ConfirmReplace(target)) return;
     if (!CopyWorkingDatabase(target, &error)) return failed(notSaved(error));
-    if (SwitchWorkingDatabase(target))
-        ShowStatus(QStringLiteral("База данных сохранена как ") + target);
+    const bool saved = SwitchWorkingDatabase(target);
+    wait.end();
+    if (saved) ShowStatus(QStringLiteral("База данных сохранена как ") + target);
 }
 
 void CopyDatabaseToDiskCommand() {
@@ -483,17 +489,20 @@ void CopyDatabaseToDiskCommand() {
     const DriveResult drive = chooseDrive();
     if (!drive.chosen) return;
     const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
+    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
     QString error;
     // What may not be replaced is told before the question whether to replace it.
     const bool mayWrite = mayWriteAt(target, &error) == 0;
     if (mayWrite && !ConfirmReplace(target)) return;
     if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
+        wait.end();
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
         return;
     }
+    wait.end();
     ShowStatus(QStringLiteral("База данных скопирована в файл ") + target);
     MsgBox(QStringLiteral("База данных скопирована в файл ") + target + QLatin1Char('.'),
            vbInformation);
@@ -505,6 +514,8 @@ void RestoreDatabaseFromDiskCommand() {
     const QString source = GetOpenFileName(
         QStringLiteral("Восстановить базу данных со съемного диска"), drive.drive, kFilter);
     if (source.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Восстановление базы данных со съемного диска…"),
+                  WaitServes::Painting);
     const QString target = JoinPath(ProgramFolder(), QFileInfo(source).fileName());
     // Whatever ends the restore but the restored database, the status line says so.
     bool restored = false;
@@ -590,8 +601,11 @@ void RestoreDatabaseFromDiskCommand() {
 }
 
 void CompactDatabaseCommand() {
+    BusyWait wait(QStringLiteral("Сжатие базы данных…"), WaitServes::Painting);
     QString error;
-    if (!CompactWorkingDatabase(&error)) {
+    const bool compacted = CompactWorkingDatabase(&error);
+    wait.end();
+    if (!compacted) {
         MsgBox(QStringLiteral("Не удалось сжать базу данных. ") + error, vbCritical);
         return;
     }
@@ -599,8 +613,10 @@ void CompactDatabaseCommand() {
 }
 
 QString ArchiveDatabaseCommand() {
+    BusyWait wait(QStringLiteral("Архивирование базы данных…"), WaitServes::Painting);
     QString error;
     const QString path = ArchiveWorkingDatabase(&error);
+    wait.end();
     if (path.isEmpty()) {
         ShowStatus(QStringLiteral("Архивная копия базы данных не создана."));
         MsgBox(QStringLiteral("Не удалось создать архивную копию базы данных. ") + error,
@@ -614,14 +630,15 @@ QString ArchiveDatabaseCommand() {
 void CheckDatabaseCommand() {
     if (!gDatabase) return;
     const QString path = absolutePath(gDatabase->path());
-    ShowStatus(QStringLiteral("Идет проверка базы данных..."));
     QStringList findings;
     DbError failure;
     {
-        // What the check finds it tells in its own words.
+        BusyWait wait(QStringLiteral("Проверка базы данных…"), WaitServes::Painting);
+        // What the check finds it tells in its own words. Every page, and every index
+        // against its table (a quick check leaves that out).
         const ReadErrorsReportedHere ownWords;
         if (std::unique_ptr<Recordset> rs =
-                gDatabase->openRecordset(QStringLiteral("PRAGMA quick_check"))) {
+                gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
             for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
         } else {
             failure = gDatabase->lastError();

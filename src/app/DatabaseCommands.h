@@ -1,7 +1,8 @@
 #pragma once
 // The commands on database files (create, open, save under another name, copy to and
 // restore from a removable disk, compact, archive) and the one routine through which
-// every one of them changes the working database.
+// every one of them changes the working database. The commands whose work grows with
+// the file (all but create and open) show a wait while they work (BusyWait.h).
 
 #include <QString>
 #include <functional>
@@ -86,6 +87,6 @@ void RestoreDatabaseFromDiskCommand();
 void CompactDatabaseCommand();
 // "&Архивировать базу данных": returns the archive's path, empty when none was made.
 QString ArchiveDatabaseCommand();
-// "Про&верить базу данных полностью": reads every page of the working database and
-// says what it found.
+// "Про&верить базу данных полностью": reads every page of the working database,
+// compares every index with its table and says what it found.
 void CheckDatabaseCommand();

@@ -50,6 +50,7 @@
 #include "platform/Numbers.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/TextFit.h"
 #include "platform/Units.h"
 #include "reports/JournalPrint.h"
 #include "reports/ReportWindows.h"
@@ -246,6 +247,9 @@ void frmMain::buildStatusBar() {
     panel1_ = new QLabel(sbStatusBar);
     panel1_->setObjectName(QStringLiteral("sbPanel1"));
     panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A long text (a path) ends in "…" and is whole in the tooltip: the window keeps
+    // its width.
+    ElideLabelText(panel1_);
     sbStatusBar->addPermanentWidget(panel1_, 1);
 
     panel2_ = new QLabel(sbStatusBar);
@@ -563,9 +567,9 @@ void frmMain::Unload() {
 
 // ---- status bar, selector, bars ----
 
-void frmMain::setStatusText(const QString& text) { panel1_->setText(text); }
+void frmMain::setStatusText(const QString& text) { SetElidedLabelText(panel1_, text); }
 
-QString frmMain::statusText() const { return panel1_->text(); }
+QString frmMain::statusText() const { return ElidedLabelWholeText(panel1_); }
 
 int frmMain::workMonth() const { return selector_.month(); }
 

@@ -16,6 +16,8 @@
 
 #include "platform/FileWrite.h"
 
+#include "platform/EngineFiles.h"
+
 // ---------------------------------------------------------------- collation
 
 namespace {
@@ -665,6 +667,27 @@ void readProgress(quint64 n) {
 
 void SetReadProgressHook(ReadProgressHook hook) { g_readProgress = hook; }
 
+namespace {
+EngineProgressHook g_engineProgress = nullptr;
+
+void engineProgress() {
+    if (g_engineProgress) g_engineProgress();
+}
+
+int followProgress(void*) {
+    engineProgress();
+    return 0;
+}
+}  // namespace
+
+void SetEngineProgressHook(EngineProgressHook hook) { g_engineProgress = hook; }
+
+void TellEngineProgress() { engineProgress(); }
+
+void FollowEngineProgress(sqlite3* db) {
+    sqlite3_progress_handler(db, Database::kStepsCounted, &followProgress, nullptr);
+}
+
 // ---------------------------------------------------------------- Statement
 
 class Database::Statement {
@@ -712,6 +735,7 @@ std::unique_ptr<Database> Database::create(const QString& path, DbError* err) {
         if (err) *err = {kErrFileExists, QStringLiteral("База данных уже существует.")};
         return nullptr;
     }
+    WatchEngineFiles();
     std::unique_ptr<Database> db(new Database);
     db->path_ = path;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db->db_,
@@ -738,6 +762,7 @@ std::unique_ptr<Database> Database::openExisting(const QString& path, int flags,
     // beside it, are those every other way to the file finds.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString file = canonical.isEmpty() ? path : canonical;
+    WatchEngineFiles();
     const int rc = sqlite3_open_v2(file.toUtf8().constData(), &db->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         if (err) *err = errorFromSqlite(db->db_, rc);
@@ -777,6 +802,7 @@ std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* e
 }
 
 int Database::countSteps(void* connection) {
+    engineProgress();
     auto* db = static_cast<Database*>(connection);
     db->steps_ += kStepsCounted;
     return db->stepBoundReached() ? 1 : 0;
@@ -793,6 +819,8 @@ bool Database::configure(bool exclusive, DbError* err, bool readOnly) {
     // The engine falls back to reading only when the system refuses writing; the
     // program must never run on such a connection as if it could save.
     if (rc == SQLITE_OK && !readOnly && sqlite3_db_readonly(db_, "main") == 1) rc = SQLITE_READONLY;
+    // A connection with a bound on its steps follows them itself.
+    if (rc == SQLITE_OK && stepBound_ == 0) FollowEngineProgress(db_);
     if (rc != SQLITE_OK) {
         setSqliteError(rc);
         if (err) *err = lastError_;
@@ -802,6 +830,19 @@ bool Database::configure(bool exclusive, DbError* err, bool readOnly) {
     if (!execute(QStringLiteral("SELECT count(*) FROM sqlite_master"), {QVariant()})) {
         if (err) *err = lastError_;
         return false;
+    }
+    if (!readOnly) {
+        // Under the exclusive lock the engine keeps its journal beside the file between
+        // transactions, as large as the largest one made it: compacting writes one as
+        // large as the file. It is cut back after every transaction.
+        const QByteArray limit =
+            "PRAGMA journal_size_limit = " + QByteArray::number(kJournalKeptBytes);
+        rc = sqlite3_exec(db_, limit.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            setSqliteError(rc);
+            if (err) *err = lastError_;
+            return false;
+        }
     }
     if (exclusive) {
         // Take the exclusive lock at once and keep it for the whole run.

@@ -194,6 +194,10 @@ public:
     // runs of kStepsCounted), and whether the bound stopped a statement: every statement
     // after it stops too.
     static constexpr int kStepsCounted = 1000;
+
+    // The most the engine's journal beside a file keeps between two transactions of a
+    // connection that writes (a transaction may make it as large as it needs).
+    static constexpr qint64 kJournalKeptBytes = 1 << 20;
     qint64 stepsTaken() const { return steps_; }
     bool stepBoundReached() const { return stepBound_ > 0 && steps_ > stepBound_; }
 
@@ -371,6 +375,15 @@ void SetReadFailureHook(ReadFailureHook hook);
 // A long action keeps its window painted through it. nullptr: none.
 using ReadProgressHook = void (*)();
 void SetReadProgressHook(ReadProgressHook hook);
+
+// Called now and then while the engine works through a statement on any connection
+// (every Database::kStepsCounted steps of its virtual machine), from inside the engine:
+// a long action shows through it that it is busy, and the hook must not use any
+// connection. nullptr: none.
+using EngineProgressHook = void (*)();
+void SetEngineProgressHook(EngineProgressHook hook);
+// Has the engine call that hook on a bare connection (the file check opens its own).
+void FollowEngineProgress(sqlite3* db);
 
 // ---- fault injection, for tests ----
 // Once armed, the statements run on every connection are counted (a rollback is never

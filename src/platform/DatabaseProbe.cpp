@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "platform/Database.h"
+#include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
 
 namespace {
@@ -167,11 +168,13 @@ DbFileProbe checkFirstPages(sqlite3* db) {
 // The pages at depth, on a read-only connection.
 DbFileProbe checkPages(const QString& path, bool everyPage) {
     sqlite3* db = nullptr;
+    WatchEngineFiles();
     int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 0);
+        FollowEngineProgress(db);
         rc = sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, collateRu);
     }
     DbFileProbe result;
@@ -191,11 +194,13 @@ DbFileProbe checkPages(const QString& path, bool everyPage) {
 // found busy instead.
 DbFileProbe rollBackHotJournal(const QString& path) {
     sqlite3* db = nullptr;
+    WatchEngineFiles();
     int rc =
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 0);
+        FollowEngineProgress(db);
         rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
         Database::countProbeStatement();
         if (rc == SQLITE_OK) {

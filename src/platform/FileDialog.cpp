@@ -91,10 +91,31 @@ void RussifyFileDialog(QFileDialog* dialog) {
                 grow += std::max(0, view->columnWidth(c) - before);
             }
             if (grow <= 0 || !dialog->isVisible()) return;
-            int width = dialog->width() + grow;
-            if (const QScreen* screen = dialog->screen())
-                width = std::min(width, screen->availableGeometry().width() - 40);
-            if (width > dialog->width()) dialog->resize(width, dialog->height());
+            const QScreen* screen = dialog->screen();
+            if (!screen) return;
+            const QRect room = screen->availableGeometry();
+            const int width = std::min(dialog->width() + grow, room.width() - 40);
+            if (width <= dialog->width()) return;
+            // Widened, it stands where it was placed: over the middle of the window it
+            // belongs to (or where it was), whole on the screen. Its place is given with
+            // its new size, never left to what the window system last told of it.
+            const QRect frame = dialog->frameGeometry();
+            const QRect inner = dialog->geometry();
+            const QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(),
+                                 frame.right() - inner.right(), frame.bottom() - inner.bottom());
+            const QWidget* owner =
+                dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+            const QPoint middle =
+                owner && owner->isVisible() ? owner->frameGeometry().center() : frame.center();
+            const QSize outer(width + edges.left() + edges.right(),
+                              inner.height() + edges.top() + edges.bottom());
+            QRect placed(QPoint(middle.x() - outer.width() / 2, middle.y() - outer.height() / 2),
+                         outer);
+            placed.moveLeft(std::clamp(placed.left(), room.left(),
+                                       std::max(room.left(), room.right() + 1 - outer.width())));
+            placed.moveTop(std::clamp(placed.top(), room.top(),
+                                      std::max(room.top(), room.bottom() + 1 - outer.height())));
+            dialog->setGeometry(placed.marginsRemoved(edges));
         });
     });
 }

@@ -1,6 +1,7 @@
 #include "platform/Prompt.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/BusyWait.h"
 #include "platform/FileDialog.h"
 #include "platform/FileWrite.h"
 
@@ -85,6 +87,8 @@ QMessageBox::Icon iconOf(int style) {
 // The prompt functions reach the script's state through this one door.
 struct PromptScriptAccess {
     static std::optional<PromptAnswer> take(PromptRecord record) {
+        if (const QCursor* cursor = QGuiApplication::overrideCursor())
+            record.cursor = int(cursor->shape());
         PromptScript* script = g_current;
         script->records_.append(std::move(record));
         if (script->answers_.isEmpty()) return std::nullopt;
@@ -170,6 +174,7 @@ PromptScript* PromptScript::current() { return g_current; }
 // ---- message box ----
 
 int MsgBox(const QString& text, int style, const QString& title) {
+    const BusyWaitPause noWait;
     const std::vector<ButtonKind> buttons = buttonsOf(style);
     const size_t defaultIndex = defaultIndexOf(style, buttons.size());
 
@@ -206,6 +211,7 @@ int MsgBox(const QString& text, int style, const QString& title) {
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                  bool* ok) {
+    const BusyWaitPause noWait;
     if (g_current) {
         PromptRecord record;
         record.kind = PromptKind::InputBox;
@@ -285,6 +291,7 @@ QStringList runFileDialog(const QString& title, const QString& dir, const QStrin
 }  // namespace
 
 QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter) {
+    const BusyWaitPause noWait;
     if (g_current) {
         const auto a = takeChooser(PromptKind::OpenFile, title, dir, filter);
         return a ? chosenPath(*a) : QString();
@@ -295,6 +302,7 @@ QString GetOpenFileName(const QString& title, const QString& dir, const QString&
 
 QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QStringList& types,
                               int* fileType) {
+    const BusyWaitPause noWait;
     const int proposed = fileType && *fileType >= 1 && *fileType <= types.size() ? *fileType : 1;
     if (g_current) {
         PromptRecord record;
@@ -328,6 +336,7 @@ QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QS
 }
 
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {
+    const BusyWaitPause noWait;
     if (g_current) {
         const auto a = takeChooser(PromptKind::OpenFiles, title, dir, filter);
         if (!a) return {};
@@ -338,6 +347,7 @@ QStringList GetOpenFileNames(const QString& title, const QString& dir, const QSt
 }
 
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
+    const BusyWaitPause noWait;
     if (g_current) {
         const auto a = takeChooser(PromptKind::SaveFile, title, dir, filter);
         return a ? chosenPath(*a) : QString();
@@ -354,6 +364,7 @@ bool ConfirmReplace(const QString& path, const QString& with) {
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {
+    const BusyWaitPause noWait;
     if (g_current) {
         const auto a = takeChooser(PromptKind::Directory, title, dir, QString());
         return a ? chosenPath(*a) : QString();
@@ -365,6 +376,7 @@ QString GetExistingDirectory(const QString& title, const QString& dir) {
 // ---- modal dialogs ----
 
 int RunModal(QDialog* dialog) {
+    const BusyWaitPause noWait;
     if (!dialog) return QDialog::Rejected;
     if (!g_current) return dialog->exec();
 

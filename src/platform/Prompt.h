@@ -1,7 +1,8 @@
 #pragma once
 // Every message box, input box, file chooser and modal dialog of the program goes
 // through here. In the program they show Qt dialogs; under test a scripted
-// responder answers them in order and records each one.
+// responder answers them in order and records each one. No wait of a long work
+// (BusyWait.h) shows while a prompt is up.
 
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,7 @@ struct PromptRecord {
     QString defaultText;  // input box: the proposed text; chooser: the start folder
     QString filter;       // chooser: the file-type filter
     int fileType = 0;     // typed chooser: the 1-based type proposed
+    int cursor = -1;      // the shape of the program's own cursor over the prompt (-1: none)
 };
 
 struct PromptAnswer {

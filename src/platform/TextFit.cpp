@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -129,6 +130,48 @@ protected:
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), combo->currentText(),
                            combo);
         return true;
+    }
+};
+
+const char* const kWholeText = "elidedLabelWholeText";
+
+// The room a label gives its text: its contents less the margin, and the indent that a
+// label with a frame keeps at the side it aligns to.
+int labelTextRoom(const QLabel* label) {
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - label->margin();
+    return std::max(0, label->contentsRect().width() - 2 * label->margin() - std::max(0, indent));
+}
+
+// Shows the whole text of the label as far as it fits, cut with "…" beyond.
+void fitLabelText(QLabel* label) {
+    const QString whole = label->property(kWholeText).toString();
+    const QString shown =
+        label->fontMetrics().elidedText(whole, Qt::ElideRight, labelTextRoom(label));
+    if (label->text() != shown) label->setText(shown);
+    const QString tip = shown == whole ? QString() : whole;
+    if (label->toolTip() != tip) label->setToolTip(tip);
+}
+
+// Fits the label's text again whenever its room or font changes.
+class LabelFit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+                if (auto* label = qobject_cast<QLabel*>(watched)) fitLabelText(label);
+                break;
+            default:
+                break;
+        }
+        return false;
     }
 };
 
@@ -277,6 +320,30 @@ int ComboContentWidth(const QComboBox* combo) {
         }
     }
     return ComboWidthFor(combo, longest);
+}
+
+void ElideLabelText(QLabel* label) {
+    if (!label || label->property(kWholeText).isValid()) return;
+    label->setProperty(kWholeText, label->text());
+    label->setWordWrap(false);
+    label->setTextFormat(Qt::PlainText);
+    // Neither the text's width nor its minimum counts in the layout.
+    label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+    label->installEventFilter(new LabelFit(label));
+    fitLabelText(label);
+}
+
+void SetElidedLabelText(QLabel* label, const QString& text) {
+    if (!label) return;
+    ElideLabelText(label);
+    label->setProperty(kWholeText, text);
+    fitLabelText(label);
+}
+
+QString ElidedLabelWholeText(const QLabel* label) {
+    if (!label) return QString();
+    const QVariant whole = label->property(kWholeText);
+    return whole.isValid() ? whole.toString() : label->text();
 }
 
 void SetTextFromStart(QLineEdit* edit, const QString& text) {

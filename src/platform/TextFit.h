@@ -12,6 +12,7 @@
 
 class QAbstractItemView;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QWidget;
@@ -58,6 +59,14 @@ bool ComboTextCut(const QComboBox* combo);
 int ComboWidthFor(const QComboBox* combo, const QString& text);
 // The same for the longest of its items.
 int ComboContentWidth(const QComboBox* combo);
+
+// The label shows its text on one line as far as its width allows, a longer text ending
+// in "…" with the whole text in its tooltip; it takes the width its layout gives it and
+// never widens its window for a long text. Its text is set and read whole through the
+// two functions below (the label's own text() is what it shows).
+void ElideLabelText(QLabel* label);
+void SetElidedLabelText(QLabel* label, const QString& text);
+QString ElidedLabelWholeText(const QLabel* label);
 
 // Sets the text of a box and shows it from its start, whatever its length.
 void SetTextFromStart(QLineEdit* edit, const QString& text);

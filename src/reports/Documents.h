@@ -35,13 +35,10 @@ struct DocumentRequest {
 };
 
 // Builds the document and shows it in the print preview. On a failure shows
-// "Произошла непредвиденная ошибка: …" and produces nothing; false then.
+// "Произошла непредвиденная ошибка: …" and produces nothing; false then. A build that
+// takes longer than the wait's delay (BusyWait.h) shows the wait cursor and
+// "Подготовка документа…" in the status line meanwhile.
 bool ShowDocument(const DocumentRequest& request);
-
-// A document that takes longer than this to build shows
-// the wait cursor and "Подготовка документа…" in the status line meanwhile (300 ms
-// unless a test sets another delay).
-void SetDocumentWaitDelay(int milliseconds);
 
 // Tests put a sink here to receive every request ShowDocument gets instead of
 // building and showing it; an empty function restores the real output.

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,8 +29,10 @@
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
+#include "support/SlowDisk.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -61,6 +65,16 @@ std::function<void(QDialog*)> signIn(const char* name, const char* password) {
             ->setText(QString::fromUtf8(password));
         d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
     };
+}
+
+// A copy of the database at from whose user "Оператор" has the password "Секрет".
+void copyWithPassword(const QString& from, const QString& to) {
+    ASSERT_TRUE(QFile::copy(from, to));
+    DbError err;
+    std::unique_ptr<Database> db = Database::open(to, true, &err);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
+                            {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
 }
 
 // A child window that refuses to close, as a card with unsaved changes may.
@@ -316,6 +330,47 @@ TEST_F(DatabaseCommandsTest, CompactLeavesNoFreePages) {
     // Still the working database, still held alone.
     DbError err;
     EXPECT_FALSE(Database::open(work_, true, &err));
+}
+
+// The journal the engine keeps beside the working file is cut back after every
+// transaction: neither compacting nor one large write leaves one as large as the file
+// for the rest of the run.
+TEST_F(DatabaseCommandsTest, TheJournalBesideTheDatabaseStaysSmallBetweenCommands) {
+    // Pages of a larger college: 6 MB kept, 2 MB freed.
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE TABLE kept (x)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("CREATE TABLE dropped (x)")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO kept SELECT randomblob(1000) FROM n")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO dropped SELECT randomblob(1000) FROM n")));
+    ASSERT_TRUE(gDatabase->execute(QStringLiteral("DROP TABLE dropped")));
+    const QString journal = work_ + QStringLiteral("-journal");
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Сжать базу данных", [this] { window_->runCommand(QStringLiteral("mnuToolsAcc")); }},
+        {"one large write",
+         [] {
+             ASSERT_TRUE(
+                 gDatabase->execute(QStringLiteral("UPDATE kept SET x = randomblob(1000)")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_TRUE(script_.records().isEmpty())
+            << script_.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(QFileInfo(work_).size(), 5 * Database::kJournalKeptBytes);
+        const QFileInfo left(journal);
+        EXPECT_LE(left.exists() ? left.size() : 0, Database::kJournalKeptBytes);
+    }
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сжата."));
+    EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT COUNT(*) FROM kept")).toInt(), 6000);
 }
 
 TEST_F(DatabaseCommandsTest, ArchiveIsAZipOfTheDatabaseInTheArchiveFolder) {
@@ -701,15 +756,7 @@ TEST_F(DatabaseCommandsTest, AFailedSwitchSignsThePreviousUserInAgainWithoutAski
 TEST_F(DatabaseCommandsTest, ARestoredDatabaseWithPasswordsIsSignedInToBeforeItReplacesAnything) {
     const QString disk = plugDisk();
     const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
-    ASSERT_TRUE(QFile::copy(other_, onDisk));
-    {
-        DbError err;
-        std::unique_ptr<Database> db = Database::open(onDisk, true, &err);
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(
-            db->execute(QStringLiteral("UPDATE USERS SET PSSW = ? WHERE NAIM = ?"),
-                        {HashPassword(QStringLiteral("Секрет")), QStringLiteral("Оператор")}));
-    }
+    copyWithPassword(other_, onDisk);
     gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Рабочая'"));
     script_.drive(pressOk).answerText(onDisk).answer(vbYes).drive(
         [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); });
@@ -764,4 +811,143 @@ TEST_F(DatabaseCommandsTest, TheFullCheckReadsEveryPageAndSaysWhatItFound) {
     EXPECT_TRUE(told.endsWith(
         QStringLiteral(" Восстановите базу данных из архивной или резервной копии.")));
     EXPECT_EQ(script_.records().value(0).icon, int(vbCritical));
+}
+
+// An index that misses rows of its table has every page whole: only the engine's full
+// integrity check compares the two, and the full check names what it found.
+TEST_F(DatabaseCommandsTest, TheFullCheckFindsAnIndexThatMissesRowsOfItsTable) {
+    for (const char* index : {"UROKI__IDG", "UROKI__PrimaryKey", "SPSTUD__ixSpstudIdg"}) {
+        SCOPED_TRACE(index);
+        const QString name = QString::fromLatin1(index);
+        const QString file =
+            absolute(MakeCopyWithIndexMissingRows(work_, name + QStringLiteral(".mdb"), name));
+        DbError err;
+        gDatabase = Database::open(file, true, &err);
+        ASSERT_TRUE(gDatabase) << err.description.toStdString();
+        script_.clear();
+        window_->runCommand(QStringLiteral("mnuToolsCheck"));
+        ASSERT_EQ(script_.texts().size(), 1) << script_.texts().join('|').toStdString();
+        const QString told = script_.texts().at(0);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Файл базы данных ") + file +
+                                    QStringLiteral(" поврежден: ")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(name)) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(
+            QStringLiteral(" Восстановите базу данных из архивной или резервной копии.")));
+        EXPECT_EQ(script_.records().value(0).icon, int(vbCritical));
+        EXPECT_EQ(window_->statusText(), told);
+    }
+}
+
+// ---- the wait of the long commands ----
+
+namespace {
+
+// What the user saw at a moment of the work: the shape of the program's cursor (-1 for
+// none of its own) and the status line.
+struct Glimpse {
+    int cursor;
+    QString status;
+    bool operator==(const Glimpse&) const = default;
+};
+
+Glimpse glimpse() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return {cursor ? int(cursor->shape()) : -1, TheShell()->statusText()};
+}
+
+}  // namespace
+
+// The commands whose work grows with the file, on a disk that keeps the engine waiting:
+// while they work, the wait cursor and their text in the status line; over every
+// question, the sign-in and every refusal no wait cursor; at the end no wait cursor left,
+// and their own closing text (or the earlier one) in the status line.
+TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPrompt) {
+    const QString disk = plugDisk();
+    const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
+    const QString broken = MakeCopyWithDamagedPage(
+        other_, JoinPath(disk, QStringLiteral("broken.mdb")), QStringLiteral("UROKI"));
+    const QString locked = JoinPath(disk, QStringLiteral("locked.mdb"));
+    copyWithPassword(other_, locked);
+    const QString savedAs = absolute(TestFile(QStringLiteral("saved.mdb")));
+    const QString ready = QStringLiteral("Готово");
+    const auto cancelSignIn = [](QDialog* d) {
+        d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    };
+
+    struct Case {
+        const char* what;
+        const char* command;
+        std::function<void(PromptScript&)> answers;
+        QString wait;
+        QString closing;
+        int prompts;
+    };
+    const QString restoring = QStringLiteral("Восстановление базы данных со съемного диска…");
+    const Case cases[] = {
+        {"compact", "mnuToolsAcc", [](PromptScript&) {}, QStringLiteral("Сжатие базы данных…"),
+         QStringLiteral("База данных сжата."), 0},
+        {"archive", "mnuToolsArh", [](PromptScript&) {},
+         QStringLiteral("Архивирование базы данных…"),
+         QStringLiteral("Архивная копия базы данных создана: "), 0},
+        {"full check", "mnuToolsCheck", [](PromptScript&) {},
+         QStringLiteral("Проверка базы данных…"),
+         QStringLiteral("Проверка базы данных ") + work_ +
+             QStringLiteral(" завершена: ошибок не найдено."),
+         1},
+        {"save as", "mnuFileSaveAs", [&](PromptScript& s) { s.answerText(savedAs); },
+         QStringLiteral("Сохранение базы данных…"),
+         QStringLiteral("База данных сохранена как ") + savedAs, 1},
+        {"copy to a disk", "mnuFileSaveTo", [](PromptScript& s) { s.drive(pressOk); },
+         QStringLiteral("Копирование базы данных на съемный диск…"),
+         QStringLiteral("База данных скопирована в файл ") + onDisk, 2},
+        {"copy over the disk's copy", "mnuFileSaveTo",
+         [](PromptScript& s) { s.drive(pressOk).answer(vbYes); },
+         QStringLiteral("Копирование базы данных на съемный диск…"),
+         QStringLiteral("База данных скопирована в файл ") + onDisk, 3},
+        {"restore, \"Да\"", "mnuFileOpenFrom",
+         [&](PromptScript& s) { s.drive(pressOk).answerText(onDisk).answer(vbYes); }, restoring,
+         QStringLiteral("База данных восстановлена: ") + work_, 3},
+        {"restore, \"Нет\"", "mnuFileOpenFrom",
+         [&](PromptScript& s) { s.drive(pressOk).answerText(onDisk).answer(vbNo); }, restoring,
+         ready, 3},
+        {"restore of a damaged copy", "mnuFileOpenFrom",
+         [&](PromptScript& s) { s.drive(pressOk).answerText(broken); }, restoring, ready, 3},
+        {"restore, sign-in cancelled", "mnuFileOpenFrom",
+         [&](PromptScript& s) { s.drive(pressOk).answerText(locked).drive(cancelSignIn); },
+         restoring, ready, 3},
+    };
+
+    SlowDisk slow;
+    QList<Glimpse> seen;
+    slow.setWatcher([&seen] {
+        const Glimpse now = glimpse();
+        if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The working file on the slow disk, nothing of it read yet.
+        gDatabase.reset();
+        DbError err;
+        gDatabase = Database::open(work_, true, &err);
+        ASSERT_TRUE(gDatabase) << err.description.toStdString();
+        ShowStatus(ready);
+        script_.clear();
+        c.answers(script_);
+        seen.clear();
+        slow.stallNext(400);
+        window_->runCommand(QString::fromLatin1(c.command));
+
+        EXPECT_TRUE(seen.contains(Glimpse{int(Qt::WaitCursor), c.wait}))
+            << seen.size() << " glimpses, the last: " << seen.value(seen.size() - 1).cursor << " "
+            << seen.value(seen.size() - 1).status.toStdString();
+        EXPECT_EQ(script_.records().size(), c.prompts)
+            << script_.texts().join(QLatin1Char('|')).toStdString();
+        for (const PromptRecord& prompt : script_.records())
+            EXPECT_EQ(prompt.cursor, -1) << prompt.text.toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(window_->statusText().startsWith(c.closing))
+            << window_->statusText().toStdString();
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    }
 }

@@ -23,6 +23,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "platform/Units.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
@@ -317,6 +318,58 @@ TEST_F(MainWindowTest, MessageLineKeepsItsTextWhileTheBarIsHidden) {
     EXPECT_TRUE(w->findChild<QStatusBar*>(QStringLiteral("sbStatusBar"))->isVisible());
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("sbPanel1"))->text(),
               QStringLiteral("Сохранено"));
+}
+
+// Status texts wider than the screen (the long paths of saves, one after another): the
+// window keeps its width, the line shows the start of the text ending in "…" with the
+// whole text in its tooltip, and the text is read back whole; a short one shows whole.
+TEST_F(MainWindowTest, ALongStatusTextEndsInAnEllipsisAndTheWindowKeepsItsWidth) {
+    openSample();
+    frmMain* w = start();
+    ProcessEvents();
+    auto* panel = w->findChild<QLabel*>(QStringLiteral("sbPanel1"));
+    ASSERT_TRUE(panel);
+    const int width = w->width();
+    const int screen = w->screen()->availableGeometry().width();
+    ASSERT_LE(width, screen);
+    QString folders;
+    while (panel->fontMetrics().horizontalAdvance(folders) <= 2 * screen)
+        folders += QStringLiteral("/Отчеты учебной части за 2023-2024 учебный год");
+    struct Case {
+        QString text;
+        bool cut;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Печатная форма сохранена: /home/user") + folders +
+             QStringLiteral("/Сводный отчет.pdf"),
+         true},
+        {QStringLiteral("Книга Excel сохранена: /home/user") + folders +
+             QStringLiteral("/Ведомость.xlsx"),
+         true},
+        {QStringLiteral("База данных сохранена как /media/") +
+             QString(folders).remove(QLatin1Char(' ')) + QStringLiteral(".mdb"),
+         true},
+        {QStringLiteral("Готово"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        ShowStatus(c.text);
+        // The layouts of the bar and of the window are settled in turn.
+        for (int round = 0; round < 5; ++round) ProcessEvents();
+        EXPECT_EQ(w->width(), width);
+        EXPECT_EQ(TheShell()->statusText(), c.text);
+        const QString shown = panel->text();
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(shown), panel->contentsRect().width());
+        if (c.cut) {
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_GT(shown.size(), 10);
+            EXPECT_EQ(panel->toolTip(), c.text);
+        } else {
+            EXPECT_EQ(shown, c.text);
+            EXPECT_EQ(panel->toolTip(), QString());
+        }
+    }
 }
 
 TEST_F(MainWindowTest, WithoutADatabaseOnlyFileHelpAndServiceRemain) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "db/SharedState.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "reports/DocumentFixture.h"
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(gDatabase);
     }
     void TearDown() override {
-        SetDocumentWaitDelay(300);
+        SetBusyWaitDelay(300);
         ResetSharedState();
     }
 };
@@ -61,7 +62,7 @@ TEST_F(DocumentWaitTest, ALongBuildShowsTheWaitAndServesTheWindowsMeanwhile) {
         FakeShell shell;
         ScopedShell scoped(&shell);
         ShowStatus(QStringLiteral("Готово"));
-        SetDocumentWaitDelay(c.delay);
+        SetBusyWaitDelay(c.delay);
         PromptScript script;
         script.answer(vbCancel);  // the preview question
         Seen seen;
@@ -100,7 +101,7 @@ TEST_F(DocumentWaitTest, ALongBuildShowsTheWaitAndServesTheWindowsMeanwhile) {
 TEST_F(DocumentWaitTest, ARefusalOrAFailedReadEndsTheWaitBeforeItsMessage) {
     FakeShell shell;
     ScopedShell scoped(&shell);
-    SetDocumentWaitDelay(0);
+    SetBusyWaitDelay(0);
     DocumentRequest noGroup = summary();
     noGroup.kind = DocumentKind::FinalReport;
     noGroup.groupId = -1;

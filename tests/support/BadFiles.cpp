@@ -81,6 +81,45 @@ QString MakeCopyWithDamagedLastPage(const QString& sound, const QString& name) {
     return WriteTestFile(name, bytes);
 }
 
+QString MakeCopyWithIndexMissingRows(const QString& sound, const QString& name,
+                                     const QString& index, int rows) {
+    const QString path = WriteTestFile(name, readAll(sound));
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const auto text = [db](const QByteArray& sql) {
+        sqlite3_stmt* st = nullptr;
+        QByteArrayList values;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                values << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return values;
+    };
+    const QByteArray quoted = "'" + index.toUtf8() + "'";
+    const QByteArray definition =
+        text("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = " + quoted).value(0);
+    const QByteArray table =
+        text("SELECT tbl_name FROM sqlite_master WHERE name = " + quoted).value(0);
+    const QByteArrayList left = text("SELECT rowid FROM \"" + table + "\" ORDER BY rowid LIMIT " +
+                                     QByteArray::number(rows));
+    // The index is made again without those rows, and its definition then claims them.
+    const QByteArray sql = "DROP INDEX \"" + index.toUtf8() + "\";" + definition +
+                           " WHERE rowid NOT IN (" + left.join(',') +
+                           ");"
+                           "PRAGMA writable_schema = ON;"
+                           "UPDATE sqlite_master SET sql = '" +
+                           QByteArray(definition).replace('\'', "''") + "' WHERE name = " + quoted +
+                           ";";
+    char* error = nullptr;
+    if (definition.isEmpty() || left.size() != rows ||
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        ADD_FAILURE() << "no index " << index.toStdString() << " with " << rows
+                      << " rows to leave out: " << (error ? error : sqlite3_errmsg(db));
+    sqlite3_free(error);
+    sqlite3_close_v2(db);
+    return path;
+}
+
 QString MakeForeignSqliteFile(const QString& name) {
     const QString path = TestFile(name);
     QFile::remove(path);

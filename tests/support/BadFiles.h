@@ -18,6 +18,11 @@ QString MakeCopyWithDamagedPage(const QString& sound, const QString& name, const
 // A copy of a sound database with its last page (deep in a table or an index, where
 // only a reading of every page finds it) overwritten by random bytes.
 QString MakeCopyWithDamagedLastPage(const QString& sound, const QString& name);
+// A copy of a sound database whose index misses the first `rows` rows of its table:
+// every page whole, but the index and its table disagree (only the engine's full
+// integrity check compares them).
+QString MakeCopyWithIndexMissingRows(const QString& sound, const QString& name,
+                                     const QString& index, int rows = 3);
 // A sound SQLite file that holds another program's tables.
 QString MakeForeignSqliteFile(const QString& name);
 // Leaves the database at path as a run killed in the middle of a write leaves it: the

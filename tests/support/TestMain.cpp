@@ -126,16 +126,23 @@ ScopedEnv::~ScopedEnv() {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     g_previousHandler = qInstallMessageHandler(quietOffscreen);
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tessora"));
-
-    testing::InitGoogleMock(&argc, argv);
 
     g_sessionFolder = std::make_unique<QTemporaryDir>();
     if (!g_sessionFolder->isValid()) {
         fprintf(stderr, "no temporary folder: %s\n", qPrintable(g_sessionFolder->errorString()));
         return 1;
     }
+    // Qt keeps what its own dialogs remember (the file dialog's folders and column
+    // widths) in the user's configuration folder: a test process keeps its own, never
+    // the user's nor that of another test running beside it.
+    qputenv("XDG_CONFIG_HOME",
+            QDir(g_sessionFolder->path()).filePath(QStringLiteral("config")).toUtf8());
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessora"));
+
+    testing::InitGoogleMock(&argc, argv);
+
     pointAt(g_sessionFolder->path());
     keepToTheBuildTree();
 

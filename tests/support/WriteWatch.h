@@ -1,8 +1,8 @@
 #pragma once
-// A file system layer over the system's own, installed as the engine's default for its
-// scope, that calls a hook after every write the engine makes while it is armed: a
-// commit can then be stopped after any one of its writes (a copy of the files as they
-// stand, or the process killed right there), as a crash would stop it.
+// Calls a hook after every write the engine makes while the watch is armed (through the
+// program's own way to the engine's files, platform/EngineFiles.h): a commit can then be
+// stopped after any one of its writes (a copy of the files as they stand, or the process
+// killed right there), as a crash would stop it.
 
 #include <functional>
 
@@ -19,4 +19,8 @@ public:
     ScopedWriteWatch& operator=(const ScopedWriteWatch&) = delete;
 
     void arm(bool on);
+
+private:
+    Hook hook_;
+    bool armed_ = false;
 };

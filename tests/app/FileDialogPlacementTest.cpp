@@ -1,0 +1,225 @@
+// Where the program's file dialogs open: over the middle of the main window, whole on
+// the screen, also when the dialog widens for the texts of its file list.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "app/frmMain.h"
+#include "db/SharedState.h"
+#include "platform/Folders.h"
+#include "support/DbFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// How long a step of the test waits for the program before it gives up: long enough
+// for a loaded machine, never part of what is asserted.
+constexpr int kPatienceMs = 60000;
+
+// Acts on the modal window the program shows next, once it is shown and is the one
+// expected; after the patience, closes whatever modal window is up (the test then finds
+// nothing recorded).
+void whenModal(const std::function<bool(QWidget*)>& expected,
+               const std::function<void(QWidget*)>& act,
+               std::shared_ptr<QDeadlineTimer> deadline = nullptr) {
+    if (!deadline) deadline = std::make_shared<QDeadlineTimer>(kPatienceMs);
+    QTimer::singleShot(20, [=] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible() && expected(w))
+            act(w);
+        else if (!deadline->hasExpired())
+            whenModal(expected, act, deadline);
+        else if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+    });
+}
+
+template <class T>
+bool is(QWidget* w) {
+    return qobject_cast<T*>(w) != nullptr;
+}
+
+struct Seen {
+    QString title;
+    QRect frame;
+};
+
+// Whether the file dialog has read its folder and fitted its file list to it: the rows
+// of what the folder holds (under the dialog's filter) are listed, the size, kind and
+// date columns are as wide as their texts, and the window stands where it was last
+// asked to stand.
+bool settled(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->model() || !dialog->windowHandle()) return false;
+    QStringList patterns;
+    for (const QString& filter : dialog->nameFilters())
+        if (filter == dialog->selectedNameFilter())
+            patterns = filter.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+    const int held =
+        int(dialog->directory()
+                .entryList(patterns, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot)
+                .size());
+    if (view->model()->rowCount(view->rootIndex()) != held) return false;
+    const QAbstractItemView* list = view;
+    for (int c = 1; c <= 3; ++c) {
+        const int texts = std::max(list->sizeHintForColumn(c), view->header()->sectionSizeHint(c));
+        if (view->columnWidth(c) < texts) return false;
+    }
+    return dialog->windowHandle()->geometry() == dialog->geometry();
+}
+
+// Records where the file dialog stands once it has read its folder (and widened for
+// its file list, where it does), then closes it as "Отмена" does.
+std::function<void(QWidget*)> recordAndCancel(Seen* seen) {
+    return [seen](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        if (QTest::qWaitFor([dialog] { return settled(dialog); }, kPatienceMs)) {
+            seen->title = dialog->windowTitle();
+            seen->frame = dialog->frameGeometry();
+        }
+        dialog->reject();
+    };
+}
+
+// Qt's dialog remembers the widths of its file list's columns from its last use (in
+// the user's Qt settings); every case starts as on a machine where none was used yet.
+void forgetFileDialogs() {
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    qt.remove(QStringLiteral("FileDialog"));
+}
+
+void click(QWidget* box, QMessageBox::StandardButton which) {
+    static_cast<QMessageBox*>(box)->button(which)->click();
+}
+
+class FileDialogPlacement : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetSharedState();
+        // A desktop set to a larger font, as many offices have it: the file list's texts
+        // are wider than the columns the dialog starts with.
+        font_ = QApplication::font();
+        QFont larger = font_;
+        larger.setPointSizeF(font_.pointSizeF() * 1.4);
+        QApplication::setFont(larger);
+        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+        gAskWorkDate = false;
+        OpenSampleDatabase();
+        gDbReady = true;
+        // What the folders of an office hold: earlier statements, and a download the
+        // browser has not finished.
+        const QString documents = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+        for (const QString& folder : {documents, ProgramFolder()}) {
+            QDir().mkpath(folder);
+            WriteTestFile(JoinPath(folder, QStringLiteral("Сводный отчет 01.09.2023.pdf")),
+                          QByteArray(1048000, 'x'));
+            WriteTestFile(JoinPath(folder, QStringLiteral("Сводный отчет.pdf.crdownload")),
+                          QByteArray(70000, 'x'));
+        }
+        window_ = std::make_unique<frmMain>();
+        // Away from the middle of the screen, so that a dialog in the middle of the
+        // screen is not taken for one in the middle of the window.
+        const QRect screen = window_->screen()->availableGeometry();
+        window_->setGeometry(screen.left() + 10, screen.top() + 10, screen.width() * 5 / 6,
+                             screen.height() * 5 / 6);
+        window_->show();
+        ProcessEvents();
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window_.get() && w->isVisible()) w->close();
+        if (window_) window_->close();
+        window_.reset();
+        ProcessEvents();
+        ResetSharedState();
+        QApplication::setFont(font_);
+    }
+
+    // The summary report asked for from the documents dialog, as the user does.
+    void printSummary() {
+        window_->runCommand(QStringLiteral("mnuotsvod"));
+        QDialog* documents = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frmHPrint") && w->isVisible())
+                documents = qobject_cast<QDialog*>(w);
+        ASSERT_TRUE(documents);
+        ASSERT_TRUE(documents->findChild<QCheckBox*>(QStringLiteral("Ch4"))->isChecked());
+        documents->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    }
+
+    QFont font_;
+    std::unique_ptr<frmMain> window_;
+};
+
+}  // namespace
+
+TEST_F(FileDialogPlacement, EveryFileDialogOpensOverTheMiddleOfTheMainWindow) {
+    struct Case {
+        const char* title;
+        std::function<void(Seen*)> open;
+    };
+    const Case cases[] = {
+        // "Печать" → "Нет": the PDF file.
+        {"Сохранить печатную форму",
+         [this](Seen* seen) {
+             whenModal(is<QMessageBox>, [seen](QWidget* box) {
+                 whenModal(is<QFileDialog>, recordAndCancel(seen));
+                 click(box, QMessageBox::No);
+             });
+             printSummary();
+         }},
+        // "Печать" → "Да" → "Сохранить в Excel" of the preview.
+        {"Сохранить книгу Excel",
+         [this](Seen* seen) {
+             whenModal(is<QMessageBox>, [seen](QWidget* box) {
+                 whenModal(is<QPrintPreviewDialog>, [seen](QWidget* preview) {
+                     whenModal(is<QFileDialog>, recordAndCancel(seen));
+                     preview->findChild<QAction*>(QStringLiteral("keyExtra"))->trigger();
+                     static_cast<QDialog*>(preview)->reject();
+                 });
+                 click(box, QMessageBox::Yes);
+             });
+             printSummary();
+         }},
+        {"Сохранить базу данных как",
+         [this](Seen* seen) {
+             whenModal(is<QFileDialog>, recordAndCancel(seen));
+             window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        forgetFileDialogs();
+        Seen seen;
+        c.open(&seen);
+        ProcessEvents();
+        ASSERT_EQ(seen.title, QString::fromUtf8(c.title));
+        const QRect main = window_->frameGeometry();
+        const QRect screen = window_->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(seen.frame))
+            << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
+            << seen.frame.height();
+        EXPECT_LE(std::abs(seen.frame.center().x() - main.center().x()), 10)
+            << seen.frame.center().x() << " against " << main.center().x();
+        EXPECT_LE(std::abs(seen.frame.center().y() - main.center().y()), 10)
+            << seen.frame.center().y() << " against " << main.center().y();
+    }
+}
