@@ -14,9 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/FileWrite.h"
-
 #include "platform/EngineFiles.h"
+#include "platform/FileWrite.h"
 
 // ---------------------------------------------------------------- collation
 

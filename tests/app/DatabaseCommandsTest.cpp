@@ -884,6 +884,7 @@ TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPr
         int prompts;
     };
     const QString restoring = QStringLiteral("Восстановление базы данных со съемного диска…");
+    const QString notRestored = QStringLiteral("База данных не восстановлена: ");
     const Case cases[] = {
         {"compact", "mnuToolsAcc", [](PromptScript&) {}, QStringLiteral("Сжатие базы данных…"),
          QStringLiteral("База данных сжата."), 0},
@@ -910,12 +911,12 @@ TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPr
          QStringLiteral("База данных восстановлена: ") + work_, 3},
         {"restore, \"Нет\"", "mnuFileOpenFrom",
          [&](PromptScript& s) { s.drive(pressOk).answerText(onDisk).answer(vbNo); }, restoring,
-         ready, 3},
+         notRestored + work_, 3},
         {"restore of a damaged copy", "mnuFileOpenFrom",
-         [&](PromptScript& s) { s.drive(pressOk).answerText(broken); }, restoring, ready, 3},
+         [&](PromptScript& s) { s.drive(pressOk).answerText(broken); }, restoring, notRestored, 3},
         {"restore, sign-in cancelled", "mnuFileOpenFrom",
          [&](PromptScript& s) { s.drive(pressOk).answerText(locked).drive(cancelSignIn); },
-         restoring, ready, 3},
+         restoring, notRestored, 3},
     };
 
     SlowDisk slow;
