@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -106,6 +107,21 @@ void forgetFileDialogs() {
     qt.remove(QStringLiteral("FileDialog"));
 }
 
+// Under X11 the dialog learns where the window manager put it only after it is shown:
+// until then it believes it stands at the screen's corner, and a dialog that widens
+// meanwhile is placed from there. Each file dialog here is put at that corner the moment
+// it shows, before it has read its folder.
+class StaleFirstPlace : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                if (const QScreen* screen = dialog->screen())
+                    dialog->move(screen->availableGeometry().topLeft());
+        return false;
+    }
+};
+
 void click(QWidget* box, QMessageBox::StandardButton which) {
     static_cast<QMessageBox*>(box)->button(which)->click();
 }
@@ -142,8 +158,10 @@ protected:
                              screen.height() * 5 / 6);
         window_->show();
         ProcessEvents();
+        qApp->installEventFilter(&stale_);
     }
     void TearDown() override {
+        qApp->removeEventFilter(&stale_);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != window_.get() && w->isVisible()) w->close();
         if (window_) window_->close();
@@ -166,6 +184,7 @@ protected:
     }
 
     QFont font_;
+    StaleFirstPlace stale_;
     std::unique_ptr<frmMain> window_;
 };
 
