@@ -41,17 +41,23 @@ set(tessora_gui_suites
   # record_editor
   CardRoadTest CardTest
   # reports
-  DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
+  DocumentsDialogTest ExactShares RatingPrintForm RatingPrintTest RatingPrintWords
+  RatingRefreshTest RatingWindowTest
   ReportCardChoiceTest DocumentWaitTest SaveMessages SaveNames
   # services
   AssistantTest SupportLetterTest)
 
-# The lessons import of the benchmarks' college, which a test program generates the first
-# time (at 5x, minutes under the sanitizers): more time than the others.
+# The lessons import and the printed rating of the benchmarks' college, which a test
+# program generates the first time (at 5x, minutes under the sanitizers), and the
+# documents of a group of 2,007 students (minutes under the sanitizers): more time than
+# the others.
 set(tessora_long_tests
-  "^import\\.SourceDatabaseBounds\\.(AMonthAndAYearOfTheGeneratedCollegeImport|AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused)$")
+  "^import\\.SourceDatabaseBounds\\.(AMonthAndAYearOfTheGeneratedCollegeImport|AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused)$"
+  "^reports\\.RatingPrintSweep\\."
+  "^reports\\.LargeGroupSweep/")
 
 list(JOIN tessora_sweep_tests "|" tessora_sweep_regex)
+list(JOIN tessora_long_tests "|" tessora_long_tests)
 list(JOIN tessora_gui_suites "|" tessora_gui_regex)
 # "<folder>.<Suite>.<Test>", or "<folder>.<Instance>/<Suite>.<Test>/<Case>" for a
 # parameterised test.
