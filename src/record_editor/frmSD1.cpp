@@ -510,8 +510,9 @@ void frmSD1::loadValue(int i) {
             if (stored.isValid()) {
                 Time1.value(i)->setTime(stored);
                 SetControlTag(control, stored.toString(kTimeText));
-            } else if (loaded && v.isValid()) {
-                // A time the card cannot read shows the default; left so, the row keeps it.
+            } else if (loaded) {
+                // No time, or one the card cannot read, shows the default; left so, the row
+                // keeps what it holds.
                 SetControlTag(control, valueText(i));
             }
             break;
@@ -810,6 +811,9 @@ void frmSD1::checkNumberOnLeave(int field) {
     if (!e || field >= fields_.size()) return;
     const int rule = fields_.at(field).numeric;
     if (rule != 1 && rule != 2) return;
+    // A number the field was loaded with is the row's, whatever its form (a fraction, more
+    // than the box takes, a text): the check judges what the user typed.
+    if (e->text() == ControlTag(e)) return;
     QString t = e->text();
     const bool ok = CheckNumberRule(rule, &t);
     if (t != e->text()) e->setText(t);
@@ -1094,13 +1098,16 @@ QList<CardEntry> frmSD1::entries() const {
         const DateBox* box = DT1.value(i);
         e.badDate = box && box->state() == TypedDate::Invalid;
         e.value = valueToWrite(i);
-        const int kind = fields_.at(i).kind;
+        const CardField& f = fields_.at(i);
         e.edited = fieldChanged(i);
-        if (kind == kFieldText || kind == kFieldNarrowText || kind == kFieldLessonTimes)
+        if (f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes)
             e.room = ControlTag(Элемент(i)).size();
-        // An edited row keeps a date or time the user left as it was loaded, in the form
-        // the file holds it, or one the card could not read and shows empty.
-        e.keep = isEdit() && (kind == kFieldDate || kind == kFieldTime) && !e.edited;
+        // An edited row gives back what the user left as it was loaded, as the file holds
+        // it; a new row or a copy stores what the card shows.
+        FieldInfo info;
+        const bool textColumn = gDatabase && gDatabase->fieldInfo(def_->table, f.name, &info) &&
+                                (info.kind == FieldKind::Text || info.kind == FieldKind::Memo);
+        e.keep = isEdit() && KeepsStoredValue(f, e, textColumn);
         out << e;
     }
     return out;

@@ -324,6 +324,62 @@ TEST_F(OptionsTest, UnusableStoredHoursFallBackToTwo) {
     EXPECT_EQ(edit(&d, "Text12")->text(), QStringLiteral("2"));
 }
 
+// OK with nothing touched gives back what the dialog cannot show, as it is stored: a name
+// longer than its field (an older file's, another tool's) shown whole, dates it cannot
+// read, hours other than 1 and 2, an empty and a null detail; without a word. A box the
+// user empties is still stored as "нет", and a long name he shortens is stored so.
+TEST_F(OptionsTest, OkGivesBackWhatTheDialogCannotShow) {
+    QString name = QStringLiteral(
+        "Государственное бюджетное профессиональное образовательное учреждение «Северореченский "
+        "колледж имени основателя технического образования»");
+    while (name.size() < 122) name += QLatin1Char('!');
+    name.truncate(122);
+    ASSERT_TRUE(gDatabase->execute(
+        QStringLiteral("UPDATE RASP SET NAIM = ?, DATK = 'garbage', DATR = '38873.0', "
+                       "MNJ = 45, OTV_D = NULL, OTV_FIO = ''"),
+        {name}));
+    const auto stored = [] {
+        return gDatabase
+            ->scalar(QStringLiteral("SELECT quote(NAIM) || '|' || quote(DATK) || '|' || "
+                                    "quote(DATR) || '|' || quote(MNJ) || '|' || quote(OTV_D) "
+                                    "|| '|' || quote(OTV_FIO) || '|' || quote(DIR_D) FROM RASP"))
+            .toString();
+    };
+    const QString before = stored();
+    {
+        frmOption d;
+        EXPECT_EQ(edit(&d, "txtNaim")->text(), name);
+        EXPECT_EQ(edit(&d, "Text12")->text(), QStringLiteral("2"));
+        press(&d, "cmdOK");
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(script_.records().isEmpty());
+
+    frmOption d;
+    d.findChild<QTabBar*>(QStringLiteral("tbsOptions"))->setCurrentIndex(1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QLineEdit* box = edit(&d, "txtNaim");
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Exclam);  // no room beyond what was loaded
+    EXPECT_EQ(box->text(), name);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QLineEdit* position = edit(&d, "txtRuk1(0)");
+    position->setFocus(Qt::OtherFocusReason);
+    position->selectAll();
+    QTest::keyClick(position, Qt::Key_Delete);
+    press(&d, "cmdOK");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    QStringList expected = before.split(QLatin1Char('|'));
+    expected[0] =
+        gDatabase->scalar(QStringLiteral("SELECT quote(?)"), {name.chopped(1)}).toString();
+    expected[6] = QStringLiteral("'нет'");
+    EXPECT_EQ(stored(), expected.join(QLatin1Char('|')));
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
 TEST_F(OptionsTest, UnsetWorkingDateOpensAsTodayAndIsStoredSo) {
     setRasp({{"DATR", QDate(2000, 1, 1)}});
     frmOption d;

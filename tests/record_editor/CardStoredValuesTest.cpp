@@ -1,9 +1,11 @@
 // A save gives back what the user did not change. Older files and the program's own
 // import hold values the card would not let a user type: a text longer than its field, one
 // ending in a character written as a surrogate pair, a date in another form, a line break
-// inside a note, blanks of any kind at an end. After another field was edited and OK
+// inside a note, blanks of any kind at an end, a list code naming no entry, a number with a
+// fraction, past the box or written as a text. After another field was edited and OK
 // pressed, each reads back as it was, but for the blanks at its ends that the write trims;
 // and a new row whose name only such blanks set apart from a stored one is that row's twin.
+// (WriteBackTest.cpp sweeps every field of every card kind the same way.)
 
 #include <QAction>
 #include <QApplication>
@@ -276,6 +278,67 @@ const QList<Kept>& KeptCases() {
                           QStringLiteral("Карантин\t"));
          },
          "NAIM", QStringLiteral("Карантин"), "Text1(1)", "К", "TABEL"},
+        {"a group whose class tutor was deleted", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, 3, 'П 41', ?, 0, 0)",
+                 QStringLiteral("987654"));
+         },
+         "IDP", QString(), "Text1(4)", "memo", "MEMO"},
+        {"a group's course as a fraction", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, ?, 'П 42', 0, 0, 0)",
+                 QStringLiteral("2.5"));
+         },
+         "KURS", QString(), "Text1(4)", "memo", "MEMO", "Text1(1)", QStringLiteral("2.5")},
+        {"a group's course as a text", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, ?, 'П 43', 0, 0, 0)",
+                 QStringLiteral("II"));
+         },
+         "KURS", QString(), "Text1(4)", "memo", "MEMO", "Text1(1)", QStringLiteral("II")},
+        {"a student's subgroup outside the list", kKindStudents, "SPSTUD", "ID",
+         [] {
+             return Older(
+                 "INSERT INTO SPSTUD (IDG, IDGG, POL, FAM, IM, D_R) VALUES "
+                 "(1, ?, -1, 'Подгруппов', 'Ян', '2006-01-02')",
+                 QStringLiteral("200"));
+         },
+         "IDGG", QString(), "Text1(11)", "memo", "MEMO"},
+        {"a user without a role (a plain user at sign-in)", kKindUsers, "USERS", "IDU",
+         [] {
+             return Older("INSERT INTO USERS (NAIM, ROLE) VALUES (?, NULL)",
+                          QStringLiteral("Безролев"));
+         },
+         "ROLE", QString(), "Text1(0)", "Безролев Б.Б.", "NAIM"},
+        {"a user whose role is -1", kKindUsers, "USERS", "IDU",
+         [] {
+             return Older("INSERT INTO USERS (NAIM, ROLE) VALUES ('Минусов', ?)",
+                          QStringLiteral("-1"));
+         },
+         "ROLE", QString(), "Text1(0)", "Минусов М.М.", "NAIM"},
+        {"a load of 100000 hours", kKindNagr, "SPNAGR", "IDN",
+         [] {
+             return Older(
+                 "INSERT INTO SPNAGR (IDP, IDG, IDD, IDT, CHSEM, DATNN, DATKK, CH, IDGG, "
+                 "PRAKT, WITHD, IDZ, IDNN, NO_CALC) VALUES (1, 3, 5, 0, ?, '2022-09-01', "
+                 "'2022-12-31', 0, 7, 0, -1, 0, 0, 0)",
+                 QStringLiteral("100000"));
+         },
+         "CHSEM", QString(), "Text1(7)", "memo", "MEMO", "Text1(4)", QStringLiteral("100000")},
+        {"a classroom's capacity as a fraction", kKindClassrooms, "SPKAUD", "IDA",
+         [] {
+             return Older(
+                 "INSERT INTO SPKAUD (IDT, KAUDI, KOL) VALUES "
+                 "((SELECT max(IDT) FROM SPAUD), '102', ?)",
+                 QStringLiteral("2.5"));
+         },
+         "KOL", QString(), "Text1(5)", "memo", "MEMO", "Text1(2)", QStringLiteral("2.5")},
         {"a classroom type with a no-break space at its end", kKindClassroomTypes, "SPAUD", "IDT",
          [] {
              return Older("INSERT INTO SPAUD (NAIM, SOKR) VALUES (?, 'Лб')",
