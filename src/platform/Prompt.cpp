@@ -363,6 +363,17 @@ bool ConfirmReplace(const QString& path, const QString& with) {
                   vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
 }
 
+QString ChooseSaveTarget(const SaveTargetChoice& choice) {
+    QString chosen;
+    for (;;) {
+        chosen = choice.choose(chosen);
+        if (chosen.isEmpty()) return QString();
+        const QString file = choice.fileOf ? choice.fileOf(chosen) : chosen;
+        if (choice.mayWrite && !choice.mayWrite(file)) return QString();
+        if (ConfirmReplace(file, choice.with)) return file;
+    }
+}
+
 QString GetExistingDirectory(const QString& title, const QString& dir) {
     const BusyWaitPause noWait;
     if (g_current) {
