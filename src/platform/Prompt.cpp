@@ -284,6 +284,7 @@ QStringList runFileDialog(const QString& title, const QString& dir, const QStrin
     if (accept == QFileDialog::AcceptSave)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     RussifyFileDialog(&dialog);
+    KeepFileDialogPlaced(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
@@ -326,6 +327,7 @@ QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QS
     dialog.setNameFilters(types);
     dialog.selectNameFilter(types.value(proposed - 1));
     RussifyFileDialog(&dialog);
+    KeepFileDialogPlaced(&dialog);
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QString path = dialog.selectedFiles().value(0);
     if (fileType && !path.isEmpty()) {
