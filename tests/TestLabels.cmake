@@ -23,7 +23,8 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
-  PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
+  PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites SignInTest
+  SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys
   # attendance

@@ -451,34 +451,43 @@ void OpenDatabaseCommand() {
 
 void SaveDatabaseAsCommand() {
     if (!gDatabase) return;
-    QString target =
-        GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
-    if (target.isEmpty()) return;
-    target = absolutePath(withDatabaseSuffix(target));
-    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
-    QString error;
-    const auto failed = [&target](const QString& message) {
+    const auto failed = [](const QString& target, const QString& message) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(message, vbCritical);
     };
-    const auto notSaved = [&target](const QString& error) {
+    const auto notSaved = [](const QString& target, const QString& error) {
         return QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
                QStringLiteral(". ") + error;
     };
+    SaveTargetChoice choice;
+    choice.choose = [](const QString& chosen) {
+        return GetSaveFileName(QStringLiteral("Сохранить базу данных как"),
+                               chosen.isEmpty() ? workingFolder() : chosen, kFilter);
+    };
+    choice.fileOf = [](const QString& chosen) { return absolutePath(withDatabaseSuffix(chosen)); };
     // What may not be written is told before the question whether to replace it.
-    if (const int refusal = mayWriteAt(target, &error)) {
-        if (refusal == kTargetIsOpenDatabase) {
-            MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
-                                  "имя файла."),
-                   vbExclamation);
-            return;
+    choice.mayWrite = [&](const QString& target) {
+        QString error;
+        if (const int refusal = mayWriteAt(target, &error)) {
+            if (refusal == kTargetIsOpenDatabase)
+                MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
+                                      "имя файла."),
+                       vbExclamation);
+            else
+                failed(target, notSaved(target, error));
+            return false;
         }
-        return failed(notSaved(error));
-    }
-    if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty())
-        return failed(tooLong + QStringLiteral(" Выберите имя короче."));
-    if (!ConfirmReplace(target)) return;
-    if (!CopyWorkingDatabase(target, &error)) return failed(notSaved(error));
+        if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty()) {
+            failed(target, tooLong + QStringLiteral(" Выберите имя короче."));
+            return false;
+        }
+        return true;
+    };
+    const QString target = ChooseSaveTarget(choice);
+    if (target.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
+    QString error;
+    if (!CopyWorkingDatabase(target, &error)) return failed(target, notSaved(target, error));
     const bool saved = SwitchWorkingDatabase(target);
     wait.end();
     if (saved) ShowStatus(QStringLiteral("База данных сохранена как ") + target);
@@ -486,20 +495,36 @@ void SaveDatabaseAsCommand() {
 
 void CopyDatabaseToDiskCommand() {
     if (!gDatabase) return;
-    const DriveResult drive = chooseDrive();
-    if (!drive.chosen) return;
-    const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
-    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
-    QString error;
-    // What may not be replaced is told before the question whether to replace it.
-    const bool mayWrite = mayWriteAt(target, &error) == 0;
-    if (mayWrite && !ConfirmReplace(target)) return;
-    if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
-        wait.end();
+    const auto failed = [](const QString& target, const QString& error) {
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
+    };
+    // The drive chooser is the dialog the copy's file is chosen in: its name is the
+    // working database's.
+    SaveTargetChoice choice;
+    choice.choose = [](const QString&) {
+        const DriveResult drive = chooseDrive();
+        return drive.chosen ? drive.drive : QString();
+    };
+    choice.fileOf = [](const QString& drive) {
+        return JoinPath(drive, QFileInfo(gDatabase->path()).fileName());
+    };
+    // What may not be replaced is told before the question whether to replace it.
+    choice.mayWrite = [&failed](const QString& target) {
+        QString error;
+        if (mayWriteAt(target, &error) == 0) return true;
+        failed(target, error);
+        return false;
+    };
+    const QString target = ChooseSaveTarget(choice);
+    if (target.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
+    QString error;
+    if (!CopyWorkingDatabase(target, &error)) {
+        wait.end();
+        failed(target, error);
         return;
     }
     wait.end();

@@ -23,6 +23,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
+#include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
@@ -160,7 +161,7 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
 // kept one) lets the user choose. Which file, its creation and its exclusive open are
 // decided under the start lock: of two copies started at once, the second reads the path
 // the first kept and finds the file held.
-bool makeDatabaseReady(SettingsFileState settings) {
+bool makeDatabaseReady(SettingsFileState settings, bool damaged) {
     FolderLock lock(ProgramFolder(), StartLockName());
     if (!lock.acquire(kStartLockWaitMs)) {
         const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
@@ -173,7 +174,6 @@ bool makeDatabaseReady(SettingsFileState settings) {
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
     if (stored.isEmpty()) {
         const QStringList found = databasesInDataFolder();
-        const bool damaged = settings == SettingsFileState::Unreadable;
         if (settings == SettingsFileState::Missing || (!damaged && found.isEmpty())) {
             QString path;
             if (!CreateNewDatabase(path, false)) return false;
@@ -190,19 +190,36 @@ bool makeDatabaseReady(SettingsFileState settings) {
     return chooseDatabase(cannotOpen(stored), kOpenAnother, folderOf(stored));
 }
 
-// A settings file that cannot be read holds what the program cannot know now: the
-// working database's path and the program password among it. The user is told, and
-// only when he agrees to go on without them is the file kept aside under a name of its
-// own (never removed) and the start goes on with new settings. False: the program ends
-// and the file stays as it is.
-bool setDamagedSettingsAside() {
+// Why the start cannot trust the settings file, in the words of its message; the empty
+// text where it can. A file cut short may have lost the program password with its end,
+// and a password kept as a hash cut short would refuse every password typed.
+QString settingsDamage(SettingsFileState settings) {
+    switch (settings) {
+        case SettingsFileState::Unreadable:
+            return QStringLiteral("прочитать его не удалось");
+        case SettingsFileState::CutShort:
+            return QStringLiteral("он записан не полностью");
+        case SettingsFileState::Missing:
+            return QString();
+        case SettingsFileState::Sound:
+            break;
+    }
+    if (IsDamagedPasswordHash(GetSetting(kUser, QStringLiteral("Passw"), QString())))
+        return QStringLiteral("пароль программы записан в нем не полностью");
+    return QString();
+}
+
+// A damaged settings file holds what the program cannot know now: the working
+// database's path and the program password among it. The user is told, and only when he
+// agrees to go on without them is the file kept aside under a name of its own (never
+// removed) and the start goes on with new settings. False: the program ends and the file
+// stays as it is.
+bool setDamagedSettingsAside(const QString& damage) {
     const QString file = SettingsFilePath();
     const QString aside = DamagedSettingsFileName();
     const int answer = MsgBox(
-        QStringLiteral("Файл настроек программы ") + file +
-            QStringLiteral(" поврежден: прочитать его не удалось. Программа сохранит его под "
-                           "именем ") +
-            aside +
+        QStringLiteral("Файл настроек программы ") + file + QStringLiteral(" поврежден: ") +
+            damage + QStringLiteral(". Программа сохранит его под именем ") + aside +
             QStringLiteral(" и начнет работу с новыми настройками. Если для запуска программы "
                            "был установлен пароль, он хранился в этом файле: программа "
                            "откроется без пароля.\n\nПродолжить работу без пароля программы?"),
@@ -239,7 +256,8 @@ int ExitCodeOf(StartupResult result) {
 StartupResult Main() {
     // Looked at before anything writes the settings: a damaged file goes aside first.
     const SettingsFileState settings = LookAtSettingsFile();
-    if (settings == SettingsFileState::Unreadable && !setDamagedSettingsAside())
+    const QString damage = settingsDamage(settings);
+    if (!damage.isEmpty() && !setDamagedSettingsAside(damage))
         return StartupResult::DamagedSettingsKept;
 
     try {
@@ -263,7 +281,7 @@ StartupResult Main() {
     });
 
     bool ready = false;
-    runStep([&] { ready = makeDatabaseReady(settings); });
+    runStep([&] { ready = makeDatabaseReady(settings, !damage.isEmpty()); });
     if (!ready) {
         gDatabase.reset();
         return StartupResult::DatabaseFailed;

@@ -27,6 +27,11 @@ enum class SettingsFileState {
     // There, but it cannot be read: no INI text, no access, or without the section "User"
     // that every run writes first (a file left empty or cut short).
     Unreadable,
+    // Read, but cut short after a whole line: it opens as every file this program writes
+    // opens, and lacks the line that ends every such file. What it held after the cut (the
+    // program password among it) is lost. A file of an earlier version, which has neither
+    // line, is Sound.
+    CutShort,
 };
 SettingsFileState LookAtSettingsFile();
 // A name of its own beside the settings file for one that cannot be read:

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <memory>
 
@@ -414,7 +415,8 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
     expectWorkingIs(work_);
 
     // Copied again: the chooser opens on the disk used last, and the disk's file is
-    // replaced only when the user agrees.
+    // replaced only when the user agrees; "Нет" brings the chooser back, on that disk,
+    // where Escape ends the copy.
     const QString second = TestFile(QStringLiteral("second"));
     QDir().mkpath(second);
     SetDriveLister([disk, second] {
@@ -423,25 +425,41 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
     });
     gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'"));
     script_.clear();
-    QString selectedFirst;
+    QStringList selected;
+    const auto chosen = [&selected](QDialog* d) {
+        selected << d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+    };
     script_
-        .drive([&selectedFirst](QDialog* d) {
-            selectedFirst =
-                d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+        .drive([&chosen](QDialog* d) {
+            chosen(d);
             pressOk(d);
         })
-        .answer(vbNo);
+        .answer(vbNo)
+        .drive([&chosen](QDialog* d) {
+            chosen(d);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
     window_->runCommand(QStringLiteral("mnuFileSaveTo"));
-    EXPECT_EQ(selectedFirst, disk);
+    EXPECT_EQ(selected, QStringList({disk, disk}));
+    ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("Файл ") + onDisk + QStringLiteral(" уже существует. Заменить его?"));
     EXPECT_EQ(script_.records()[1].defaultButton, vbDefaultButton2);
+    EXPECT_EQ(script_.records()[2].dialogObjectName, QStringLiteral("frmDrive"));
     EXPECT_NE(valueIn(onDisk, QStringLiteral("SELECT NAIM FROM RASP")).toString(),
               QStringLiteral("Изменено"));
+    EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList());
 
     // Restoring the disk's copy over the working file brings its contents back.
     script_.clear();
-    script_.drive(pressOk).answerText(onDisk).answer(vbYes);
+    script_
+        .drive([disk](QDialog* d) {
+            auto* drives = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+            drives->setCurrentIndex(drives->findData(disk));
+            pressOk(d);
+        })
+        .answerText(onDisk)
+        .answer(vbYes);
     window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
     ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script_.records()[1].defaultText, disk);

@@ -23,12 +23,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/frmDrive.h"
 #include "app/frmMain.h"
@@ -511,15 +514,13 @@ protected:
         }
         c->given = c->target;
         if (kind == Kind::NoExtension) {
-            if (typed && save != Save::PreviewPrint) {
-                // Typed without the extension the save adds: the file that has it is the one
-                // written, and asked about.
+            if (typed) {
+                // Typed without the extension the save adds (in a file dialog or the print
+                // dialog): the file that has it is the one written, and asked about.
                 c->given = c->target.chopped(extension.size());
             } else {
-                // The name written has none (as typed in the print dialog, or as the working
-                // database or the copy has it); the file beside it that has one stays.
-                if (save == Save::PreviewPrint)
-                    c->given = c->target = c->target.chopped(extension.size());
+                // The name written has none (as the working database or the copy has it);
+                // the file beside it that has one stays.
                 const QString beside = c->target + extension;
                 WriteTestFile(beside, "an earlier file");
                 c->kept << beside;
@@ -530,7 +531,7 @@ protected:
         if (kind == Kind::WorkingByName) {
             // The working database named by another spelling: the documents get their
             // extension after it and write a file of their own.
-            if (isDocument(save) && save != Save::PreviewPrint) {
+            if (isDocument(save)) {
                 c->given = JoinPath(QFileInfo(c->target).path(), QFileInfo(working_).fileName());
                 c->target = c->given + extension;
             } else if (save != Save::Restore && save != Save::CopyToDisk) {
@@ -541,9 +542,9 @@ protected:
         if (!plant(kind, c->target, extension, c))
             return Skip{QStringLiteral("cannot be made here"), true};
 
-        const bool toWorking =
-            kind == Kind::WorkingThroughLink || kind == Kind::WorkingByHardLink ||
-            (kind == Kind::WorkingByName && (!isDocument(save) || save == Save::PreviewPrint));
+        const bool toWorking = kind == Kind::WorkingThroughLink ||
+                               kind == Kind::WorkingByHardLink ||
+                               (kind == Kind::WorkingByName && !isDocument(save));
         switch (kind) {
             case Kind::LinkToDevice:
                 c->reason = QStringLiteral("ссылка ведет на устройство ") +
@@ -584,16 +585,16 @@ protected:
 
         c->tooLong = longest && (save == Save::SaveAs || save == Save::Restore);
         const bool replaces = kind == Kind::SharedFile || kind == Kind::GroupFile ||
-                              kind == Kind::LinkToFile ||
-                              (kind == Kind::NoExtension && typed && save != Save::PreviewPrint) ||
+                              kind == Kind::LinkToFile || (kind == Kind::NoExtension && typed) ||
                               (toWorking && save == Save::Restore);
         c->asked = !c->refused() && replaces;
         if (replaces) c->mode = kind == Kind::GroupFile ? 0640 : toWorking ? 0600 : 0644;
         return std::nullopt;
     }
 
-    // The command as the user gives it, with its file dialogs and questions answered.
-    void run(Save save, const Case& c) {
+    // The command as the user gives it, with its file dialogs and questions answered
+    // (unless the caller scripted them).
+    void run(Save save, const Case& c, bool answered = true) {
         // "Сводный отчет" from the report menu, "Печать" in the documents dialog.
         const auto printed = [this] {
             window_->runCommand(QStringLiteral("mnuotsvod"));
@@ -604,48 +605,60 @@ protected:
             ASSERT_TRUE(print);
             QTest::mouseClick(print, Qt::LeftButton);
         };
+        if (answered) answer(save, c);
         switch (save) {
             case Save::Pdf:
-                script_->answer(vbNo).answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
-                printed();
-                break;
-            case Save::PreviewPrint: {
-                const QString target = c.given;
-                script_->answer(vbYes)
-                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
-                    .drive([target](QDialog* dialog) { printToFile(dialog, target); });
-                if (c.asked) script_->answer(vbYes);
-                printed();
-                break;
-            }
+            case Save::PreviewPrint:
             case Save::Workbook:
-                script_->answer(vbYes)
-                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); })
-                    .answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
                 printed();
                 break;
             case Save::SaveAs:
-                script_->answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
                 window_->runCommand(QStringLiteral("mnuFileSaveAs"));
                 break;
             case Save::CopyToDisk:
-                script_->drive(pressOk);
-                if (c.asked) script_->answer(vbYes);
                 window_->runCommand(QStringLiteral("mnuFileSaveTo"));
                 break;
             case Save::Restore:
                 if (!c.programFolder.isEmpty()) SetProgramFolder(c.programFolder);
-                script_->drive(pressOk).answerText(source_);
-                if (c.asked) script_->answer(vbYes);
                 window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
                 break;
             case Save::Archive:
                 window_->runCommand(QStringLiteral("mnuToolsArh"));
                 break;
         }
+    }
+
+    // The answers of a user who gives the case's name and replaces what is there.
+    void answer(Save save, const Case& c) {
+        switch (save) {
+            case Save::Pdf:
+                script_->answer(vbNo).answerText(c.given);
+                break;
+            case Save::PreviewPrint: {
+                const QString target = c.given;
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
+                    .drive([target](QDialog* dialog) { printToFile(dialog, target); });
+                break;
+            }
+            case Save::Workbook:
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); })
+                    .answerText(c.given);
+                break;
+            case Save::SaveAs:
+                script_->answerText(c.given);
+                break;
+            case Save::CopyToDisk:
+                script_->drive(pressOk);
+                break;
+            case Save::Restore:
+                script_->drive(pressOk).answerText(source_);
+                break;
+            case Save::Archive:
+                break;
+        }
+        if (c.asked) script_->answer(vbYes);
     }
 
     // The messages and the status line the save should leave.
@@ -920,6 +933,196 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaveTargets, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The saves that ask before they replace a file the user named: every one but the
+// archive, which takes a name nothing has, and the restore, whose question is whether
+// the copy chosen on the disk is to replace the database of its name.
+std::vector<SaveRow> savesThatAsk() {
+    std::vector<SaveRow> rows;
+    for (const SaveRow& row : kSaves)
+        if (row.save != Save::Archive && row.save != Save::Restore) rows.push_back(row);
+    return rows;
+}
+
+class SaveAgain : public SaveTargets {};
+
+void pressEscape(QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }
+
+QStringList modalDialogsOf(const PromptScript& script) {
+    QStringList result;
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::Modal) result << r.dialogObjectName;
+    return result;
+}
+
+}  // namespace
+
+// "Нет" to the question whether to replace a file brings the user back to where he chose
+// it, as the desktop's own save dialogs do: the file dialog in the same folder with the
+// name he typed (the copy to a disk: the drive chooser with the drive chosen; the
+// preview's print: its print dialog, still open with the name typed), where another
+// name is written; Escape there ends the save with nothing written. The earlier file
+// stays as it was either way. The question names the file the save writes, a typed
+// name with its extension; a name typed without a folder in the print dialog goes into
+// "Документы", which it proposes.
+TEST_P(SaveAgain, NoToTheQuestionGoesBackToTheDialog) {
+    const Save save = GetParam().save;
+    const QString extension = extensionOf(save);
+    int number = 0;
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another name" : "Escape");
+        finish();
+        SetProgramFolder(TestFolder());
+        start(++number, QStringLiteral("work.mdb"));
+        const QString documents = JoinPath(folder_, QStringLiteral("Документы"));
+        QString firstTyped, secondTyped, first, second;
+        const QString disk2 = JoinPath(folder_, QStringLiteral("usb2"));
+        switch (save) {
+            case Save::PreviewPrint:
+                firstTyped = QStringLiteral("ведомость");
+                secondTyped = QStringLiteral("итог");
+                first = JoinPath(documents, firstTyped + extension);
+                second = JoinPath(documents, secondTyped + extension);
+                break;
+            case Save::Pdf:
+            case Save::Workbook:
+            case Save::SaveAs: {
+                const QString folder =
+                    save == Save::SaveAs ? JoinPath(folder_, QStringLiteral("Копии")) : documents;
+                firstTyped = JoinPath(folder, QStringLiteral("ведомость"));
+                secondTyped = JoinPath(folder, QStringLiteral("итог"));
+                first = firstTyped + extension;
+                second = secondTyped + extension;
+                break;
+            }
+            case Save::CopyToDisk:
+                QDir().mkpath(disk2);
+                firstTyped = disk_;
+                secondTyped = disk2;
+                first = JoinPath(disk_, QStringLiteral("work.mdb"));
+                second = JoinPath(disk2, QStringLiteral("work.mdb"));
+                break;
+            case Save::Archive:
+            case Save::Restore:
+                FAIL();
+        }
+        WriteTestFile(first, "an earlier file");
+        const QByteArray earlier = FileHash(first);
+        SetDriveLister([this, disk2] {
+            return QList<DriveEntry>{{disk_, QStringLiteral("USB"), true},
+                                     {disk2, QStringLiteral("USB 2"), true}};
+        });
+
+        // What the dialog shows when it comes back, and the way the user leaves it.
+        QString shownAgain;
+        bool printDialogOpen = false;
+        const auto fileDialogs = [&] {
+            script_->answerText(firstTyped).answer(vbNo);
+            if (another)
+                script_->answerText(secondTyped);
+            else
+                script_->cancel();
+        };
+        switch (save) {
+            case Save::Pdf:
+                script_->answer(vbNo);
+                fileDialogs();
+                break;
+            case Save::Workbook:
+                script_->answer(vbYes).drive(
+                    [](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); });
+                fileDialogs();
+                break;
+            case Save::SaveAs:
+                fileDialogs();
+                break;
+            case Save::PreviewPrint:
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
+                    .drive([&](QDialog* dialog) {
+                        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                        ASSERT_TRUE(file);
+                        // Proposed: the form's title in "Документы".
+                        EXPECT_EQ(QFileInfo(file->text()).absolutePath(), documents);
+                        EXPECT_TRUE(file->text().endsWith(QStringLiteral(".pdf")))
+                            << file->text().toStdString();
+                        QDialogButtonBox* buttons = ChoosePrintToFile(dialog, firstTyped);
+                        ASSERT_TRUE(buttons);
+                        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                        printDialogOpen = dialog->isVisible();
+                        shownAgain = file->text();
+                        if (!printDialogOpen) return;
+                        if (!another) return pressEscape(dialog);
+                        file->setText(secondTyped);
+                        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                    })
+                    .answer(vbNo);
+                break;
+            case Save::CopyToDisk:
+                script_->drive(pressOk).answer(vbNo).drive([&](QDialog* d) {
+                    auto* drives = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+                    ASSERT_TRUE(drives);
+                    shownAgain = drives->currentData().toString();
+                    if (!another) return pressEscape(d);
+                    drives->setCurrentIndex(drives->findData(disk2));
+                    pressOk(d);
+                });
+                break;
+            case Save::Archive:
+            case Save::Restore:
+                break;
+        }
+        run(save, Case{}, false);
+
+        QStringList messages;
+        QStringList dialogsShown;
+        for (const PromptRecord& r : script_->records()) {
+            if (r.kind == PromptKind::MessageBox) messages << r.text;
+            if (r.kind == PromptKind::SaveFile) dialogsShown << r.defaultText;
+        }
+        QStringList expected;
+        if (isDocument(save)) expected << kOutputQuestion;
+        expected << QStringLiteral("Файл ") + first +
+                        QStringLiteral(" уже существует. Заменить его?");
+        if (save == Save::CopyToDisk && another)
+            expected << QStringLiteral("База данных скопирована в файл ") + second +
+                            QLatin1Char('.');
+        EXPECT_EQ(messages, expected);
+        switch (save) {
+            case Save::PreviewPrint:
+                EXPECT_TRUE(printDialogOpen);
+                EXPECT_EQ(shownAgain, firstTyped);
+                break;
+            case Save::CopyToDisk:
+                EXPECT_EQ(modalDialogsOf(*script_),
+                          (QStringList{QStringLiteral("frmDrive"), QStringLiteral("frmDrive")}));
+                EXPECT_EQ(shownAgain, disk_);
+                break;
+            default:
+                ASSERT_EQ(dialogsShown.size(), 2);
+                EXPECT_EQ(dialogsShown[1], firstTyped);
+                break;
+        }
+        EXPECT_EQ(FileHash(first), earlier);
+        if (another) {
+            expectNewContent(save, second);
+            Case written;
+            written.target = second;
+            EXPECT_EQ(window_->statusText(), expectedStatus(save, written));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(second));
+            EXPECT_EQ(window_->statusText(), QString());
+            EXPECT_EQ(workingPath(), working_);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveAgain, testing::ValuesIn(savesThatAsk()),
                          [](const testing::TestParamInfo<SaveRow>& info) {
                              return std::string(info.param.name);
                          });
