@@ -25,7 +25,7 @@ set(tessora_gui_suites
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
-  StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight
+  StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
