@@ -26,7 +26,7 @@ set(tessora_gui_suites
   PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites SignInTest
   SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
-  StartupTest StoredDatabase TypedKeys
+  StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
