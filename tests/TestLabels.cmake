@@ -22,7 +22,8 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
-  MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
+  MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
+  PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys

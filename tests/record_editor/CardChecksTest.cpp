@@ -347,7 +347,6 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         {"an isolate", QStringLiteral("П\u2067етров\u2069 П.П."), "П<U+2067>етров<U+2069> П.П."},
         {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С."),
          "Сидоров<U+0001>С.С."},
-        {"a tab inside", QStringLiteral("Орлов\tО.О."), "Орлов<U+0009>О.О."},
         {"a noncharacter", QStringLiteral("Шумов Ш.Ш.\uFFFE"), "Шумов Ш.Ш.<U+FFFE>"},
     };
     const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
@@ -373,8 +372,15 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers);
     }
 
-    // A tab or a line break at either end goes with the blanks the save trims.
+    // A tab pasted inside (a row of spreadsheet cells) comes in as a blank, as a line break
+    // does; one at either end goes with the blanks the save trims.
     PromptScript script;
+    EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
+        PasteInto(card, "Text1(1)", QStringLiteral("Орлов\tО.О."));
+        SaveByKeys(card);
+    }));
+    EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
+    EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP WHERE FAMIO = 'Орлов О.О.'")), 1);
     EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
         PasteInto(card, "Text1(1)", QStringLiteral("\tКузнецов К.К.\r\n"));
         PasteInto(card, "Text1(2)", QStringLiteral("Зав. кафедрой\t"));
