@@ -40,7 +40,7 @@ set(tessora_gui_suites
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
   # record_editor
-  CardRoadTest CardTest
+  CardNamesTest CardRoadTest CardTest
   # reports
   DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
   ReportCardChoiceTest DocumentWaitTest SaveMessages SaveNames
