@@ -22,9 +22,9 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
-  MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
-  PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites SignInTest
-  SplashTest
+  MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
+  PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
+  SignInTest SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
   # attendance
@@ -40,7 +40,7 @@ set(tessora_gui_suites
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
   # record_editor
-  CardRoadTest CardTest
+  CardNamesTest CardRoadTest CardTest
   # reports
   DocumentsDialogTest ExactShares RatingPrintForm RatingPrintTest RatingPrintWords
   RatingRefreshTest RatingWindowTest

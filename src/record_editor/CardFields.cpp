@@ -592,7 +592,7 @@ QString CardDateMessage() {
 }
 
 bool SameName(const QString& stored, const QString& typed) {
-    return TrimmedText(stored).toCaseFolded() == TrimmedText(typed).toCaseFolded();
+    return NameKey(stored) == NameKey(typed);
 }
 
 bool IsPlainWholeNumber(const QString& text, qint64* value) {

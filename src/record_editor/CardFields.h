@@ -175,9 +175,9 @@ public:
 // What the card says of a date field whose text is no date.
 QString CardDateMessage();
 
-// Whether a stored name is the one typed: the two the same once trimmed (TrimmedText),
-// letter case aside, as both imports compare names. The unique tests and the groups'
-// test of the card find by it the rows the imports find.
+// Whether a stored name is the one typed: the two of one key (NameKey), as both imports
+// compare names. The unique tests and the groups' test of the card find by it the rows
+// the imports find.
 bool SameName(const QString& stored, const QString& typed);
 
 // A whole number written in its shortest decimal form, at least 1: "12" yes; "0",

@@ -357,7 +357,6 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
                 if (!CardLoading) MarkCardModified();
             });
             AttachComboAutoComplete(cb, true);
-            KeepOneLine(cb->lineEdit());
             // An item chosen from the list shows its beginning.
             connect(cb, &QComboBox::activated, this, [cb] {
                 if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
@@ -452,7 +451,6 @@ void frmSD1::loadValue(int i) {
                 // holds stays, for the save to give back as it was.
                 const int limit = textLimit_.value(i);
                 if (limit > 0) SetFieldSize(e, std::max(limit, int(t.size())));
-                KeepOneLine(e);
                 // A long value shows its beginning.
                 e->setCursorPosition(0);
             }
@@ -1006,19 +1004,16 @@ QString selectedTextOf(QWidget* w) {
 
 void frmSD1::PasteIntoField() {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QString clip = clipboard ? clipboard->text() : QString();
+    const QString clip = clipboard ? clipboard->text() : QString();
     if (clip.isEmpty()) return;
     const int i = focusedField();
     if (i < 0) return;
     const int kind = fields_.at(i).kind;
     if (isTextBoxKind(kind) || kind == kFieldList || kind == kFieldLessonTimes) {
-        // A field takes one line: line breaks become blanks, on the clipboard too.
-        clip.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        clip.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        clip.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        clipboard->setText(clip);
+        // A field takes one line as every one-line box takes it (the box then cuts it
+        // to the field's size); the clipboard keeps what the user copied.
         const auto [start, length] = selectionOf(Элемент(i));
-        replaceSelection(i, clip, start, length);
+        replaceSelection(i, JoinedLine(clip), start, length);
     } else if (kind == kFieldDate) {
         QDate d;
         if (ReadTypedDate(clip, &d) == TypedDate::Valid) DT1.value(i)->setDate(d);

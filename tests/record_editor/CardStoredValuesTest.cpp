@@ -11,10 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
 #include <QTest>
 
 #include "db/DataAccess.h"
@@ -23,6 +20,7 @@
 #include "import/ImportConfig.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
+#include "support/PasteWays.h"
 
 namespace {
 
@@ -542,63 +540,14 @@ TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenI
               kSurname.chopped(2) + QStringLiteral("я"));
 }
 
-namespace {
-
-// The ways a user pastes into a box, each as the user does it.
-enum class PasteBy { CtrlV, ShiftInsert, ContextMenu, Drop };
-
-void PasteWith(QLineEdit* edit, PasteBy way) {
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    switch (way) {
-        case PasteBy::CtrlV:
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            break;
-        case PasteBy::ShiftInsert:
-            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-            break;
-        case PasteBy::ContextMenu: {
-            // A right click: the platform asks the box for its menu, the user picks Paste.
-            const QPoint at = edit->rect().center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-            QApplication::sendEvent(edit, &event);
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu);
-            // The menu's Paste, known by the key it names.
-            const QString key =
-                QLatin1Char('\t') +
-                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-            QAction* paste = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->text().endsWith(key)) paste = a;
-            ASSERT_TRUE(paste);
-            menu->setActiveAction(paste);
-            QTest::keyClick(menu, Qt::Key_Return);
-            break;
-        }
-        case PasteBy::Drop: {
-            // The clipboard's text dragged from elsewhere and dropped on the box.
-            QMimeData data;
-            data.setText(QGuiApplication::clipboard()->text());
-            const QPointF at = edit->rect().center();
-            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QApplication::sendEvent(edit, &enter);
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(edit, &drop);
-            break;
-        }
-    }
-}
-
-}  // namespace
-
-// Lines pasted into a one-line box become one line, each break one blank, however they
-// come in (by a key, by the context menu, dropped); the clipboard keeps its lines. A
-// list's edit part takes them the same way.
+// Lines pasted into a one-line box become one line, each break of any kind one blank (a
+// word processor's manual line break, a paragraph, the line separators, a carriage return
+// with its line feed) and a tab too, however they come in (by a key, by the context menu,
+// dropped); the clipboard keeps its lines. A list's edit part takes them the same way.
 TEST_F(CardTest, LinesPastedIntoAOneLineFieldBecomeOneLine) {
-    const QString lines = QStringLiteral("Строка1\nСтрока2\r\nСтрока3");
-    const QString line = QStringLiteral("Строка1 Строка2 Строка3");
+    const QString lines =
+        QStringLiteral("Стр1\vСтр2\u2029Стр3\u0085Стр4\r\nСтр5\u2028Стр6\tСтр7\nСтр8");
+    const QString line = QStringLiteral("Стр1 Стр2 Стр3 Стр4 Стр5 Стр6 Стр7 Стр8");
     // A teacher of that name, for the list of class teachers to offer.
     ASSERT_TRUE(
         gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES (?)"), {line}));
