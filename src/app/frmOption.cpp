@@ -53,7 +53,7 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
 // A stored text shows whole, though longer than the box takes from the user (an older
 // file's, another tool's): the box's limit caps typing, never what it is loaded with.
 void setStoredText(QLineEdit* box, const QString& text) {
-    SetFieldSize(box, std::max(box->maxLength(), int(text.size())));
+    SetFieldSize(box, std::max(FieldSize(box), int(text.size())));
     SetTextFromStart(box, text);
 }
 
