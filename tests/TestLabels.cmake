@@ -25,7 +25,7 @@ set(tessora_gui_suites
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
-  StartupTest StoredDatabase TypedKeys
+  StartupTest StoredDatabase TypedKeys WindowManagerWait
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
@@ -38,6 +38,7 @@ set(tessora_gui_suites
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
+  WorkAside
   # record_editor
   CardRoadTest CardTest
   # reports

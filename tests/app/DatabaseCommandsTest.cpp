@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -921,9 +922,18 @@ TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPr
 
     SlowDisk slow;
     QList<Glimpse> seen;
-    slow.setWatcher([&seen] {
-        const Glimpse now = glimpse();
-        if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+    // The work of a command runs aside of the windows: what they show is looked at on
+    // their own thread.
+    QObject windows;
+    slow.setWatcher([&seen, &windows] {
+        const auto look = [&seen] {
+            const Glimpse now = glimpse();
+            if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+        };
+        if (QThread::currentThread() == windows.thread())
+            look();
+        else
+            QMetaObject::invokeMethod(&windows, look, Qt::QueuedConnection);
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
