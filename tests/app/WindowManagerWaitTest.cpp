@@ -35,6 +35,7 @@
 #include "app/frmDrive.h"
 #include "app/frmMain.h"
 #include "db/SharedState.h"
+#include "platform/BusyWait.h"
 #include "platform/Database.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
@@ -361,6 +362,15 @@ CHILD_TEST(WindowManagerChild, RunsTheLongCommands, kDisplayVar) {
          QStringLiteral("База данных восстановлена: ") + work, 3},
     };
 
+    // The first wait of the run loads the wait cursor and the glyphs of its text, once;
+    // the window manager measures the waits of the commands after it.
+    {
+        SetBusyWaitDelay(0);
+        BusyWait warm(QStringLiteral("Подготовка…"), WaitServes::Painting);
+        warm.runAside([] { QThread::msleep(50); });
+        SetBusyWaitDelay(300);
+    }
+
     Gate gate;
     SlowDisk slow;
     slow.setWatcher([&gate] { gate.reach(); });
@@ -404,7 +414,12 @@ CHILD_TEST(WindowManagerChild, RunsTheLongCommands, kDisplayVar) {
         }
 
         ASSERT_TRUE(seen.reached) << "the command read nothing of the database";
-        for (const int ms : seen.pings) EXPECT_GE(ms, 0) << "the ping was not answered in time";
+        QStringList answers;
+        for (const int ms : seen.pings) answers << QString::number(ms);
+        for (const int ms : seen.pings)
+            EXPECT_GE(ms, 0) << "a ping was not answered in time; the answers came after "
+                             << answers.join(QStringLiteral(", ")).toStdString()
+                             << " ms (-1: none)";
         EXPECT_GE(seen.uncovered, 0)
             << "the main window was not painted again in time (" << seen.uncovered << ")";
         EXPECT_GE(seen.afterInput, 0) << "the ping after the input was not answered in time";
