@@ -27,6 +27,7 @@ set(tessora_gui_suites
   SignInTest SplashTest
   DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
+  WindowManagerWait
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
@@ -39,6 +40,7 @@ set(tessora_gui_suites
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
+  WorkAside
   # record_editor
   CardNamesTest CardRoadTest CardTest
   # reports

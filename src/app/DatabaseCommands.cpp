@@ -487,7 +487,9 @@ void SaveDatabaseAsCommand() {
     if (target.isEmpty()) return;
     BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
     QString error;
-    if (!CopyWorkingDatabase(target, &error)) return failed(target, notSaved(target, error));
+    bool copied = false;
+    wait.runAside([&] { copied = CopyWorkingDatabase(target, &error); });
+    if (!copied) return failed(target, notSaved(target, error));
     const bool saved = SwitchWorkingDatabase(target);
     wait.end();
     if (saved) ShowStatus(QStringLiteral("База данных сохранена как ") + target);
@@ -522,7 +524,9 @@ void CopyDatabaseToDiskCommand() {
     if (target.isEmpty()) return;
     BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
     QString error;
-    if (!CopyWorkingDatabase(target, &error)) {
+    bool copied = false;
+    wait.runAside([&] { copied = CopyWorkingDatabase(target, &error); });
+    if (!copied) {
         wait.end();
         failed(target, error);
         return;
@@ -578,7 +582,15 @@ void RestoreDatabaseFromDiskCommand() {
     // checked first: a damaged one replaces nothing.
     TemporaryFile part(file);
     if (!part.create()) return writeFailed(part.error());
-    const CopyFailure copied = copyFileInto(source, part.path());
+    CopyFailure copied;
+    DbFileProbe probe;
+    QString problem;
+    wait.runAside([&] {
+        copied = copyFileInto(source, part.path());
+        if (copied.reading || copied.error != 0) return;
+        probe = ProbeDatabaseFile(part.path(), false);
+        if (probe.ok()) problem = DatabaseStructureProblem(part.path());
+    });
     if (copied.reading) {
         MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
                    QStringLiteral(". Проверьте носитель."),
@@ -586,13 +598,12 @@ void RestoreDatabaseFromDiskCommand() {
         return;
     }
     if (copied.error != 0) return writeFailed(copied.error);
-    const DbFileProbe probe = ProbeDatabaseFile(part.path(), false);
     if (!probe.ok()) {
         MsgBox(DatabaseFileProblemText(source, probe.state) + notChanged, vbCritical);
         return;
     }
     // A sound file of the engine that is no database of this program replaces nothing.
-    if (const QString problem = DatabaseStructureProblem(part.path()); !problem.isEmpty()) {
+    if (!problem.isEmpty()) {
         MsgBox(QStringLiteral("Копию базы данных ") + source +
                    QStringLiteral(" восстановить нельзя. ") + problem + notChanged,
                vbCritical);
@@ -628,7 +639,8 @@ void RestoreDatabaseFromDiskCommand() {
 void CompactDatabaseCommand() {
     BusyWait wait(QStringLiteral("Сжатие базы данных…"), WaitServes::Painting);
     QString error;
-    const bool compacted = CompactWorkingDatabase(&error);
+    bool compacted = false;
+    wait.runAside([&] { compacted = CompactWorkingDatabase(&error); });
     wait.end();
     if (!compacted) {
         MsgBox(QStringLiteral("Не удалось сжать базу данных. ") + error, vbCritical);
@@ -640,7 +652,8 @@ void CompactDatabaseCommand() {
 QString ArchiveDatabaseCommand() {
     BusyWait wait(QStringLiteral("Архивирование базы данных…"), WaitServes::Painting);
     QString error;
-    const QString path = ArchiveWorkingDatabase(&error);
+    QString path;
+    wait.runAside([&] { path = ArchiveWorkingDatabase(&error); });
     wait.end();
     if (path.isEmpty()) {
         ShowStatus(QStringLiteral("Архивная копия базы данных не создана."));
@@ -662,12 +675,14 @@ void CheckDatabaseCommand() {
         // What the check finds it tells in its own words. Every page, and every index
         // against its table (a quick check leaves that out).
         const ReadErrorsReportedHere ownWords;
-        if (std::unique_ptr<Recordset> rs =
-                gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
-            for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
-        } else {
-            failure = gDatabase->lastError();
-        }
+        wait.runAside([&] {
+            if (std::unique_ptr<Recordset> rs =
+                    gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
+                for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
+            } else {
+                failure = gDatabase->lastError();
+            }
+        });
     }
     if (failure.ok() && findings == QStringList{QStringLiteral("ok")}) {
         const QString text = QStringLiteral("Проверка базы данных ") + path +

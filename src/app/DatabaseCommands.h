@@ -2,7 +2,9 @@
 // The commands on database files (create, open, save under another name, copy to and
 // restore from a removable disk, compact, archive) and the one routine through which
 // every one of them changes the working database. The commands whose work grows with
-// the file (all but create and open) show a wait while they work (BusyWait.h).
+// the file (all but create and open) show a wait while they work, and do the work on the
+// file aside of the windows (BusyWait.h): CopyWorkingDatabase, CompactWorkingDatabase,
+// ArchiveWorkingDatabase and the full check's read ask nothing and touch no window.
 
 #include <QString>
 #include <functional>

@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -939,9 +940,18 @@ TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPr
 
     SlowDisk slow;
     QList<Glimpse> seen;
-    slow.setWatcher([&seen] {
-        const Glimpse now = glimpse();
-        if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+    // The work of a command runs aside of the windows: what they show is looked at on
+    // their own thread.
+    QObject windows;
+    slow.setWatcher([&seen, &windows] {
+        const auto look = [&seen] {
+            const Glimpse now = glimpse();
+            if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+        };
+        if (QThread::currentThread() == windows.thread())
+            look();
+        else
+            QMetaObject::invokeMethod(&windows, look, Qt::QueuedConnection);
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
