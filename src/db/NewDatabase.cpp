@@ -202,6 +202,19 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         namersBusy = !namers.acquire(kStartLockWaitMs);
         return !namersBusy;
     };
+    // What the engine left beside the name, of a file no longer there, goes first: it
+    // would be played into the new file.
+    DbError notCleared;
+    const auto nameCleared = [&path, &notCleared] {
+        DatabaseNameClearing name(path, false);
+        const NameClearing state = name.clear();
+        if (state == NameClearing::Clear) return true;
+        QString reason = name.reasonText(state, path);
+        reason[0] = reason.at(0).toUpper();
+        notCleared = {kErrCannotOpen, reason};
+        return false;
+    };
+    if (!nameCleared()) return fail(notCleared);
     while (!part.moveToFreeName(path, keepNamersOut)) {
         if (namersBusy)
             return fail({kErrCannotOpen,
@@ -212,6 +225,7 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         if (!nameChosenHere)
             return fail({kErrFileExists, QStringLiteral("База данных уже существует.")});
         if (!nextFreeName(&counter, &path)) return fail(overflow());
+        if (!nameCleared()) return fail(notCleared);
     }
 
     // A file that cannot be opened once in place is no new database: it goes, and the

@@ -148,6 +148,117 @@ bool DatabaseFileHold::acquire() {
     return true;
 }
 
+QStringList EngineFilesBeside(const QString& file) {
+    return {file + QStringLiteral("-journal"), file + QStringLiteral("-wal"),
+            file + QStringLiteral("-shm")};
+}
+
+namespace {
+
+// What the engine would play back from the file at path into the database beside it: a
+// journal whose header is not zeroed (a spent one is), a write-ahead log with anything
+// in it.
+bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
+    // Looked at without waiting: whatever took the name meanwhile, only a file is read.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    char first = 0;
+    const bool holds =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (writeAheadLog ? info.st_size > 0 : ::pread(fd, &first, 1, 0) == 1 && first != 0);
+    ::close(fd);
+    return holds;
+}
+
+// A stand-in for a SaveTargetRefusal where the engine's name is a symbolic link.
+constexpr int kEngineNameIsLink = -1;
+
+}  // namespace
+
+DatabaseNameClearing::DatabaseNameClearing(QString file, bool replacing)
+    : file_(std::move(file)), replacing_(replacing), hold_(file_) {}
+
+NameClearing DatabaseNameClearing::clear() {
+    struct stat at;
+    const bool earlier = ::lstat(QFile::encodeName(file_).constData(), &at) == 0;
+    // The rename refuses anything but a file; a file that took a free name meanwhile is
+    // someone else's.
+    if (earlier && (!S_ISREG(at.st_mode) || !replacing_)) return NameClearing::Clear;
+    const QStringList beside = EngineFilesBeside(file_);
+    bool anything = false;
+    for (const QString& name : beside) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(name).constData(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode)) {
+            blocker_ = name;
+            blockerKind_ = S_ISLNK(info.st_mode)                            ? kEngineNameIsLink
+                           : S_ISDIR(info.st_mode)                          ? kTargetIsFolder
+                           : S_ISFIFO(info.st_mode)                         ? kTargetIsFifo
+                           : S_ISSOCK(info.st_mode)                         ? kTargetIsSocket
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? kTargetIsDevice
+                                                                            : kTargetIsSpecial;
+            return NameClearing::NotAFile;
+        }
+        anything = true;
+    }
+    const auto toPlayBack = [&beside] {
+        return holdsWriteToPlayBack(beside.at(0), false) ||
+               holdsWriteToPlayBack(beside.at(1), true);
+    };
+    if (earlier) {
+        if (anything && toPlayBack()) {
+            const DbFileState played = PlayBackUnfinishedWrite(file_);
+            if (played == DbFileState::InUse) return NameClearing::InUse;
+            if (played != DbFileState::Sound) return NameClearing::NotPlayedBack;
+        }
+        if (!hold_.acquire()) return hold_.busy() ? NameClearing::InUse : NameClearing::NoAccess;
+        // Held: no connection writes the file now, and whatever is still to be played back
+        // the engine could not play.
+        if (anything && toPlayBack()) return NameClearing::NotPlayedBack;
+    }
+    for (const QString& name : beside) {
+        if (::unlink(QFile::encodeName(name).constData()) != 0 && errno != ENOENT) {
+            blocker_ = name;
+            blockerKind_ = errno;
+            return NameClearing::NotRemoved;
+        }
+    }
+    return NameClearing::Clear;
+}
+
+QString DatabaseNameClearing::reasonText(NameClearing state, const QString& target) const {
+    switch (state) {
+        case NameClearing::Clear:
+            return QString();
+        case NameClearing::InUse:
+            return QStringLiteral("файл ") + target +
+                   QStringLiteral(" открыт другой копией программы или другой программой");
+        case NameClearing::NoAccess:
+            return QStringLiteral("нет доступа к файлу ") + target;
+        case NameClearing::NotPlayedBack:
+            return QStringLiteral("рядом с файлом ") + target +
+                   QStringLiteral(
+                       " остался журнал незавершенной записи, который программа не может "
+                       "применить");
+        case NameClearing::NotAFile: {
+            const char* what = blockerKind_ == kEngineNameIsLink ? "ссылка"
+                               : blockerKind_ == kTargetIsFolder ? "папка"
+                               : blockerKind_ == kTargetIsFifo ? "именованный канал"
+                               : blockerKind_ == kTargetIsSocket ? "сокет"
+                               : blockerKind_ == kTargetIsDevice ? "устройство"
+                                                                 : "особый файл системы";
+            return QStringLiteral("на месте журнала базы данных ") + blocker_ +
+                   QStringLiteral(" находится ") + QString::fromUtf8(what);
+        }
+        case NameClearing::NotRemoved:
+            return QStringLiteral("не удалось удалить журнал базы данных ") + blocker_ +
+                   QStringLiteral(": ") + FileWriteErrorText(blockerKind_, blocker_);
+    }
+    return QString();
+}
+
 namespace {
 
 const QString kListName = QStringLiteral(".tessora-temporary");
