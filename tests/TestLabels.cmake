@@ -24,7 +24,9 @@ set(tessora_gui_suites
   LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
   PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
-  DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
+  DamagedSettings IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
+  StartWithPassword
+  StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest

@@ -346,7 +346,7 @@ bool CompactWorkingDatabase(QString* error) {
     return true;
 }
 
-QString ArchiveFolder() { return JoinPath(ProgramFolder(), QStringLiteral("Архив")); }
+QString ArchiveFolder() { return ProgramPlacePath(ProgramPlace::Archive); }
 
 QString ArchiveWorkingDatabase(QString* error) {
     if (!gDatabase) {
@@ -567,9 +567,14 @@ void RestoreDatabaseFromDiskCommand() {
         // copy starting meanwhile opens the file between its replacement and its opening.
         FolderLock lock(ProgramFolder(), StartLockName());
         if (!lock.acquire(kStartLockWaitMs)) {
-            MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в папке ") +
-                       ProgramFolder() + QLatin1Char('.') + notReplaced(target),
-                   vbExclamation);
+            // Something else under the lock's name is named, as it is.
+            if (!lock.blockedBy().isEmpty())
+                MsgBox(sentence(lock.blockedText()) + notReplaced(target), vbCritical);
+            else
+                MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в "
+                                      "папке ") +
+                           ProgramFolder() + QLatin1Char('.') + notReplaced(target),
+                       vbExclamation);
             return false;
         }
         if (!putInPlace(part, target, file)) return false;

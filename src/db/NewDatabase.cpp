@@ -216,11 +216,16 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
     };
     if (!nameCleared()) return fail(notCleared);
     while (!part.moveToFreeName(path, keepNamersOut)) {
-        if (namersBusy)
+        if (namersBusy) {
+            // Something else under the lock's name is named, as it is.
+            QString why = namers.blockedText();
+            if (!why.isEmpty()) why[0] = why.at(0).toUpper();
             return fail({kErrCannotOpen,
-                         QStringLiteral("Другая копия программы сейчас открывает базу данных в "
-                                        "папке ") +
-                             ProgramFolder()});
+                         !why.isEmpty() ? why
+                                        : QStringLiteral("Другая копия программы сейчас открывает "
+                                                         "базу данных в папке ") +
+                                              ProgramFolder()});
+        }
         if (part.error() != EEXIST) return fail(fileError(part.error(), path));
         if (!nameChosenHere)
             return fail({kErrFileExists, QStringLiteral("База данных уже существует.")});

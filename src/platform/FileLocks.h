@@ -26,12 +26,25 @@ public:
     // The last acquire failed because this user may not make or open the lock file (a
     // folder or lock file he may not write), not because another process held it.
     bool refused() const { return refused_; }
+    // Why, as the system says it (EROFS: a read-only disk; EACCES: no right to write).
+    int refusal() const { return refusal_; }
+    // The last acquire failed because something other than a file stands under the lock
+    // file's name (UnexpectedThingAt): what stands there, left as it is; else empty.
+    const QString& blockedBy() const { return blockedBy_; }
+    // That, as the reason of a message: "на месте служебного файла программы … находится
+    // папка".
+    QString blockedText() const;
+    const QString& path() const { return path_; }
 
 private:
+    bool open();
+
     QString path_;
     int fd_ = -1;  // the lock file while it is being waited for
     bool held_ = false;
     bool refused_ = false;
+    int refusal_ = 0;
+    QString blockedBy_;
 };
 
 // The start of a copy of the program: deciding which database it works in, creating

@@ -159,7 +159,7 @@ void outputAnswered(int answer, QTextDocument& document, const QString& title, Q
     }
     if (answer != vbNo) return;
 
-    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    const QString folder = ProgramPlacePath(ProgramPlace::Documents);
     QString path = GetSaveFileName(QStringLiteral("Сохранить печатную форму"),
                                    JoinPath(folder, title + QStringLiteral(".pdf")),
                                    QStringLiteral("Файлы PDF (*.pdf)"));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -108,6 +109,14 @@ bool DeleteSetting(const QString& section, const QString& key) {
 }
 
 QString SettingsFilePath() { return openStore()->fileName(); }
+
+QString SettingsFileLocation() {
+    // Where the store of the organization and program "tessora" lives on this system.
+    if (g_settingsFile.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/tessora/tessora.conf");
+    return g_settingsFile;
+}
 
 SettingsFileState LookAtSettingsFile() {
     auto store = openStore();

@@ -3,9 +3,7 @@
 // that name. An earlier file's unfinished write is played back into it, what is spent or
 // left beside no file is removed, and anything else is named and left as it was.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,19 +244,7 @@ TEST(DatabaseNameClearing, AnythingButAFileUnderTheEnginesNamesIsNamedAndLeftAsI
         {"a folder", "папка", [](const QString& at) { return QDir().mkdir(at); }},
         {"a FIFO", "именованный канал",
          [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
-        {"a socket", "сокет",
-         [](const QString& at) {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const QByteArray name = QFile::encodeName(at);
-             if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path) return false;
-             std::copy(name.begin(), name.end(), address.sun_path);
-             const bool bound =
-                 ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-             ::close(fd);
-             return bound;
-         }},
+        {"a socket", "сокет", [](const QString& at) { return MakeSocketAt(at); }},
         {"a link to a file", "ссылка",
          [&](const QString& at) { return QFile::link(elsewhere, at); }},
         {"a link to a folder", "ссылка",

@@ -3,7 +3,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +198,21 @@ void LeaveWriteAheadLog(const QString& path, const QString& sql) {
     WriteTestFile(path, file);
     WriteTestFile(path + QStringLiteral("-wal"), log);
     WriteTestFile(path + QStringLiteral("-shm"), index);
+}
+
+bool MakeSocketAt(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    bool bound = false;
+    if (size_t(name.size()) < sizeof address.sun_path) {
+        std::copy(name.begin(), name.end(), address.sun_path);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ::close(fd);
+    return bound;
 }
 
 int PermissionBits(const QString& path) {

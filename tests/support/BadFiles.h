@@ -35,6 +35,9 @@ void LeaveInterruptedWrite(const QString& path, const QString& sql);
 // the log's index), not yet into the file.
 void LeaveWriteAheadLog(const QString& path, const QString& sql);
 
+// A socket bound at path (and closed: nobody listens on it); false where it cannot be.
+bool MakeSocketAt(const QString& path);
+
 // The permission bits of a file or folder (0600, 0700, ...); -1 when it is missing.
 int PermissionBits(const QString& path);
 
