@@ -194,14 +194,6 @@ CopyFailure copyFileInto(const QString& source, const QString& into) {
     return failure;
 }
 
-// Whether the journal at path still holds a write to play back into its database: the
-// engine zeroes a spent journal's header, or leaves it empty.
-bool journalToPlayBack(const QString& path) {
-    QFile journal(path);
-    char first = 0;
-    return journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0;
-}
-
 // The end of a restore's message once the working database is closed.
 QString notReplaced(const QString& target) {
     return QStringLiteral(" Восстановление отменено: файл ") + target +
@@ -210,35 +202,14 @@ QString notReplaced(const QString& target) {
 
 // Puts the checked copy in the place of the file a restore writes (file: the target, or
 // the file its link leads to) in one rename: never over a file another connection holds,
-// nor beside a journal of the earlier file that would be played back into the copy.
+// nor beside what the engine keeps of the earlier file's writes.
 bool putInPlace(TemporaryFile& part, const QString& target, const QString& file) {
-    const QString inUse = QStringLiteral(" открыт другой копией программы или другой программой.");
-    const QString journal = file + QStringLiteral("-journal");
-    DatabaseFileHold hold(file);
-    if (QFileInfo(file).isFile()) {
-        // An interrupted write of the earlier file is played back first, as any opening
-        // would do it, so that its journal does not outlive it.
-        if (QFileInfo::exists(journal) &&
-            ProbeDatabaseFile(file, true, DbProbeDepth::Opening).state == DbFileState::InUse) {
-            MsgBox(QStringLiteral("Файл ") + target + inUse + notReplaced(target), vbExclamation);
-            return false;
-        }
-        if (!hold.acquire()) {
-            MsgBox(
-                (hold.busy() ? QStringLiteral("Файл ") + target + inUse
-                             : QStringLiteral("Нет доступа к файлу ") + target + QLatin1Char('.')) +
-                    notReplaced(target),
-                vbExclamation);
-            return false;
-        }
-        if (journalToPlayBack(journal)) {
-            MsgBox(QStringLiteral("Рядом с файлом ") + target +
-                       QStringLiteral(" остался журнал незавершенной записи, который программа "
-                                      "не может применить.") +
-                       notReplaced(target),
-                   vbCritical);
-            return false;
-        }
+    DatabaseNameClearing name(file, true);
+    if (const NameClearing state = name.clear(); state != NameClearing::Clear) {
+        const bool refused = state == NameClearing::InUse || state == NameClearing::NoAccess;
+        MsgBox(sentence(name.reasonText(state, target)) + notReplaced(target),
+               refused ? vbExclamation : vbCritical);
+        return false;
     }
     if (!part.renameTo(file)) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
@@ -348,6 +319,13 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
                  DatabaseFileProblemText(part.path(), probe.state);
         return false;
     }
+    // What the engine keeps beside the name belongs to the file there: it is played back
+    // into that file or removed first, so that nothing of it is played into the copy.
+    DatabaseNameClearing name(file, true);
+    if (const NameClearing state = name.clear(); state != NameClearing::Clear) {
+        *error = sentence(name.reasonText(state, target));
+        return false;
+    }
     if (!part.renameTo(file)) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
                  FileWriteErrorText(part.error(), target) + QLatin1Char('.');
@@ -368,7 +346,7 @@ bool CompactWorkingDatabase(QString* error) {
     return true;
 }
 
-QString ArchiveFolder() { return JoinPath(ProgramFolder(), QStringLiteral("Архив")); }
+QString ArchiveFolder() { return ProgramPlacePath(ProgramPlace::Archive); }
 
 QString ArchiveWorkingDatabase(QString* error) {
     if (!gDatabase) {
@@ -625,9 +603,14 @@ void RestoreDatabaseFromDiskCommand() {
         // copy starting meanwhile opens the file between its replacement and its opening.
         FolderLock lock(ProgramFolder(), StartLockName());
         if (!lock.acquire(kStartLockWaitMs)) {
-            MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в папке ") +
-                       ProgramFolder() + QLatin1Char('.') + notReplaced(target),
-                   vbExclamation);
+            // Something else under the lock's name is named, as it is.
+            if (!lock.blockedBy().isEmpty())
+                MsgBox(sentence(lock.blockedText()) + notReplaced(target), vbCritical);
+            else
+                MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в "
+                                      "папке ") +
+                           ProgramFolder() + QLatin1Char('.') + notReplaced(target),
+                       vbExclamation);
             return false;
         }
         if (!putInPlace(part, target, file)) return false;

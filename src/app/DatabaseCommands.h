@@ -44,7 +44,8 @@ struct DatabaseSwitch {
 bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how = {});
 
 // A copy of the working database in a new file, through SQLite's VACUUM INTO; a file
-// at target is replaced only once the copy is complete. The working file itself is
+// at target is replaced only once the copy is complete, and what the engine kept beside
+// that name is dealt with first (DatabaseNameClearing). The working file itself is
 // refused. False with the reason in error.
 bool CopyWorkingDatabase(const QString& target, QString* error);
 // Rebuilds the working file without its free space (VACUUM).

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <errno.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +156,30 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
     return text;
 }
 
+// Why a start cannot go on: what stands under a name of the program's that it needs.
+QString placeTakenText(ProgramPlace place, const QString& thing) {
+    const QString what = place == ProgramPlace::SettingsFolder ? QStringLiteral("папки настроек")
+                         : place == ProgramPlace::SettingsFile ? QStringLiteral("файла настроек")
+                                                               : QStringLiteral("служебного файла");
+    return QStringLiteral("Программа не может начать работу: на месте ") + what +
+           QStringLiteral(" программы ") + ProgramPlacePath(place) + QStringLiteral(" находится ") +
+           thing +
+           QStringLiteral(
+               ". Переименуйте или перенесите то, что находится под этим именем, после чего "
+               "запустите программу \"") +
+           kProgramTitle + QStringLiteral("\" заново.");
+}
+
+// Why the data folder takes no start lock: a read-only disk, or no right to write there.
+QString dataFolderRefusedText(int error) {
+    const QString folder = ProgramFolder();
+    return (error == EROFS ? QStringLiteral("Папка данных программы ") + folder +
+                                 QStringLiteral(" находится на диске, доступном только для чтения.")
+                           : QStringLiteral("Нет прав на запись в папку данных программы ") +
+                                 folder + QLatin1Char('.')) +
+           QStringLiteral(" Без записи в эту папку программа не может начать работу.");
+}
+
 // The database of the last run, checked before anything touches it. The first start
 // (no settings file at all) makes a new one with sample records; so does a start whose
 // settings name no database while the data folder holds none. Otherwise a start without
@@ -164,11 +190,18 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
 bool makeDatabaseReady(SettingsFileState settings, bool damaged) {
     FolderLock lock(ProgramFolder(), StartLockName());
     if (!lock.acquire(kStartLockWaitMs)) {
-        const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
-        const QString path = stored.isEmpty() ? ProgramFolder() : stored;
-        // Held by another copy, or a data folder this user may not write.
-        const DbFileState why = lock.refused() ? DbFileState::NoWriteRights : DbFileState::InUse;
-        MsgBox(DatabaseFileProblemText(path, why), DatabaseFileProblemIcon(why));
+        // Something else under the lock's name, a data folder this user may not write, or
+        // held by another copy.
+        if (!lock.blockedBy().isEmpty()) {
+            MsgBox(placeTakenText(ProgramPlace::StartLock, lock.blockedBy()), vbCritical);
+        } else if (lock.refused()) {
+            MsgBox(dataFolderRefusedText(lock.refusal()), vbCritical);
+        } else {
+            const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
+            const QString path = stored.isEmpty() ? ProgramFolder() : stored;
+            MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
+                   DatabaseFileProblemIcon(DbFileState::InUse));
+        }
         return false;
     }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
@@ -248,12 +281,22 @@ int ExitCodeOf(StartupResult result) {
         case StartupResult::DamagedSettingsKept:
             return 0;
         case StartupResult::DatabaseFailed:
+        case StartupResult::ProgramPlaceTaken:
             return 1;
     }
     return 1;
 }
 
 StartupResult Main() {
+    // The names a start cannot go on without, looked at before anything reads or writes
+    // there: anything else under one of them is named and left as it is.
+    for (const ProgramPlace place :
+         {ProgramPlace::SettingsFolder, ProgramPlace::SettingsFile, ProgramPlace::StartLock}) {
+        if (const QString thing = ProgramPlaceProblem(place); !thing.isEmpty()) {
+            MsgBox(placeTakenText(place, thing), vbCritical);
+            return StartupResult::ProgramPlaceTaken;
+        }
+    }
     // Looked at before anything writes the settings: a damaged file goes aside first.
     const SettingsFileState settings = LookAtSettingsFile();
     const QString damage = settingsDamage(settings);

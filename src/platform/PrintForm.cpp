@@ -62,7 +62,7 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
 }
 
 // Where the PDF files of the printed forms go first.
-QString documentsFolder() { return JoinPath(ProgramFolder(), QStringLiteral("Документы")); }
+QString documentsFolder() { return ProgramPlacePath(ProgramPlace::Documents); }
 
 // The PDF file a save writes under a name typed without its extension.
 QString withPdfSuffix(const QString& path) {

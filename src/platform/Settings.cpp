@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
@@ -167,6 +168,14 @@ bool cutShort(const QString& path) {
 }
 
 }  // namespace
+
+QString SettingsFileLocation() {
+    // Where the store of the organization and program "tessora" lives on this system.
+    if (g_settingsFile.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/tessora/tessora.conf");
+    return g_settingsFile;
+}
 
 SettingsFileState LookAtSettingsFile() {
     auto store = openStore();

@@ -17,6 +17,9 @@ bool DeleteSetting(const QString& section, const QString& key);
 
 // The file the store lives in, for messages.
 QString SettingsFilePath();
+// The same, found without opening the store (which reads the file): for a look at what
+// stands there before anything reads it.
+QString SettingsFileLocation();
 // The message for a store that could not be written: "Не удалось сохранить настройки…".
 QString SettingsWriteFailureText();
 

@@ -135,7 +135,7 @@ bool WriteDocumentXlsx(const Document& doc, const QString& path, QString* error)
 }
 
 QString SaveDocumentSpreadsheet(const Document& doc) {
-    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    const QString folder = ProgramPlacePath(ProgramPlace::Documents);
     MakePrivateFolder(folder);
     const auto failed = [](const QString& path, const QString& reason) {
         ShowStatus(QStringLiteral("Книга Excel не сохранена: ") + path);

@@ -527,6 +527,32 @@ TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
 }
 
+// Something other than a file under the start lock's name, which the restore takes to
+// put its copy in place: named as what it is (not another copy of the program at work),
+// left as it is, and nothing replaced.
+TEST_F(DatabaseCommandsTest, RestoreNamesWhatStandsUnderTheStartLocksName) {
+    const QString disk = plugDisk();
+    const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
+    ASSERT_TRUE(QFile::copy(other_, onDisk));
+    const QString lock = ProgramPlacePath(ProgramPlace::StartLock);
+    WriteTestFile(JoinPath(lock, QStringLiteral("внутри.txt")), "kept");
+    const QByteArray workBefore = FileHash(work_);
+
+    script_.drive(pressOk).answerText(onDisk).answer(vbYes);
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    ASSERT_EQ(script_.records().size(), 4) << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script_.records()[3].text,
+              QStringLiteral("На месте служебного файла программы ") + lock +
+                  QStringLiteral(" находится папка. Восстановление отменено: файл ") + work_ +
+                  QStringLiteral(" не заменен."));
+    EXPECT_EQ(script_.records()[3].icon, vbCritical);
+    expectWorkingIs(work_);
+    EXPECT_EQ(FileHash(work_), workBefore);
+    EXPECT_EQ(QDir(lock).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("внутри.txt")});
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных не восстановлена: ") + work_);
+}
+
 // A sound file of the engine that holds another program's tables, under the working
 // database's name and under a new one: the check's own words, with the copy named and
 // the working database told unchanged, before any question; nothing written, and the

@@ -14,11 +14,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
@@ -37,6 +34,7 @@
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/FakeOpener.h"
+#include "support/FifoWatchdog.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
@@ -323,52 +321,6 @@ struct IconCase {
 
 class IconFileAtStart : public StartupTest, public testing::WithParamInterface<IconCase> {};
 
-// A FIFO nobody reads would hold the start for good: were the start to open one, a
-// watchdog reads it after a while, so that the test ends and says what was written.
-class FifoWatchdog {
-public:
-    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo)) {
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopped_; })) return;
-            const int fd =
-                ::open(QFile::encodeName(fifo_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) return;
-            unblocked_ = true;
-            for (int i = 0; i < 200; ++i) {
-                char buffer[4096];
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0) read_ += n;
-                if (n == 0 && read_ > 0) break;
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                lock.lock();
-            }
-            ::close(fd);
-        });
-    }
-    ~FifoWatchdog() { stop(); }
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
-        }
-        done_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    bool unblocked() const { return unblocked_; }
-    qint64 read() const { return read_; }
-
-private:
-    QString fifo_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool stopped_ = false;
-    bool unblocked_ = false;
-    qint64 read_ = 0;
-};
-
 // The start writes the main window's icon into "1.gif" of the data folder, over an
 // earlier file (or into the file a link of that name leads to); a FIFO, a folder, or a
 // link to a FIFO under that name is left as it was, and the start goes on as usual.
@@ -408,14 +360,14 @@ TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
     }
     struct stat before {};
     ::lstat(QFile::encodeName(icon).constData(), &before);
-    FifoWatchdog watchdog(target);
+    FifoWatchdog watchdog(target, std::chrono::seconds(20));
 
     PromptScript script;
     script.answer(0);  // the splash
     ASSERT_EQ(Main(), StartupResult::MainWindowShown);
     watchdog.stop();
-    EXPECT_FALSE(watchdog.unblocked())
-        << "the start waited on the FIFO and wrote " << watchdog.read() << " bytes into it";
+    EXPECT_FALSE(watchdog.acted())
+        << "the start waited on the FIFO and wrote " << watchdog.bytesRead() << " bytes into it";
     EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_NE(TheMainWindow(), nullptr);
     EXPECT_TRUE(TheMainWindow()->isVisible());
@@ -1126,6 +1078,7 @@ TEST_F(StartupTest, ADamagedDatabaseMayGiveWayToAnotherFileTheUserPicks) {
     EXPECT_EQ(newDatabaseFiles(), 0);
 }
 
+// The data folder (no database file, nor a file in use) is named, with the cause.
 TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
     // The database in the data folder, which became read-only; no start has made its
     // lock file there yet.
@@ -1148,9 +1101,8 @@ TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
     EXPECT_EQ(result, StartupResult::DatabaseFailed);
     ASSERT_EQ(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script.records()[1].text,
-              QStringLiteral("Нет прав на запись в файл базы данных ") + path +
-                  QStringLiteral(" или в его папку. Без записи программа не может открыть эту "
-                                 "базу данных."));
+              QStringLiteral("Нет прав на запись в папку данных программы ") + data +
+                  QStringLiteral(". Без записи в эту папку программа не может начать работу."));
     EXPECT_EQ(script.records()[1].icon, vbCritical);
     EXPECT_EQ(TheMainWindow(), nullptr);
     EXPECT_FALSE(gDatabase);

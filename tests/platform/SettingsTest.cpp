@@ -169,6 +169,18 @@ TEST(SettingsTest, FollowsTheChosenFile) {
               QStringLiteral("основной"));
 }
 
+// Where the store lives is known without opening it (which reads the file): the file the
+// store itself names, for a file of the test's own and for the user's store.
+TEST(SettingsTest, ItsPlaceIsKnownWithoutReadingIt) {
+    expectFreshStore();
+    EXPECT_EQ(SettingsFileLocation(), SettingsFilePath());
+    SetSettingsFile(QString());
+    EXPECT_EQ(SettingsFileLocation(), SettingsFilePath());
+    EXPECT_TRUE(SettingsFileLocation().endsWith(QStringLiteral("/tessora/tessora.conf")))
+        << SettingsFileLocation().toStdString();
+    SetSettingsFile(settingsFile());
+}
+
 // What the start finds of the settings file: a file it cannot read is told apart from
 // one of an earlier run (every run writes its section "User" first) and from none.
 TEST(SettingsTest, AFileThatCannotBeReadIsToldApartFromASoundOneAndFromNone) {
