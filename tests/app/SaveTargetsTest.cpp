@@ -1091,12 +1091,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, SaveTargets, testing::ValuesIn(kSaves),
 namespace {
 
 // The saves that ask before they replace a file the user named: every one but the
-// archive, which takes a name nothing has, and the restore, whose question is whether
-// the copy chosen on the disk is to replace the database of its name.
+// archive and a new database, which take a name nothing has, and the restore, whose
+// question is whether the copy chosen on the disk is to replace the database of its name.
 std::vector<SaveRow> savesThatAsk() {
     std::vector<SaveRow> rows;
     for (const SaveRow& row : kSaves)
-        if (row.save != Save::Archive && row.save != Save::Restore) rows.push_back(row);
+        if (row.save != Save::Archive && row.save != Save::Restore && row.save != Save::Create)
+            rows.push_back(row);
     return rows;
 }
 
@@ -1160,6 +1161,7 @@ TEST_P(SaveAgain, NoToTheQuestionGoesBackToTheDialog) {
                 break;
             case Save::Archive:
             case Save::Restore:
+            case Save::Create:
                 FAIL();
         }
         WriteTestFile(first, "an earlier file");
@@ -1226,6 +1228,7 @@ TEST_P(SaveAgain, NoToTheQuestionGoesBackToTheDialog) {
                 break;
             case Save::Archive:
             case Save::Restore:
+            case Save::Create:
                 break;
         }
         run(save, Case{}, false);
