@@ -160,7 +160,12 @@ std::optional<QDate> SettleSettingsRecord(Database* db) {
     }
     rs->moveFirst();
     if (rs->eof()) return std::nullopt;
-    if (WorkDateUnset(storedDate(rs->value(QStringLiteral("DATR")))) && rs->edit()) {
+    const QVariant stored = rs->value(QStringLiteral("DATR"));
+    const QDate date = storedDate(stored);
+    // A value that is there but reads as no date (a day number, a text another tool
+    // wrote) is the file's own: the program works on today and leaves it as stored.
+    if (!date.isValid() && !stored.isNull()) return QDate::currentDate();
+    if (WorkDateUnset(date) && rs->edit()) {
         rs->setValue(QStringLiteral("DATR"), QDate::currentDate());
         if (!rs->update()) rs->cancelUpdate();
     }

@@ -52,7 +52,8 @@ bool ReadStudyPeriod(Database* db, QDate& start, QDate& end);
 
 // Readies the settings record of a database being opened: an empty table gets its row,
 // and a working date that is not set is stored as today. Returns the working date now
-// stored; none without a record.
+// in effect (today for a stored value that reads as no date, which stays as stored);
+// none without a record.
 std::optional<QDate> SettleSettingsRecord(Database* db);
 
 // The site account, the password in the clear (ReadKeptPassword: a password still in
