@@ -22,10 +22,13 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
-  MainCommandsTest MainWindowTest ManualTest OptionsInMainWindowTest OptionsTest PasswordTest
-  PrintCommandTest RemoteAccessTest SaveTargets SetPassword ShownAfterWrites SignInTest SplashTest
-  DamagedSettings IconFileAtStart NoWorkingDatabase StartWithPassword StartWithUserPasswords
-  StartupTest StoredDatabase TypedKeys
+  MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
+  PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
+  SignInTest SplashTest
+  DamagedSettings IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
+  StartWithPassword StartWithUserPasswords
+  StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
+  WindowManagerWait
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest
   # directories
@@ -38,20 +41,27 @@ set(tessora_gui_suites
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit
+  WorkAside
   # record_editor
-  CardRoadTest CardTest
+  CardNamesTest CardRoadTest CardTest
   # reports
-  DocumentsDialogTest RatingPrintForm RatingPrintTest RatingRefreshTest RatingWindowTest
+  DocumentsDialogTest ExactShares RatingPrintForm RatingPrintTest RatingPrintWords
+  RatingRefreshTest RatingWindowTest
   ReportCardChoiceTest DocumentWaitTest SaveMessages SaveNames
   # services
   AssistantTest SupportLetterTest)
 
-# The lessons import of the benchmarks' college, which a test program generates the first
-# time (at 5x, minutes under the sanitizers): more time than the others.
+# The lessons import and the printed rating of the benchmarks' college, which a test
+# program generates the first time (at 5x, minutes under the sanitizers), and the
+# documents of a group of 2,007 students (minutes under the sanitizers): more time than
+# the others.
 set(tessora_long_tests
-  "^import\\.SourceDatabaseBounds\\.(AMonthAndAYearOfTheGeneratedCollegeImport|AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused)$")
+  "^import\\.SourceDatabaseBounds\\.(AMonthAndAYearOfTheGeneratedCollegeImport|AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused)$"
+  "^reports\\.RatingPrintSweep\\."
+  "^reports\\.LargeGroupSweep/")
 
 list(JOIN tessora_sweep_tests "|" tessora_sweep_regex)
+list(JOIN tessora_long_tests "|" tessora_long_tests)
 list(JOIN tessora_gui_suites "|" tessora_gui_regex)
 # "<folder>.<Suite>.<Test>", or "<folder>.<Instance>/<Suite>.<Test>/<Case>" for a
 # parameterised test.

@@ -194,14 +194,6 @@ CopyFailure copyFileInto(const QString& source, const QString& into) {
     return failure;
 }
 
-// Whether the journal at path still holds a write to play back into its database: the
-// engine zeroes a spent journal's header, or leaves it empty.
-bool journalToPlayBack(const QString& path) {
-    QFile journal(path);
-    char first = 0;
-    return journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0;
-}
-
 // The end of a restore's message once the working database is closed.
 QString notReplaced(const QString& target) {
     return QStringLiteral(" Восстановление отменено: файл ") + target +
@@ -210,35 +202,14 @@ QString notReplaced(const QString& target) {
 
 // Puts the checked copy in the place of the file a restore writes (file: the target, or
 // the file its link leads to) in one rename: never over a file another connection holds,
-// nor beside a journal of the earlier file that would be played back into the copy.
+// nor beside what the engine keeps of the earlier file's writes.
 bool putInPlace(TemporaryFile& part, const QString& target, const QString& file) {
-    const QString inUse = QStringLiteral(" открыт другой копией программы или другой программой.");
-    const QString journal = file + QStringLiteral("-journal");
-    DatabaseFileHold hold(file);
-    if (QFileInfo(file).isFile()) {
-        // An interrupted write of the earlier file is played back first, as any opening
-        // would do it, so that its journal does not outlive it.
-        if (QFileInfo::exists(journal) &&
-            ProbeDatabaseFile(file, true, DbProbeDepth::Opening).state == DbFileState::InUse) {
-            MsgBox(QStringLiteral("Файл ") + target + inUse + notReplaced(target), vbExclamation);
-            return false;
-        }
-        if (!hold.acquire()) {
-            MsgBox(
-                (hold.busy() ? QStringLiteral("Файл ") + target + inUse
-                             : QStringLiteral("Нет доступа к файлу ") + target + QLatin1Char('.')) +
-                    notReplaced(target),
-                vbExclamation);
-            return false;
-        }
-        if (journalToPlayBack(journal)) {
-            MsgBox(QStringLiteral("Рядом с файлом ") + target +
-                       QStringLiteral(" остался журнал незавершенной записи, который программа "
-                                      "не может применить.") +
-                       notReplaced(target),
-                   vbCritical);
-            return false;
-        }
+    DatabaseNameClearing name(file, true);
+    if (const NameClearing state = name.clear(); state != NameClearing::Clear) {
+        const bool refused = state == NameClearing::InUse || state == NameClearing::NoAccess;
+        MsgBox(sentence(name.reasonText(state, target)) + notReplaced(target),
+               refused ? vbExclamation : vbCritical);
+        return false;
     }
     if (!part.renameTo(file)) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
@@ -348,6 +319,13 @@ bool CopyWorkingDatabase(const QString& target, QString* error) {
                  DatabaseFileProblemText(part.path(), probe.state);
         return false;
     }
+    // What the engine keeps beside the name belongs to the file there: it is played back
+    // into that file or removed first, so that nothing of it is played into the copy.
+    DatabaseNameClearing name(file, true);
+    if (const NameClearing state = name.clear(); state != NameClearing::Clear) {
+        *error = sentence(name.reasonText(state, target));
+        return false;
+    }
     if (!part.renameTo(file)) {
         *error = QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") +
                  FileWriteErrorText(part.error(), target) + QLatin1Char('.');
@@ -368,7 +346,7 @@ bool CompactWorkingDatabase(QString* error) {
     return true;
 }
 
-QString ArchiveFolder() { return JoinPath(ProgramFolder(), QStringLiteral("Архив")); }
+QString ArchiveFolder() { return ProgramPlacePath(ProgramPlace::Archive); }
 
 QString ArchiveWorkingDatabase(QString* error) {
     if (!gDatabase) {
@@ -451,34 +429,45 @@ void OpenDatabaseCommand() {
 
 void SaveDatabaseAsCommand() {
     if (!gDatabase) return;
-    QString target =
-        GetSaveFileName(QStringLiteral("Сохранить базу данных как"), workingFolder(), kFilter);
-    if (target.isEmpty()) return;
-    target = absolutePath(withDatabaseSuffix(target));
-    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
-    QString error;
-    const auto failed = [&target](const QString& message) {
+    const auto failed = [](const QString& target, const QString& message) {
         ShowStatus(QStringLiteral("База данных не сохранена: ") + target);
         MsgBox(message, vbCritical);
     };
-    const auto notSaved = [&target](const QString& error) {
+    const auto notSaved = [](const QString& target, const QString& error) {
         return QStringLiteral("Не удалось сохранить базу данных в файл ") + target +
                QStringLiteral(". ") + error;
     };
+    SaveTargetChoice choice;
+    choice.choose = [](const QString& chosen) {
+        return GetSaveFileName(QStringLiteral("Сохранить базу данных как"),
+                               chosen.isEmpty() ? workingFolder() : chosen, kFilter);
+    };
+    choice.fileOf = [](const QString& chosen) { return absolutePath(withDatabaseSuffix(chosen)); };
     // What may not be written is told before the question whether to replace it.
-    if (const int refusal = mayWriteAt(target, &error)) {
-        if (refusal == kTargetIsOpenDatabase) {
-            MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
-                                  "имя файла."),
-                   vbExclamation);
-            return;
+    choice.mayWrite = [&](const QString& target) {
+        QString error;
+        if (const int refusal = mayWriteAt(target, &error)) {
+            if (refusal == kTargetIsOpenDatabase)
+                MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
+                                      "имя файла."),
+                       vbExclamation);
+            else
+                failed(target, notSaved(target, error));
+            return false;
         }
-        return failed(notSaved(error));
-    }
-    if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty())
-        return failed(tooLong + QStringLiteral(" Выберите имя короче."));
-    if (!ConfirmReplace(target)) return;
-    if (!CopyWorkingDatabase(target, &error)) return failed(notSaved(error));
+        if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty()) {
+            failed(target, tooLong + QStringLiteral(" Выберите имя короче."));
+            return false;
+        }
+        return true;
+    };
+    const QString target = ChooseSaveTarget(choice);
+    if (target.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Сохранение базы данных…"), WaitServes::Painting);
+    QString error;
+    bool copied = false;
+    wait.runAside([&] { copied = CopyWorkingDatabase(target, &error); });
+    if (!copied) return failed(target, notSaved(target, error));
     const bool saved = SwitchWorkingDatabase(target);
     wait.end();
     if (saved) ShowStatus(QStringLiteral("База данных сохранена как ") + target);
@@ -486,20 +475,38 @@ void SaveDatabaseAsCommand() {
 
 void CopyDatabaseToDiskCommand() {
     if (!gDatabase) return;
-    const DriveResult drive = chooseDrive();
-    if (!drive.chosen) return;
-    const QString target = JoinPath(drive.drive, QFileInfo(gDatabase->path()).fileName());
-    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
-    QString error;
-    // What may not be replaced is told before the question whether to replace it.
-    const bool mayWrite = mayWriteAt(target, &error) == 0;
-    if (mayWrite && !ConfirmReplace(target)) return;
-    if (!mayWrite || !CopyWorkingDatabase(target, &error)) {
-        wait.end();
+    const auto failed = [](const QString& target, const QString& error) {
         ShowStatus(QStringLiteral("База данных не скопирована: ") + target);
         MsgBox(QStringLiteral("Не удалось скопировать базу данных в файл ") + target +
                    QStringLiteral(". ") + error,
                vbCritical);
+    };
+    // The drive chooser is the dialog the copy's file is chosen in: its name is the
+    // working database's.
+    SaveTargetChoice choice;
+    choice.choose = [](const QString&) {
+        const DriveResult drive = chooseDrive();
+        return drive.chosen ? drive.drive : QString();
+    };
+    choice.fileOf = [](const QString& drive) {
+        return JoinPath(drive, QFileInfo(gDatabase->path()).fileName());
+    };
+    // What may not be replaced is told before the question whether to replace it.
+    choice.mayWrite = [&failed](const QString& target) {
+        QString error;
+        if (mayWriteAt(target, &error) == 0) return true;
+        failed(target, error);
+        return false;
+    };
+    const QString target = ChooseSaveTarget(choice);
+    if (target.isEmpty()) return;
+    BusyWait wait(QStringLiteral("Копирование базы данных на съемный диск…"), WaitServes::Painting);
+    QString error;
+    bool copied = false;
+    wait.runAside([&] { copied = CopyWorkingDatabase(target, &error); });
+    if (!copied) {
+        wait.end();
+        failed(target, error);
         return;
     }
     wait.end();
@@ -553,7 +560,15 @@ void RestoreDatabaseFromDiskCommand() {
     // checked first: a damaged one replaces nothing.
     TemporaryFile part(file);
     if (!part.create()) return writeFailed(part.error());
-    const CopyFailure copied = copyFileInto(source, part.path());
+    CopyFailure copied;
+    DbFileProbe probe;
+    QString problem;
+    wait.runAside([&] {
+        copied = copyFileInto(source, part.path());
+        if (copied.reading || copied.error != 0) return;
+        probe = ProbeDatabaseFile(part.path(), false);
+        if (probe.ok()) problem = DatabaseStructureProblem(part.path());
+    });
     if (copied.reading) {
         MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
                    QStringLiteral(". Проверьте носитель."),
@@ -561,13 +576,12 @@ void RestoreDatabaseFromDiskCommand() {
         return;
     }
     if (copied.error != 0) return writeFailed(copied.error);
-    const DbFileProbe probe = ProbeDatabaseFile(part.path(), false);
     if (!probe.ok()) {
         MsgBox(DatabaseFileProblemText(source, probe.state) + notChanged, vbCritical);
         return;
     }
     // A sound file of the engine that is no database of this program replaces nothing.
-    if (const QString problem = DatabaseStructureProblem(part.path()); !problem.isEmpty()) {
+    if (!problem.isEmpty()) {
         MsgBox(QStringLiteral("Копию базы данных ") + source +
                    QStringLiteral(" восстановить нельзя. ") + problem + notChanged,
                vbCritical);
@@ -589,9 +603,14 @@ void RestoreDatabaseFromDiskCommand() {
         // copy starting meanwhile opens the file between its replacement and its opening.
         FolderLock lock(ProgramFolder(), StartLockName());
         if (!lock.acquire(kStartLockWaitMs)) {
-            MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в папке ") +
-                       ProgramFolder() + QLatin1Char('.') + notReplaced(target),
-                   vbExclamation);
+            // Something else under the lock's name is named, as it is.
+            if (!lock.blockedBy().isEmpty())
+                MsgBox(sentence(lock.blockedText()) + notReplaced(target), vbCritical);
+            else
+                MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в "
+                                      "папке ") +
+                           ProgramFolder() + QLatin1Char('.') + notReplaced(target),
+                       vbExclamation);
             return false;
         }
         if (!putInPlace(part, target, file)) return false;
@@ -603,7 +622,8 @@ void RestoreDatabaseFromDiskCommand() {
 void CompactDatabaseCommand() {
     BusyWait wait(QStringLiteral("Сжатие базы данных…"), WaitServes::Painting);
     QString error;
-    const bool compacted = CompactWorkingDatabase(&error);
+    bool compacted = false;
+    wait.runAside([&] { compacted = CompactWorkingDatabase(&error); });
     wait.end();
     if (!compacted) {
         MsgBox(QStringLiteral("Не удалось сжать базу данных. ") + error, vbCritical);
@@ -615,7 +635,8 @@ void CompactDatabaseCommand() {
 QString ArchiveDatabaseCommand() {
     BusyWait wait(QStringLiteral("Архивирование базы данных…"), WaitServes::Painting);
     QString error;
-    const QString path = ArchiveWorkingDatabase(&error);
+    QString path;
+    wait.runAside([&] { path = ArchiveWorkingDatabase(&error); });
     wait.end();
     if (path.isEmpty()) {
         ShowStatus(QStringLiteral("Архивная копия базы данных не создана."));
@@ -637,12 +658,14 @@ void CheckDatabaseCommand() {
         // What the check finds it tells in its own words. Every page, and every index
         // against its table (a quick check leaves that out).
         const ReadErrorsReportedHere ownWords;
-        if (std::unique_ptr<Recordset> rs =
-                gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
-            for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
-        } else {
-            failure = gDatabase->lastError();
-        }
+        wait.runAside([&] {
+            if (std::unique_ptr<Recordset> rs =
+                    gDatabase->openRecordset(QStringLiteral("PRAGMA integrity_check"))) {
+                for (; !rs->eof(); rs->moveNext()) findings << rs->value(0).toString();
+            } else {
+                failure = gDatabase->lastError();
+            }
+        });
     }
     if (failure.ok() && findings == QStringList{QStringLiteral("ok")}) {
         const QString text = QStringLiteral("Проверка базы данных ") + path +

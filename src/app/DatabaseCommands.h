@@ -2,7 +2,9 @@
 // The commands on database files (create, open, save under another name, copy to and
 // restore from a removable disk, compact, archive) and the one routine through which
 // every one of them changes the working database. The commands whose work grows with
-// the file (all but create and open) show a wait while they work (BusyWait.h).
+// the file (all but create and open) show a wait while they work, and do the work on the
+// file aside of the windows (BusyWait.h): CopyWorkingDatabase, CompactWorkingDatabase,
+// ArchiveWorkingDatabase and the full check's read ask nothing and touch no window.
 
 #include <QString>
 #include <functional>
@@ -42,7 +44,8 @@ struct DatabaseSwitch {
 bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how = {});
 
 // A copy of the working database in a new file, through SQLite's VACUUM INTO; a file
-// at target is replaced only once the copy is complete. The working file itself is
+// at target is replaced only once the copy is complete, and what the engine kept beside
+// that name is dealt with first (DatabaseNameClearing). The working file itself is
 // refused. False with the reason in error.
 bool CopyWorkingDatabase(const QString& target, QString* error);
 // Rebuilds the working file without its free space (VACUUM).

@@ -54,9 +54,7 @@ void ShowRemoteAccessHelp(int wording) {
         SaveSetting(kSettings, kHelpKey, QStringLiteral("True"));
 }
 
-QString RemoteAccessFolder() {
-    return JoinPath(ProgramFolder(), ProductName().remove(QLatin1Char(':')));
-}
+QString RemoteAccessFolder() { return ProgramPlacePath(ProgramPlace::RemoteAccess); }
 
 QString RemoteAccessToolPath() { return JoinPath(RemoteAccessFolder(), QStringLiteral("AnyDesk")); }
 

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <errno.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
 #include "platform/Help.h"
+#include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
@@ -153,6 +156,30 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
     return text;
 }
 
+// Why a start cannot go on: what stands under a name of the program's that it needs.
+QString placeTakenText(ProgramPlace place, const QString& thing) {
+    const QString what = place == ProgramPlace::SettingsFolder ? QStringLiteral("папки настроек")
+                         : place == ProgramPlace::SettingsFile ? QStringLiteral("файла настроек")
+                                                               : QStringLiteral("служебного файла");
+    return QStringLiteral("Программа не может начать работу: на месте ") + what +
+           QStringLiteral(" программы ") + ProgramPlacePath(place) + QStringLiteral(" находится ") +
+           thing +
+           QStringLiteral(
+               ". Переименуйте или перенесите то, что находится под этим именем, после чего "
+               "запустите программу \"") +
+           kProgramTitle + QStringLiteral("\" заново.");
+}
+
+// Why the data folder takes no start lock: a read-only disk, or no right to write there.
+QString dataFolderRefusedText(int error) {
+    const QString folder = ProgramFolder();
+    return (error == EROFS ? QStringLiteral("Папка данных программы ") + folder +
+                                 QStringLiteral(" находится на диске, доступном только для чтения.")
+                           : QStringLiteral("Нет прав на запись в папку данных программы ") +
+                                 folder + QLatin1Char('.')) +
+           QStringLiteral(" Без записи в эту папку программа не может начать работу.");
+}
+
 // The database of the last run, checked before anything touches it. The first start
 // (no settings file at all) makes a new one with sample records; so does a start whose
 // settings name no database while the data folder holds none. Otherwise a start without
@@ -160,20 +187,26 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
 // kept one) lets the user choose. Which file, its creation and its exclusive open are
 // decided under the start lock: of two copies started at once, the second reads the path
 // the first kept and finds the file held.
-bool makeDatabaseReady(SettingsFileState settings) {
+bool makeDatabaseReady(SettingsFileState settings, bool damaged) {
     FolderLock lock(ProgramFolder(), StartLockName());
     if (!lock.acquire(kStartLockWaitMs)) {
-        const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
-        const QString path = stored.isEmpty() ? ProgramFolder() : stored;
-        // Held by another copy, or a data folder this user may not write.
-        const DbFileState why = lock.refused() ? DbFileState::NoWriteRights : DbFileState::InUse;
-        MsgBox(DatabaseFileProblemText(path, why), DatabaseFileProblemIcon(why));
+        // Something else under the lock's name, a data folder this user may not write, or
+        // held by another copy.
+        if (!lock.blockedBy().isEmpty()) {
+            MsgBox(placeTakenText(ProgramPlace::StartLock, lock.blockedBy()), vbCritical);
+        } else if (lock.refused()) {
+            MsgBox(dataFolderRefusedText(lock.refusal()), vbCritical);
+        } else {
+            const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
+            const QString path = stored.isEmpty() ? ProgramFolder() : stored;
+            MsgBox(DatabaseFileProblemText(path, DbFileState::InUse),
+                   DatabaseFileProblemIcon(DbFileState::InUse));
+        }
         return false;
     }
     const QString stored = GetSetting(kUser, QStringLiteral("BD"), QString());
     if (stored.isEmpty()) {
         const QStringList found = databasesInDataFolder();
-        const bool damaged = settings == SettingsFileState::Unreadable;
         if (settings == SettingsFileState::Missing || (!damaged && found.isEmpty())) {
             QString path;
             if (!CreateNewDatabase(path, false)) return false;
@@ -190,19 +223,36 @@ bool makeDatabaseReady(SettingsFileState settings) {
     return chooseDatabase(cannotOpen(stored), kOpenAnother, folderOf(stored));
 }
 
-// A settings file that cannot be read holds what the program cannot know now: the
-// working database's path and the program password among it. The user is told, and
-// only when he agrees to go on without them is the file kept aside under a name of its
-// own (never removed) and the start goes on with new settings. False: the program ends
-// and the file stays as it is.
-bool setDamagedSettingsAside() {
+// Why the start cannot trust the settings file, in the words of its message; the empty
+// text where it can. A file cut short may have lost the program password with its end,
+// and a password kept as a hash cut short would refuse every password typed.
+QString settingsDamage(SettingsFileState settings) {
+    switch (settings) {
+        case SettingsFileState::Unreadable:
+            return QStringLiteral("прочитать его не удалось");
+        case SettingsFileState::CutShort:
+            return QStringLiteral("он записан не полностью");
+        case SettingsFileState::Missing:
+            return QString();
+        case SettingsFileState::Sound:
+            break;
+    }
+    if (IsDamagedPasswordHash(GetSetting(kUser, QStringLiteral("Passw"), QString())))
+        return QStringLiteral("пароль программы записан в нем не полностью");
+    return QString();
+}
+
+// A damaged settings file holds what the program cannot know now: the working
+// database's path and the program password among it. The user is told, and only when he
+// agrees to go on without them is the file kept aside under a name of its own (never
+// removed) and the start goes on with new settings. False: the program ends and the file
+// stays as it is.
+bool setDamagedSettingsAside(const QString& damage) {
     const QString file = SettingsFilePath();
     const QString aside = DamagedSettingsFileName();
     const int answer = MsgBox(
-        QStringLiteral("Файл настроек программы ") + file +
-            QStringLiteral(" поврежден: прочитать его не удалось. Программа сохранит его под "
-                           "именем ") +
-            aside +
+        QStringLiteral("Файл настроек программы ") + file + QStringLiteral(" поврежден: ") +
+            damage + QStringLiteral(". Программа сохранит его под именем ") + aside +
             QStringLiteral(" и начнет работу с новыми настройками. Если для запуска программы "
                            "был установлен пароль, он хранился в этом файле: программа "
                            "откроется без пароля.\n\nПродолжить работу без пароля программы?"),
@@ -231,15 +281,26 @@ int ExitCodeOf(StartupResult result) {
         case StartupResult::DamagedSettingsKept:
             return 0;
         case StartupResult::DatabaseFailed:
+        case StartupResult::ProgramPlaceTaken:
             return 1;
     }
     return 1;
 }
 
 StartupResult Main() {
+    // The names a start cannot go on without, looked at before anything reads or writes
+    // there: anything else under one of them is named and left as it is.
+    for (const ProgramPlace place :
+         {ProgramPlace::SettingsFolder, ProgramPlace::SettingsFile, ProgramPlace::StartLock}) {
+        if (const QString thing = ProgramPlaceProblem(place); !thing.isEmpty()) {
+            MsgBox(placeTakenText(place, thing), vbCritical);
+            return StartupResult::ProgramPlaceTaken;
+        }
+    }
     // Looked at before anything writes the settings: a damaged file goes aside first.
     const SettingsFileState settings = LookAtSettingsFile();
-    if (settings == SettingsFileState::Unreadable && !setDamagedSettingsAside())
+    const QString damage = settingsDamage(settings);
+    if (!damage.isEmpty() && !setDamagedSettingsAside(damage))
         return StartupResult::DamagedSettingsKept;
 
     try {
@@ -263,7 +324,7 @@ StartupResult Main() {
     });
 
     bool ready = false;
-    runStep([&] { ready = makeDatabaseReady(settings); });
+    runStep([&] { ready = makeDatabaseReady(settings, !damage.isEmpty()); });
     if (!ready) {
         gDatabase.reset();
         return StartupResult::DatabaseFailed;

@@ -12,6 +12,10 @@ enum class StartupResult {
     // The settings file cannot be read, and the user would not go on without it (or it
     // could not be set aside): the program ends, the file as it was.
     DamagedSettingsKept,
+    // Something other than what the program keeps there stands under a name the start
+    // cannot go on without (the settings file or its folder, the start lock): it is
+    // named, left as it is, and the program ends.
+    ProgramPlaceTaken,
 };
 
 // Runs the start-up. Returns when the main window is shown, or when the program is to

@@ -427,7 +427,9 @@ void frmMain::EnableDbCommands(bool enable) {
 
 void frmMain::Load() {
     // Pages and letters built by the program refer to the icon by this file name.
-    writeIconFile(windowIcon().pixmap(32, 32), JoinPath(ProgramFolder(), QStringLiteral("1.gif")));
+    // Only into a file: a link to nothing makes none.
+    if (ProgramPlaceProblem(ProgramPlace::Icon).isEmpty())
+        writeIconFile(windowIcon().pixmap(32, 32), ProgramPlacePath(ProgramPlace::Icon));
 
     // The grade popup's items, for grade codes 5, 4, 3, 2 and 1.
     const QStringList gradeNames = {QStringLiteral("5 (отлично)"), QStringLiteral("4 (хорошо)"),
@@ -463,8 +465,8 @@ void frmMain::Load() {
 
     actions_.value(QStringLiteral("mnudeistvie"))->setVisible(false);
 
-    for (const QString& folder : {QStringLiteral("Архив"), QStringLiteral("Документы")}) {
-        const QString path = JoinPath(ProgramFolder(), folder);
+    for (const ProgramPlace folder : {ProgramPlace::Archive, ProgramPlace::Documents}) {
+        const QString path = ProgramPlacePath(folder);
         if (!QFileInfo::exists(path)) MakePrivateFolder(path);
     }
 

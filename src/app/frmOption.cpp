@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -47,6 +48,13 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
     edit->setObjectName(name);
     if (maxLength > 0) SetFieldSize(edit, maxLength);
     return edit;
+}
+
+// A stored text shows whole, though longer than the box takes from the user (an older
+// file's, another tool's): the box's limit caps typing, never what it is loaded with.
+void setStoredText(QLineEdit* box, const QString& text) {
+    SetFieldSize(box, std::max(FieldSize(box), int(text.size())));
+    SetTextFromStart(box, text);
 }
 
 QDateEdit* makeDate(QWidget* parent, const QString& name, const QString& format) {
@@ -264,19 +272,21 @@ void frmOption::Form_Load() {
     Ch1[0]->setChecked(o.useSchedule);
     Ch1[1]->setChecked(o.autoSave);
     Text12->setText(QString::number(o.hoursPerLesson));
-    SetTextFromStart(txtNaim, o.instName);
-    SetTextFromStart(txtAdres, o.instAddress);
-    SetTextFromStart(txtRuk1[0], o.headPosition);
-    SetTextFromStart(txtRuk1[1], o.headName);
+    setStoredText(txtNaim, o.instName);
+    setStoredText(txtAdres, o.instAddress);
+    setStoredText(txtRuk1[0], o.headPosition);
+    setStoredText(txtRuk1[1], o.headName);
     RukCH[0]->setChecked(o.headSign);
-    SetTextFromStart(txtDol1[2], o.respPosition);
-    SetTextFromStart(txtDol1[3], o.respName);
+    setStoredText(txtDol1[2], o.respPosition);
+    setStoredText(txtDol1[3], o.respName);
     dolCH[1]->setChecked(o.respSign);
     SetTextFromStart(login, o.siteLogin);
     pass->setText(o.sitePassword);
     SetTextFromStart(puttserv, UpdateServiceAddress());
     SetTextFromStart(timeout, o.siteTimeout);
     fitBoxesToTexts();
+    loaded_ = o;
+    shownAtLoad_ = shownOptions();
 }
 
 // Each box of the institution's details as wide as its text, within the screen: the
@@ -319,11 +329,16 @@ Options frmOption::shownOptions() const {
 bool frmOption::cmdOK_Click() {
     const Options o = shownOptions();
     QString reason;
-    if (!SaveOptions(gDatabase.get(), o, loadError_, &reason)) {
+    if (!SaveOptions(gDatabase.get(), o, loadError_, &reason, &shownAtLoad_)) {
         MsgBox(QStringLiteral("Не удалось сохранить параметры. ") + reason, vbExclamation);
         return false;
     }
-    ApplyOptions(o, true);
+    // A period date left as shown stays in effect as loaded: one the record holds in a
+    // form the dialog cannot read shows as today, and is neither stored nor taken.
+    Options applied = o;
+    if (o.periodStart == shownAtLoad_.periodStart) applied.periodStart = loaded_.periodStart;
+    if (o.periodEnd == shownAtLoad_.periodEnd) applied.periodEnd = loaded_.periodEnd;
+    ApplyOptions(applied, true);
     // Where no secret store took the password, the user is told once what that means.
     if (TakeObscuredPasswordNotice()) MsgBox(ObscuredPasswordNoticeText(), vbInformation);
 

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "db/Options.h"
+
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
@@ -15,7 +17,6 @@ class QPushButton;
 class QTabBar;
 class QToolButton;
 class QWidget;
-struct Options;
 
 class frmOption : public QDialog {
     Q_OBJECT
@@ -32,6 +33,10 @@ public:
 private:
     // Why the stored options could not be read; the dialog then stores nothing over them.
     QString loadError_;
+    // The options as loaded, and as the controls showed them then: OK stores only what
+    // the user changed, and what he left stays in effect as it was loaded.
+    Options loaded_;
+    Options shownAtLoad_;
     void buildGeneralPage(QWidget* page);
     void buildInstitutionPage(QWidget* page);
     void buildNetworkPage(QWidget* page);

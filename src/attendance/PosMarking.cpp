@@ -29,6 +29,14 @@ QString daySubjectCondition(qint64 studId, const QDate& date, qint64 subjectId,
     return dayCondition() + QStringLiteral(" AND IDD = ?");
 }
 
+// A stored count of no hours: none, or the number 0. A text or a fraction the card reads
+// as 0 is a value it cannot show, kept with the row.
+bool noHours(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return true;
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) return false;
+    return v.toDouble() == 0;
+}
+
 MarkResult failed(const DbError& e) {
     return MarkResult{false, QStringLiteral("Ошибка: ") + errorText(e)};
 }
@@ -179,9 +187,13 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
         if (!rs) readFailed();
         for (; rs && !rs->eof(); rs->moveNext()) {
             card.subjectRowIds << ValKey(rs->value(0));
+            if (noHours(rs->value(1)) && noHours(rs->value(2)))
+                card.subjectEmptyRowIds << ValKey(rs->value(0));
             card.cardUv += int(ValKey(rs->value(1)));
             card.cardNuv += int(ValKey(rs->value(2)));
         }
+        card.loadedUv = card.cardUv;
+        card.loadedNuv = card.cardNuv;
         return card;
     }
     if (std::unique_ptr<Recordset> rs = db.openRecordset(
@@ -254,6 +266,7 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
             l = &unmatched.last();
         }
         l->rowIds << ValKey(rs->value(0));
+        if (noHours(rs->value(4)) && noHours(rs->value(5))) l->emptyRowIds << ValKey(rs->value(0));
         l->uv += int(ValKey(rs->value(4)));
         l->nuv += int(ValKey(rs->value(5)));
         if (lesson > 0) card.lessonTaken[lesson] = true;
@@ -261,6 +274,10 @@ DayCard DayCard::Load(Database& db, bool oneSubject, qint64 studId, const QDate&
     std::stable_sort(unmatched.begin(), unmatched.end(),
                      [](const CardLesson& x, const CardLesson& y) { return x.lesson < y.lesson; });
     card.lessons << unmatched;
+    for (CardLesson& l : card.lessons) {
+        l.loadedNuv = l.nuv;
+        l.loadedUv = l.uv;
+    }
     return card;
 }
 
@@ -334,11 +351,19 @@ int DayCard::totalUv() const {
 DayCard::SavePlan DayCard::savePlan() const {
     SavePlan plan;
     if (oneSubject) {
+        if (cardUv == loadedUv && cardNuv == loadedNuv) {
+            plan.deleteRowIds = subjectEmptyRowIds;
+            return plan;
+        }
         plan.deleteRowIds = subjectRowIds;
         if (cardUv > 0 || cardNuv > 0) plan.inserts << Row{0, predId, -1, cardNuv, cardUv};
         return plan;
     }
     for (const CardLesson& l : lessons) {
+        if (!l.changed()) {
+            plan.deleteRowIds << l.emptyRowIds;
+            continue;
+        }
         plan.deleteRowIds << l.rowIds;
         if (l.nuv >= 1 || l.uv >= 1)
             plan.inserts << Row{l.lesson, l.subjectId, l.subgroupNull ? -1 : l.subgroup, l.nuv,
@@ -349,6 +374,7 @@ DayCard::SavePlan DayCard::savePlan() const {
 
 bool ApplyDayCardSave(Database& db, qint64 studId, const QDate& date, const DayCard::SavePlan& plan,
                       QString* error) {
+    if (plan.deleteRowIds.isEmpty() && plan.inserts.isEmpty()) return true;
     for (const DayCard::Row& r : plan.inserts) {
         if (r.nuv < 0 || r.nuv > kMaxCardHours || r.uv < 0 || r.uv > kMaxCardHours) {
             *error = QString::number(kErrNumericOverflow) +

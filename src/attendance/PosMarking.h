@@ -52,6 +52,11 @@ struct CardLesson {
     int nuv = 0;
     int uv = 0;
     QList<qint64> rowIds;  // the stored rows shown in this lesson (rowids of POS)
+    // The hours as loaded: a lesson the user left so keeps its stored rows as they are.
+    int loadedNuv = 0;
+    int loadedUv = 0;
+    QList<qint64> emptyRowIds;  // those of its rows that hold no hours
+    bool changed() const { return nuv != loadedNuv || uv != loadedUv; }
 };
 
 // The card's state, filled with three reads and changed by the hour entry; nothing is
@@ -77,6 +82,9 @@ public:
     int cardUv = 0;  // one-subject mode
     int cardNuv = 0;
     QList<qint64> subjectRowIds;  // one-subject mode: the rows of the subject that day
+    int loadedUv = 0;             // one-subject mode: the counts as loaded
+    int loadedNuv = 0;
+    QList<qint64> subjectEmptyRowIds;  // those of the subject's rows that hold no hours
     // Set when a read failed: the card then shows less than is stored and must not save.
     QString loadError;
 
@@ -106,12 +114,16 @@ public:
         QList<qint64> deleteRowIds;
         QList<Row> inserts;
     };
-    // What the save deletes (only the rows the card showed) and adds.
+    // What the save deletes and adds: of what the card showed, the rows of each lesson
+    // (or, with one subject, of the subject) whose hours the user changed, replaced by
+    // one row of the hours shown, none where they are 0; and the rows that hold no hours.
+    // A lesson left as loaded keeps its rows as they are stored (a date with a time, a
+    // count beyond the hour field, several rows).
     SavePlan savePlan() const;
 };
 
 // Applies a save plan as one transaction; false with the error on a failure (nothing
-// written). Hours outside 0 .. 255 fail.
+// written). Hours outside 0 .. 255 fail. An empty plan writes nothing.
 bool ApplyDayCardSave(Database& db, qint64 studId, const QDate& date, const DayCard::SavePlan& plan,
                       QString* error);
 

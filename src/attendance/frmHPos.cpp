@@ -19,7 +19,6 @@
 #include <QToolBar>
 #include <cmath>
 
-#include "attendance/FrozenGrid.h"
 #include "attendance/PosGridModel.h"
 #include "attendance/PosMarking.h"
 #include "attendance/frmHPosStud.h"
@@ -28,6 +27,7 @@
 #include "db/ListFill.h"
 #include "db/Options.h"
 #include "db/SharedState.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"

@@ -331,6 +331,9 @@ void frmHPosStud::Option1_Click(int index) {
 }
 
 void frmHPosStud::Text5_Change(int index) {
+    // The count the card was filled with is shown as it is, however many hours it holds:
+    // left so, the save keeps the stored rows.
+    if (settingOptions_) return;
     const OtherHours r = CheckOtherHours(Text5[index]->text());
     if (!r.message.isEmpty()) {
         MsgBox(r.message, vbInformation);

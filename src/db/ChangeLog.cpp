@@ -42,9 +42,8 @@ void WriteLog(const QString& text) {
                               text + QStringLiteral("\n\r\n"))
                                  .toUtf8();
 
-    const QString folder = ProgramFolder();
-    const QString log = JoinPath(folder, QStringLiteral("logger"));
-    const QString backup = JoinPath(folder, QStringLiteral("logger_backup"));
+    const QString log = ProgramPlacePath(ProgramPlace::ChangeLog);
+    const QString backup = ProgramPlacePath(ProgramPlace::ChangeLogBackup);
 
     QMutexLocker lock(&logMutex());
     qint64 size = -1;

@@ -202,16 +202,35 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         namersBusy = !namers.acquire(kStartLockWaitMs);
         return !namersBusy;
     };
+    // What the engine left beside the name, of a file no longer there, goes first: it
+    // would be played into the new file.
+    DbError notCleared;
+    const auto nameCleared = [&path, &notCleared] {
+        DatabaseNameClearing name(path, false);
+        const NameClearing state = name.clear();
+        if (state == NameClearing::Clear) return true;
+        QString reason = name.reasonText(state, path);
+        reason[0] = reason.at(0).toUpper();
+        notCleared = {kErrCannotOpen, reason};
+        return false;
+    };
+    if (!nameCleared()) return fail(notCleared);
     while (!part.moveToFreeName(path, keepNamersOut)) {
-        if (namersBusy)
+        if (namersBusy) {
+            // Something else under the lock's name is named, as it is.
+            QString why = namers.blockedText();
+            if (!why.isEmpty()) why[0] = why.at(0).toUpper();
             return fail({kErrCannotOpen,
-                         QStringLiteral("Другая копия программы сейчас открывает базу данных в "
-                                        "папке ") +
-                             ProgramFolder()});
+                         !why.isEmpty() ? why
+                                        : QStringLiteral("Другая копия программы сейчас открывает "
+                                                         "базу данных в папке ") +
+                                              ProgramFolder()});
+        }
         if (part.error() != EEXIST) return fail(fileError(part.error(), path));
         if (!nameChosenHere)
             return fail({kErrFileExists, QStringLiteral("База данных уже существует.")});
         if (!nextFreeName(&counter, &path)) return fail(overflow());
+        if (!nameCleared()) return fail(notCleared);
     }
 
     // A file that cannot be opened once in place is no new database: it goes, and the

@@ -160,7 +160,12 @@ std::optional<QDate> SettleSettingsRecord(Database* db) {
     }
     rs->moveFirst();
     if (rs->eof()) return std::nullopt;
-    if (WorkDateUnset(storedDate(rs->value(QStringLiteral("DATR")))) && rs->edit()) {
+    const QVariant stored = rs->value(QStringLiteral("DATR"));
+    const QDate date = storedDate(stored);
+    // A value that is there but reads as no date (a day number, a text another tool
+    // wrote) is the file's own: the program works on today and leaves it as stored.
+    if (!date.isValid() && !stored.isNull()) return QDate::currentDate();
+    if (WorkDateUnset(date) && rs->edit()) {
         rs->setValue(QStringLiteral("DATR"), QDate::currentDate());
         if (!rs->update()) rs->cancelUpdate();
     }
@@ -218,7 +223,8 @@ void ApplyOptions(const Options& o, bool withPeriod) {
     inEffect() = details;
 }
 
-bool SaveOptions(Database* db, const Options& o, const QString& loadError, QString* reason) {
+bool SaveOptions(Database* db, const Options& o, const QString& loadError, QString* reason,
+                 const Options* asShown) {
     const auto fail = [reason](const QString& why) {
         if (reason) *reason = why;
         return false;
@@ -259,30 +265,51 @@ bool SaveOptions(Database* db, const Options& o, const QString& loadError, QStri
     if (!tx.active()) return fail(errorText(db->lastError()));
     std::unique_ptr<Recordset> rs = db->openTable(QStringLiteral("RASP"));
     if (!rs) return fail(errorText(db->lastError()));
-    const QList<std::pair<const char*, QVariant>> values = {
-        {"AvtSave", o.autoSave},
-        {"LockOR", o.askWorkDate},
-        {"Uroki", o.useSchedule},
-        {"DIR_D", storedText(o.headPosition)},
-        {"DIR_FIO", storedText(o.headName)},
-        {"DIR_P", o.headSign},
-        {"OTV_D", storedText(o.respPosition)},
-        {"OTV_FIO", storedText(o.respName)},
-        {"OTV_P", o.respSign},
-        {"ADR", storedText(o.instAddress)},
-        {"NAIM", storedText(o.instName)},
-        {"DATR", o.workDate},
-        {"DATN", o.periodStart},
-        {"DATK", o.periodEnd},
-    };
     if (rs->eof()) return fail(QStringLiteral("В базе данных нет записи параметров."));
+    // What the save writes: every value, or with `asShown` those the user changed.
+    struct Value {
+        const char* field;
+        QVariant value;
+        bool write;
+        qsizetype room;  // a text: the length of the one shown
+    };
+    const auto flag = [asShown](const char* field, bool value, bool shown) {
+        return Value{field, value, !asShown || value != shown, 0};
+    };
+    const auto text = [asShown](const char* field, const QString& value, const QString& shown) {
+        return Value{field, storedText(value), !asShown || value != shown,
+                     asShown ? shown.size() : 0};
+    };
+    const auto date = [asShown](const char* field, const QDate& value, const QDate& shown) {
+        return Value{field, value, !asShown || value != shown, 0};
+    };
+    const Options& s = asShown ? *asShown : o;
+    const QDate storedWorkDate = storedDate(rs->value(QStringLiteral("DATR")));
+    Value workDate = date("DATR", o.workDate, s.workDate);
+    workDate.write = workDate.write || (storedWorkDate.isValid() && WorkDateUnset(storedWorkDate));
+    const QList<Value> values = {
+        flag("AvtSave", o.autoSave, s.autoSave),
+        flag("LockOR", o.askWorkDate, s.askWorkDate),
+        flag("Uroki", o.useSchedule, s.useSchedule),
+        text("DIR_D", o.headPosition, s.headPosition),
+        text("DIR_FIO", o.headName, s.headName),
+        flag("DIR_P", o.headSign, s.headSign),
+        text("OTV_D", o.respPosition, s.respPosition),
+        text("OTV_FIO", o.respName, s.respName),
+        flag("OTV_P", o.respSign, s.respSign),
+        text("ADR", o.instAddress, s.instAddress),
+        text("NAIM", o.instName, s.instName),
+        workDate,
+        date("DATN", o.periodStart, s.periodStart),
+        date("DATK", o.periodEnd, s.periodEnd),
+        {"MNJ", o.hoursPerLesson,
+         usableHours(o.hoursPerLesson) && (!asShown || o.hoursPerLesson != s.hoursPerLesson), 0},
+    };
     bool ok = rs->edit();
-    for (const auto& [field, value] : values) {
+    for (const Value& v : values) {
         if (!ok) break;
-        ok = rs->setValue(QString::fromLatin1(field), value);
+        if (v.write) ok = rs->setValue(QString::fromLatin1(v.field), v.value, v.room);
     }
-    if (ok && usableHours(o.hoursPerLesson))
-        ok = rs->setValue(QStringLiteral("MNJ"), o.hoursPerLesson);
     if (ok) ok = rs->update();
     if (!ok) {
         const DbError e = rs->error();

@@ -52,7 +52,8 @@ bool ReadStudyPeriod(Database* db, QDate& start, QDate& end);
 
 // Readies the settings record of a database being opened: an empty table gets its row,
 // and a working date that is not set is stored as today. Returns the working date now
-// stored; none without a record.
+// in effect (today for a stored value that reads as no date, which stays as stored);
+// none without a record.
 std::optional<QDate> SettleSettingsRecord(Database* db);
 
 // The site account, the password in the clear (ReadKeptPassword: a password still in
@@ -94,7 +95,14 @@ void ApplyOptions(const Options& options, bool withPeriod);
 // false with the reason, the text that follows "Не удалось сохранить параметры. ".
 // `loadError` is what LoadOptions said when the options being saved were read: a record
 // that could not be read is not written over, and that is the reason.
-bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason);
+// With `asShown`, the options as the dialog showed them when it was loaded, a value of
+// the record left as shown is not written: the record keeps it as it is stored (a text
+// longer than its field, a date in a form the dialog cannot read, hours other than 1 and
+// 2, an empty or null field), but for a working date stored as not set (WorkDateUnset: 1
+// January 2000, a day of 1899), which takes the date shown. A text the user changed is
+// stored as long as the one shown was.
+bool SaveOptions(Database* db, const Options& options, const QString& loadError, QString* reason,
+                 const Options* asShown = nullptr);
 
 class QObject;
 // Windows that show what the options decide follow a save: after the options were

@@ -1,5 +1,8 @@
 #include "db/TextRules.h"
 
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
 namespace {
 
 bool changesDirection(char32_t c) {
@@ -34,38 +37,115 @@ bool isWhiteSpace(char32_t c) {
            c == 0x205F || c == 0x3000;
 }
 
-// What TrimmedText takes from the ends: a blank or a format character.
-bool showsNothingAtAnEnd(char32_t c) {
-    return isWhiteSpace(c) || QChar::category(c) == QChar::Other_Format;
+// The signs that stand before the digits they span (Unicode's
+// Prepended_Concatenation_Mark): format characters that show.
+bool showsBeforeDigits(char32_t c) {
+    return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 ||
+           c == 0x0891 || c == 0x08E2 || c == 0x110BD || c == 0x110CD;
+}
+
+// What shows nothing of its own: a blank or a format character.
+bool showsNothing(char32_t c) {
+    return isWhiteSpace(c) || (QChar::category(c) == QChar::Other_Format && !showsBeforeDigits(c));
+}
+
+// The character that starts at i (a pair of surrogates read as one) and its length.
+char32_t codeAt(QStringView text, qsizetype i, qsizetype* length) {
+    *length = 1;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+    }
+    return text.at(i).unicode();
+}
+
+// The character that ends before i and its length.
+char32_t codeBefore(QStringView text, qsizetype i, qsizetype* length) {
+    *length = 1;
+    if (text.at(i - 1).isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate()) {
+        *length = 2;
+        return QChar::surrogateToUcs4(text.at(i - 2), text.at(i - 1));
+    }
+    return text.at(i - 1).unicode();
+}
+
+bool isJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
+// Where a text that ends in characters showing nothing ends once they are trimmed, the
+// text read by what the reader sees as one character (a grapheme cluster): a cluster of
+// nothing but such characters goes whole. In the last cluster that shows, what follows
+// its last visible character stays where it belongs to it: in the cluster of a symbol (a
+// flag's tags, a pictograph's joiner), and a joiner after a virama; anywhere else it
+// joins and marks nothing and goes.
+qsizetype visibleEnd(QStringView text) {
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.toEnd();
+    qsizetype clusterEnd = text.size();
+    for (qsizetype clusterStart = clusters.toPreviousBoundary(); clusterStart >= 0;
+         clusterStart = clusters.toPreviousBoundary()) {
+        qsizetype shownEnd = -1;
+        char32_t lastShown = 0;
+        bool symbol = false;
+        for (qsizetype i = clusterStart, n = 0; i < clusterEnd; i += n) {
+            const char32_t c = codeAt(text, i, &n);
+            if (showsNothing(c)) continue;
+            shownEnd = i + n;
+            lastShown = c;
+            symbol = symbol || QChar::category(c) == QChar::Symbol_Other;
+        }
+        if (shownEnd < 0) {
+            clusterEnd = clusterStart;
+            continue;
+        }
+        qsizetype n = 0;
+        if (shownEnd == clusterEnd || symbol ||
+            (QChar::combiningClass(lastShown) == 9 && isJoiner(codeAt(text, shownEnd, &n))))
+            return clusterEnd;
+        return shownEnd;
+    }
+    return 0;
+}
+
+// The characters that show nothing between letters: the zero-width space, the joiners,
+// the word joiner and the invisible operators after it, the soft hyphen, the Mongolian
+// vowel separator and the zero-width no-break space. All of them stand in the first
+// plane, as every blank does. (A mark of the direction of writing is no part of a name
+// at all: what stores or changes a name refuses it.)
+bool nothingBetweenLetters(char16_t c) {
+    return c == 0x00AD || c == 0x180E || (c >= 0x200B && c <= 0x200D) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
 }  // namespace
 
 QString TrimmedText(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end) {
-        qsizetype n = 1;
-        char32_t c = text.at(start).unicode();
-        if (text.at(start).isHighSurrogate() && start + 1 < end &&
-            text.at(start + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
-            n = 2;
-        }
-        if (!showsNothingAtAnEnd(c)) break;
-        start += n;
-    }
-    while (end > start) {
-        qsizetype n = 1;
-        char32_t c = text.at(end - 1).unicode();
-        if (text.at(end - 1).isLowSurrogate() && end - 2 >= start &&
-            text.at(end - 2).isHighSurrogate()) {
-            c = QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1));
-            n = 2;
-        }
-        if (!showsNothingAtAnEnd(c)) break;
-        end -= n;
-    }
+    const QStringView view(text);
+    qsizetype start = 0, end = text.size(), n = 0;
+    // Nothing that shows nothing belongs to what follows it: the signs placed before
+    // digits show.
+    while (start < end && showsNothing(codeAt(view, start, &n))) start += n;
+    if (start < end && showsNothing(codeBefore(view, end, &n)))
+        end = start + visibleEnd(view.mid(start, end - start));
     return start == 0 && end == text.size() ? text : text.mid(start, end - start);
+}
+
+QString NameKey(const QString& text) {
+    const QString trimmed = TrimmedText(text);
+    qsizetype plain = 0;
+    while (plain < trimmed.size()) {
+        const char16_t c = trimmed.at(plain).unicode();
+        if ((c != u' ' && isWhiteSpace(c)) || nothingBetweenLetters(c)) break;
+        ++plain;
+    }
+    if (plain == trimmed.size()) return trimmed.toCaseFolded();
+    QString key = trimmed.left(plain);
+    key.reserve(trimmed.size());
+    for (qsizetype i = plain; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed.at(i).unicode();
+        if (nothingBetweenLetters(c)) continue;
+        key += isWhiteSpace(c) ? QChar(u' ') : QChar(c);
+    }
+    return key.toCaseFolded();
 }
 
 bool HasUnsafeCharacter(const QString& text) {

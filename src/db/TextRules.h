@@ -15,7 +15,24 @@
 // character would only make an unseen twin of a stored name. What stands inside a text
 // stays. The record card and both imports trim by this one rule, on what they are given
 // and on what is stored alike, so that what one of them stores the others find.
+//
+// A character that belongs to the visible one beside it stays, with the whole of what the
+// reader sees as one character (a grapheme cluster): the tags that make a flag of the
+// black flag before them (England's, Scotland's), and the joiner that asks an Indic letter
+// with its virama for its half form. The signs that stand before the digits they span
+// (U+0600 to U+0605 and their like) are format characters that show, and are never
+// trimmed. A joiner or a tag after a letter or a stop joins and marks nothing there, and
+// goes.
 QString TrimmedText(const QString& text);
+
+// The key by which the program finds a name it stores (a teacher, a group, a subject, a
+// speciality...): the trimmed text (TrimmedText) in which every kind of blank (a no-break,
+// narrow or figure space...) counts as the blank, the characters that show nothing
+// between letters (the zero-width space, the joiners, the word joiner, the soft hyphen,
+// the zero-width no-break space) count as nothing, and letter case does not count. Names whose keys
+// are equal are one name to the record card's checks and to both imports; the text stored keeps
+// what was typed or read.
+QString NameKey(const QString& text);
 
 // Whether a text holds a character no stored text may hold: a control character (tab,
 // line breaks and the like), one that changes the direction of writing (a later reader

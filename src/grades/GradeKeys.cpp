@@ -15,18 +15,16 @@ constexpr quint32 kKeypadCodes[10] = {90, 87, 88, 89, 83, 84, 85, 79, 80, 81};
 // Keysyms of the keypad digits KP_0 .. KP_9.
 constexpr quint32 kKeysymKeypadZero = 0xffb0;
 constexpr quint32 kKeysymKeypadNine = 0xffb9;
-// Num Lock in the X11 modifier state (Mod2).
-constexpr quint32 kNumLockMask = 0x10;
 
-// The digit of the physical key, or -1.
-int physicalDigit(quint32 scanCode, quint32 keysym, quint32 nativeModifiers) {
+// The digit of the physical key, or -1. A keypad key is its digit only while the
+// desktop sends the digit: with Num Lock on and Shift held (or off without Shift) it
+// is its other key (Insert, End, Down...), and acts as that key.
+int physicalDigit(quint32 scanCode, quint32 keysym) {
     if (scanCode >= kMainRowOne && scanCode <= kMainRowZero)
         return int(scanCode - kMainRowOne + 1) % 10;
     for (int d = 0; d < 10; ++d) {
         if (scanCode != kKeypadCodes[d]) continue;
-        const bool digitsOn = (keysym >= kKeysymKeypadZero && keysym <= kKeysymKeypadNine) ||
-                              (nativeModifiers & kNumLockMask);
-        return digitsOn ? d : -1;
+        return keysym >= kKeysymKeypadZero && keysym <= kKeysymKeypadNine ? d : -1;
     }
     return -1;
 }
@@ -40,8 +38,8 @@ GradeKeyCommand digitCommand(int digit) {
 }  // namespace
 
 GradeKeyCommand GradeKeyFor(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode,
-                            quint32 nativeVirtualKey, quint32 nativeModifiers) {
-    const int digit = physicalDigit(nativeScanCode, nativeVirtualKey, nativeModifiers);
+                            quint32 nativeVirtualKey) {
+    const int digit = physicalDigit(nativeScanCode, nativeVirtualKey);
     if (digit >= 0) return digitCommand(digit);
     switch (key) {
         case Qt::Key_Delete:
@@ -78,5 +76,5 @@ GradeKeyCommand GradeKeyFor(int key, Qt::KeyboardModifiers modifiers, quint32 na
 
 GradeKeyCommand GradeKeyFor(const QKeyEvent& event) {
     return GradeKeyFor(event.key(), event.modifiers(), event.nativeScanCode(),
-                       event.nativeVirtualKey(), event.nativeModifiers());
+                       event.nativeVirtualKey());
 }

@@ -24,10 +24,12 @@ inline constexpr int kGradePass = 1;
 //
 // A digit is known by its physical key, whatever the layout and the shift state: the
 // keyboard's native key code (X11 and Wayland: evdev + 8) of the main row's digit keys,
-// and of the keypad's while its digits are on (its keysym is a keypad digit, or Num
-// Lock is on and Shift has turned the key into its other keysym). Shift+5 thus enters
-// a 5 though it arrives as "%" (or as another symbol on another layout). Without
-// native values (a synthesized event) the key code alone decides.
+// and of the keypad's while the desktop sends its digit (its keysym is a keypad digit).
+// Shift+5 thus enters a 5 though it arrives as "%" (or as another symbol on another
+// layout). A keypad key the desktop sends as its other key (Shift under Num Lock, or Num
+// Lock off: Insert, End, Down, Page Down, Left, Clear, Right, Home, Up, Page Up, Delete)
+// acts as that key. Without native values (a synthesized event) the key code alone
+// decides.
 GradeKeyCommand GradeKeyFor(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0,
-                            quint32 nativeVirtualKey = 0, quint32 nativeModifiers = 0);
+                            quint32 nativeVirtualKey = 0);
 GradeKeyCommand GradeKeyFor(const QKeyEvent& event);

@@ -1,7 +1,6 @@
 #include "grades/UspGridView.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 
 void UspGridModel::setGrid(const QStringList& headers, const QList<QStringList>& rows) {
     beginResetModel();
@@ -50,104 +49,14 @@ QVariant UspGridModel::headerData(int section, Qt::Orientation orientation, int 
     return section + 1;
 }
 
-UspGridView::UspGridView(QWidget* parent) : NoTypeAhead<QTableView>(parent) {
+UspGridView::UspGridView(QWidget* parent) : FrozenGrid(0, kFrozenColumns, parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
-    verticalHeader()->hide();
-    setHorizontalScrollMode(ScrollPerPixel);
-    setVerticalScrollMode(ScrollPerPixel);
-
-    frozen_ = new QTableView(this);
-    frozen_->setObjectName(QStringLiteral("HF1Fixed"));
-    frozen_->setFocusPolicy(Qt::NoFocus);
-    frozen_->verticalHeader()->hide();
-    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    frozen_->setVerticalScrollMode(ScrollPerPixel);
-    frozen_->setSelectionMode(QAbstractItemView::SingleSelection);
-    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    frozen_->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
-    // Only the grid scrolls to the shared current cell; the names never scroll sideways.
-    frozen_->setAutoScroll(false);
-    connect(frozen_->horizontalScrollBar(), &QAbstractSlider::valueChanged, frozen_, [this](int v) {
-        if (v != 0) frozen_->horizontalScrollBar()->setValue(0);
-    });
-    viewport()->stackUnder(frozen_);
-
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) {
-                if (logical < kFrozenColumns) {
-                    frozen_->setColumnWidth(logical, size);
-                    updateFrozenGeometry();
-                }
-            });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int size) { frozen_->setRowHeight(logical, size); });
-    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
-            &QAbstractSlider::setValue);
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
-            &QAbstractSlider::setValue);
-}
-
-void UspGridView::setModel(QAbstractItemModel* model) {
-    QTableView::setModel(model);
-    frozen_->setModel(model);
-    frozen_->setSelectionModel(selectionModel());
-    if (model) {
-        connect(model, &QAbstractItemModel::modelReset, this, &UspGridView::syncFrozen);
-        connect(model, &QAbstractItemModel::columnsInserted, this, &UspGridView::syncFrozen);
-    }
-    syncFrozen();
-}
-
-void UspGridView::syncFrozen() {
-    QAbstractItemModel* m = model();
-    const int columns = m ? m->columnCount() : 0;
-    for (int c = 0; c < columns; ++c) {
-        frozen_->setColumnHidden(c, c >= kFrozenColumns);
-        if (c < kFrozenColumns) frozen_->setColumnWidth(c, columnWidth(c));
-    }
-    frozen_->setVisible(columns > 0);
-    updateFrozenGeometry();
-}
-
-int UspGridView::frozenWidth() const {
-    int w = 0;
-    const int columns = model() ? model()->columnCount() : 0;
-    for (int c = 0; c < std::min(columns, int(kFrozenColumns)); ++c) w += columnWidth(c);
-    return w;
-}
-
-void UspGridView::updateFrozenGeometry() {
-    frozen_->setGeometry(frameWidth(), frameWidth(), frozenWidth(),
-                         viewport()->height() + horizontalHeader()->height());
-}
-
-void UspGridView::resizeEvent(QResizeEvent* event) {
-    QTableView::resizeEvent(event);
-    updateFrozenGeometry();
-}
-
-void UspGridView::updateGeometries() {
-    QTableView::updateGeometries();
-    if (frozen_) updateFrozenGeometry();
-}
-
-QModelIndex UspGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    const QModelIndex current = QTableView::moveCursor(action, modifiers);
-    // Moving left under the fixed columns scrolls the grade column into sight.
-    if (action == MoveLeft && current.column() >= kFrozenColumns &&
-        visualRect(current).topLeft().x() < frozenWidth()) {
-        const int value =
-            horizontalScrollBar()->value() + visualRect(current).topLeft().x() - frozenWidth();
-        horizontalScrollBar()->setValue(value);
-    }
-    return current;
-}
-
-void UspGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    if (index.column() >= kFrozenColumns) QTableView::scrollTo(index, hint);
+    // The grades' captions are the grid's own header.
+    horizontalHeader()->show();
+    QTableView* frozen = frozenColumns();
+    frozen->setObjectName(QStringLiteral("HF1Fixed"));
+    frozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
 }

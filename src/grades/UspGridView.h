@@ -1,14 +1,14 @@
 #pragma once
 // The grades grid: a table whose first two columns (number and name) stay in place
-// while the grade columns scroll, over a model of plain cell texts. Grid row r of the
-// journal (1-based; row 0 is the header) is model row r - 1.
+// while the grade columns scroll under their captions, over a model of plain cell texts.
+// Grid row r of the journal (1-based; row 0 is the header) is model row r - 1.
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 #include <QTableView>
 
-#include "platform/NoTypeAhead.h"
+#include "platform/FrozenGrid.h"
 
 class UspGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -33,25 +33,11 @@ private:
     QList<QStringList> rows_;
 };
 
-class UspGridView : public NoTypeAhead<QTableView> {
+class UspGridView : public FrozenGrid {
     Q_OBJECT
 public:
     explicit UspGridView(QWidget* parent = nullptr);
-    void setModel(QAbstractItemModel* model) override;
     // The view over the two fixed columns (it shares the model and the current cell).
-    QTableView* frozenView() const { return frozen_; }
+    QTableView* frozenView() const { return frozenColumns(); }
     static constexpr int kFrozenColumns = 2;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-    void updateGeometries() override;
-
-private:
-    void syncFrozen();
-    void updateFrozenGeometry();
-    int frozenWidth() const;
-
-    QTableView* frozen_ = nullptr;
 };

@@ -51,8 +51,8 @@ QStringList UspStatsFigures::texts() const {
             average};
 }
 
-QString QuotientText(qint64 numerator, qint64 denominator, int decimals) {
-    if (denominator <= 0) return QStringLiteral("0");
+qint64 RoundedQuotient(qint64 numerator, qint64 denominator, int decimals) {
+    if (denominator <= 0) return 0;
     decimals = std::clamp(decimals, 0, 6);
     qint64 scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;
@@ -63,14 +63,28 @@ QString QuotientText(qint64 numerator, qint64 denominator, int decimals) {
     qint64 q = scaled / denominator;
     const qint64 r = scaled % denominator;
     if (2 * r > denominator || (2 * r == denominator && q % 2 != 0)) ++q;
+    return negative ? -q : q;
+}
+
+QString QuotientText(qint64 numerator, qint64 denominator, int decimals) {
+    if (denominator <= 0) return QStringLiteral("0");
+    decimals = std::clamp(decimals, 0, 6);
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    const qint64 rounded = RoundedQuotient(numerator, denominator, decimals);
+    const qint64 q = rounded < 0 ? -rounded : rounded;
     QString text = QString::number(q / scale);
     if (decimals > 0 && q % scale != 0) {
         QString digits = QStringLiteral("%1").arg(q % scale, decimals, 10, QLatin1Char('0'));
         while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
         text += QLatin1Char(',') + digits;
     }
-    return negative && q != 0 ? QLatin1Char('-') + text : text;
+    return rounded < 0 ? QLatin1Char('-') + text : text;
 }
+
+QString ShareText(qint64 part, qint64 whole) { return QuotientText(part * 100, whole, 1); }
+
+qint64 ShareTenths(qint64 part, qint64 whole) { return RoundedQuotient(part * 100, whole, 1); }
 
 QString UspAverageText(qint64 sum, qint64 count) { return QuotientText(sum, count, 2); }
 

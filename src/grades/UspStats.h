@@ -26,12 +26,25 @@ struct UspStats {
     UspStatsFigures student;
 };
 
-// The quotient numerator / denominator rounded to `decimals` decimals (0 to 6), halves
-// going to the even last digit, in exact integer arithmetic, written with a decimal
-// comma and without trailing zeros ("28,8" for 2875 / 100 to one decimal, "4,5", "4",
-// "-0,2"); "0" when denominator is not above 0. The averages of the grades journal and
-// the documents, and the documents' shares, are rounded by it.
+// The quotient numerator / denominator in units of its last decimal: rounded to
+// `decimals` decimals (0 to 6), halves going to the even last digit, in exact integer
+// arithmetic (2875 / 100 to one decimal is 288, 28,8); 0 when denominator is not above 0.
+// Every average and share the program shows or prints is rounded by it, never from a
+// floating-point value, where 23 / 80 is a hair below 0.2875 and 49 / 80 a hair above
+// 0.6125.
+qint64 RoundedQuotient(qint64 numerator, qint64 denominator, int decimals);
+
+// The quotient rounded by RoundedQuotient, written with a decimal comma and without
+// trailing zeros ("28,8" for 2875 / 100 to one decimal, "4,5", "4", "-0,2"); "0" when
+// denominator is not above 0.
 QString QuotientText(qint64 numerator, qint64 denominator, int decimals);
+
+// A share in per cent as the documents, the rating window and its print show it: part of
+// whole to one decimal ("28,8" for 23 of 80, "28,7" for 577 of 2007, "50"); "0" when
+// whole is not above 0.
+QString ShareText(qint64 part, qint64 whole);
+// The same share in tenths of a per cent (288 for 23 of 80).
+qint64 ShareTenths(qint64 part, qint64 whole);
 
 // The average sum / count rounded to two decimals by QuotientText ("4,12", "4,5", "4");
 // "0" when count is 0.

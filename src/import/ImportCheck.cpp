@@ -1,6 +1,7 @@
 #include "import/ImportCheck.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "db/SharedState.h"
 #include "import/ImportMemory.h"
@@ -13,8 +14,8 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// Texts compare as the database compares them: trimmed, without regard to case.
-QString textKey(const QString& text) { return TrimmedText(text).toCaseFolded(); }
+// Names compare by the one key the record card and the lessons import compare them by.
+QString textKey(const QString& text) { return NameKey(text); }
 
 // The holidays' month, a name looked up in the months' directory.
 constexpr int kHolidayMonthColumn = 1;
@@ -267,9 +268,10 @@ private:
             rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0;
         QString key;
         if (speciality) {
-            // "code name": the code before the first blank, the name after it; without a
-            // blank the whole text is the name and the code is empty.
-            const int blank = int(t.indexOf(QLatin1Char(' ')));
+            // "code name": the code before the first blank (of any kind), the name after
+            // it; without a blank the whole text is the name and the code is empty.
+            const auto at = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); });
+            const int blank = at == t.cend() ? -1 : int(at - t.cbegin());
             const QString code = blank >= 0 ? t.left(blank) : QString();
             const QString name = blank >= 0 ? t.mid(blank + 1) : t;
             key = lookupKey(name, code);

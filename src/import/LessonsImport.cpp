@@ -22,12 +22,10 @@ const QStringList kSourceTables = {"SPOTD",  "SPPREP", "SPTIPZ", "SPGRUP",
 
 bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
-// A natural key as the database compares texts: without regard to case, and trimmed as
-// every text is before it is stored (the working database's own rows too, so that a
-// row an older import stored untrimmed is found rather than copied).
-QString keyText(const QVariant& v) {
-    return isNull(v) ? QString() : TrimmedText(v.toString()).toCaseFolded();
-}
+// A natural key by the one key names meet by (NameKey), on the working database's own
+// rows too, so that a row an older import stored untrimmed, or with another blank or an
+// unseen character inside, is found rather than copied.
+QString keyText(const QVariant& v) { return isNull(v) ? QString() : NameKey(v.toString()); }
 
 // A name that is missing, or nothing but blanks, names nothing.
 bool emptyName(const QVariant& v) { return isNull(v) || TrimmedText(v.toString()).isEmpty(); }

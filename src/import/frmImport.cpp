@@ -47,8 +47,7 @@ frmImport::frmImport(QWidget* parent) : QDialog(parent) {
     Спр->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Спр->setUniformRowHeights(true);
     // Grid lines between the cells, as the list has always had them.
-    Спр->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }"));
+    ShowListGridLines(Спр);
     connect(Спр->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { Спр_ColumnClick(ListHeaderNumber(section)); });
 

@@ -11,9 +11,13 @@
 // The wait learns that the work goes on from the rows a read steps through, from the
 // database engine while it works through a statement, and from the work itself where it
 // does something else (stepActive()).
+//
+// Work that may take minutes on a large file or a slow disk runs aside (runAside()): on
+// a thread of its own, while this one keeps the windows answering the desktop.
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 // What a wait serves between the steps of its work.
 enum class WaitServes {
@@ -38,6 +42,18 @@ public:
     // The work is over (done or refused): the cursor and the status line as they were.
     void end();
 
+    // Runs work on a thread of its own and, until it is done, serves the windows on this
+    // one: they are painted whenever the system asks, the window manager's questions are
+    // answered at once, and the wait shows once the delay is over. Keys, clicks and the
+    // like given to any window meanwhile are dropped, not kept for afterwards, a request
+    // to close a window is refused, and timers and the program's watches of other
+    // processes wait until the work is done: nothing the user or a timer starts runs
+    // while the work holds the database. What the windows had queued runs before the
+    // work starts. The work must touch no window, prompt or wait (a step it reports is
+    // ignored); a read of the database that fails in it is told once it is done, on this
+    // thread. Without windows the work simply runs here.
+    void runAside(const std::function<void()>& work);
+
     // step() of the wait of the work under way, if any.
     static void stepActive();
 
@@ -52,6 +68,8 @@ private:
     void show();
     void hide();
     void paintWindows();
+    // The windows served once while the work runs aside.
+    void serveAside();
 
     QString text_;
     WaitServes serves_;

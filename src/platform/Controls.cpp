@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringView>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QValidator>
@@ -247,34 +249,85 @@ QHBoxLayout* MakeButtonRow(std::initializer_list<QWidget*> buttons) {
 
 namespace {
 
-// What a text box of a field holds however text reaches it. Under a length limit it
-// drops the lone first halves of surrogate pairs the limit leaves where it cut a pasted
-// or set text. A box kept to one line turns each line break that comes in into one
-// blank: what came in is what stands between the part before and the part after that
-// the text shares with the one it held, so what the box held stays as it was; and the
-// edit part of a list keeps a text that is one of the list's entries as it is, so that
-// an entry chosen shows as the entry.
+// A line break of any kind (a line feed, a carriage return, the vertical tab and the form
+// feed, U+0085, the line and paragraph separators) or a tab: what comes into a one-line
+// box as one blank.
+bool breaksTheLine(QChar c) {
+    switch (c.unicode()) {
+        case u'\t':
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\r':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The text with each line break and each tab made one blank (a carriage return with its
+// line feed one blank, not two); *caret, a place in the text, becomes the same place in
+// the result.
+QString joinedLine(QStringView text, qsizetype* caret) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype moved = *caret;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!breaksTheLine(c)) {
+            out += c;
+            continue;
+        }
+        out += QChar(u' ');
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            if (i + 1 < *caret) --moved;
+            ++i;
+        }
+    }
+    *caret = moved;
+    return out;
+}
+
+// The text cut to at most `size` units, never between the two halves of a character.
+QString cutWhole(const QString& text, qsizetype size) {
+    if (text.size() <= size) return text;
+    if (size > 0 && text.at(size - 1).isHighSurrogate() && text.at(size).isLowSurrogate()) --size;
+    return text.left(size);
+}
+
+// What a one-line box holds however text reaches it. What comes in (typed, pasted by a
+// key, by the context menu or by a middle click, dropped) is what stands between the part
+// before and the part after that the text shares with the one the box held; in it each
+// line break and each tab becomes one blank, and only then is it cut to the room the
+// field's size leaves, never inside a character, so what the box held stays as it was. A
+// text the program sets (a value loaded, a list's entry chosen: no edit of the user's to
+// undo) is taken as it is, cut to the field's size as a box's own limit cuts it. Every
+// text the box takes passes here, also one a window sets with the box's signals blocked,
+// so the text held is known here.
 class FieldText : public QValidator {
 public:
-    explicit FieldText(QLineEdit* edit) : QValidator(edit), held_(edit->text()) {
-        connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { held_ = t; });
-    }
+    explicit FieldText(QLineEdit* edit) : QValidator(edit), edit_(edit), held_(edit->text()) {}
 
-    bool oneLine = false;
+    int size = 0;  // the field's size; 0: none
 
     State validate(QString& input, int& pos) const override {
-        if (oneLine) joinLines(input, pos);
-        for (qsizetype i = input.size() - 1; i >= 0; --i) {
-            if (!input.at(i).isHighSurrogate()) continue;
-            if (i + 1 < input.size() && input.at(i + 1).isLowSurrogate()) continue;
-            input.remove(i, 1);
-            if (i < pos) --pos;
-        }
+        take(input, pos);
+        held_ = input;
         return Acceptable;
     }
 
 private:
-    void joinLines(QString& input, int& pos) const {
+    void take(QString& input, int& pos) const {
+        if (!edit_->isUndoAvailable()) {
+            if (size > 0 && input.size() > size) {
+                input = cutWhole(input, size);
+                pos = std::min(pos, int(input.size()));
+            }
+            return;
+        }
         const qsizetype shortest = std::min(input.size(), held_.size());
         qsizetype before = 0;
         while (before < shortest && input.at(before) == held_.at(before)) ++before;
@@ -282,32 +335,33 @@ private:
         while (after < shortest - before &&
                input.at(input.size() - 1 - after) == held_.at(held_.size() - 1 - after))
             ++after;
-        const qsizetype end = input.size() - after;
-        QString joined;
-        int caret = pos;
-        bool changed = false;
-        for (qsizetype i = before; i < end; ++i) {
-            const QChar c = input.at(i);
-            if (c != u'\r' && c != u'\n') {
-                joined += c;
-                continue;
-            }
-            changed = true;
-            joined += u' ';
-            if (c == u'\r' && i + 1 < end && input.at(i + 1) == u'\n') {
-                if (i + 1 < pos) --caret;
-                ++i;
-            }
+        // Whole characters on either side of what came in.
+        if (before > 0 && input.at(before - 1).isHighSurrogate()) --before;
+        qsizetype end = input.size() - after;
+        if (end < input.size() && end > before && input.at(end).isLowSurrogate()) ++end;
+
+        const QStringView came = QStringView(input).mid(before, end - before);
+        qsizetype caret = std::clamp<qsizetype>(pos - before, 0, came.size());
+        QString put = joinedLine(came, &caret);
+        // The box's own limit of 32767 units may have cut a long paste inside a pair.
+        if (!put.isEmpty() && put.back().isHighSurrogate() &&
+            !(end < input.size() && input.at(end).isLowSurrogate()))
+            put.chop(1);
+        if (size > 0) {
+            const qsizetype room = std::max<qsizetype>(0, size - (input.size() - came.size()));
+            put = cutWhole(put, room);
         }
-        if (!changed) return;
-        if (auto* combo = qobject_cast<const QComboBox*>(parent()->parent());
-            combo && combo->findText(input, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            return;
-        input.replace(before, end - before, joined);
-        pos = caret;
+        if (came == put) return;
+        const qsizetype shorter = came.size() - put.size();
+        if (pos >= end)
+            pos -= int(shorter);
+        else if (pos > before)
+            pos = int(before + std::min(caret, put.size()));
+        input.replace(before, end - before, put);
     }
 
-    QString held_;
+    QLineEdit* edit_;
+    mutable QString held_;
 };
 
 FieldText* fieldText(QLineEdit* edit) {
@@ -318,11 +372,43 @@ FieldText* fieldText(QLineEdit* edit) {
     return validator;
 }
 
-}  // namespace
+// Gives every line edit, as it is first made ready to show, the rule of the one-line
+// boxes: the boxes of the windows, the edit parts of the lists, the date boxes, the input
+// box. A line edit that checks its text by a validator of its own (the digits of a spin
+// box or of a date editor) keeps it.
+class OneLineBoxes : public QObject {
+public:
+    using QObject::QObject;
 
-void SetFieldSize(QLineEdit* edit, int size) {
-    edit->setMaxLength(size);
-    fieldText(edit);
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish)
+            if (auto* edit = qobject_cast<QLineEdit*>(watched);
+                edit && (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator())))
+                KeepOneLine(edit);
+        return false;
+    }
+};
+
+void keepEveryLineEditToOneLine() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new OneLineBoxes(app));
 }
 
-void KeepOneLine(QLineEdit* edit) { fieldText(edit)->oneLine = true; }
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(keepEveryLineEditToOneLine)
+
+void SetFieldSize(QLineEdit* edit, int size) { fieldText(edit)->size = std::max(size, 0); }
+
+int FieldSize(const QLineEdit* edit) {
+    const auto* own = dynamic_cast<const FieldText*>(edit->validator());
+    return own ? own->size : 0;
+}
+
+void KeepOneLine(QLineEdit* edit) { fieldText(edit); }
+
+QString JoinedLine(const QString& text) {
+    qsizetype caret = 0;
+    return joinedLine(text, &caret);
+}

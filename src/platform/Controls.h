@@ -24,17 +24,26 @@ inline const char* const kTagProperty = "Tag";
 QString ControlTag(const QObject* control);
 void SetControlTag(QObject* control, const QString& tag);
 
-// Limits a line edit to a field's size (in UTF-16 units, as the field counts them), as
-// QLineEdit::setMaxLength does, but never keeps half of a character that the limit cut
-// off: a pasted text whose last character is a surrogate pair that no longer fits loses
-// that character whole.
-void SetFieldSize(QLineEdit* edit, int size);
-// Keeps a line edit to one line however text reaches it (typed, pasted by a key, by the
-// context menu or by a middle click, dropped): each line break that comes in (a carriage
-// return with its line feed, a line feed or a carriage return alone) becomes one blank.
-// What the box already holds stays as it is, and the clipboard is not touched; the edit
-// part of a list takes one of the list's entries as it is.
+// The rule of every one-line box of the program, kept here alone: every line edit gets it
+// as it is first made ready to show (the platform watches the application for them), but
+// for one with a validator of its own (a spin box's, a date editor's). Whatever way text
+// comes in (typed, pasted by a key, by the context menu or by a middle click, dropped),
+// each line break of any kind (a carriage return with its line feed, a line feed or a
+// carriage return alone, the vertical tab, the form feed, U+0085, the line and paragraph
+// separators) and each tab becomes one blank, and only then is it cut to the field's size.
+// What the box already holds, and what the program sets into it, stays as it is; the
+// clipboard is not touched. KeepOneLine gives a box the rule before it is first shown.
 void KeepOneLine(QLineEdit* edit);
+// Limits a one-line box to a field's size (in UTF-16 units, as the field counts them):
+// what comes in is cut to the room the size leaves once its line breaks are joined, and a
+// text the program sets is cut to the size, never leaving half of a character: a text
+// whose last character is a surrogate pair that no longer fits loses that character whole.
+// The box's own maxLength stays Qt's, so that a limit never cuts before the join.
+void SetFieldSize(QLineEdit* edit, int size);
+// The size SetFieldSize gave the box; 0 for none.
+int FieldSize(const QLineEdit* edit);
+// A text as a one-line box takes it in: each line break and each tab one blank.
+QString JoinedLine(const QString& text);
 
 // ---- combo auto-completion (each does nothing while it is switched off) ----
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
@@ -657,7 +658,9 @@ void readFailed(Database* db, const DbError& e) {
 }
 }  // namespace
 
-void SetReadFailureHook(ReadFailureHook hook) { g_readFailure = hook; }
+ReadFailureHook SetReadFailureHook(ReadFailureHook hook) {
+    return std::exchange(g_readFailure, hook);
+}
 
 namespace {
 ReadProgressHook g_readProgress = nullptr;

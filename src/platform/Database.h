@@ -368,9 +368,9 @@ private:
 // I/O error), as the rows or the value a query was to give: told to the hook, which
 // decides how the user hears of it. Only reads report here (a recordset's rows, the
 // numbers of readIntegers, a single value); a failed write is the caller's to report.
-// nullptr: nobody is told.
+// nullptr: nobody is told. Gives back the hook it replaces.
 using ReadFailureHook = void (*)(Database* db, const DbError& error);
-void SetReadFailureHook(ReadFailureHook hook);
+ReadFailureHook SetReadFailureHook(ReadFailureHook hook);
 
 // Called as a read steps through its rows (a recordset's load, readIntegers): before
 // its first row and every 256 rows after, between two rows, never inside the engine.

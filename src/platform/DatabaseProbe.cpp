@@ -231,6 +231,15 @@ bool MayWrite(const QString& path) {
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
+DbFileState PlayBackUnfinishedWrite(const QString& path) {
+    if (const DbFileState refusal = whyNotRecoverable(path); refusal != DbFileState::Sound)
+        return refusal;
+    // Whatever else the engine finds in the file (no database at all, damage) is judged
+    // by whoever opens it next: here only what stood beside it counts.
+    return rollBackHotJournal(path).state == DbFileState::InUse ? DbFileState::InUse
+                                                                : DbFileState::Sound;
+}
+
 void SetWriteAccessCheck(WriteAccessCheck check) { g_writeAccess = check; }
 
 void SetOwnerCheck(OwnerCheck check) { g_ownerCheck = check; }

@@ -54,6 +54,13 @@ enum class DbProbeDepth {
 DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting = true,
                               DbProbeDepth depth = DbProbeDepth::Whole);
 
+// Plays back into the file at path (its real path, no link) what a run stopped in the
+// middle of a write left beside it (the engine's journal, or its write-ahead log), as
+// the engine's next opening of the file would do: Sound once that is done, InUse when a
+// connection holds the file, ForeignJournal or NoWriteRights when this user may not
+// write it (the file and what is beside it are then left as they are).
+DbFileState PlayBackUnfinishedWrite(const QString& path);
+
 // Whether this user may write the file or folder at path (the system's access check,
 // unless a test replaced it).
 bool MayWrite(const QString& path);

@@ -5,9 +5,11 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -45,7 +47,113 @@ public:
     }
 };
 
+// Keeps a dialog placed from the size it has each time its size changes (see
+// KeepFileDialogPlaced).
+class DialogPlacer : public QObject {
+public:
+    explicit DialogPlacer(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_) {
+            switch (event->type()) {
+                case QEvent::Show:
+                    watchInput();
+                    place();
+                    break;
+                case QEvent::Resize:
+                    place();
+                    break;
+                case QEvent::Move:
+                    noteMove();
+                    break;
+                case QEvent::Paint:
+                    shown_ = true;
+                    break;
+                default:
+                    break;
+            }
+        } else if (watched == input_) {
+            switch (event->type()) {
+                case QEvent::MouseButtonPress:
+                case QEvent::KeyPress:
+                case QEvent::Wheel:
+                    // The user works in it now: it is not moved under his hand.
+                    centred_ = false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        return false;
+    }
+
+private:
+    // The user's keys and clicks reach the dialog's window before any of its controls.
+    void watchInput() {
+        if (input_ || !dialog_->windowHandle()) return;
+        input_ = dialog_->windowHandle();
+        input_->installEventFilter(this);
+    }
+
+    // A move that is none of the placement's and comes with no new size, once the dialog
+    // has been painted, is the user's (or the window system's, with a place of its own):
+    // from then on the dialog stays where it was put.
+    void noteMove() {
+        if (!placing_ && shown_ && dialog_->size() == size_ &&
+            dialog_->geometry().topLeft() != placedAt_)
+            centred_ = false;
+        size_ = dialog_->size();
+    }
+
+    // Over the middle of the window the dialog belongs to, as long as it is to be kept
+    // there, else where it stands; either way whole on the screen, with the size the
+    // dialog has now. Its place is given with that size, never left to what the window
+    // system last told of it.
+    void place() {
+        size_ = dialog_->size();
+        if (placing_ || !dialog_->isVisible()) return;
+        const QWidget* owner =
+            dialog_->parentWidget() ? dialog_->parentWidget()->window() : nullptr;
+        if (owner && !owner->isVisible()) owner = nullptr;
+        const QScreen* screen = owner && centred_ ? owner->screen() : dialog_->screen();
+        if (!screen) return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = dialog_->frameGeometry();
+        const QRect inner = dialog_->geometry();
+        const QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(),
+                             frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        const QPoint middle = owner && centred_ ? owner->frameGeometry().center() : frame.center();
+        const QSize outer = frame.size();
+        QRect placed(QPoint(middle.x() - outer.width() / 2, middle.y() - outer.height() / 2),
+                     outer);
+        placed.moveLeft(std::clamp(placed.left(), room.left(),
+                                   std::max(room.left(), room.right() + 1 - outer.width())));
+        placed.moveTop(std::clamp(placed.top(), room.top(),
+                                  std::max(room.top(), room.bottom() + 1 - outer.height())));
+        placedAt_ = placed.marginsRemoved(edges).topLeft();
+        if (placedAt_ == inner.topLeft()) return;
+        placing_ = true;
+        dialog_->setGeometry(QRect(placedAt_, inner.size()));
+        placing_ = false;
+    }
+
+    QWidget* dialog_;
+    QPointer<QWindow> input_;
+    bool centred_ = true;   // kept over the middle of its window
+    bool shown_ = false;    // painted at least once
+    bool placing_ = false;  // the placement itself moves it
+    QPoint placedAt_;
+    QSize size_;
+};
+
 }  // namespace
+
+void KeepFileDialogPlaced(QWidget* dialog) {
+    if (dialog) new DialogPlacer(dialog);
+}
 
 QString RussianFileSize(qint64 bytes) {
     if (bytes < 1024) return QString::number(std::max<qint64>(bytes, 0)) + QStringLiteral(" байт");
@@ -93,29 +201,10 @@ void RussifyFileDialog(QFileDialog* dialog) {
             if (grow <= 0 || !dialog->isVisible()) return;
             const QScreen* screen = dialog->screen();
             if (!screen) return;
-            const QRect room = screen->availableGeometry();
-            const int width = std::min(dialog->width() + grow, room.width() - 40);
-            if (width <= dialog->width()) return;
-            // Widened, it stands where it was placed: over the middle of the window it
-            // belongs to (or where it was), whole on the screen. Its place is given with
-            // its new size, never left to what the window system last told of it.
-            const QRect frame = dialog->frameGeometry();
-            const QRect inner = dialog->geometry();
-            const QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(),
-                                 frame.right() - inner.right(), frame.bottom() - inner.bottom());
-            const QWidget* owner =
-                dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-            const QPoint middle =
-                owner && owner->isVisible() ? owner->frameGeometry().center() : frame.center();
-            const QSize outer(width + edges.left() + edges.right(),
-                              inner.height() + edges.top() + edges.bottom());
-            QRect placed(QPoint(middle.x() - outer.width() / 2, middle.y() - outer.height() / 2),
-                         outer);
-            placed.moveLeft(std::clamp(placed.left(), room.left(),
-                                       std::max(room.left(), room.right() + 1 - outer.width())));
-            placed.moveTop(std::clamp(placed.top(), room.top(),
-                                      std::max(room.top(), room.bottom() + 1 - outer.height())));
-            dialog->setGeometry(placed.marginsRemoved(edges));
+            const int width =
+                std::min(dialog->width() + grow, screen->availableGeometry().width() - 40);
+            // Where it then stands is the placement's work (KeepFileDialogPlaced).
+            if (width > dialog->width()) dialog->resize(width, dialog->height());
         });
     });
 }

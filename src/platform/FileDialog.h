@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class QFileInfo;
+class QWidget;
 
 // "0 байт", "512 байт", "4,9 КБ", "12,3 МБ", "1,5 ГБ" (1 КБ = 1024 байта).
 QString RussianFileSize(qint64 bytes);
@@ -18,6 +19,13 @@ QString RussianFileKind(const QFileInfo& info);
 // "24.01.2023 11:13".
 QString RussianFileTime(const QDateTime& time);
 
-// Gives Qt's own dialog the Russian sizes, kinds and dates; a desktop dialog is left
-// as it is.
+// Gives Qt's own dialog the Russian sizes, kinds and dates, and widens it for them as
+// far as the screen allows; a desktop dialog is left as it is.
 void RussifyFileDialog(QFileDialog* dialog);
+
+// Places Qt's own dialog from the size it has, each time it is shown and each time its
+// size changes (its file list widens it, or the window system gives it its size only
+// after it is shown): over the middle of the window it belongs to (or where it stands,
+// without one), whole on the screen. Once the user moves it or works in it, it stays
+// where it is and is only kept whole on the screen.
+void KeepFileDialogPlaced(QWidget* dialog);

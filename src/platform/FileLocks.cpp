@@ -40,9 +40,61 @@ FolderLock::FolderLock(const QString& folder, const QString& name)
 
 FolderLock::~FolderLock() { release(); }
 
+// Opens the lock file, made when there is none: only a file (or a link to one), never
+// anything else under its name, which is left as it is; a link to no file makes none.
+bool FolderLock::open() {
+    const QString folder = QFileInfo(path_).absolutePath();
+    const QByteArray name = QFile::encodeName(path_);
+    const auto refuse = [this](int error) {
+        refused_ = error == EACCES || error == EPERM || error == EROFS || error == ENOENT;
+        refusal_ = error;
+        return false;
+    };
+    // A folder that cannot be made says why (a read-only disk, a folder of another user).
+    if (!MakePrivateFolder(folder)) {
+        const QByteArray at = QFile::encodeName(folder);
+        return refuse(::mkdir(at.constData(), 0700) == 0 || errno == EEXIST ? ENOENT : errno);
+    }
+    for (int tries = 0; tries < 2; ++tries) {
+        blockedBy_ = UnexpectedThingAt(path_, false);
+        if (!blockedBy_.isEmpty()) return false;
+        // Never waits: no FIFO is waited on, whatever took the name meanwhile.
+        fd_ = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0 && errno == ENOENT) {
+            struct stat at;
+            if (::lstat(name.constData(), &at) == 0) continue;  // a link, now to nothing
+            // A new lock file needs a folder this user may write.
+            if (QFileInfo(folder).isDir() && !MayWrite(folder)) {
+                const int error =
+                    ::access(QFile::encodeName(folder).constData(), W_OK) == 0 ? EACCES : errno;
+                return refuse(error);
+            }
+            fd_ =
+                ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno == EEXIST) continue;  // made meanwhile by another copy
+        }
+        if (fd_ < 0) return refuse(errno);
+        struct stat info;
+        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) return true;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    blockedBy_ = UnexpectedThingAt(path_, false);
+    if (blockedBy_.isEmpty()) blockedBy_ = QStringLiteral("особый файл системы");
+    return false;
+}
+
+QString FolderLock::blockedText() const {
+    if (blockedBy_.isEmpty()) return QString();
+    return QStringLiteral("на месте служебного файла программы ") + path_ +
+           QStringLiteral(" находится ") + blockedBy_;
+}
+
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
     refused_ = false;
+    refusal_ = 0;
+    blockedBy_.clear();
     {
         const std::lock_guard<std::mutex> guard(g_heldMutex);
         const auto it = g_held.find(path_);
@@ -52,20 +104,7 @@ bool FolderLock::acquire(int timeoutMs) {
             return true;
         }
     }
-    if (fd_ < 0) {
-        const QString folder = QFileInfo(path_).absolutePath();
-        MakePrivateFolder(folder);
-        // A new lock file needs a folder this user may write.
-        if (!QFileInfo::exists(path_) && QFileInfo(folder).isDir() && !MayWrite(folder)) {
-            refused_ = true;
-            return false;
-        }
-        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) {
-            refused_ = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT;
-            return false;
-        }
-    }
+    if (fd_ < 0 && !open()) return false;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -101,7 +140,7 @@ void FolderLock::release() {
     }
 }
 
-QString StartLockName() { return QStringLiteral(".tessora-start.lock"); }
+QString StartLockName() { return ProgramPlaceName(ProgramPlace::StartLock); }
 
 DatabaseFileHold::DatabaseFileHold(QString path) : path_(std::move(path)) {}
 
@@ -148,9 +187,118 @@ bool DatabaseFileHold::acquire() {
     return true;
 }
 
+QStringList EngineFilesBeside(const QString& file) {
+    return {file + QStringLiteral("-journal"), file + QStringLiteral("-wal"),
+            file + QStringLiteral("-shm")};
+}
+
 namespace {
 
-const QString kListName = QStringLiteral(".tessora-temporary");
+// What the engine would play back from the file at path into the database beside it: a
+// journal whose header is not zeroed (a spent one is), a write-ahead log with anything
+// in it.
+bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
+    // Looked at without waiting: whatever took the name meanwhile, only a file is read.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    char first = 0;
+    const bool holds =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (writeAheadLog ? info.st_size > 0 : ::pread(fd, &first, 1, 0) == 1 && first != 0);
+    ::close(fd);
+    return holds;
+}
+
+// A stand-in for a SaveTargetRefusal where the engine's name is a symbolic link.
+constexpr int kEngineNameIsLink = -1;
+
+}  // namespace
+
+DatabaseNameClearing::DatabaseNameClearing(QString file, bool replacing)
+    : file_(std::move(file)), replacing_(replacing), hold_(file_) {}
+
+NameClearing DatabaseNameClearing::clear() {
+    struct stat at;
+    const bool earlier = ::lstat(QFile::encodeName(file_).constData(), &at) == 0;
+    // The rename refuses anything but a file; a file that took a free name meanwhile is
+    // someone else's.
+    if (earlier && (!S_ISREG(at.st_mode) || !replacing_)) return NameClearing::Clear;
+    const QStringList beside = EngineFilesBeside(file_);
+    bool anything = false;
+    for (const QString& name : beside) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(name).constData(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode)) {
+            blocker_ = name;
+            blockerKind_ = S_ISLNK(info.st_mode)                            ? kEngineNameIsLink
+                           : S_ISDIR(info.st_mode)                          ? kTargetIsFolder
+                           : S_ISFIFO(info.st_mode)                         ? kTargetIsFifo
+                           : S_ISSOCK(info.st_mode)                         ? kTargetIsSocket
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? kTargetIsDevice
+                                                                            : kTargetIsSpecial;
+            return NameClearing::NotAFile;
+        }
+        anything = true;
+    }
+    const auto toPlayBack = [&beside] {
+        return holdsWriteToPlayBack(beside.at(0), false) ||
+               holdsWriteToPlayBack(beside.at(1), true);
+    };
+    if (earlier) {
+        if (anything && toPlayBack()) {
+            const DbFileState played = PlayBackUnfinishedWrite(file_);
+            if (played == DbFileState::InUse) return NameClearing::InUse;
+            if (played != DbFileState::Sound) return NameClearing::NotPlayedBack;
+        }
+        if (!hold_.acquire()) return hold_.busy() ? NameClearing::InUse : NameClearing::NoAccess;
+        // Held: no connection writes the file now, and whatever is still to be played back
+        // the engine could not play.
+        if (anything && toPlayBack()) return NameClearing::NotPlayedBack;
+    }
+    for (const QString& name : beside) {
+        if (::unlink(QFile::encodeName(name).constData()) != 0 && errno != ENOENT) {
+            blocker_ = name;
+            blockerKind_ = errno;
+            return NameClearing::NotRemoved;
+        }
+    }
+    return NameClearing::Clear;
+}
+
+QString DatabaseNameClearing::reasonText(NameClearing state, const QString& target) const {
+    switch (state) {
+        case NameClearing::Clear:
+            return QString();
+        case NameClearing::InUse:
+            return QStringLiteral("файл ") + target +
+                   QStringLiteral(" открыт другой копией программы или другой программой");
+        case NameClearing::NoAccess:
+            return QStringLiteral("нет доступа к файлу ") + target;
+        case NameClearing::NotPlayedBack:
+            return QStringLiteral("рядом с файлом ") + target +
+                   QStringLiteral(
+                       " остался журнал незавершенной записи, который программа не может "
+                       "применить");
+        case NameClearing::NotAFile: {
+            const char* what = blockerKind_ == kEngineNameIsLink ? "ссылка"
+                               : blockerKind_ == kTargetIsFolder ? "папка"
+                               : blockerKind_ == kTargetIsFifo ? "именованный канал"
+                               : blockerKind_ == kTargetIsSocket ? "сокет"
+                               : blockerKind_ == kTargetIsDevice ? "устройство"
+                                                                 : "особый файл системы";
+            return QStringLiteral("на месте журнала базы данных ") + blocker_ +
+                   QStringLiteral(" находится ") + QString::fromUtf8(what);
+        }
+        case NameClearing::NotRemoved:
+            return QStringLiteral("не удалось удалить журнал базы данных ") + blocker_ +
+                   QStringLiteral(": ") + FileWriteErrorText(blockerKind_, blocker_);
+    }
+    return QString();
+}
+
+namespace {
 
 // A noted file: its writer, its path and which folder it was written in (the device and
 // number of the folder then; 0 when they could not be read), so that a removable disk
@@ -222,32 +370,54 @@ bool goneFor(const Entry& e) {
 // The list, read and rewritten under a lock of its own.
 class TemporaryList {
 public:
-    TemporaryList() : lock_(ProgramFolder(), kListName + QStringLiteral(".lock")) {
+    // Anything but a file under the list's name (or its lock's) is left as it is: the
+    // list is then neither read nor written, and nothing is noted.
+    TemporaryList() : lock_(ProgramFolder(), ProgramPlaceName(ProgramPlace::TemporaryListLock)) {
         lock_.acquire(5000);
-        QFile file(listPath());
-        if (!file.open(QIODevice::ReadOnly)) return;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (const std::optional<Entry> e = entryOf(line)) entries.append(*e);
+        usable_ = ProgramPlaceProblem(ProgramPlace::TemporaryList).isEmpty() &&
+                  lock_.blockedBy().isEmpty();
+        if (!usable_) return;
+        const int fd =
+            ::open(QFile::encodeName(listPath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return;
+        QFile file;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (const std::optional<Entry> e = entryOf(line)) entries.append(*e);
+        } else if (!file.isOpen()) {
+            ::close(fd);
+            usable_ = false;
+        }
     }
     void save() const {
+        if (!usable_) return;
         QFile file(listPath());
         if (entries.isEmpty()) {
-            // Nothing noted: nothing of this bookkeeping stays in the user's folder. A copy
-            // waiting on the old lock then locks a file no longer there, which costs at
-            // worst a leftover the next start does not see.
-            file.remove();
-            QFile::remove(listPath() + QStringLiteral(".lock"));
+            // Nothing noted: nothing of this bookkeeping stays in the user's folder (but a
+            // link the user put there). A copy waiting on the old lock then locks a file no
+            // longer there, which costs at worst a leftover the next start does not see.
+            removeOwnFile(listPath());
+            removeOwnFile(lock_.path());
             return;
         }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         for (const Entry& e : entries) file.write(lineOf(e));
     }
-    static QString listPath() { return JoinPath(ProgramFolder(), kListName); }
+    static QString listPath() { return ProgramPlacePath(ProgramPlace::TemporaryList); }
 
     QList<Entry> entries;
 
 private:
+    static void removeOwnFile(const QString& path) {
+        struct stat at;
+        if (::lstat(QFile::encodeName(path).constData(), &at) == 0 && S_ISREG(at.st_mode))
+            QFile::remove(path);
+    }
+
     FolderLock lock_;
+    bool usable_ = false;
 };
 
 QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }

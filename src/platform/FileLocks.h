@@ -26,12 +26,25 @@ public:
     // The last acquire failed because this user may not make or open the lock file (a
     // folder or lock file he may not write), not because another process held it.
     bool refused() const { return refused_; }
+    // Why, as the system says it (EROFS: a read-only disk; EACCES: no right to write).
+    int refusal() const { return refusal_; }
+    // The last acquire failed because something other than a file stands under the lock
+    // file's name (UnexpectedThingAt): what stands there, left as it is; else empty.
+    const QString& blockedBy() const { return blockedBy_; }
+    // That, as the reason of a message: "на месте служебного файла программы … находится
+    // папка".
+    QString blockedText() const;
+    const QString& path() const { return path_; }
 
 private:
+    bool open();
+
     QString path_;
     int fd_ = -1;  // the lock file while it is being waited for
     bool held_ = false;
     bool refused_ = false;
+    int refusal_ = 0;
+    QString blockedBy_;
 };
 
 // The start of a copy of the program: deciding which database it works in, creating
@@ -57,6 +70,52 @@ private:
     QString path_;
     int fd_ = -1;
     bool busy_ = false;
+};
+
+// The names the engine gives, beside a database file, to what it keeps of the file's
+// writes: the file's name with "-journal" added (its journal), "-wal" and "-shm" (the
+// write-ahead log and its index, of an engine in that mode). Whatever stands there, the
+// engine's next opening of a file of that name takes it for the file's own.
+QStringList EngineFilesBeside(const QString& file);
+
+// Why a database file cannot be put in place under a name (DatabaseNameClearing).
+enum class NameClearing {
+    Clear,
+    InUse,          // a connection holds the earlier file of that name
+    NoAccess,       // the earlier file cannot be opened to be held
+    NotPlayedBack,  // what the earlier file's unfinished write left may not be played back
+    NotAFile,       // something other than a file has one of the engine's names beside it
+    NotRemoved,     // what the engine left there could not be removed
+};
+
+// Makes the name file (the file itself: a link already followed) ready for a complete
+// database file to be put there in one rename — a save, a copy to a disk, a restore, a
+// new database — so that the engine, when it next opens the file put there, finds
+// nothing beside it to play into it. What the engine keeps beside a name belongs to the
+// file of that name: an unfinished write of an earlier file there is played back into it
+// first, as the engine's next opening of it would, so that a kill before the rename
+// still leaves it whole; then the earlier file is held until this is destroyed (no
+// connection opens it meanwhile) and what the engine left beside it, spent, or beside no
+// file at all, is removed. Nothing else is touched: a name the caller will take only
+// while it is free (replacing false) gets no play-back into a file that took it
+// meanwhile, a name where no regular file stands (the rename refuses it) nothing at all,
+// and anything but a file under the engine's names is left as it is, as is everything
+// when clear() is not Clear.
+class DatabaseNameClearing {
+public:
+    DatabaseNameClearing(QString file, bool replacing);
+    NameClearing clear();
+    // Why, in Russian and in lower case, naming the file as the user named it (target):
+    // "файл … открыт другой копией программы или другой программой", "на месте журнала
+    // базы данных … находится папка"...
+    QString reasonText(NameClearing state, const QString& target) const;
+
+private:
+    QString file_;
+    bool replacing_;
+    DatabaseFileHold hold_;
+    QString blocker_;      // the engine's name where something stood in the way
+    int blockerKind_ = 0;  // what stands there (a SaveTargetRefusal), or the errno
 };
 
 // A file noted here exists only while a command writes it (a copy before it is checked

@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/AppInfo.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -28,6 +32,99 @@ QString ProgramFolder() {
     folder = QDir::cleanPath(folder);
     MakePrivateFolder(folder);
     return folder;
+}
+
+QString ProgramPlaceName(ProgramPlace place) {
+    switch (place) {
+        case ProgramPlace::StartLock:
+            return QStringLiteral(".tessora-start.lock");
+        case ProgramPlace::TemporaryList:
+            return QStringLiteral(".tessora-temporary");
+        case ProgramPlace::TemporaryListLock:
+            return QStringLiteral(".tessora-temporary.lock");
+        case ProgramPlace::Icon:
+            return QStringLiteral("1.gif");
+        case ProgramPlace::ChangeLog:
+            return QStringLiteral("logger");
+        case ProgramPlace::ChangeLogBackup:
+            return QStringLiteral("logger_backup");
+        case ProgramPlace::Archive:
+            return QStringLiteral("Архив");
+        case ProgramPlace::Documents:
+            return QStringLiteral("Документы");
+        case ProgramPlace::Manual:
+            return QStringLiteral("Руководство пользователя.pdf");
+        case ProgramPlace::RemoteAccess:
+            return ProductName().remove(QLatin1Char(':'));
+        case ProgramPlace::SettingsFolder:
+            return QFileInfo(QFileInfo(SettingsFileLocation()).absolutePath()).fileName();
+        case ProgramPlace::SettingsFile:
+            return QFileInfo(SettingsFileLocation()).fileName();
+    }
+    return QString();
+}
+
+QString ProgramPlacePath(ProgramPlace place) {
+    switch (place) {
+        case ProgramPlace::SettingsFolder:
+            return QFileInfo(SettingsFileLocation()).absolutePath();
+        case ProgramPlace::SettingsFile:
+            return QFileInfo(SettingsFileLocation()).absoluteFilePath();
+        default:
+            return JoinPath(ProgramFolder(), ProgramPlaceName(place));
+    }
+}
+
+QList<ProgramPlace> ProgramPlaces() {
+    QList<ProgramPlace> all;
+    // The settings file is the last of them.
+    for (int place = 0; place <= int(ProgramPlace::SettingsFile); ++place)
+        all << ProgramPlace(place);
+    return all;
+}
+
+bool IsFolderPlace(ProgramPlace place) {
+    return place == ProgramPlace::Archive || place == ProgramPlace::Documents ||
+           place == ProgramPlace::RemoteAccess || place == ProgramPlace::SettingsFolder;
+}
+
+namespace {
+
+// A kind of file by its name, as it stands somewhere, and as a link leads to it.
+struct KindName {
+    const char* here;
+    const char* ledTo;
+};
+
+KindName kindName(mode_t mode) {
+    if (S_ISREG(mode)) return {"файл", "файл"};
+    if (S_ISDIR(mode)) return {"папка", "папку"};
+    if (S_ISFIFO(mode)) return {"именованный канал", "именованный канал"};
+    if (S_ISSOCK(mode)) return {"сокет", "сокет"};
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return {"устройство", "устройство"};
+    return {"особый файл системы", "особый файл системы"};
+}
+
+}  // namespace
+
+QString UnexpectedThingAt(const QString& path, bool folder) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat at;
+    // Nothing there (or no way to look, which the use of the name then meets).
+    if (::lstat(name.constData(), &at) != 0) return QString();
+    const bool link = S_ISLNK(at.st_mode);
+    struct stat led = at;
+    if (link && ::stat(name.constData(), &led) != 0)
+        return errno == ELOOP ? QStringLiteral("ссылка, которая ведет по кругу")
+                              : QStringLiteral("ссылка, которая никуда не ведет");
+    if (folder ? S_ISDIR(led.st_mode) : S_ISREG(led.st_mode)) return QString();
+    const KindName kind = kindName(led.st_mode);
+    return link ? QStringLiteral("ссылка на ") + QString::fromUtf8(kind.ledTo)
+                : QString::fromUtf8(kind.here);
+}
+
+QString ProgramPlaceProblem(ProgramPlace place) {
+    return UnexpectedThingAt(ProgramPlacePath(place), IsFolderPlace(place));
 }
 
 QString InstalledResourceFolder() {

@@ -1,11 +1,49 @@
 #pragma once
 // Where the program keeps its files.
 
+#include <QList>
 #include <QString>
 
 // The writable folder: database files, the change log, "Архив", "Документы".
 // $TESSORA_HOME when set, else the per-user data folder. Created on first use.
 QString ProgramFolder();
+
+// What the program itself keeps or reads under a name of its own in the data folder, and
+// beside it. A crash, another program or the user may leave anything under any of these
+// names (a folder, a FIFO, a socket, a link to any of them or to nothing): the program
+// looks at what stands there before it opens it, never waits on it, and leaves what it
+// cannot use as it found it.
+enum class ProgramPlace {
+    StartLock,          // ".tessora-start.lock": the lock of a start (FileLocks.h)
+    TemporaryList,      // ".tessora-temporary": the files commands are writing (FileLocks.h)
+    TemporaryListLock,  // ".tessora-temporary.lock": the lock of that list
+    Icon,               // "1.gif": the main window's icon, for pages and letters
+    ChangeLog,          // "logger" (db/ChangeLog.h)
+    ChangeLogBackup,    // "logger_backup"
+    Archive,            // the folder "Архив": the archive copies
+    Documents,          // the folder "Документы": where documents are saved
+    Manual,  // "Руководство пользователя.pdf": the user's own copy, read first
+    RemoteAccess,    // the folder of a downloaded remote-access tool, after the product
+    SettingsFolder,  // beside the data folder: the folder of the settings file
+    SettingsFile,    // the settings file (Settings.h); the last
+};
+// The place's full path.
+QString ProgramPlacePath(ProgramPlace place);
+// Its name, as the data folder (or the settings folder) holds it.
+QString ProgramPlaceName(ProgramPlace place);
+// Every one of them.
+QList<ProgramPlace> ProgramPlaces();
+// Whether the program keeps a folder there (else a file).
+bool IsFolderPlace(ProgramPlace place);
+
+// What stands at path when it is neither nothing nor what the program keeps there — a
+// file, or (folder) a folder, a link to one counting as one — in Russian, as a message
+// names it: "папка", "именованный канал", "сокет", "устройство", "ссылка на папку",
+// "ссылка, которая никуда не ведет"...; the empty text where the program may use the
+// name. Looked at without opening anything, so nothing there is waited on.
+QString UnexpectedThingAt(const QString& path, bool folder);
+// The same at a place of the program's own.
+QString ProgramPlaceProblem(ProgramPlace place);
 
 // A read-only resource (assistant pages, the manual) by relative path: looked up in
 // the program folder first, then in the installed share/tessora. Returns the full path

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -18,11 +19,31 @@
 
 namespace {
 
+// Set on a list that shows grid lines between its cells.
+const char* const kGridLines = "tessoraGridLines";
+
 // A tree widget aligns cells one by one; this gives every cell its column's alignment
-// unless the cell has one of its own.
+// unless the cell has one of its own, and draws the list's grid lines where it has them.
 class ColumnAlignDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!gridLines()) return;
+        const QRect r = option.rect;
+        painter->save();
+        painter->setPen(QColor(0xd4, 0xd4, 0xd4));
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+    // A line's pixel beside the text, as a border would take it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return gridLines() ? size + QSize(1, 1) : size;
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -32,6 +53,9 @@ protected:
             index.model()->headerData(index.column(), Qt::Horizontal, Qt::TextAlignmentRole);
         if (align.isValid()) option->displayAlignment = Qt::Alignment(align.toInt());
     }
+
+private:
+    bool gridLines() const { return parent() && parent()->property(kGridLines).toBool(); }
 };
 
 Qt::Alignment alignmentOf(const QVariant& code) {
@@ -63,6 +87,16 @@ void prepareReportForm(QTreeWidget* list) {
     // A cell too narrow for its text ends it in "…" and shows it whole in its tooltip.
     ShowCutTextsInToolTips(list);
 }
+
+}  // namespace
+
+void ShowListGridLines(QTreeWidget* list) {
+    list->setProperty(kGridLines, true);
+    if (!dynamic_cast<ColumnAlignDelegate*>(list->itemDelegate()))
+        list->setItemDelegate(new ColumnAlignDelegate(list));
+}
+
+namespace {
 
 // Width in twips from a divisor and a minimum; false when the divisor is no number.
 bool columnWidth(double listWidth, const QVariant& divisor, const QVariant& minimum,

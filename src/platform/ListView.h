@@ -35,6 +35,11 @@ inline int ListHeaderNumber(int column) { return column + 1; }
 void SetupListViewColumns(QTreeWidget* list, const QVariantList& captions,
                           const QVariantList& alignments);
 
+// Grid lines between the list's cells, drawn beside what the desktop's style draws (a
+// style sheet would take the drawing of the rows from the style, chosen rows with it).
+// Kept through SetupListViewColumns.
+void ShowListGridLines(QTreeWidget* list);
+
 // Column c gets the list's width / divisors[c] (0 when the divisor is 0 or less),
 // raised to minWidths[c]; a 0-wide column is hidden. Columns the arrays do not reach
 // keep their width. The list is left visible.

@@ -10,6 +10,8 @@
 namespace {
 
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
+// What every form of the hash begins with, whatever its digest.
+const QString kFamily = QStringLiteral("pbkdf2");
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 
@@ -69,6 +71,10 @@ QString HashPassword(const QString& password, int iterations) {
 bool IsPasswordHash(const QString& stored) {
     ParsedHash parsed;
     return parse(stored, &parsed);
+}
+
+bool IsDamagedPasswordHash(const QString& stored) {
+    return stored.startsWith(kFamily) && !IsPasswordHash(stored);
 }
 
 bool VerifyPassword(const QString& password, const QString& stored) {

@@ -20,5 +20,10 @@ QString HashPassword(const QString& password, int iterations);
 // in this form is an old plain-text value).
 bool IsPasswordHash(const QString& stored);
 
+// Whether the text begins as HashPassword's form does ("pbkdf2") but is no whole hash: a
+// hash cut short or garbled, not a password someone chose, and no typed password
+// matches it.
+bool IsDamagedPasswordHash(const QString& stored);
+
 // Whether the password matches a stored hash. Not a hash, or a damaged one: false.
 bool VerifyPassword(const QString& password, const QString& stored);

@@ -61,24 +61,35 @@ bool printToPdfFile(QTextDocument& document, QPrinter& printer, const QString& p
     return true;
 }
 
+// Where the PDF files of the printed forms go first.
+QString documentsFolder() { return ProgramPlacePath(ProgramPlace::Documents); }
+
+// The PDF file a save writes under a name typed without its extension.
+QString withPdfSuffix(const QString& path) {
+    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+               ? path
+               : path + QStringLiteral(".pdf");
+}
+
 // Whether a save may write the PDF file at path: where no save may write it (the working
-// database, a read-only disk…) it is refused with the reason, and an earlier file is
-// replaced only when the user agrees. A refusal goes into the status line too where
-// status says so.
+// database, a read-only disk…) it is refused with the reason, which goes into the status
+// line too where status says so.
 bool mayPrintInto(const QString& path, bool status) {
     if (const int refusal = SaveTargetRefusalAt(path)) {
         if (status) ShowStatus(QStringLiteral("Печатная форма не сохранена: ") + path);
         MsgBox(SaveFailureText(path, FileWriteErrorText(refusal, path)), vbExclamation);
         return false;
     }
-    return ConfirmReplace(path);
+    return true;
 }
 
 // Qt's print dialog, to see that the file it is to print to can be written, opens it
 // before it closes: through a link to no file it makes an empty file there and then
 // removes the link, on a FIFO it waits for a reader that never comes. Its OK asks ours
 // instead and lets Qt's own check run past the file (it looks only at a file name it
-// may edit). The name is taken as the dialog hands it to the printer.
+// may edit). The file is the one the PDF save would write: a name without a folder goes
+// into "Документы", one without its extension gets it; it is handed to the printer so.
+// A name refused, or not to be replaced, leaves the dialog open for another.
 void checkPrintFileOurselves(QPrintDialog& dialog) {
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
@@ -88,8 +99,10 @@ void checkPrintFileOurselves(QPrintDialog& dialog) {
         const bool toFile = file->isEnabled() && !file->text().isEmpty();
         if (toFile) {
             QString path = file->text();
-            if (QDir::isRelativePath(path)) path = QDir::homePath() + QLatin1Char('/') + path;
-            if (!mayPrintInto(path, false)) return;
+            if (QDir::isRelativePath(path)) path = JoinPath(documentsFolder(), path);
+            path = withPdfSuffix(path);
+            if (!mayPrintInto(path, false) || !ConfirmReplace(path)) return;
+            file->setText(path);
             file->setEnabled(false);
         }
         if (!QMetaObject::invokeMethod(&dialog, "_q_checkFields")) dialog.accept();
@@ -100,11 +113,14 @@ void checkPrintFileOurselves(QPrintDialog& dialog) {
 // The preview's print command: the print dialog through the prompt layer, then the
 // document on the printer chosen. A printer that writes a file (the PDF file printer,
 // the only one where the system has none) writes it as the save does, never over the
-// earlier file in place; a failed write keeps the preview open.
-void printFromPreview(QPrintPreviewDialog& preview, QTextDocument& document) {
+// earlier file in place; a failed write keeps the preview open. The file proposed is the
+// one the PDF save proposes: the form's title in "Документы".
+void printFromPreview(QPrintPreviewDialog& preview, QTextDocument& document, const QString& title) {
     QPrinter& printer = *preview.printer();
     QPrintDialog dialog(&printer, &preview);
     checkPrintFileOurselves(dialog);
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(JoinPath(documentsFolder(), title + QStringLiteral(".pdf")));
     if (RunModal(&dialog) != QDialog::Accepted) return;
     const QString file = printer.outputFileName();
     if (file.isEmpty()) {
@@ -116,14 +132,16 @@ void printFromPreview(QPrintPreviewDialog& preview, QTextDocument& document) {
 }
 
 // Qt's own print command of the preview prints to a file in place: ours takes its place.
-void takeOverPrintCommand(QPrintPreviewDialog& preview, QTextDocument& document) {
+void takeOverPrintCommand(QPrintPreviewDialog& preview, QTextDocument& document,
+                          const QString& title) {
     const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
     for (QAction* action : preview.findChildren<QAction*>()) {
         if (action->text() != print) continue;
         QObject::disconnect(action, nullptr, &preview, nullptr);
         action->setObjectName(QStringLiteral("keyPrint"));
-        QObject::connect(action, &QAction::triggered, &preview,
-                         [&preview, &document] { printFromPreview(preview, document); });
+        QObject::connect(action, &QAction::triggered, &preview, [&preview, &document, title] {
+            printFromPreview(preview, document, title);
+        });
         return;
     }
 }
@@ -145,7 +163,7 @@ void outputAnswered(int answer, QTextDocument& document, const QString& title, Q
         QPrintPreviewDialog preview(&printer, parent);
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&document](QPrinter* p) { document.print(p); });
-        takeOverPrintCommand(preview, document);
+        takeOverPrintCommand(preview, document, title);
         if (extra.run) {
             if (QToolBar* bar = preview.findChild<QToolBar*>()) {
                 bar->addSeparator();
@@ -159,13 +177,17 @@ void outputAnswered(int answer, QTextDocument& document, const QString& title, Q
     }
     if (answer != vbNo) return;
 
-    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
-    QString path = GetSaveFileName(QStringLiteral("Сохранить печатную форму"),
-                                   JoinPath(folder, title + QStringLiteral(".pdf")),
-                                   QStringLiteral("Файлы PDF (*.pdf)"));
+    SaveTargetChoice choice;
+    choice.choose = [&title](const QString& chosen) {
+        return GetSaveFileName(
+            QStringLiteral("Сохранить печатную форму"),
+            chosen.isEmpty() ? JoinPath(documentsFolder(), title + QStringLiteral(".pdf")) : chosen,
+            QStringLiteral("Файлы PDF (*.pdf)"));
+    };
+    choice.fileOf = withPdfSuffix;
+    choice.mayWrite = [](const QString& path) { return mayPrintInto(path, true); };
+    const QString path = ChooseSaveTarget(choice);
     if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-    if (!mayPrintInto(path, true)) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation);
     printToPdfFile(document, printer, path);

@@ -284,6 +284,7 @@ QStringList runFileDialog(const QString& title, const QString& dir, const QStrin
     if (accept == QFileDialog::AcceptSave)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     RussifyFileDialog(&dialog);
+    KeepFileDialogPlaced(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
@@ -326,6 +327,7 @@ QString GetOpenFileNameOfType(const QString& title, const QString& dir, const QS
     dialog.setNameFilters(types);
     dialog.selectNameFilter(types.value(proposed - 1));
     RussifyFileDialog(&dialog);
+    KeepFileDialogPlaced(&dialog);
     if (dialog.exec() != QDialog::Accepted) return QString();
     const QString path = dialog.selectedFiles().value(0);
     if (fileType && !path.isEmpty()) {
@@ -361,6 +363,17 @@ bool ConfirmReplace(const QString& path, const QString& with) {
     return MsgBox(QStringLiteral("Файл ") + path + QStringLiteral(" уже существует. Заменить его") +
                       with + QLatin1Char('?'),
                   vbYesNo | vbQuestion | vbDefaultButton2) == vbYes;
+}
+
+QString ChooseSaveTarget(const SaveTargetChoice& choice) {
+    QString chosen;
+    for (;;) {
+        chosen = choice.choose(chosen);
+        if (chosen.isEmpty()) return QString();
+        const QString file = choice.fileOf ? choice.fileOf(chosen) : chosen;
+        if (choice.mayWrite && !choice.mayWrite(file)) return QString();
+        if (ConfirmReplace(file, choice.with)) return file;
+    }
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {

@@ -70,6 +70,23 @@ QString GetSaveFileName(const QString& title, const QString& dir, const QString&
 // file is there, asks "Файл <path> уже существует. Заменить его<with>?" with "Нет" the
 // default. True where nothing is there or the user agreed.
 bool ConfirmReplace(const QString& path, const QString& with = QString());
+
+// How a save chooses the file it writes, as the desktop's own save dialogs let the user
+// choose it. choose(chosen) shows the dialog (a file dialog, the drive chooser) with
+// what was chosen in it before, or the empty text the first time, and returns the
+// choice, or the empty text when the user cancelled. fileOf(choice) is the file the save
+// writes for it (a name typed without its extension gets it); mayWrite(file), where
+// given, tells the user why no save may write there and returns false, which ends the
+// save. Where a file is there, ConfirmReplace asks with `with`: "Нет" shows the dialog
+// again, with the choice the user made in it.
+struct SaveTargetChoice {
+    std::function<QString(const QString& chosen)> choose;
+    std::function<QString(const QString& choice)> fileOf;
+    std::function<bool(const QString& file)> mayWrite;
+    QString with;
+};
+// The file the save is to write, or the empty text when the save ends.
+QString ChooseSaveTarget(const SaveTargetChoice& choice);
 QString GetExistingDirectory(const QString& title, const QString& dir);
 
 // Shows a dialog modally and returns its result (QDialog::Accepted / Rejected).

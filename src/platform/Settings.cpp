@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +21,17 @@
 namespace {
 
 QString g_settingsFile;
+
+// The lines that open and close every settings file this program writes: a file that
+// opens with the first but does not end with the second was cut short after it was
+// written (a full disk, a crash of the file system). They are comments, which the store
+// reads past; a file of an earlier version has neither and is judged without them.
+const QByteArray kOpeningLine = QByteArrayLiteral("; Тессора: настройки программы");
+const QByteArray kClosingLine = QByteArrayLiteral("; Тессора: конец настроек");
+// A file the program writes holds window places, filters and a few paths: far less.
+constexpr qint64 kLongestMarkedFile = 4 * 1024 * 1024;
+// How much of the file's beginning and end is read to find those lines.
+constexpr qint64 kEdgeBytes = 256;
 
 std::unique_ptr<QSettings> openStore() {
     if (!g_settingsFile.isEmpty())
@@ -29,6 +44,24 @@ void keepPrivate(const QString& file, bool folderIsNew) {
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     if (QFile::permissions(file) != owner) QFile::setPermissions(file, owner);
     if (folderIsNew) QFile::setPermissions(QFileInfo(file).absolutePath(), owner | QFile::ExeOwner);
+}
+
+// Gives the file the store has just written its opening and closing lines: written beside
+// it and renamed over it whole, under the store's own lock, so that no other copy of the
+// program writes it meanwhile. Where that fails, the file stays as the store wrote it,
+// whole and without the lines, as an earlier version wrote it.
+void markWhole(const QString& file) {
+    QLockFile lock(file + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000)) return;
+    QFile written(file);
+    if (written.size() > kLongestMarkedFile || !written.open(QIODevice::ReadOnly)) return;
+    QByteArray text = written.readAll();
+    written.close();
+    if (!text.isEmpty() && !text.endsWith('\n')) text += '\n';
+    QSaveFile marked(file);
+    if (!marked.open(QIODevice::WriteOnly)) return;
+    marked.write(kOpeningLine + '\n' + text + kClosingLine + '\n');
+    marked.commit();
 }
 
 // Writes the changes made by change() to the file at once (a crash later in the run
@@ -48,6 +81,7 @@ bool writeChecked(const QString& section, const QStringList& keys,
     store->endGroup();
     store->sync();
     if (store->status() == QSettings::NoError) {
+        markWhole(file);
         keepPrivate(file, folderIsNew);
         return true;
     }
@@ -109,6 +143,40 @@ bool DeleteSetting(const QString& section, const QString& key) {
 
 QString SettingsFilePath() { return openStore()->fileName(); }
 
+namespace {
+
+// The line of text that begins at `from` (up to the line's end or the text's), without
+// the blanks and line ends around it.
+QByteArray lineAt(const QByteArray& text, qsizetype from) {
+    const qsizetype end = text.indexOf('\n', from);
+    return text.mid(from, end < 0 ? -1 : end - from).trimmed();
+}
+
+// Whether the file opens with the program's opening line but has lost its closing one:
+// written by this program and cut after some line. Blank lines after the closing one, a
+// byte-order mark and Windows line ends are what an editor may leave, and change nothing.
+bool cutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray head = file.read(kEdgeBytes);
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    if (lineAt(head, 0) != kOpeningLine) return false;
+    const qint64 size = file.size();
+    file.seek(std::max<qint64>(0, size - kEdgeBytes));
+    const QByteArray tail = file.read(kEdgeBytes).trimmed();
+    return lineAt(tail, tail.lastIndexOf('\n') + 1) != kClosingLine;
+}
+
+}  // namespace
+
+QString SettingsFileLocation() {
+    // Where the store of the organization and program "tessora" lives on this system.
+    if (g_settingsFile.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/tessora/tessora.conf");
+    return g_settingsFile;
+}
+
 SettingsFileState LookAtSettingsFile() {
     auto store = openStore();
     const QFileInfo file(store->fileName());
@@ -116,7 +184,8 @@ SettingsFileState LookAtSettingsFile() {
     if (store->status() != QSettings::NoError ||
         !store->childGroups().contains(QStringLiteral("User")))
         return SettingsFileState::Unreadable;
-    return SettingsFileState::Sound;
+    return cutShort(file.absoluteFilePath()) ? SettingsFileState::CutShort
+                                             : SettingsFileState::Sound;
 }
 
 QString DamagedSettingsFileName() {

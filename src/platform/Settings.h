@@ -17,6 +17,9 @@ bool DeleteSetting(const QString& section, const QString& key);
 
 // The file the store lives in, for messages.
 QString SettingsFilePath();
+// The same, found without opening the store (which reads the file): for a look at what
+// stands there before anything reads it.
+QString SettingsFileLocation();
 // The message for a store that could not be written: "Не удалось сохранить настройки…".
 QString SettingsWriteFailureText();
 
@@ -27,6 +30,11 @@ enum class SettingsFileState {
     // There, but it cannot be read: no INI text, no access, or without the section "User"
     // that every run writes first (a file left empty or cut short).
     Unreadable,
+    // Read, but cut short after a whole line: it opens as every file this program writes
+    // opens, and lacks the line that ends every such file. What it held after the cut (the
+    // program password among it) is lost. A file of an earlier version, which has neither
+    // line, is Sound.
+    CutShort,
 };
 SettingsFileState LookAtSettingsFile();
 // A name of its own beside the settings file for one that cannot be read:

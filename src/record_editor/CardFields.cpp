@@ -92,7 +92,7 @@ bool loadComplete(CardContext& c) {
 
 bool loadCheck(CardContext& c) {
     const int hours = c.fieldNamed(QStringLiteral("CHSEM"));
-    if (!IsPlainWholeNumber(c.text(hours)))
+    if (c.entered(hours) && !IsPlainWholeNumber(c.text(hours)))
         return refuse(c,
                       QStringLiteral("Необходимо ввести целое положительное число в поле ") +
                           quoted(c.caption(hours)) + QStringLiteral(". Другие символы запрещены."),
@@ -100,7 +100,7 @@ bool loadCheck(CardContext& c) {
     const int start = c.fieldNamed(QStringLiteral("DATNN"));
     const int end = c.fieldNamed(QStringLiteral("DATKK"));
     const QDate from = c.date(start), to = c.date(end);
-    if (from.isValid() && to.isValid() && from > to)
+    if ((c.entered(start) || c.entered(end)) && from.isValid() && to.isValid() && from > to)
         return refuse(c, QStringLiteral("Дата начала должна быть раньше даты окончания."), start);
 
     const int teacher = c.fieldNamed(QStringLiteral("IDP"));
@@ -132,13 +132,16 @@ bool loadWrite(CardContext& c, Recordset& row, bool*) {
             row.setValue(QStringLiteral("IDT"), ValKey(type));
         }
     }
-    if (c.listIndex(c.fieldNamed(QStringLiteral("IDGG"))) == 0)
+    // A load for the whole group is taught to all of it; the flag and the lesson count
+    // follow what the user entered, and an edited load keeps them with the values it
+    // keeps.
+    const int subgroup = c.fieldNamed(QStringLiteral("IDGG"));
+    if (c.entered(subgroup) && c.listIndex(subgroup) == 0)
         row.setValue(QStringLiteral("WITHD"), false);
-    // The lesson count follows the hours whenever they are set anew.
     const int hours = c.fieldNamed(QStringLiteral("CHSEM"));
     qint64 typed = 0;
-    if (row.hasField(QStringLiteral("CH")) && IsPlainWholeNumber(c.text(hours), &typed) &&
-        (!c.isEdit() || c.fieldChanged(hours) || ValKey(row.value(QStringLiteral("CH"))) == 0)) {
+    if (row.hasField(QStringLiteral("CH")) && c.entered(hours) &&
+        IsPlainWholeNumber(c.text(hours), &typed)) {
         const int perLesson = gHoursPerLesson > 0 ? gHoursPerLesson : 1;
         row.setValue(QStringLiteral("CH"), qint64(std::lround(double(typed) / perLesson)));
     }
@@ -191,11 +194,13 @@ bool holidayCheck(CardContext& c) {
     const int month = c.listIndex(monthField);
     const int length = MonthLength(month < 0 ? 0 : month);
     qint64 day = 0;
-    if (!IsPlainWholeNumber(c.text(dayField), &day) || day > length)
+    const bool plain = IsPlainWholeNumber(c.text(dayField), &day);
+    if ((c.entered(dayField) || c.entered(monthField)) && (!plain || day > length))
         return refuse(c,
                       QStringLiteral("День может иметь значение от 1 до ") +
                           QString::number(length) + QLatin1Char('.'),
                       dayField);
+    if (!plain) return true;  // a day the row holds in another form matches no other row
     const qint64 monthKey = ValKey(c.listKey(monthField));
     std::unique_ptr<Recordset> rs =
         gDatabase ? gDatabase->openTable(QStringLiteral("HOLI")) : nullptr;
@@ -294,7 +299,7 @@ bool userCheck(CardContext& c) {
 // never shows a stored one, so an empty box leaves it as it was.
 bool userWrite(CardContext& c, Recordset& row, bool* shown) {
     const int role = c.fieldNamed(QStringLiteral("ROLE"));
-    if (c.listIndex(role) < 0) row.setValue(QStringLiteral("ROLE"), 2);
+    if (c.entered(role) && c.listIndex(role) < 0) row.setValue(QStringLiteral("ROLE"), 2);
     const QString typed = c.text(2);
     if (typed.isEmpty()) return true;
     const QString hash = HashPassword(typed);
@@ -325,7 +330,7 @@ bool studentComplete(CardContext& c) {
 bool studentCheck(CardContext& c) {
     const int birth = c.fieldNamed(QStringLiteral("D_R"));
     const QDate d = c.date(birth);
-    if (d.isValid() && d > QDate::currentDate())
+    if (c.entered(birth) && d.isValid() && d > QDate::currentDate())
         return refuse(c, QStringLiteral("Дата рождения больше текущей даты! Измените значение."),
                       birth);
     return true;
@@ -372,9 +377,11 @@ bool projectCheck(CardContext& c) {
         {start.isValid() && start.year() > 2050, ofStart + after2050 + likely, startField},
         {end.isValid() && end.year() > 2050, ofEnd + after2050 + likely, endField},
     };
+    // The questions are about the dates the user entered.
     for (const Question& q : questions)
-        if (q.when && !ask(c, q.text, q.field)) return false;
-    if (start.isValid() && end.isValid() && start > end)
+        if (q.when && c.entered(q.field) && !ask(c, q.text, q.field)) return false;
+    if ((c.entered(startField) || c.entered(endField)) && start.isValid() && end.isValid() &&
+        start > end)
         return refuse(c, QStringLiteral("Дата начала должна быть раньше даты окончания."),
                       startField);
     return true;
@@ -585,7 +592,7 @@ QString CardDateMessage() {
 }
 
 bool SameName(const QString& stored, const QString& typed) {
-    return TrimmedText(stored).toCaseFolded() == TrimmedText(typed).toCaseFolded();
+    return NameKey(stored) == NameKey(typed);
 }
 
 bool IsPlainWholeNumber(const QString& text, qint64* value) {

@@ -155,6 +155,11 @@ public:
     virtual bool checked(int field) const = 0;
     // Whether the field differs from the value it was loaded with.
     virtual bool fieldChanged(int field) const = 0;
+    // Whether the field holds what the user entered: every field of a new row or a copy,
+    // a field of an edited row that he changed. The kinds' own checks and values judge
+    // only these; what an edited row holds and the user left is the row's, given back as
+    // it is stored.
+    bool entered(int field) const { return !isEdit() || fieldChanged(field); }
     // Enables a field's control and caption (never a control of a read-only card).
     virtual void setFieldEnabled(int field, bool enabled) = 0;
     virtual void focusField(int field) = 0;
@@ -170,9 +175,9 @@ public:
 // What the card says of a date field whose text is no date.
 QString CardDateMessage();
 
-// Whether a stored name is the one typed: the two the same once trimmed (TrimmedText),
-// letter case aside, as both imports compare names. The unique tests and the groups'
-// test of the card find by it the rows the imports find.
+// Whether a stored name is the one typed: the two of one key (NameKey), as both imports
+// compare names. The unique tests and the groups' test of the card find by it the rows
+// the imports find.
 bool SameName(const QString& stored, const QString& typed);
 
 // A whole number written in its shortest decimal form, at least 1: "12" yes; "0",

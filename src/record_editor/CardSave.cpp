@@ -82,6 +82,13 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
     return {};
 }
 
+bool KeepsStoredValue(const CardField& f, const CardEntry& e, bool textColumn) {
+    if (e.edited) return false;
+    const bool text =
+        f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes;
+    return !text || !textColumn || TrimmedText(e.text) == e.text;
+}
+
 QList<CardValue> CardValuesToStore(const QList<CardField>& fields,
                                    const QList<CardEntry>& entries) {
     QList<CardValue> values;

@@ -24,11 +24,17 @@ struct CardEntry {
     // The length of the text the field was loaded with: an older file's text longer than
     // the field is given back whole, or shortened, though the field is declared narrower.
     qsizetype room = 0;
-    // The row keeps what it holds in this field: a date or time of an edited row that the
-    // user left as it was loaded (in whatever form the file holds it, or one the card
-    // cannot read) is not written.
+    // The row keeps what it holds in this field (KeepsStoredValue): it is not written.
     bool keep = false;
 };
+
+// Whether an edited row keeps what it holds in a field the user left as it was loaded
+// (`e.edited` false): a value the control cannot show (a list code naming no entry, a
+// number with a fraction or beyond the box's range, a text in a number column, a date or
+// time in another form or none the card can read, a flag stored as 1) is given back
+// exactly as stored by not being written. Only a text of a text column whose blanks at
+// the ends the save trims is written, trimmed and as long as it was loaded (`e.room`).
+bool KeepsStoredValue(const CardField& f, const CardEntry& e, bool textColumn);
 
 // One value the save stores: the field, its value, and the room of its text (CardEntry).
 struct CardValue {

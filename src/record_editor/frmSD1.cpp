@@ -357,7 +357,6 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
                 if (!CardLoading) MarkCardModified();
             });
             AttachComboAutoComplete(cb, true);
-            KeepOneLine(cb->lineEdit());
             // An item chosen from the list shows its beginning.
             connect(cb, &QComboBox::activated, this, [cb] {
                 if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
@@ -452,7 +451,6 @@ void frmSD1::loadValue(int i) {
                 // holds stays, for the save to give back as it was.
                 const int limit = textLimit_.value(i);
                 if (limit > 0) SetFieldSize(e, std::max(limit, int(t.size())));
-                KeepOneLine(e);
                 // A long value shows its beginning.
                 e->setCursorPosition(0);
             }
@@ -510,8 +508,9 @@ void frmSD1::loadValue(int i) {
             if (stored.isValid()) {
                 Time1.value(i)->setTime(stored);
                 SetControlTag(control, stored.toString(kTimeText));
-            } else if (loaded && v.isValid()) {
-                // A time the card cannot read shows the default; left so, the row keeps it.
+            } else if (loaded) {
+                // No time, or one the card cannot read, shows the default; left so, the row
+                // keeps what it holds.
                 SetControlTag(control, valueText(i));
             }
             break;
@@ -810,6 +809,9 @@ void frmSD1::checkNumberOnLeave(int field) {
     if (!e || field >= fields_.size()) return;
     const int rule = fields_.at(field).numeric;
     if (rule != 1 && rule != 2) return;
+    // A number the field was loaded with is the row's, whatever its form (a fraction, more
+    // than the box takes, a text): the check judges what the user typed.
+    if (e->text() == ControlTag(e)) return;
     QString t = e->text();
     const bool ok = CheckNumberRule(rule, &t);
     if (t != e->text()) e->setText(t);
@@ -1002,19 +1004,16 @@ QString selectedTextOf(QWidget* w) {
 
 void frmSD1::PasteIntoField() {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    QString clip = clipboard ? clipboard->text() : QString();
+    const QString clip = clipboard ? clipboard->text() : QString();
     if (clip.isEmpty()) return;
     const int i = focusedField();
     if (i < 0) return;
     const int kind = fields_.at(i).kind;
     if (isTextBoxKind(kind) || kind == kFieldList || kind == kFieldLessonTimes) {
-        // A field takes one line: line breaks become blanks, on the clipboard too.
-        clip.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        clip.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        clip.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        clipboard->setText(clip);
+        // A field takes one line as every one-line box takes it (the box then cuts it
+        // to the field's size); the clipboard keeps what the user copied.
         const auto [start, length] = selectionOf(Элемент(i));
-        replaceSelection(i, clip, start, length);
+        replaceSelection(i, JoinedLine(clip), start, length);
     } else if (kind == kFieldDate) {
         QDate d;
         if (ReadTypedDate(clip, &d) == TypedDate::Valid) DT1.value(i)->setDate(d);
@@ -1094,13 +1093,16 @@ QList<CardEntry> frmSD1::entries() const {
         const DateBox* box = DT1.value(i);
         e.badDate = box && box->state() == TypedDate::Invalid;
         e.value = valueToWrite(i);
-        const int kind = fields_.at(i).kind;
+        const CardField& f = fields_.at(i);
         e.edited = fieldChanged(i);
-        if (kind == kFieldText || kind == kFieldNarrowText || kind == kFieldLessonTimes)
+        if (f.kind == kFieldText || f.kind == kFieldNarrowText || f.kind == kFieldLessonTimes)
             e.room = ControlTag(Элемент(i)).size();
-        // An edited row keeps a date or time the user left as it was loaded, in the form
-        // the file holds it, or one the card could not read and shows empty.
-        e.keep = isEdit() && (kind == kFieldDate || kind == kFieldTime) && !e.edited;
+        // An edited row gives back what the user left as it was loaded, as the file holds
+        // it; a new row or a copy stores what the card shows.
+        FieldInfo info;
+        const bool textColumn = gDatabase && gDatabase->fieldInfo(def_->table, f.name, &info) &&
+                                (info.kind == FieldKind::Text || info.kind == FieldKind::Memo);
+        e.keep = isEdit() && KeepsStoredValue(f, e, textColumn);
         out << e;
     }
     return out;

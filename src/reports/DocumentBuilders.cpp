@@ -39,10 +39,6 @@ DocumentCell hoursCell(qint64 hours) {
     return figureCell(hours == 0 ? QString() : QString::number(hours));
 }
 
-// A share in per cent with one decimal, halves to even, with the decimal comma: counted
-// exactly, so that 23 of 80 (28.75 %) is 28,8 as the rule says.
-QString shareText(qint64 part, qint64 whole) { return QuotientText(part * 100, whole, 1); }
-
 // The documents' texts that name students, groups or teachers, whole in the school
 // wording: a word switch inside a caption misses its endings ("ФИО студента" is "ФИО
 // учащегося", "Итого по группе" is "Итого по классу").
@@ -753,7 +749,7 @@ void buildFinalReport(Reader& r, const DocumentRequest& q, Document& doc) {
     page.table.rows << totals;
     page.table.totalRows = 1;
     const auto percent = [withMarks](qint64 part) {
-        return withMarks > 0 ? shareText(part, withMarks) + QStringLiteral(" %") : kNoGrades;
+        return withMarks > 0 ? ShareText(part, withMarks) + QStringLiteral(" %") : kNoGrades;
     };
     page.footer << terms(QStringLiteral("Студентов: ")) + QString::number(students.size())
                 << QStringLiteral("Успеваемость: ") + percent(withMarks - failing)
@@ -809,8 +805,8 @@ void buildSummary(Reader& r, const DocumentRequest& q, Document& doc) {
                     figureCell(QString::number(hours)),
                     figureCell(QuotientText(hours, students, 1)),
                     figureCell(count > 0 ? UspAverageText(sum, count) : kNoGrades),
-                    figureCell(graded > 0 ? shareText(graded - failing, graded) : kNoGrades),
-                    figureCell(graded > 0 ? shareText(good, graded) : kNoGrades)};
+                    figureCell(graded > 0 ? ShareText(graded - failing, graded) : kNoGrades),
+                    figureCell(graded > 0 ? ShareText(good, graded) : kNoGrades)};
         }
     };
     DocumentPage page;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "platform/Database.h"
 #include "reports/Documents.h"
@@ -30,10 +31,13 @@ struct DocumentTable {
     QList<QList<DocumentCell>> rows;
     int totalRows = 0;       // the last rows are totals (set off in print)
     QList<int> headingRows;  // rows that head a part of the table (a speciality)
-    // A table of many figure columns (the printed rating): the captions of its figure
-    // columns break where they must, inside a word too, so that the table stays one
-    // across the page, and its texts keep every word whole.
-    bool captionsGiveWay = false;
+    // A table of many figure columns (the printed rating): every word of its captions
+    // and texts stays whole (but one wider than kLettersOfLongestWord letters), the layout
+    // taking a smaller font and then parts of the columns rather than break one.
+    bool wordsWhole = false;
+    // The column of names, which wraps, takes what is left of the width and is repeated
+    // on every part of a split table; -1 for none. Unset: the one of NameColumnOf's rule.
+    std::optional<int> nameColumn;
 };
 
 struct DocumentPage {

@@ -17,8 +17,6 @@ namespace {
 
 // A text column keeps room for this many letters before its words break inside.
 constexpr int kLettersOfNames = 16;
-// A column of figures whose caption gives way keeps room for this many of its letters.
-constexpr int kLettersOfFigures = 3;
 
 // The pieces of a text between the places where a line may break.
 QStringList unbreakable(const QString& text) {
@@ -33,13 +31,32 @@ QStringList unbreakable(const QString& text) {
     return pieces;
 }
 
+// The words of a text: what stands between its blanks, a no-break space joining
+// ("Человеко/часов" is one word, though a line may break after its slash).
+QStringList words(const QString& text) {
+    QStringList found;
+    QString word;
+    for (const QChar ch : text) {
+        const bool joins =
+            ch == QChar::Nbsp || ch == QChar(0x2007) || ch == QChar(0x202F) || ch == QChar(0x2060);
+        if (ch.isSpace() && !joins) {
+            if (!word.isEmpty()) found << word;
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    if (!word.isEmpty()) found << word;
+    return found;
+}
+
 // What a column needs, in points, without the frames of its cells.
 struct ColumnNeed {
     double least = 0;    // the narrowest it may be
     double whole = 0;    // the width that shows each of its texts on one line
     bool wraps = false;  // a column of texts, which wrap; a column of figures does not
-    // A column of figures whose caption gives way: the width that shows its caption on
-    // one line, once every column has had its share.
+    // A column of figures in a table that keeps its words whole: the width that shows its
+    // caption on one line, once every column has had its share.
     double caption = 0;
 };
 
@@ -61,6 +78,14 @@ public:
             widest = std::max(widest, (*this)(piece, bold));
         return widest;
     }
+    // The widest of the words of a text, but at most `most`: a word wider than that
+    // breaks inside.
+    double widestWord(const QString& text, bool bold, double most) const {
+        double widest = 0;
+        for (const QString& word : words(text))
+            widest = std::max(widest, std::min((*this)(word, bold), most));
+        return widest;
+    }
 
 private:
     const DocumentPaper& paper_;
@@ -71,18 +96,26 @@ private:
 QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure) {
     const int nameColumn = NameColumnOf(table);
     const int firstTotal = int(table.rows.size()) - table.totalRows;
-    const double letters = measure(QString(kLettersOfNames, QChar(0x043E)), false);  // "о"
-    const double figureLetters = measure(QString(kLettersOfFigures, QChar(0x043E)), true);
+    const QString o(1, QChar(0x043E));  // "о"
+    const double letters = measure(o.repeated(kLettersOfNames), false);
+    // In a table that keeps its words whole, the widest word that stays so.
+    const double longest[2] = {measure(o.repeated(kLettersOfLongestWord), false),
+                               measure(o.repeated(kLettersOfLongestWord), true)};
+    // The widest piece of a text that may not break.
+    const auto widestWord = [&](const QString& text, bool bold) {
+        return table.wordsWhole ? measure.widestWord(text, bold, longest[bold ? 1 : 0])
+                                : measure.widestPiece(text, bold);
+    };
     QList<ColumnNeed> needs;
     for (int c = 0; c < table.captions.size(); ++c) {
         // The captions are bold; so are the total rows and the rows that head a part.
         const QString& caption = table.captions.at(c);
-        const double captionWord = measure.widestPiece(caption, true);
+        const double captionWord = widestWord(caption, true);
         ColumnNeed need;
         need.wraps = c == nameColumn;
         double widestText = measure(caption, true);
         double widestFigure = 0;
-        double widestWord = 0;
+        double widestTextWord = 0;
         for (int r = 0; r < table.rows.size(); ++r) {
             const QList<DocumentCell>& row = table.rows.at(r);
             if (c >= row.size() || row.at(c).text.isEmpty()) continue;
@@ -91,28 +124,25 @@ QList<ColumnNeed> columnNeeds(const DocumentTable& table, const Measure& measure
             const double width = measure(cell.text, bold);
             widestText = std::max(widestText, width);
             widestFigure = std::max(widestFigure, width);
-            if (table.captionsGiveWay)
-                widestWord = std::max(widestWord, measure.widestPiece(cell.text, bold));
+            if (table.wordsWhole && cell.kind == DocumentCellKind::Text)
+                widestTextWord = std::max(widestTextWord, widestWord(cell.text, bold));
             if (!need.wraps && cell.kind == DocumentCellKind::Text &&
                 unbreakable(cell.text).size() > 1)
                 need.wraps = true;
         }
-        if (need.wraps && table.captionsGiveWay) {
+        if (need.wraps && table.wordsWhole) {
             // Every word of the texts whole; a longer text wraps between its words.
             need.whole = widestText;
-            need.least = std::max(captionWord, widestWord);
+            need.least = std::max(captionWord, widestTextWord);
         } else if (need.wraps) {
             // Room for a short name on one line; a longer one wraps, and a word longer
             // than that room breaks inside.
             need.whole = widestText;
             need.least = std::max(captionWord, std::min(widestText, letters));
-        } else if (table.captionsGiveWay) {
-            // The figures whole; the caption's words as far as there is room.
-            need.least = std::max(widestFigure, figureLetters);
-            need.whole = std::max(need.least, captionWord);
-            need.caption = measure(caption, true);
         } else {
             need.least = need.whole = std::max(captionWord, widestFigure);
+            // The caption wraps between its words; on one line where there is room.
+            if (table.wordsWhole) need.caption = measure(caption, true);
         }
         needs << need;
     }
@@ -144,11 +174,12 @@ double growToward(TablePart* part, const QList<int>& which,
 
 // The widths of `columns` across `width` points: every column its least; then the names
 // whole, as far as there is room; then the other texts, sharing the room by how much
-// more they would take (where the captions give way, the captions' words come before
-// the names whole); then captions that give way, on one line; what is left goes to the
-// names. When even the least widths do not fit, the widths are the least ones, squeezed.
+// more they would take; then the captions of figures on one line, where the table keeps
+// its words whole; what is left goes to the names, or to the first other column of
+// texts, or else to every column by its width. When even the least widths do not fit,
+// the widths are the least ones, squeezed.
 Fit fitColumns(const QList<ColumnNeed>& needs, const QList<int>& columns, int nameColumn,
-               bool captionsGiveWay, double width, TablePart* part) {
+               double width, TablePart* part) {
     part->columns = columns;
     part->widths.clear();
     part->wraps.clear();
@@ -169,13 +200,8 @@ Fit fitColumns(const QList<ColumnNeed>& needs, const QList<int>& columns, int na
     const auto need = [&](int i) -> const ColumnNeed& { return needs.at(columns.at(i)); };
     const auto whole = [&](int i) { return need(i).whole + kCellFrame; };
     const QList<int> name = names >= 0 ? QList<int>{names} : QList<int>{};
-    if (captionsGiveWay) {
-        room = growToward(part, others, whole, room);
-        room = growToward(part, name, whole, room);
-    } else {
-        room = growToward(part, name, whole, room);
-        room = growToward(part, others, whole, room);
-    }
+    room = growToward(part, name, whole, room);
+    room = growToward(part, others, whole, room);
     room = growToward(
         part, others, [&](int i) { return std::max(need(i).whole, need(i).caption) + kCellFrame; },
         room);
@@ -238,14 +264,14 @@ QList<TablePart> layOutTable(const DocumentTable& table, const QList<ColumnNeed>
     QList<int> all;
     for (int c = 0; c < table.captions.size(); ++c) all << c;
     TablePart whole;
-    *fit = fitColumns(needs, all, nameColumn, table.captionsGiveWay, width, &whole);
+    *fit = fitColumns(needs, all, nameColumn, width, &whole);
     if (*fit != Fit::None || !split || nameColumn + 1 >= all.size()) return {whole};
     QList<TablePart> parts;
     for (const QList<int>& columns : splitColumns(needs, nameColumn, width)) {
         QList<int> shown;
         for (int c = 0; c <= nameColumn; ++c) shown << c;
         TablePart part;
-        fitColumns(needs, shown + columns, nameColumn, table.captionsGiveWay, width, &part);
+        fitColumns(needs, shown + columns, nameColumn, width, &part);
         parts << part;
     }
     return parts;
@@ -254,6 +280,7 @@ QList<TablePart> layOutTable(const DocumentTable& table, const QList<ColumnNeed>
 }  // namespace
 
 int NameColumnOf(const DocumentTable& table) {
+    if (table.nameColumn) return *table.nameColumn;
     return table.captions.size() > 1 && table.captions.first() == QStringLiteral("№") ? 1 : 0;
 }
 

@@ -5,14 +5,13 @@
 // columns are split into.
 //
 // No figure breaks inside its cell: a column of figures is at least as wide as its
-// widest figure and the longest word of its caption (in a table whose captions give
-// way, its widest figure: the caption breaks where it must). The column of names
-// (students, subjects, teachers) and any other column of texts wrap between words and
-// take what is left; a word longer than 16 letters breaks inside, but in a table whose
-// captions give way, where every word of a text stays whole. When the page is too
-// narrow for that, the document goes landscape, then takes a smaller font (down to
-// 8 pt), and at last splits a table's columns over pages that each repeat the columns
-// up to the names.
+// widest figure and the longest word of its caption. The column of names (students,
+// subjects, teachers) and any other column of texts wrap between words and take what is
+// left; a word longer than 16 letters breaks inside, but in a table that keeps its words
+// whole (the printed rating), where only a word wider than kLettersOfLongestWord letters
+// does. When the page is too narrow for that, the document goes landscape, then takes a
+// smaller font (down to 8 pt), and at last splits a table's columns over pages that each
+// repeat the columns up to the names.
 
 #include <QList>
 #include <QString>
@@ -37,6 +36,10 @@ DocumentPaper PrinterPaper();
 
 // The font sizes a document may take, largest first.
 inline constexpr double kDocumentPointSizes[] = {10, 9, 8};
+
+// In a table that keeps its words whole, a word wider than this many letters "о" breaks
+// inside: one endless word would else leave the other columns no room beside it.
+inline constexpr int kLettersOfLongestWord = 40;
 
 // The printed table has a border and a padding of one pixel (of the screen, at most a
 // point) around every cell, and a border around the whole.
@@ -64,6 +67,7 @@ struct DocumentLayout {
 
 DocumentLayout LayOutDocument(const Document& document, const DocumentPaper& paper);
 
-// The column of names of a table: the second after a "№" column, else the first. The
-// columns up to it are repeated on every part of a split table.
+// The column of names of a table: the one it names, else the second after a "№" column,
+// else the first; -1 for none. The columns up to it are repeated on every part of a split
+// table.
 int NameColumnOf(const DocumentTable& table);

@@ -135,26 +135,36 @@ bool WriteDocumentXlsx(const Document& doc, const QString& path, QString* error)
 }
 
 QString SaveDocumentSpreadsheet(const Document& doc) {
-    const QString folder = JoinPath(ProgramFolder(), QStringLiteral("Документы"));
+    const QString folder = ProgramPlacePath(ProgramPlace::Documents);
     MakePrivateFolder(folder);
-    QString path =
-        GetSaveFileName(QStringLiteral("Сохранить книгу Excel"),
-                        JoinPath(folder, DocumentFileName(doc) + QStringLiteral(".xlsx")),
-                        QStringLiteral("Книги Excel (*.xlsx)"));
-    if (path.isEmpty()) return QString();
-    if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xlsx");
-    const auto failed = [&path](const QString& reason) {
+    const auto failed = [](const QString& path, const QString& reason) {
         ShowStatus(QStringLiteral("Книга Excel не сохранена: ") + path);
         MsgBox(SaveFailureText(path, reason), vbExclamation);
         return QString();
     };
+    SaveTargetChoice choice;
+    choice.choose = [&](const QString& chosen) {
+        return GetSaveFileName(
+            QStringLiteral("Сохранить книгу Excel"),
+            chosen.isEmpty() ? JoinPath(folder, DocumentFileName(doc) + QStringLiteral(".xlsx"))
+                             : chosen,
+            QStringLiteral("Книги Excel (*.xlsx)"));
+    };
+    choice.fileOf = [](const QString& chosen) {
+        return chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)
+                   ? chosen
+                   : chosen + QStringLiteral(".xlsx");
+    };
     // Told before the question, and before the writer, a program of its own, starts.
-    if (const int refusal = SaveTargetRefusalAt(path))
-        return failed(FileWriteErrorText(refusal, path));
-    if (!ConfirmReplace(path)) return QString();
+    choice.mayWrite = [&failed](const QString& path) {
+        const int refusal = SaveTargetRefusalAt(path);
+        if (refusal != 0) failed(path, FileWriteErrorText(refusal, path));
+        return refusal == 0;
+    };
+    const QString path = ChooseSaveTarget(choice);
+    if (path.isEmpty()) return QString();
     QString error;
-    if (!WriteDocumentXlsx(doc, path, &error)) return failed(error);
+    if (!WriteDocumentXlsx(doc, path, &error)) return failed(path, error);
     ShowStatus(QStringLiteral("Книга Excel сохранена: ") + path);
     return path;
 }

@@ -1,6 +1,5 @@
 #include "reports/RatingEngine.h"
 
-#include <QLocale>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "db/DataAccess.h"
 #include "db/JournalRules.h"
 #include "grades/UspGrid.h"
+#include "grades/UspStats.h"
 #include "platform/Database.h"
 
 namespace {
@@ -31,9 +31,8 @@ const char* const kStudentsOfSpeciality =
     "WHERE SPGRUP.IDO = ?";
 const char* const kGroupsOfSpeciality = "SELECT SPGRUP.IDG FROM SPGRUP WHERE SPGRUP.IDO = ?";
 
-double share(qint64 part, qint64 whole) {
-    return whole > 0 ? RoundShare(double(part) / double(whole) * 100.0) : 0.0;
-}
+// A share as the documents count it (ShareTenths), kept as the one-decimal value shown.
+double share(qint64 part, qint64 whole) { return double(ShareTenths(part, whole)) / 10.0; }
 
 // The measure columns and the places, from the counts already in columns 2..7, 10,
 // 15..20 and the students and man-hours of each row.
@@ -130,13 +129,10 @@ double RoundHalfEven(double value) {
     return std::nearbyint(value);
 }
 
-double RoundShare(double value) { return RoundHalfEven(value * 10.0) / 10.0; }
-
 QString RatingCellText(int column, double value) {
     if (!IsShareColumn(column)) return QString::number(qint64(std::llround(value)));
-    QLocale russian(QLocale::Russian, QLocale::Russia);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    return russian.toString(RoundShare(value), 'g', 15);
+    // A share holds the one-decimal value it shows: its tenths are whole.
+    return QuotientText(qint64(RoundHalfEven(value * 10.0)), 10, 1);
 }
 
 void RankListColumn(QList<RatingRow>& rows, int column, int direction) {

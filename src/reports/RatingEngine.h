@@ -63,16 +63,14 @@ bool IsShareColumn(int column);
 struct RatingRow {
     qint64 key = 0;  // the speciality's IDO or the group's IDG
     QString name;
-    // Columns 2..25 (0 and 1 unused). Shares hold their value rounded to one decimal;
-    // every other column a whole number.
+    // Columns 2..25 (0 and 1 unused). Shares hold the one-decimal value they show, the
+    // exact quotient rounded (ShareTenths); every other column a whole number.
     std::array<double, 26> values{};
     double value(int column) const {
         return column >= 0 && column < int(values.size()) ? values[size_t(column)] : 0;
     }
 };
 
-// A share rounded to one decimal, halves to the even digit.
-double RoundShare(double value);
 // A whole number, halves to the even neighbour.
 double RoundHalfEven(double value);
 // A cell as the lists and the printed rating show it: whole numbers as digits, shares

@@ -33,10 +33,11 @@ QList<int> markedColumns(const QList<bool>& marks) {
 }
 
 // The marked columns of a list as a table of the documents: the name a text, every other
-// cell a figure.
+// cell a figure. Without the name no column stands in for it.
 DocumentTable printedTable(const RatingPrintTable& table, const QList<int>& columns) {
     DocumentTable printed;
-    printed.captionsGiveWay = true;
+    printed.wordsWhole = true;
+    printed.nameColumn = int(columns.indexOf(1));
     for (int c : columns) printed.captions << table.captions.value(c);
     for (const QStringList& row : table.rows) {
         QList<DocumentCell> cells;

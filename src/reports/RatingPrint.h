@@ -32,8 +32,9 @@ struct RatingPrintData {
 RatingPrintData RatingPrintDataOf(const LView* window);
 
 // How the two tables go onto the paper, landscape, with the documents' layout: the
-// names keep every word whole and wrap between words; the figures keep to one line, and
-// the captions of their columns break where they must.
+// names and the captions keep every word whole and wrap between words, the figures keep
+// to one line; a table too wide for that at the smallest font goes in parts that each
+// begin with the names (with the name column unmarked, nothing is repeated).
 DocumentLayout RatingPrintLayout(const RatingPrintData& data, const QList<bool>& marks,
                                  const DocumentPaper& paper);
 

@@ -96,8 +96,8 @@ QStringList SupportLetterAttachments(const QStringList& rowPaths) {
     QStringList files;
     for (const QString& path : rowPaths)
         if (!path.isEmpty() && QFileInfo(path).isFile()) files << path;
-    for (const char* log : {"logger_backup", "logger"}) {
-        const QString path = JoinPath(ProgramFolder(), QString::fromLatin1(log));
+    for (const ProgramPlace log : {ProgramPlace::ChangeLogBackup, ProgramPlace::ChangeLog}) {
+        const QString path = ProgramPlacePath(log);
         if (QFileInfo(path).isFile()) files << path;
     }
     return files;

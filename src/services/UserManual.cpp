@@ -50,7 +50,7 @@ void openLocalManual() {
 
 }  // namespace
 
-QString LocalManualFileName() { return QStringLiteral("Руководство пользователя.pdf"); }
+QString LocalManualFileName() { return ProgramPlaceName(ProgramPlace::Manual); }
 
 void OpenUserManual() {
     WriteLog(QStringLiteral("Открытие руководства"));

@@ -52,13 +52,7 @@ const Child kChildren[] = {
 
 class ChildWindowsTest : public MainWindowFixture {
 protected:
-    // At the size of a common laptop screen, the active window of the program.
-    void showWindow() override {
-        window_->resize(1366, 768);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ProcessEvents();
-    }
+    void showWindow() override { showAtLaptopSize(); }
 
     QMdiSubWindow* frameOf(const Child& c) const {
         for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList())

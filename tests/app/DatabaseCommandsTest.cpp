@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -414,7 +416,8 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
     expectWorkingIs(work_);
 
     // Copied again: the chooser opens on the disk used last, and the disk's file is
-    // replaced only when the user agrees.
+    // replaced only when the user agrees; "Нет" brings the chooser back, on that disk,
+    // where Escape ends the copy.
     const QString second = TestFile(QStringLiteral("second"));
     QDir().mkpath(second);
     SetDriveLister([disk, second] {
@@ -423,25 +426,41 @@ TEST_F(DatabaseCommandsTest, CopyToDiskAndRestoreOverTheWorkingFile) {
     });
     gDatabase->execute(QStringLiteral("UPDATE RASP SET NAIM = 'Изменено'"));
     script_.clear();
-    QString selectedFirst;
+    QStringList selected;
+    const auto chosen = [&selected](QDialog* d) {
+        selected << d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+    };
     script_
-        .drive([&selectedFirst](QDialog* d) {
-            selectedFirst =
-                d->findChild<QComboBox*>(QStringLiteral("Drive1"))->currentData().toString();
+        .drive([&chosen](QDialog* d) {
+            chosen(d);
             pressOk(d);
         })
-        .answer(vbNo);
+        .answer(vbNo)
+        .drive([&chosen](QDialog* d) {
+            chosen(d);
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
     window_->runCommand(QStringLiteral("mnuFileSaveTo"));
-    EXPECT_EQ(selectedFirst, disk);
+    EXPECT_EQ(selected, QStringList({disk, disk}));
+    ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("Файл ") + onDisk + QStringLiteral(" уже существует. Заменить его?"));
     EXPECT_EQ(script_.records()[1].defaultButton, vbDefaultButton2);
+    EXPECT_EQ(script_.records()[2].dialogObjectName, QStringLiteral("frmDrive"));
     EXPECT_NE(valueIn(onDisk, QStringLiteral("SELECT NAIM FROM RASP")).toString(),
               QStringLiteral("Изменено"));
+    EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList());
 
     // Restoring the disk's copy over the working file brings its contents back.
     script_.clear();
-    script_.drive(pressOk).answerText(onDisk).answer(vbYes);
+    script_
+        .drive([disk](QDialog* d) {
+            auto* drives = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+            drives->setCurrentIndex(drives->findData(disk));
+            pressOk(d);
+        })
+        .answerText(onDisk)
+        .answer(vbYes);
     window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
     ASSERT_EQ(script_.records().size(), 3) << script_.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script_.records()[1].defaultText, disk);
@@ -506,6 +525,32 @@ TEST_F(DatabaseCommandsTest, RestoreOfADamagedCopyReplacesNothing) {
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), QByteArray("an earlier backup"));
     EXPECT_FALSE(QFileInfo::exists(work_ + QStringLiteral(".part")));
+}
+
+// Something other than a file under the start lock's name, which the restore takes to
+// put its copy in place: named as what it is (not another copy of the program at work),
+// left as it is, and nothing replaced.
+TEST_F(DatabaseCommandsTest, RestoreNamesWhatStandsUnderTheStartLocksName) {
+    const QString disk = plugDisk();
+    const QString onDisk = JoinPath(disk, QStringLiteral("work.mdb"));
+    ASSERT_TRUE(QFile::copy(other_, onDisk));
+    const QString lock = ProgramPlacePath(ProgramPlace::StartLock);
+    WriteTestFile(JoinPath(lock, QStringLiteral("внутри.txt")), "kept");
+    const QByteArray workBefore = FileHash(work_);
+
+    script_.drive(pressOk).answerText(onDisk).answer(vbYes);
+    window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    ASSERT_EQ(script_.records().size(), 4) << script_.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script_.records()[3].text,
+              QStringLiteral("На месте служебного файла программы ") + lock +
+                  QStringLiteral(" находится папка. Восстановление отменено: файл ") + work_ +
+                  QStringLiteral(" не заменен."));
+    EXPECT_EQ(script_.records()[3].icon, vbCritical);
+    expectWorkingIs(work_);
+    EXPECT_EQ(FileHash(work_), workBefore);
+    EXPECT_EQ(QDir(lock).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("внутри.txt")});
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных не восстановлена: ") + work_);
 }
 
 // A sound file of the engine that holds another program's tables, under the working
@@ -921,9 +966,18 @@ TEST_F(DatabaseCommandsTest, LongCommandsShowTheWaitWhileTheyWorkAndNeverOverAPr
 
     SlowDisk slow;
     QList<Glimpse> seen;
-    slow.setWatcher([&seen] {
-        const Glimpse now = glimpse();
-        if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+    // The work of a command runs aside of the windows: what they show is looked at on
+    // their own thread.
+    QObject windows;
+    slow.setWatcher([&seen, &windows] {
+        const auto look = [&seen] {
+            const Glimpse now = glimpse();
+            if (seen.isEmpty() || !(seen.last() == now)) seen << now;
+        };
+        if (QThread::currentThread() == windows.thread())
+            look();
+        else
+            QMetaObject::invokeMethod(&windows, look, Qt::QueuedConnection);
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 // Where the program's file dialogs open: over the middle of the main window, whole on
-// the screen, also when the dialog widens for the texts of its file list.
+// the screen, also when the dialog widens for the texts of its file list and when the
+// window manager gives it its size only after it is shown; on a 1024×768 screen, with
+// the main window at each of its edges.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +14,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -26,6 +30,7 @@
 #include "app/frmMain.h"
 #include "db/SharedState.h"
 #include "platform/Folders.h"
+#include "support/ChildTest.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"
 
@@ -87,12 +92,48 @@ bool settled(QFileDialog* dialog) {
     return dialog->windowHandle()->geometry() == dialog->geometry();
 }
 
+// Under X11 the dialog learns where the window manager put it only after it is shown:
+// until then it believes it stands at the screen's corner, and a dialog that widens
+// meanwhile is placed from there. A window manager that answers late gives the dialog
+// its size only later still. Each file dialog here is put at that corner the moment it
+// shows, before it has read its folder, as narrow and low as it may be; its size comes
+// after it has settled (lateAnswer).
+class StaleFirstPlace : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                if (const QScreen* screen = dialog->screen()) {
+                    dialog->move(screen->availableGeometry().topLeft());
+                    dialog->resize(dialog->minimumSize());
+                }
+        return false;
+    }
+};
+
+// The size the window manager gives the dialog at last: as wide as the issue's dialogs
+// were, higher than the room a low main window leaves under its middle.
+constexpr QSize kLateSize(675, 430);
+
+// The window manager's late answer: the dialog's size, once it has settled.
+void lateAnswer(QFileDialog* dialog) {
+    dialog->resize(kLateSize);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [dialog] {
+            ProcessEvents();
+            return dialog->windowHandle()->geometry() == dialog->geometry();
+        },
+        kPatienceMs));
+    ProcessEvents();
+}
+
 // Records where the file dialog stands once it has read its folder (and widened for
 // its file list, where it does), then closes it as "Отмена" does.
 std::function<void(QWidget*)> recordAndCancel(Seen* seen) {
     return [seen](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
         if (QTest::qWaitFor([dialog] { return settled(dialog); }, kPatienceMs)) {
+            lateAnswer(dialog);
             seen->title = dialog->windowTitle();
             seen->frame = dialog->frameGeometry();
         }
@@ -107,26 +148,11 @@ void forgetFileDialogs() {
     qt.remove(QStringLiteral("FileDialog"));
 }
 
-// Under X11 the dialog learns where the window manager put it only after it is shown:
-// until then it believes it stands at the screen's corner, and a dialog that widens
-// meanwhile is placed from there. Each file dialog here is put at that corner the moment
-// it shows, before it has read its folder.
-class StaleFirstPlace : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
-                if (const QScreen* screen = dialog->screen())
-                    dialog->move(screen->availableGeometry().topLeft());
-        return false;
-    }
-};
-
 void click(QWidget* box, QMessageBox::StandardButton which) {
     static_cast<QMessageBox*>(box)->button(which)->click();
 }
 
-class FileDialogPlacement : public testing::Test {
+class PlacementFixture : public testing::Test {
 protected:
     void SetUp() override {
         ResetSharedState();
@@ -188,9 +214,19 @@ protected:
     std::unique_ptr<frmMain> window_;
 };
 
-}  // namespace
+// The test in a process of its own, whose offscreen screen is 1024×768.
+const char* const kSmallScreenVar = "TESSORA_SMALL_SCREEN";
 
-TEST_F(FileDialogPlacement, EveryFileDialogOpensOverTheMiddleOfTheMainWindow) {
+class PlacementOnASmallScreen : public PlacementFixture {
+public:
+    void TestBody() override;
+};
+
+[[maybe_unused]] const bool g_smallScreenRegistered =
+    RegisterChildTest("FileDialogPlacementChild", "OnASmallScreen", kSmallScreenVar, __FILE__,
+                      __LINE__, []() -> testing::Test* { return new PlacementOnASmallScreen; });
+
+void PlacementOnASmallScreen::TestBody() {
     struct Case {
         const char* title;
         std::function<void(Seen*)> open;
@@ -223,22 +259,74 @@ TEST_F(FileDialogPlacement, EveryFileDialogOpensOverTheMiddleOfTheMainWindow) {
              whenModal(is<QFileDialog>, recordAndCancel(seen));
              window_->runCommand(QStringLiteral("mnuFileSaveAs"));
          }},
+        {"Открыть базу данных",
+         [this](Seen* seen) {
+             whenModal(is<QFileDialog>, recordAndCancel(seen));
+             window_->runCommand(QStringLiteral("mnuFileOpen"));
+         }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        forgetFileDialogs();
-        Seen seen;
-        c.open(&seen);
+    const QRect screen = window_->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(1024, 768));
+    // The main window smaller than the dialogs' room, against each edge of the screen.
+    const QSize size(600, 400);
+    const struct {
+        const char* name;
+        QPoint at;
+    } edges[] = {
+        {"left", {screen.left(), screen.top() + 150}},
+        {"right", {screen.right() + 1 - size.width(), screen.top() + 150}},
+        {"top", {screen.left() + 200, screen.top()}},
+        {"bottom", {screen.left() + 200, screen.bottom() + 1 - size.height()}},
+    };
+    for (const auto& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        window_->resize(size);
+        window_->move(edge.at);
         ProcessEvents();
-        ASSERT_EQ(seen.title, QString::fromUtf8(c.title));
         const QRect main = window_->frameGeometry();
-        const QRect screen = window_->screen()->availableGeometry();
-        EXPECT_TRUE(screen.contains(seen.frame))
-            << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
-            << seen.frame.height();
-        EXPECT_LE(std::abs(seen.frame.center().x() - main.center().x()), 10)
-            << seen.frame.center().x() << " against " << main.center().x();
-        EXPECT_LE(std::abs(seen.frame.center().y() - main.center().y()), 10)
-            << seen.frame.center().y() << " against " << main.center().y();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.title);
+            forgetFileDialogs();
+            Seen seen;
+            c.open(&seen);
+            ProcessEvents();
+            ASSERT_EQ(seen.title, QString::fromUtf8(c.title));
+            EXPECT_TRUE(screen.contains(seen.frame))
+                << seen.frame.x() << "," << seen.frame.y() << " " << seen.frame.width() << "x"
+                << seen.frame.height() << " beside the main window at " << main.x() << ","
+                << main.y();
+            // Over the middle of the main window, as far as the screen leaves room.
+            QRect middle(QPoint(), seen.frame.size());
+            middle.moveCenter(main.center());
+            const int left =
+                std::clamp(middle.left(), screen.left(), screen.right() + 1 - middle.width());
+            const int top =
+                std::clamp(middle.top(), screen.top(), screen.bottom() + 1 - middle.height());
+            EXPECT_LE(std::abs(seen.frame.left() - left), 1) << seen.frame.left();
+            EXPECT_LE(std::abs(seen.frame.top() - top), 1) << seen.frame.top();
+        }
     }
+}
+
+}  // namespace
+
+TEST(FileDialogPlacement, EveryFileDialogIsPlacedFromItsSizeWholeOnTheScreen) {
+    const QString screen =
+        WriteTestFile(QStringLiteral("screen.json"),
+                      R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": true,
+            "screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen);
+    env.insert(QString::fromLatin1(kSmallScreenVar), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FileDialogPlacementChild.OnASmallScreen")});
+    ASSERT_TRUE(child.waitForFinished(10 * kPatienceMs));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
 }

@@ -2,7 +2,10 @@
 // the system calls it makes on its files (strace stops the process there as kill -9
 // would), each kill followed by the program's next start: the start opens a whole
 // database without a question (the earlier one or the new one) and clears every
-// temporary the kill left; nothing half made stays under a database's name. And the
+// temporary the kill left; nothing half made stays under a database's name. So too
+// "Сохранить как", the copy to a removable disk and the restore over an earlier database
+// that a crash left with its journal: the engine opens under that name the earlier
+// database whole (its unfinished write played back) or the new one, never a mix. And the
 // making of a new database where the file system fails the calls that name a file
 // without replacing one (strace makes them fail as a network share does).
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "support/BadFiles.h"
 #include "support/ChildTest.h"
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
@@ -45,6 +49,8 @@ void say(const QString& line) {
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
+
+void pressOk(QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); }
 
 void pointAt(const QString& folder) {
     SetProgramFolder(folder);
@@ -83,14 +89,20 @@ CHILD_TEST(KillChild, RunsAFileCommand, kCommandVar) {
             Main();
             if (frmMain* w = TheMainWindow()) w->close();
             ProcessEvents();
-        } else if (command == QLatin1String("restore")) {
-            script
-                .drive([](QDialog* d) {
-                    d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
-                })
-                .answerText(JoinPath(disk, QStringLiteral("work.mdb")))
+        } else if (command == QLatin1String("restore") ||
+                   command == QLatin1String("restore earlier")) {
+            script.drive(pressOk)
+                .answerText(JoinPath(disk, command == QLatin1String("restore")
+                                               ? QStringLiteral("work.mdb")
+                                               : QStringLiteral("earlier.mdb")))
                 .answer(vbYes);
             RestoreDatabaseFromDiskCommand();
+        } else if (command == QLatin1String("save as")) {
+            script.answerText(JoinPath(folder, QStringLiteral("earlier.mdb"))).answer(vbYes);
+            SaveDatabaseAsCommand();
+        } else if (command == QLatin1String("copy")) {
+            script.drive(pressOk).answer(vbYes);
+            CopyDatabaseToDiskCommand();
         } else if (command == QLatin1String("create planted")) {
             // Another program plants a file under the first free name while the new
             // database is made, after its name was chosen.
@@ -145,13 +157,15 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // The program folder as the command finds it: the working database and nothing else.
+    // The program folder as the command finds it: the working database and nothing else
+    // (but what the test plants).
     void fresh() {
         for (const QString& name : QDir(TestFolder()).entryList(QDir::Files | QDir::Hidden))
             if (name != QLatin1String("strace.log")) QFile::remove(TestFile(name));
         WriteTestFile(work_, earlier_);
         QFile::setPermissions(work_, QFile::ReadOwner | QFile::WriteOwner);
         SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), work_);
+        if (planted_) planted_();
     }
 
     Traced run(const QString& command, const QStringList& names, const QString& inject) {
@@ -214,7 +228,10 @@ protected:
         fresh();
         const Traced full = run(command, names, QString());
         ASSERT_TRUE(full.finished) << full.out.toStdString();
-        EXPECT_FALSE(full.out.contains("message ")) << full.out.toStdString();
+        QStringList told;
+        for (const QByteArray& line : full.out.split('\n'))
+            if (line.startsWith("message ")) told << QString::fromUtf8(line.mid(8));
+        EXPECT_EQ(told, toldAtEnd_) << full.out.toStdString();
         const QMap<QString, int> counts = CallCounts(full.log);
         ASSERT_FALSE(counts.isEmpty()) << full.log.join('\n').toStdString();
         for (const auto& [call, n] : KillPlan(counts)) {
@@ -228,8 +245,11 @@ protected:
             const QString name = nextStart(&file);
             const QStringList left = filesLeft();
             EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
-            for (const QString& f : left)
-                EXPECT_FALSE(f.endsWith(QLatin1String("-journal"))) << f.toStdString();
+            for (const QString& f : left) {
+                if (!foundBeside_.contains(f)) {
+                    EXPECT_FALSE(f.endsWith(QLatin1String("-journal"))) << f.toStdString();
+                }
+            }
             check(name, file, left);
             std::fprintf(
                 stderr, "%s, kill at %s #%d: %s\n  left: %s; the next start opened %s (%s)\n",
@@ -243,6 +263,9 @@ protected:
     QString disk_;
     QString work_;
     QByteArray earlier_;
+    std::function<void()> planted_;  // what else the command finds, planted before each run
+    QStringList toldAtEnd_;          // what the command tells when it ends
+    QStringList foundBeside_;        // what a kill may leave as the command found it
 };
 
 }  // namespace
@@ -278,6 +301,83 @@ TEST_F(FileKillSweep, ANewDatabase) {
               }
               EXPECT_EQ(left, expected);
           });
+}
+
+// "Сохранить как", the copy to a disk and the restore, each over an earlier database a
+// crash left in the middle of a write (its journal beside it), killed at every call on
+// the files of that name: the engine then opens under it the earlier database whole, as
+// its unfinished write played back leaves it, or the new one whole; never the new one
+// with the earlier one's journal played into it.
+TEST_F(FileKillSweep, OverAnEarlierDatabaseACrashLeftWithItsJournal) {
+    const QString kLeft = QStringLiteral("Прежняя");
+    // The earlier database: 2000 students of its own, an update of them half written.
+    const QString made = TestFile(QStringLiteral("made/earlier.mdb"));
+    QDir().mkpath(QFileInfo(made).path());
+    ASSERT_TRUE(QFile::copy(work_, made));
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(made, false, &err);
+        ASSERT_TRUE(db) << err.description.toStdString();
+        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kLeft}));
+        ASSERT_TRUE(db->execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO SPSTUD (FAM, IM, IDG) SELECT 'Прежний ' || i, 'Студент', 1 FROM n")));
+    }
+    LeaveInterruptedWrite(made, QStringLiteral("UPDATE SPSTUD SET FAM = FAM || ' и еще'"));
+    const QByteArray file = contentOf(made);
+    const QByteArray journal = contentOf(made + QStringLiteral("-journal"));
+    // The copy on the disk that the restore takes.
+    ASSERT_TRUE(QFile::copy(JoinPath(disk_, QStringLiteral("work.mdb")),
+                            JoinPath(disk_, QStringLiteral("earlier.mdb"))));
+
+    const struct {
+        const char* command;
+        QString target;   // relative to the program folder
+        QString written;  // the new database's name in its settings record
+    } cases[] = {
+        {"save as", QStringLiteral("earlier.mdb"), kEarlier},
+        {"copy", QStringLiteral("usb/work.mdb"), kEarlier},
+        {"restore earlier", QStringLiteral("earlier.mdb"), kRestored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString target = TestFile(c.target);
+        planted_ = [&] {
+            WriteTestFile(target, file);
+            WriteTestFile(target + QStringLiteral("-journal"), journal);
+        };
+        toldAtEnd_ = QLatin1String(c.command) == QLatin1String("copy")
+                         ? QStringList{QStringLiteral("База данных скопирована в файл ") + target +
+                                       QLatin1Char('.')}
+                         : QStringList();
+        foundBeside_ = {QFileInfo(target).fileName() + QStringLiteral("-journal")};
+        sweep(QString::fromLatin1(c.command), {c.target},
+              [&](const QString& name, const QString&, const QStringList&) {
+                  EXPECT_TRUE(name == kEarlier || name == c.written) << name.toStdString();
+                  DbError err;
+                  std::unique_ptr<Database> db = Database::open(target, false, &err);
+                  ASSERT_TRUE(db) << err.description.toStdString();
+                  EXPECT_TRUE(IntegrityOk(*db));
+                  const QString there =
+                      db->scalar(QStringLiteral("SELECT NAIM FROM RASP")).toString();
+                  const qint64 students =
+                      db->scalar(QStringLiteral("SELECT count(*) FROM SPSTUD")).toLongLong();
+                  const qint64 updated =
+                      db->scalar(
+                            QStringLiteral("SELECT count(*) FROM SPSTUD WHERE FAM LIKE '% и еще'"))
+                          .toLongLong();
+                  if (there == kLeft) {
+                      EXPECT_EQ(students, 2000);
+                      EXPECT_EQ(updated, 0);
+                  } else {
+                      EXPECT_EQ(there, c.written);
+                      EXPECT_EQ(students, 0);
+                  }
+              });
+        planted_ = nullptr;
+        toldAtEnd_.clear();
+        foundBeside_.clear();
+    }
 }
 
 // Where the file system has neither a rename that replaces nothing nor hard links

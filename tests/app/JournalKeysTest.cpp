@@ -18,15 +18,16 @@
 #include <functional>
 #include <optional>
 
+#include "JournalSupport.h"
 #include "MainWindowFixture.h"
 #include "app/frmMain.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "db/SharedState.h"
 #include "grades/UspGridView.h"
 #include "grades/frmHUsp.h"
 #include "platform/Database.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "support/DbFixture.h"
@@ -81,42 +82,8 @@ void Baseline(const std::function<void(const QString&, const QVariantList&)>& ru
 
 void FillCollege() {
     FillStatement(QStringLiteral("INSERT INTO SPGRUP (IDG, NAIM) VALUES (1, 'П-11'), (2, 'Т-21')"));
-    FillStatement(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (1, 'Алгебра')"));
-    if (Number(QStringLiteral("SELECT count(*) FROM RASP")) == 0)
-        FillStatement(QStringLiteral("INSERT INTO RASP (MNJ) VALUES (2)"));
-    // The schedule option on: the attendance journal shows the lessons of a subject.
-    FillStatement(
-        QStringLiteral("UPDATE RASP SET DATR = '2024-09-16', DATN = '2024-09-01', "
-                       "DATK = '2025-06-30', MNJ = 2, Uroki = -1"));
+    FillAlgebraStudyYear();
     Baseline(FillStatement);
-}
-
-// Every absence and grade, each as "table|rowid|student|day|rest", the rest of an absence
-// starting with its lesson number.
-QStringList Stored() {
-    QStringList out;
-    for (const char* sql : {"SELECT 'POS', rowid, ID, substr(dat, 1, 10), UR || '/' || IDD || "
-                            "'/' || uv || '/' || nuv FROM POS ORDER BY rowid",
-                            "SELECT 'USP', rowid, ID, substr(DAT, 1, 10), IDD || '/' || OC || "
-                            "'/' || it || '/' || TEK FROM USP ORDER BY rowid"}) {
-        auto rs = gDatabase->openRecordset(QString::fromLatin1(sql));
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            QStringList row;
-            for (int i = 0; i < 5; ++i) row << rs->value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-    }
-    return out;
-}
-
-// The rows of two readings that one of them lacks.
-QStringList Changed(const QStringList& before, const QStringList& after) {
-    QStringList changed;
-    for (const QString& row : before)
-        if (!after.contains(row)) changed << row;
-    for (const QString& row : after)
-        if (!before.contains(row)) changed << row;
-    return changed;
 }
 
 // Why the grid is built again after the user chose Борисова's day.
@@ -171,6 +138,14 @@ const Input kInputs[] = {
     {"a click", false, true, true}, {"a click where the day now stands", true, false, true},
 };
 
+// The day card a key opened: Space on its first lesson, and "OK".
+void MarkTheFirstLesson(QDialog* d) {
+    auto* card = qobject_cast<frmHPosStud*>(d);
+    ASSERT_NE(card, nullptr);
+    QTest::keyClick(card->HF1, Qt::Key_Space);
+    QTest::mouseClick(card->Command1, Qt::LeftButton);
+}
+
 // A journal opened from its menu inside the main window, on the college above.
 class JournalKeys : public MainWindowFixture {
 protected:
@@ -180,21 +155,11 @@ protected:
         OpenFilledDatabase(QStringLiteral("journal-keys"), FillCollege);
         ASSERT_TRUE(gDatabase);
         // The lessons of algebra in September 2024, and the lesson grades of that month.
-        SaveSetting("Settings", "keyCal", journal() == Journal::AttendanceDays ? "0" : "1");
-        SaveSetting("Settings", "mes1", "8");
-        SaveSetting("Settings", "god1", "2024");
-        SaveSetting(
-            "Settings", "rejim",
-            journal() == Journal::GradesMonth || journal() == Journal::GradesFinal ? "1" : "0");
-        SaveSetting("Settings", "mes", "8");
-        SaveSetting("Settings", "god", "2024");
+        OpenJournalsOnSeptember2024(
+            journal() != Journal::AttendanceDays,
+            journal() == Journal::GradesMonth || journal() == Journal::GradesFinal);
     }
-    void showWindow() override {
-        window_->resize(1366, 768);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ProcessEvents();
-    }
+    void showWindow() override { showAtLaptopSize(); }
 
     // The journal opened from its menu item, and the students' window beside it.
     void open() {
@@ -386,16 +351,16 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
         ASSERT_TRUE(chosen.isValid());
         const QRect rect = grid()->visualRect(chosen);
         ASSERT_TRUE(grid()->viewport()->rect().contains(rect.center()));
-        const QStringList untouched = Stored();
+        const QStringList untouched = JournalRows();
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, rect.center());
         ProcessEvents();
         ASSERT_EQ(grid()->currentIndex(), chosen);
-        ASSERT_EQ(Stored(), untouched);
+        ASSERT_EQ(JournalRows(), untouched);
 
         applyReason();
         if (HasFatalFailure()) return;
         ASSERT_EQ(QApplication::focusWidget(), grid());
-        const QStringList before = Stored();
+        const QStringList before = JournalRows();
         // The day card, when a key opens it: Space on its first lesson, and "OK".
         int cards = 0;
         script.drive([&](QDialog* d) {
@@ -406,9 +371,9 @@ TEST_P(KeysAfterRebuild, AWriteLandsOnTheChosenStudentAndDayOrNowhere) {
             QTest::mouseClick(card->Command1, Qt::LeftButton);
         });
         press(in, rect.center());
-        const QStringList after = Stored();
+        const QStringList after = JournalRows();
 
-        const QStringList changed = Changed(before, after);
+        const QStringList changed = ChangedRows(before, after);
         for (const QString& row : changed)
             EXPECT_EQ(misplaced(row, in.marks), QString()) << row.toStdString();
         const bool writes = IsGrades(journal()) ? in.writesInGrades : in.writesInAttendance;
@@ -525,10 +490,10 @@ TEST_P(TypedKeys, AKeyWithoutARoleMovesNothingAndTheNextKeyActsOnTheChosenDay) {
         SCOPED_TRACE(
             (k.name + QStringLiteral(", then ") + QLatin1String(actionName)).toStdString());
         script.clear();
-        QStringList before = Stored();
+        QStringList before = JournalRows();
         PressKey(QApplication::focusWidget(), k);
         ProcessEvents();
-        QStringList changed = Changed(before, Stored());
+        QStringList changed = ChangedRows(before, JournalRows());
         const std::optional<int> grade = IsGrades(journal()) ? GradeOfKey(k) : std::optional<int>();
         if (grade) {
             for (const QString& row : changed)
@@ -548,17 +513,11 @@ TEST_P(TypedKeys, AKeyWithoutARoleMovesNothingAndTheNextKeyActsOnTheChosenDay) {
         // day card, where Space marks the first lesson and "ОК" saves.
         const bool card = journal() == Journal::AttendanceDays &&
                           (action == Qt::Key_Space || action == Qt::Key_Return);
-        if (card)
-            script.drive([](QDialog* d) {
-                auto* dayCard = qobject_cast<frmHPosStud*>(d);
-                ASSERT_NE(dayCard, nullptr);
-                QTest::keyClick(dayCard->HF1, Qt::Key_Space);
-                QTest::mouseClick(dayCard->Command1, Qt::LeftButton);
-            });
-        before = Stored();
+        if (card) script.drive(MarkTheFirstLesson);
+        before = JournalRows();
         QTest::keyClick(QApplication::focusWidget(), action);
         ProcessEvents();
-        changed = Changed(before, Stored());
+        changed = ChangedRows(before, JournalRows());
         // Space and Enter mark one lesson; Insert and Delete act on the whole day.
         const bool marks = action == Qt::Key_Space || action == Qt::Key_Return;
         for (const QString& row : changed)
@@ -588,6 +547,115 @@ std::string JournalName(const testing::TestParamInfo<Journal>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, TypedKeys,
+                         testing::Values(Journal::AttendanceLessons, Journal::AttendanceDays,
+                                         Journal::Grades, Journal::GradesMonth,
+                                         Journal::GradesFinal),
+                         JournalName);
+
+// ---- the keypad ----
+
+// What a key of the keypad does on the chosen day, by what the desktop sends it as.
+enum class KeypadAct { Nothing, Writes, Moves };
+
+KeypadAct KeypadActOf(const KeypadKey& k, bool grades) {
+    if (k.digit >= 0)
+        return grades && (k.digit == 0 || (k.digit >= 2 && k.digit <= 5)) ? KeypadAct::Writes
+                                                                          : KeypadAct::Nothing;
+    switch (k.key) {
+        case Qt::Key_Delete:
+            return KeypadAct::Writes;  // clears the grade, deletes the day's absences
+        case Qt::Key_Insert:
+        case Qt::Key_Enter:
+            // The absences' type, or the mark of the lesson (by day: the day card).
+            return grades ? KeypadAct::Nothing : KeypadAct::Writes;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return KeypadAct::Moves;
+        default:
+            return KeypadAct::Nothing;
+    }
+}
+
+class JournalKeypad : public JournalKeys, public testing::WithParamInterface<Journal> {
+protected:
+    Journal journal() const override { return GetParam(); }
+    SpacedTyping spaced_;
+};
+
+// Every key of the keypad, with and without Shift, Num Lock on and off, as the desktop
+// sends it, on the chosen student's day: a key that types its digit enters that grade
+// (0 clears); a key the desktop sends as its other meaning acts as that key: Delete and
+// (in the attendance journal) Insert and Enter act on the chosen day, the arrows move,
+// and Shift with a keypad digit under Num Lock never enters the digit.
+TEST_P(JournalKeypad, AKeypadKeyActsAsTheKeyTheDesktopSends) {
+    PromptScript& script = script_;
+    open();
+    resetData();
+    const bool grades = IsGrades(journal());
+    const QModelIndex chosen = chosenCell();
+    ASSERT_TRUE(chosen.isValid());
+    auto choose = [&] {
+        if (grid()->currentIndex() == chosen) return;
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(chosen).center());
+        ProcessEvents();
+        ASSERT_EQ(RowAndColumn(grid()->currentIndex()), RowAndColumn(chosen));
+    };
+    choose();
+    for (const KeypadKey& k : KeypadKeys()) {
+        SCOPED_TRACE(k.name.toStdString());
+        script.clear();
+        const bool card = journal() == Journal::AttendanceDays && k.key == Qt::Key_Enter;
+        if (card) script.drive(MarkTheFirstLesson);
+        const QStringList before = JournalRows();
+        PressKey(QApplication::focusWidget(), k);
+        ProcessEvents();
+        if (card) QApplication::setActiveWindow(window_.get());
+        const QStringList changed = ChangedRows(before, JournalRows());
+        const KeypadAct act = KeypadActOf(k, grades);
+        if (act == KeypadAct::Writes) {
+            for (const QString& row : changed)
+                EXPECT_EQ(misplaced(row, k.key == Qt::Key_Enter), QString()) << row.toStdString();
+            if (grades && k.digit >= 2) {
+                EXPECT_EQ(chosen.data().toString(), QString::number(k.digit));
+            }
+        } else {
+            EXPECT_EQ(changed, QStringList());
+        }
+        if (k.shift && k.numLock && grades) {
+            EXPECT_NE(chosen.data().toString(), QString::number(k.digit));
+        }
+        EXPECT_EQ(script.records().size(), card ? 1 : 0) << script.texts().join('|').toStdString();
+        const QModelIndex now = grid()->currentIndex();
+        if (act == KeypadAct::Nothing) {
+            EXPECT_EQ(RowAndColumn(now), RowAndColumn(chosen));
+        } else if (act == KeypadAct::Moves) {
+            const std::pair<int, int> step = k.key == Qt::Key_Down    ? std::pair{1, 0}
+                                             : k.key == Qt::Key_Up    ? std::pair{-1, 0}
+                                             : k.key == Qt::Key_Left  ? std::pair{0, -1}
+                                             : k.key == Qt::Key_Right ? std::pair{0, 1}
+                                                                      : std::pair{0, 0};
+            // An arrow to the next cell, where there is one.
+            const QModelIndex next =
+                chosen.sibling(chosen.row() + step.first, chosen.column() + step.second);
+            if (step != std::pair{0, 0}) {
+                EXPECT_EQ(RowAndColumn(now), RowAndColumn(next.isValid() ? next : chosen));
+            }
+        }
+        ASSERT_EQ(QApplication::focusWidget(), grid());
+        // The journal as it was, the chosen day chosen again, for the next key.
+        if (!changed.isEmpty()) resetData();
+        choose();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, JournalKeypad,
                          testing::Values(Journal::AttendanceLessons, Journal::AttendanceDays,
                                          Journal::Grades, Journal::GradesMonth,
                                          Journal::GradesFinal),

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 
 #include "db/SharedState.h"
 #include "support/DbFixture.h"
@@ -25,6 +26,13 @@ void MainWindowFixture::TearDown() {
 }
 
 void MainWindowFixture::showWindow() { window_->showPlaced(); }
+
+void MainWindowFixture::showAtLaptopSize() {
+    window_->resize(1366, 768);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ProcessEvents();
+}
 
 QAction* MainWindowFixture::action(const char* name) const {
     return window_->commandAction(QString::fromLatin1(name));

@@ -23,6 +23,9 @@ protected:
     virtual void prepare() {}
     // Shows the new window: by default placed as the start-up places it.
     virtual void showWindow();
+    // Shows it instead at the size of a common laptop screen, the active window of the
+    // program.
+    void showAtLaptopSize();
 
     // A main-window command by its menu item name.
     QAction* action(const char* name) const;

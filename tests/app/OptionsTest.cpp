@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include "app/frmOption.h"
 #include "db/Options.h"
 #include "db/SharedState.h"
+#include "platform/Controls.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/SitePassword.h"
@@ -24,6 +27,7 @@
 #include "support/DbFixture.h"
 #include "support/FaultSweep.h"
 #include "support/MemorySecretStore.h"
+#include "support/PasteWays.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -324,6 +328,62 @@ TEST_F(OptionsTest, UnusableStoredHoursFallBackToTwo) {
     EXPECT_EQ(edit(&d, "Text12")->text(), QStringLiteral("2"));
 }
 
+// OK with nothing touched gives back what the dialog cannot show, as it is stored: a name
+// longer than its field (an older file's, another tool's) shown whole, dates it cannot
+// read, hours other than 1 and 2, an empty and a null detail; without a word. A box the
+// user empties is still stored as "нет", and a long name he shortens is stored so.
+TEST_F(OptionsTest, OkGivesBackWhatTheDialogCannotShow) {
+    QString name = QStringLiteral(
+        "Государственное бюджетное профессиональное образовательное учреждение «Северореченский "
+        "колледж имени основателя технического образования»");
+    while (name.size() < 122) name += QLatin1Char('!');
+    name.truncate(122);
+    ASSERT_TRUE(gDatabase->execute(
+        QStringLiteral("UPDATE RASP SET NAIM = ?, DATK = 'garbage', DATR = '38873.0', "
+                       "MNJ = 45, OTV_D = NULL, OTV_FIO = ''"),
+        {name}));
+    const auto stored = [] {
+        return gDatabase
+            ->scalar(QStringLiteral("SELECT quote(NAIM) || '|' || quote(DATK) || '|' || "
+                                    "quote(DATR) || '|' || quote(MNJ) || '|' || quote(OTV_D) "
+                                    "|| '|' || quote(OTV_FIO) || '|' || quote(DIR_D) FROM RASP"))
+            .toString();
+    };
+    const QString before = stored();
+    {
+        frmOption d;
+        EXPECT_EQ(edit(&d, "txtNaim")->text(), name);
+        EXPECT_EQ(edit(&d, "Text12")->text(), QStringLiteral("2"));
+        press(&d, "cmdOK");
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(script_.records().isEmpty());
+
+    frmOption d;
+    d.findChild<QTabBar*>(QStringLiteral("tbsOptions"))->setCurrentIndex(1);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QLineEdit* box = edit(&d, "txtNaim");
+    box->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Exclam);  // no room beyond what was loaded
+    EXPECT_EQ(box->text(), name);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QLineEdit* position = edit(&d, "txtRuk1(0)");
+    position->setFocus(Qt::OtherFocusReason);
+    position->selectAll();
+    QTest::keyClick(position, Qt::Key_Delete);
+    press(&d, "cmdOK");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    QStringList expected = before.split(QLatin1Char('|'));
+    expected[0] =
+        gDatabase->scalar(QStringLiteral("SELECT quote(?)"), {name.chopped(1)}).toString();
+    expected[6] = QStringLiteral("'нет'");
+    EXPECT_EQ(stored(), expected.join(QLatin1Char('|')));
+    EXPECT_TRUE(script_.records().isEmpty());
+}
+
 TEST_F(OptionsTest, UnsetWorkingDateOpensAsTodayAndIsStoredSo) {
     setRasp({{"DATR", QDate(2000, 1, 1)}});
     frmOption d;
@@ -511,6 +571,38 @@ TEST_F(OptionsTest, TabsShowTheirPages) {
     EXPECT_EQ(shown(), QStringList{QStringLiteral("picOptions(0)")});
     tabs->setCurrentIndex(2);
     EXPECT_EQ(shown(), QStringList{QStringLiteral("picOptions(4)")});
+}
+
+// Lines pasted into the institution's boxes (a name or an address copied from a letter,
+// with its line breaks of any kind) are stored as the one line each box shows, whichever
+// way they come in; the clipboard keeps what was copied.
+TEST_F(OptionsTest, LinesPastedIntoItsBoxesAreStoredAsOneLine) {
+    const QString lines = QStringLiteral(
+        "620000, г. Екатеринбург,\r\nул. Мира, 1\u2028корп. 2\v"
+        "каб. 3\u2029этаж 4\u0085вход\tсо двора\nи только");
+    const QString line = QStringLiteral(
+        "620000, г. Екатеринбург, ул. Мира, 1 корп. 2 каб. 3 этаж 4 вход со двора и только");
+    const std::pair<const char*, const char*> boxes[] = {
+        {"txtNaim", "NAIM"},       {"txtAdres", "ADR"},     {"txtRuk1(0)", "DIR_D"},
+        {"txtRuk1(1)", "DIR_FIO"}, {"txtDol1(2)", "OTV_D"}, {"txtDol1(3)", "OTV_FIO"}};
+    for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ContextMenu}) {
+        SCOPED_TRACE(PasteByName(way));
+        setRasp({{"NAIM", "Колледж"}, {"ADR", "ул. Ленина, 1"}});
+        QGuiApplication::clipboard()->setText(lines);
+        frmOption d;
+        d.findChild<QTabBar*>(QStringLiteral("tbsOptions"))->setCurrentIndex(1);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        ProcessEvents();
+        for (const auto& [box, field] : boxes) PasteWith(edit(&d, box), way);
+        EXPECT_TRUE(d.cmdOK_Click());
+        for (const auto& [box, field] : boxes) {
+            SCOPED_TRACE(box);
+            EXPECT_EQ(rasp(field).toString(), line.left(FieldSize(edit(&d, box))));
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), lines);
+        script_.clear();
+    }
 }
 
 // ---- the login prompt ----

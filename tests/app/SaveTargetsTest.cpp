@@ -1,7 +1,7 @@
 // Every save of the program into every kind of name it may meet: the PDF of a document,
 // the preview's print to a file, the workbook, "Сохранить как", the copy to a removable
-// disk, the archive and the restore, each into nothing, a file others read too (0644), a
-// file its group reads (0640, another group of the user's), a link to one, a link to no
+// disk, the archive, the restore and a new database, each into nothing, a file others read too
+// (0644), a file its group reads (0640, another group of the user's), a link to one, a link to no
 // file yet (also one whose text goes up with ".." from a folder reached through a link),
 // a link to a device, links in a circle, a FIFO, a folder, a read-only disk, the longest
 // name, a name typed without its extension beside a file that has it, and the working
@@ -12,7 +12,12 @@
 // before it replaces the file it will really write, and about no other; a file it
 // replaces keeps its permission bits and its group, a new one is its owner's only; what
 // it may not write stays as it was, and the message names it, before any question. A
-// database takes no name whose engine journal would not fit beside.
+// database takes no name whose engine journal would not fit beside. And what a crash of
+// the engine leaves beside a database's name (an earlier database with its journal, or
+// with its write-ahead log and the log's index, or either left without its database):
+// the file a command puts under that name is, when the engine next opens it, exactly the
+// database written, every page and index whole; a new database leaves an earlier one and
+// what is beside it as they were.
 #include <JlCompress.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,12 +28,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
 #include <QProcess>
@@ -39,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/frmDrive.h"
 #include "app/frmMain.h"
@@ -51,12 +59,13 @@
 #include "platform/Settings.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
+#include "support/FaultSweep.h"
 #include "support/PrintToFile.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-enum class Save { Pdf, PreviewPrint, Workbook, SaveAs, CopyToDisk, Archive, Restore };
+enum class Save { Pdf, PreviewPrint, Workbook, SaveAs, CopyToDisk, Archive, Restore, Create };
 
 struct SaveRow {
     Save save;
@@ -64,9 +73,14 @@ struct SaveRow {
 };
 
 const SaveRow kSaves[] = {
-    {Save::Pdf, "Pdf"},         {Save::PreviewPrint, "PreviewPrint"}, {Save::Workbook, "Workbook"},
-    {Save::SaveAs, "SaveAs"},   {Save::CopyToDisk, "CopyToDisk"},     {Save::Archive, "Archive"},
+    {Save::Pdf, "Pdf"},
+    {Save::PreviewPrint, "PreviewPrint"},
+    {Save::Workbook, "Workbook"},
+    {Save::SaveAs, "SaveAs"},
+    {Save::CopyToDisk, "CopyToDisk"},
+    {Save::Archive, "Archive"},
     {Save::Restore, "Restore"},
+    {Save::Create, "Create"},
 };
 
 enum class Kind {
@@ -87,6 +101,10 @@ enum class Kind {
     WorkingThroughLink,
     WorkingByHardLink,
     WorkingJournal,
+    EarlierWithJournal,
+    JournalAlone,
+    EarlierWithWriteAheadLog,
+    WriteAheadLogAlone,
 };
 
 const struct {
@@ -111,7 +129,62 @@ const struct {
     {Kind::WorkingThroughLink, "the working database through a link"},
     {Kind::WorkingByHardLink, "the working database by a hard link"},
     {Kind::WorkingJournal, "the working database's journal through a link"},
+    {Kind::EarlierWithJournal, "an earlier database with a leftover journal"},
+    {Kind::JournalAlone, "a leftover journal without its database"},
+    {Kind::EarlierWithWriteAheadLog,
+     "an earlier database with a leftover write-ahead log and its index"},
+    {Kind::WriteAheadLogAlone, "a leftover write-ahead log and its index without their database"},
 };
+
+// What a crash leaves of a database's write beside it: its journal, or the write-ahead
+// log and its index of an engine in that mode.
+bool leftByACrash(Kind kind) {
+    return kind == Kind::EarlierWithJournal || kind == Kind::JournalAlone ||
+           kind == Kind::EarlierWithWriteAheadLog || kind == Kind::WriteAheadLogAlone;
+}
+bool earlierDatabase(Kind kind) {
+    return kind == Kind::EarlierWithJournal || kind == Kind::EarlierWithWriteAheadLog;
+}
+
+// Where the engine keeps what it has of a database's writes: its journal, its
+// write-ahead log and the log's index.
+QStringList engineFilesBeside(const QString& file) {
+    return {file + QStringLiteral("-journal"), file + QStringLiteral("-wal"),
+            file + QStringLiteral("-shm")};
+}
+
+// An earlier database (300 students of its own) as a run killed in the middle of a write
+// leaves it, with what the engine keeps of that write beside it: the file's content
+// and, by the suffix of its name, each file beside it.
+using FilesLeft = QMap<QString, QByteArray>;
+const FilesLeft& earlierLeftByACrash(bool writeAheadLog) {
+    static QMap<bool, FilesLeft> made;
+    if (made.contains(writeAheadLog)) return made[writeAheadLog];
+    const QString path = MakeCreatedOnlyFile(writeAheadLog ? QStringLiteral("earlier-wal.mdb")
+                                                           : QStringLiteral("earlier.mdb"));
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(path, false, &err);
+        EXPECT_TRUE(db) << err.description.toStdString();
+        if (db)
+            db->execute(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO SPSTUD (FAM, IM, IDG) SELECT 'Прежний ' || i, 'Студент', 1 FROM n"));
+    }
+    const QString sql =
+        QStringLiteral("UPDATE SPSTUD SET FAM = FAM || ' изменен' WHERE ID % 2 = 0");
+    if (writeAheadLog)
+        LeaveWriteAheadLog(path, sql);
+    else
+        LeaveInterruptedWrite(path, sql);
+    FilesLeft files;
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile f(path + suffix);
+        if (f.open(QIODevice::ReadOnly)) files[suffix] = f.readAll();
+    }
+    return made[writeAheadLog] = files;
+}
 
 const QString kOutputQuestion = QStringLiteral(
     "Открыть печатную форму для просмотра и печати? Нажмите \"Нет\", чтобы сохранить ее в "
@@ -282,6 +355,7 @@ protected:
         QFile::rename(onDisk, source_);
         working_ = OpenSampleDatabase(QStringLiteral("случай %1/").arg(number) + workingName);
         Exec(QStringLiteral("UPDATE RASP SET NAIM = ?"), {kSavedName});
+        students_ = Number(QStringLiteral("SELECT count(*) FROM SPSTUD"));
         gDbReady = true;
         SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), working_);
         window_ = std::make_unique<frmMain>();
@@ -415,6 +489,17 @@ protected:
             case Kind::WorkingJournal:
                 c->end = journal;
                 return ::symlink(QFile::encodeName(journal).constData(), at.constData()) == 0;
+            case Kind::EarlierWithJournal:
+            case Kind::JournalAlone:
+            case Kind::EarlierWithWriteAheadLog:
+            case Kind::WriteAheadLogAlone: {
+                const FilesLeft& files = earlierLeftByACrash(
+                    kind == Kind::EarlierWithWriteAheadLog || kind == Kind::WriteAheadLogAlone);
+                for (auto it = files.begin(); it != files.end(); ++it)
+                    if (!it.key().isEmpty() || earlierDatabase(kind))
+                        WriteTestFile(path + it.key(), it.value());
+                return !earlierDatabase(kind) || ::chmod(at.constData(), 0644) == 0;
+            }
         }
         return false;
     }
@@ -444,7 +529,7 @@ protected:
             // Planted at every name the archive may take in the next seconds; the kinds of
             // a name the user gives do not meet it.
             if (kind == Kind::ReadOnlyDisk || kind == Kind::NoExtension ||
-                kind == Kind::WorkingByName)
+                kind == Kind::WorkingByName || leftByACrash(kind))
                 return Skip{QStringLiteral("the archive takes a name of its own")};
             c->target = JoinPath(folder_, QStringLiteral("Архив"));
             QDir().mkpath(c->target);
@@ -471,6 +556,24 @@ protected:
         }
         if (kind == Kind::ReadOnlyDisk && save == Save::Restore)
             return Skip{QStringLiteral("the restore writes into the working database's folder")};
+        if (leftByACrash(kind) && isDocument(save))
+            return Skip{QStringLiteral("the engine keeps nothing beside a document")};
+        if (save == Save::Create) {
+            // The first free name of the program folder: beside an earlier database the
+            // next one, and the earlier one with what is left beside it stays as it was.
+            const QString first = JoinPath(folder_, QStringLiteral("tess0.mdb"));
+            if (!plant(kind, first, extension, c))
+                return Skip{QStringLiteral("cannot be made here"), true};
+            if (earlierDatabase(kind)) {
+                for (const QString& path : QStringList{first} + engineFilesBeside(first))
+                    if (QFileInfo::exists(path)) c->kept << path;
+                c->target = JoinPath(folder_, QStringLiteral("tess1.mdb"));
+            } else {
+                c->target = first;
+            }
+            c->given = c->end = c->target;
+            return std::nullopt;
+        }
 
         switch (save) {
             case Save::Pdf:
@@ -507,19 +610,18 @@ protected:
                 break;
             }
             case Save::Archive:
+            case Save::Create:
                 break;
         }
         c->given = c->target;
         if (kind == Kind::NoExtension) {
-            if (typed && save != Save::PreviewPrint) {
-                // Typed without the extension the save adds: the file that has it is the one
-                // written, and asked about.
+            if (typed) {
+                // Typed without the extension the save adds (in a file dialog or the print
+                // dialog): the file that has it is the one written, and asked about.
                 c->given = c->target.chopped(extension.size());
             } else {
-                // The name written has none (as typed in the print dialog, or as the working
-                // database or the copy has it); the file beside it that has one stays.
-                if (save == Save::PreviewPrint)
-                    c->given = c->target = c->target.chopped(extension.size());
+                // The name written has none (as the working database or the copy has it);
+                // the file beside it that has one stays.
                 const QString beside = c->target + extension;
                 WriteTestFile(beside, "an earlier file");
                 c->kept << beside;
@@ -530,7 +632,7 @@ protected:
         if (kind == Kind::WorkingByName) {
             // The working database named by another spelling: the documents get their
             // extension after it and write a file of their own.
-            if (isDocument(save) && save != Save::PreviewPrint) {
+            if (isDocument(save)) {
                 c->given = JoinPath(QFileInfo(c->target).path(), QFileInfo(working_).fileName());
                 c->target = c->given + extension;
             } else if (save != Save::Restore && save != Save::CopyToDisk) {
@@ -541,9 +643,9 @@ protected:
         if (!plant(kind, c->target, extension, c))
             return Skip{QStringLiteral("cannot be made here"), true};
 
-        const bool toWorking =
-            kind == Kind::WorkingThroughLink || kind == Kind::WorkingByHardLink ||
-            (kind == Kind::WorkingByName && (!isDocument(save) || save == Save::PreviewPrint));
+        const bool toWorking = kind == Kind::WorkingThroughLink ||
+                               kind == Kind::WorkingByHardLink ||
+                               (kind == Kind::WorkingByName && !isDocument(save));
         switch (kind) {
             case Kind::LinkToDevice:
                 c->reason = QStringLiteral("ссылка ведет на устройство ") +
@@ -584,16 +686,17 @@ protected:
 
         c->tooLong = longest && (save == Save::SaveAs || save == Save::Restore);
         const bool replaces = kind == Kind::SharedFile || kind == Kind::GroupFile ||
-                              kind == Kind::LinkToFile ||
-                              (kind == Kind::NoExtension && typed && save != Save::PreviewPrint) ||
+                              kind == Kind::LinkToFile || earlierDatabase(kind) ||
+                              (kind == Kind::NoExtension && typed) ||
                               (toWorking && save == Save::Restore);
         c->asked = !c->refused() && replaces;
         if (replaces) c->mode = kind == Kind::GroupFile ? 0640 : toWorking ? 0600 : 0644;
         return std::nullopt;
     }
 
-    // The command as the user gives it, with its file dialogs and questions answered.
-    void run(Save save, const Case& c) {
+    // The command as the user gives it, with its file dialogs and questions answered
+    // (unless the caller scripted them).
+    void run(Save save, const Case& c, bool answered = true) {
         // "Сводный отчет" from the report menu, "Печать" in the documents dialog.
         const auto printed = [this] {
             window_->runCommand(QStringLiteral("mnuotsvod"));
@@ -604,54 +707,74 @@ protected:
             ASSERT_TRUE(print);
             QTest::mouseClick(print, Qt::LeftButton);
         };
+        if (answered) answer(save, c);
+        switch (save) {
+            case Save::Pdf:
+            case Save::PreviewPrint:
+            case Save::Workbook:
+                printed();
+                break;
+            case Save::SaveAs:
+                window_->runCommand(QStringLiteral("mnuFileSaveAs"));
+                break;
+            case Save::CopyToDisk:
+                window_->runCommand(QStringLiteral("mnuFileSaveTo"));
+                break;
+            case Save::Restore:
+                if (!c.programFolder.isEmpty()) SetProgramFolder(c.programFolder);
+                window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+                break;
+            case Save::Archive:
+                window_->runCommand(QStringLiteral("mnuToolsArh"));
+                break;
+            case Save::Create:
+                window_->runCommand(QStringLiteral("mnuFileCr"));
+                break;
+        }
+    }
+
+    // The answers of a user who gives the case's name and replaces what is there.
+    void answer(Save save, const Case& c) {
         switch (save) {
             case Save::Pdf:
                 script_->answer(vbNo).answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
-                printed();
                 break;
             case Save::PreviewPrint: {
                 const QString target = c.given;
                 script_->answer(vbYes)
                     .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
                     .drive([target](QDialog* dialog) { printToFile(dialog, target); });
-                if (c.asked) script_->answer(vbYes);
-                printed();
                 break;
             }
             case Save::Workbook:
                 script_->answer(vbYes)
                     .drive([](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); })
                     .answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
-                printed();
                 break;
             case Save::SaveAs:
                 script_->answerText(c.given);
-                if (c.asked) script_->answer(vbYes);
-                window_->runCommand(QStringLiteral("mnuFileSaveAs"));
                 break;
             case Save::CopyToDisk:
                 script_->drive(pressOk);
-                if (c.asked) script_->answer(vbYes);
-                window_->runCommand(QStringLiteral("mnuFileSaveTo"));
                 break;
             case Save::Restore:
-                if (!c.programFolder.isEmpty()) SetProgramFolder(c.programFolder);
                 script_->drive(pressOk).answerText(source_);
-                if (c.asked) script_->answer(vbYes);
-                window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
                 break;
             case Save::Archive:
-                window_->runCommand(QStringLiteral("mnuToolsArh"));
+                break;
+            case Save::Create:
+                script_->answer(vbNo);  // without sample records
                 break;
         }
+        if (c.asked) script_->answer(vbYes);
     }
 
     // The messages and the status line the save should leave.
     QStringList expectedMessages(Save save, const Case& c) const {
         QStringList texts;
         if (isDocument(save)) texts << kOutputQuestion;
+        if (save == Save::Create)
+            texts << QStringLiteral("Заполнить новую базу данных примерами записей?");
         if (c.asked)
             texts << QStringLiteral("Файл ") + c.target +
                          (save == Save::Restore
@@ -699,6 +822,7 @@ protected:
                 break;
             }
             case Save::Archive:
+            case Save::Create:
                 break;
         }
         return texts;
@@ -733,6 +857,8 @@ protected:
                        c.target;
             case Save::Archive:
                 return QString();  // checked with the archive's own name
+            case Save::Create:
+                return QStringLiteral("Создана новая база данных: ") + c.target;
         }
         return QString();
     }
@@ -750,18 +876,53 @@ protected:
                 break;
             case Save::SaveAs:
                 EXPECT_EQ(workingName(), kSavedName);
+                expectWholeDatabase(path);
                 break;
             case Save::CopyToDisk:
                 EXPECT_EQ(nameIn(path), kSavedName);
+                expectWholeDatabase(path, false);
                 break;
             case Save::Restore:
                 EXPECT_EQ(workingName(), kDiskName);
+                expectWholeDatabase(path);
+                break;
+            case Save::Create:
+                expectWholeDatabase(path, true, 0);
+                EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT count(*) FROM MONTH")).toInt(),
+                          12);
                 break;
             case Save::Archive:
                 EXPECT_EQ(JlCompress::getFileList(path),
                           QStringList{QFileInfo(working_).fileName()});
                 break;
         }
+    }
+
+    // The database file at path as the engine opens it next (the working database is open
+    // already): every page and every index whole, with as many students as the working
+    // database has, the sample's (a new one without sample records, none); and nothing
+    // beside it that the engine would play into it.
+    void expectWholeDatabase(const QString& path, bool working = true,
+                             std::optional<qint64> students = std::nullopt) {
+        std::unique_ptr<Database> own;
+        Database* db = gDatabase.get();
+        if (!working) {
+            DbError err;
+            own = Database::open(path, false, &err);
+            ASSERT_TRUE(own) << err.description.toStdString();
+            db = own.get();
+        }
+        ASSERT_TRUE(db);
+        EXPECT_TRUE(IntegrityOk(*db)) << path.toStdString();
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM SPSTUD")).toLongLong(),
+                  students.value_or(students_));
+        const QStringList beside = engineFilesBeside(path);
+        QFile journal(beside.at(0));
+        char first = 0;
+        EXPECT_FALSE(journal.open(QIODevice::ReadOnly) && journal.getChar(&first) && first != 0)
+            << "a journal to play back";
+        EXPECT_FALSE(QFileInfo::exists(beside.at(1)));
+        EXPECT_FALSE(QFileInfo::exists(beside.at(2)));
     }
 
     // The settings record's name in the working database.
@@ -780,6 +941,7 @@ protected:
     QList<int> readers_;
     QStringList archivePlanted_;
     QStringList mounted_;
+    qint64 students_ = 0;  // in the working database, the sample's
 };
 
 }  // namespace
@@ -789,6 +951,8 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
     int number = 0;
     for (const auto& row : kKinds) {
         SCOPED_TRACE(row.name);
+        // A new database takes a name nothing has: the names a user gives never meet it.
+        if (save == Save::Create && row.kind != Kind::Nothing && !leftByACrash(row.kind)) continue;
         finish();
         SetProgramFolder(TestFolder());
         archivePlanted_.clear();
@@ -901,7 +1065,7 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
                 if (path == c.end || path == c.target) continue;
                 EXPECT_EQ(standing(path), before[path]) << path.toStdString();
             }
-            if (save == Save::SaveAs || save == Save::Restore) {
+            if (save == Save::SaveAs || save == Save::Restore || save == Save::Create) {
                 EXPECT_EQ(workingPath(), c.target);
             } else {
                 EXPECT_EQ(workingPath(), working_);
@@ -920,6 +1084,199 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, SaveTargets, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The saves that ask before they replace a file the user named: every one but the
+// archive and a new database, which take a name nothing has, and the restore, whose
+// question is whether the copy chosen on the disk is to replace the database of its name.
+std::vector<SaveRow> savesThatAsk() {
+    std::vector<SaveRow> rows;
+    for (const SaveRow& row : kSaves)
+        if (row.save != Save::Archive && row.save != Save::Restore && row.save != Save::Create)
+            rows.push_back(row);
+    return rows;
+}
+
+class SaveAgain : public SaveTargets {};
+
+void pressEscape(QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }
+
+QStringList modalDialogsOf(const PromptScript& script) {
+    QStringList result;
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::Modal) result << r.dialogObjectName;
+    return result;
+}
+
+}  // namespace
+
+// "Нет" to the question whether to replace a file brings the user back to where he chose
+// it, as the desktop's own save dialogs do: the file dialog in the same folder with the
+// name he typed (the copy to a disk: the drive chooser with the drive chosen; the
+// preview's print: its print dialog, still open with the name typed), where another
+// name is written; Escape there ends the save with nothing written. The earlier file
+// stays as it was either way. The question names the file the save writes, a typed
+// name with its extension; a name typed without a folder in the print dialog goes into
+// "Документы", which it proposes.
+TEST_P(SaveAgain, NoToTheQuestionGoesBackToTheDialog) {
+    const Save save = GetParam().save;
+    const QString extension = extensionOf(save);
+    int number = 0;
+    for (const bool another : {true, false}) {
+        SCOPED_TRACE(another ? "another name" : "Escape");
+        finish();
+        SetProgramFolder(TestFolder());
+        start(++number, QStringLiteral("work.mdb"));
+        const QString documents = JoinPath(folder_, QStringLiteral("Документы"));
+        QString firstTyped, secondTyped, first, second;
+        const QString disk2 = JoinPath(folder_, QStringLiteral("usb2"));
+        switch (save) {
+            case Save::PreviewPrint:
+                firstTyped = QStringLiteral("ведомость");
+                secondTyped = QStringLiteral("итог");
+                first = JoinPath(documents, firstTyped + extension);
+                second = JoinPath(documents, secondTyped + extension);
+                break;
+            case Save::Pdf:
+            case Save::Workbook:
+            case Save::SaveAs: {
+                const QString folder =
+                    save == Save::SaveAs ? JoinPath(folder_, QStringLiteral("Копии")) : documents;
+                firstTyped = JoinPath(folder, QStringLiteral("ведомость"));
+                secondTyped = JoinPath(folder, QStringLiteral("итог"));
+                first = firstTyped + extension;
+                second = secondTyped + extension;
+                break;
+            }
+            case Save::CopyToDisk:
+                QDir().mkpath(disk2);
+                firstTyped = disk_;
+                secondTyped = disk2;
+                first = JoinPath(disk_, QStringLiteral("work.mdb"));
+                second = JoinPath(disk2, QStringLiteral("work.mdb"));
+                break;
+            case Save::Archive:
+            case Save::Restore:
+            case Save::Create:
+                FAIL();
+        }
+        WriteTestFile(first, "an earlier file");
+        const QByteArray earlier = FileHash(first);
+        SetDriveLister([this, disk2] {
+            return QList<DriveEntry>{{disk_, QStringLiteral("USB"), true},
+                                     {disk2, QStringLiteral("USB 2"), true}};
+        });
+
+        // What the dialog shows when it comes back, and the way the user leaves it.
+        QString shownAgain;
+        bool printDialogOpen = false;
+        const auto fileDialogs = [&] {
+            script_->answerText(firstTyped).answer(vbNo);
+            if (another)
+                script_->answerText(secondTyped);
+            else
+                script_->cancel();
+        };
+        switch (save) {
+            case Save::Pdf:
+                script_->answer(vbNo);
+                fileDialogs();
+                break;
+            case Save::Workbook:
+                script_->answer(vbYes).drive(
+                    [](QDialog* preview) { pressOnToolbar(preview, "keyExtra"); });
+                fileDialogs();
+                break;
+            case Save::SaveAs:
+                fileDialogs();
+                break;
+            case Save::PreviewPrint:
+                script_->answer(vbYes)
+                    .drive([](QDialog* preview) { pressOnToolbar(preview, "keyPrint"); })
+                    .drive([&](QDialog* dialog) {
+                        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                        ASSERT_TRUE(file);
+                        // Proposed: the form's title in "Документы".
+                        EXPECT_EQ(QFileInfo(file->text()).absolutePath(), documents);
+                        EXPECT_TRUE(file->text().endsWith(QStringLiteral(".pdf")))
+                            << file->text().toStdString();
+                        QDialogButtonBox* buttons = ChoosePrintToFile(dialog, firstTyped);
+                        ASSERT_TRUE(buttons);
+                        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                        printDialogOpen = dialog->isVisible();
+                        shownAgain = file->text();
+                        if (!printDialogOpen) return;
+                        if (!another) return pressEscape(dialog);
+                        file->setText(secondTyped);
+                        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                    })
+                    .answer(vbNo);
+                break;
+            case Save::CopyToDisk:
+                script_->drive(pressOk).answer(vbNo).drive([&](QDialog* d) {
+                    auto* drives = d->findChild<QComboBox*>(QStringLiteral("Drive1"));
+                    ASSERT_TRUE(drives);
+                    shownAgain = drives->currentData().toString();
+                    if (!another) return pressEscape(d);
+                    drives->setCurrentIndex(drives->findData(disk2));
+                    pressOk(d);
+                });
+                break;
+            case Save::Archive:
+            case Save::Restore:
+            case Save::Create:
+                break;
+        }
+        run(save, Case{}, false);
+
+        QStringList messages;
+        QStringList dialogsShown;
+        for (const PromptRecord& r : script_->records()) {
+            if (r.kind == PromptKind::MessageBox) messages << r.text;
+            if (r.kind == PromptKind::SaveFile) dialogsShown << r.defaultText;
+        }
+        QStringList expected;
+        if (isDocument(save)) expected << kOutputQuestion;
+        expected << QStringLiteral("Файл ") + first +
+                        QStringLiteral(" уже существует. Заменить его?");
+        if (save == Save::CopyToDisk && another)
+            expected << QStringLiteral("База данных скопирована в файл ") + second +
+                            QLatin1Char('.');
+        EXPECT_EQ(messages, expected);
+        switch (save) {
+            case Save::PreviewPrint:
+                EXPECT_TRUE(printDialogOpen);
+                EXPECT_EQ(shownAgain, firstTyped);
+                break;
+            case Save::CopyToDisk:
+                EXPECT_EQ(modalDialogsOf(*script_),
+                          (QStringList{QStringLiteral("frmDrive"), QStringLiteral("frmDrive")}));
+                EXPECT_EQ(shownAgain, disk_);
+                break;
+            default:
+                ASSERT_EQ(dialogsShown.size(), 2);
+                EXPECT_EQ(dialogsShown[1], firstTyped);
+                break;
+        }
+        EXPECT_EQ(FileHash(first), earlier);
+        if (another) {
+            expectNewContent(save, second);
+            Case written;
+            written.target = second;
+            EXPECT_EQ(window_->statusText(), expectedStatus(save, written));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(second));
+            EXPECT_EQ(window_->statusText(), QString());
+            EXPECT_EQ(workingPath(), working_);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveAgain, testing::ValuesIn(savesThatAsk()),
                          [](const testing::TestParamInfo<SaveRow>& info) {
                              return std::string(info.param.name);
                          });

@@ -18,7 +18,6 @@
 
 #include "MainWindowFixture.h"
 #include "app/frmMain.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "attendance/frmHPosStudPer.h"
@@ -31,6 +30,7 @@
 #include "import/Form1.h"
 #include "import/frmImport.h"
 #include "platform/Database.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "reports/LView.h"
@@ -121,12 +121,7 @@ protected:
         SaveSetting("User", "optr", "0");
         SaveSetting("User", "ListIndexStud", "0");
     }
-    void showWindow() override {
-        window_->resize(1366, 768);
-        window_->show();
-        QApplication::setActiveWindow(window_.get());
-        ProcessEvents();
-    }
+    void showWindow() override { showAtLaptopSize(); }
 
 public:
     // A window brought to the front by its menu command, as the user does.

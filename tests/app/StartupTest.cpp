@@ -14,11 +14,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "app/Startup.h"
 #include "app/frmMain.h"
@@ -37,6 +34,7 @@
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/FakeOpener.h"
+#include "support/FifoWatchdog.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestSupport.h"
 
@@ -323,52 +321,6 @@ struct IconCase {
 
 class IconFileAtStart : public StartupTest, public testing::WithParamInterface<IconCase> {};
 
-// A FIFO nobody reads would hold the start for good: were the start to open one, a
-// watchdog reads it after a while, so that the test ends and says what was written.
-class FifoWatchdog {
-public:
-    explicit FifoWatchdog(QString fifo) : fifo_(std::move(fifo)) {
-        thread_ = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (done_.wait_for(lock, std::chrono::seconds(20), [this] { return stopped_; })) return;
-            const int fd =
-                ::open(QFile::encodeName(fifo_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0) return;
-            unblocked_ = true;
-            for (int i = 0; i < 200; ++i) {
-                char buffer[4096];
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0) read_ += n;
-                if (n == 0 && read_ > 0) break;
-                lock.unlock();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                lock.lock();
-            }
-            ::close(fd);
-        });
-    }
-    ~FifoWatchdog() { stop(); }
-    void stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
-        }
-        done_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-    bool unblocked() const { return unblocked_; }
-    qint64 read() const { return read_; }
-
-private:
-    QString fifo_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    bool stopped_ = false;
-    bool unblocked_ = false;
-    qint64 read_ = 0;
-};
-
 // The start writes the main window's icon into "1.gif" of the data folder, over an
 // earlier file (or into the file a link of that name leads to); a FIFO, a folder, or a
 // link to a FIFO under that name is left as it was, and the start goes on as usual.
@@ -408,14 +360,14 @@ TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
     }
     struct stat before {};
     ::lstat(QFile::encodeName(icon).constData(), &before);
-    FifoWatchdog watchdog(target);
+    FifoWatchdog watchdog(target, std::chrono::seconds(20));
 
     PromptScript script;
     script.answer(0);  // the splash
     ASSERT_EQ(Main(), StartupResult::MainWindowShown);
     watchdog.stop();
-    EXPECT_FALSE(watchdog.unblocked())
-        << "the start waited on the FIFO and wrote " << watchdog.read() << " bytes into it";
+    EXPECT_FALSE(watchdog.acted())
+        << "the start waited on the FIFO and wrote " << watchdog.bytesRead() << " bytes into it";
     EXPECT_EQ(script.texts().size(), 1) << script.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_NE(TheMainWindow(), nullptr);
     EXPECT_TRUE(TheMainWindow()->isVisible());
@@ -460,12 +412,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, IconFileAtStart,
 
 QString soundWorkCopy(const QString& name);
 
-enum class SettingsDamage { Garbage, Truncated, Empty };
+enum class SettingsDamage {
+    Garbage,
+    Truncated,
+    Empty,
+    CutAfterALine,
+    CutInsideTheHash,
+    EarlierVersionCutInsideTheHash,
+};
 
 struct DamageCase {
     const char* name;
     SettingsDamage damage;
+    const char* told;  // the damage as the question names it
 };
+
+const char* const kUnreadable = "прочитать его не удалось";
+const char* const kCutShort = "он записан не полностью";
+const char* const kHashCut = "пароль программы записан в нем не полностью";
+
+// The settings file as an earlier version of the program wrote it: the same lines,
+// without the comments this one adds at its beginning and its end.
+QByteArray asAnEarlierVersionWrote(const QByteArray& whole) {
+    QByteArray earlier;
+    for (const QByteArray& line : whole.split('\n'))
+        if (!line.isEmpty() && !line.startsWith(';')) earlier += line + '\n';
+    return earlier;
+}
 
 class DamagedSettings : public StartupTest, public testing::WithParamInterface<DamageCase> {
 protected:
@@ -498,6 +471,22 @@ protected:
                 break;
             case SettingsDamage::Empty:
                 break;
+            case SettingsDamage::CutAfterALine:
+                // Everything after "AppClose=0", the password among it.
+                damaged = whole.left(whole.indexOf("AppClose=0") + 11);
+                EXPECT_TRUE(damaged.endsWith("AppClose=0\n"));
+                break;
+            case SettingsDamage::CutInsideTheHash:
+                damaged = whole.left(whole.indexOf("Passw=\"pbkdf2-sha") + 17);
+                EXPECT_TRUE(damaged.endsWith("Passw=\"pbkdf2-sha"));
+                break;
+            case SettingsDamage::EarlierVersionCutInsideTheHash: {
+                const QByteArray earlier = asAnEarlierVersionWrote(whole);
+                // In the salt: the value still reads, as a hash no password matches.
+                damaged = earlier.left(earlier.indexOf("Passw=\"pbkdf2-sha") + 30);
+                EXPECT_TRUE(damaged.contains("Passw=\"pbkdf2-sha256$"));
+                break;
+            }
         }
         WriteTestFile(SettingsFilePath(), damaged);
         return damaged;
@@ -510,11 +499,10 @@ protected:
     }
 };
 
-QString damagedQuestion(const QString& aside) {
+QString damagedQuestion(const QString& aside, const char* told) {
     return QStringLiteral("Файл настроек программы ") + SettingsFilePath() +
-           QStringLiteral(
-               " поврежден: прочитать его не удалось. Программа сохранит его под именем ") +
-           aside +
+           QStringLiteral(" поврежден: ") + QString::fromUtf8(told) +
+           QStringLiteral(". Программа сохранит его под именем ") + aside +
            QStringLiteral(
                " и начнет работу с новыми настройками. Если для запуска программы был "
                "установлен пароль, он хранился в этом файле: программа откроется без "
@@ -559,7 +547,7 @@ TEST_P(DamagedSettings, AreNamedKeptAsideAndNoDatabaseIsMadeUnasked) {
             asked.text.mid(from, asked.text.indexOf(QStringLiteral(" и "), from) - from);
         EXPECT_TRUE(aside.startsWith(SettingsFilePath() + QStringLiteral(".damaged-")))
             << aside.toStdString();
-        EXPECT_EQ(asked.text, damagedQuestion(aside));
+        EXPECT_EQ(asked.text, damagedQuestion(aside, GetParam().told));
         EXPECT_EQ(asked.buttons, vbYesNo);
         EXPECT_EQ(asked.defaultButton, vbDefaultButton2);
         EXPECT_EQ(asked.icon, vbExclamation);
@@ -619,13 +607,95 @@ TEST_P(DamagedSettings, AreNamedKeptAsideAndNoDatabaseIsMadeUnasked) {
     EXPECT_EQ(FileHash(working), workingBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedSettings,
-                         testing::Values(DamageCase{"Garbage", SettingsDamage::Garbage},
-                                         DamageCase{"Truncated", SettingsDamage::Truncated},
-                                         DamageCase{"Empty", SettingsDamage::Empty}),
-                         [](const testing::TestParamInfo<DamageCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedSettings,
+    testing::Values(DamageCase{"Garbage", SettingsDamage::Garbage, kUnreadable},
+                    DamageCase{"Truncated", SettingsDamage::Truncated, kUnreadable},
+                    DamageCase{"Empty", SettingsDamage::Empty, kUnreadable},
+                    DamageCase{"CutAfterALine", SettingsDamage::CutAfterALine, kCutShort},
+                    DamageCase{"CutInsideTheHash", SettingsDamage::CutInsideTheHash, kCutShort},
+                    DamageCase{"EarlierVersionCutInsideTheHash",
+                               SettingsDamage::EarlierVersionCutInsideTheHash, kHashCut}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The settings file with a program password, cut at every byte, as a full disk or a crash
+// of the file system may leave it: every start either asks the password, and takes the
+// right one, or names the file damaged and asks before it goes on without it. None opens
+// without the password unasked, and none refuses the password the user set. The file as
+// this version writes it is cut anywhere from its section "User" on; the one an earlier
+// version wrote, without the lines that mark its beginning and end, anywhere in the
+// stored hash once it has its name ("pbkdf2"): a shorter value is told from a password
+// by nothing.
+TEST_F(StartupTest, ASettingsFileCutAnywhereNeverOpensWithoutThePasswordUnasked) {
+    // A working database that is gone: a start past the password ends at the choice of
+    // another, quickly.
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), TestFile(QStringLiteral("нет.mdb")));
+    SaveSettings(QStringLiteral("Settings"), {{QStringLiteral("MainLeft"), QStringLiteral("120")},
+                                              {QStringLiteral("Tool0"), QStringLiteral("true")}});
+    SaveSettings(QStringLiteral("User"),
+                 {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                  {QStringLiteral("IsOurHelp"), QStringLiteral("0")},
+                  {QStringLiteral("Passw"), HashPassword(QStringLiteral("Abc"))}});
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const QByteArray earlier = asAnEarlierVersionWrote(written);
+    const QString damagedHead = QStringLiteral("Файл настроек программы ") + SettingsFilePath() +
+                                QStringLiteral(" поврежден: ");
+
+    const struct {
+        const char* name;
+        QByteArray whole;
+        qsizetype from;
+    } files[] = {
+        {"as this version writes it", written, written.indexOf("[User]")},
+        {"as an earlier version wrote it", earlier, earlier.indexOf("pbkdf2") + 6},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_GE(f.from, 0);
+        int asked = 0;
+        for (qsizetype cut = f.from; cut <= f.whole.size(); ++cut) {
+            const QByteArray left = f.whole.left(cut);
+            SCOPED_TRACE(left.mid(f.from).toStdString());
+            WriteTestFile(SettingsFilePath(), left);
+            bool passwordAsked = false;
+            {
+                // Every question takes its default ("Нет"), every dialog is cancelled.
+                PromptScript script;
+                const StartupResult result = Main();
+                passwordAsked = modalDialogs(script).contains(QStringLiteral("frmLogin"));
+                if (passwordAsked) {
+                    EXPECT_EQ(result, StartupResult::PasswordNotGiven);
+                } else {
+                    ASSERT_GE(script.records().size(), 1);
+                    EXPECT_TRUE(script.records()[0].text.startsWith(damagedHead))
+                        << script.texts().join(QLatin1Char('|')).toStdString();
+                    EXPECT_EQ(result, StartupResult::DamagedSettingsKept);
+                    QFile kept(SettingsFilePath());
+                    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                    EXPECT_EQ(kept.readAll(), left);
+                }
+                EXPECT_EQ(TheMainWindow(), nullptr);
+            }
+            if (!passwordAsked) continue;
+            ++asked;
+            // The password set before is taken, and the start goes on.
+            PromptScript script;
+            script.answer(0).drive([](QDialog* d) {
+                d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))
+                    ->setText(QStringLiteral("Abc"));
+                d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+            });
+            EXPECT_EQ(Main(), StartupResult::DatabaseFailed);
+            EXPECT_FALSE(
+                script.texts().contains(QStringLiteral("Неверный пароль, введите заново!")));
+        }
+        // The whole file is sound, also without the lines this version adds.
+        EXPECT_GE(asked, 1);
+    }
+}
 
 // What the settings hold, and what the data folder holds, before a start that finds no
 // working database named: only the very first start (no settings file at all), or a
@@ -1008,6 +1078,7 @@ TEST_F(StartupTest, ADamagedDatabaseMayGiveWayToAnotherFileTheUserPicks) {
     EXPECT_EQ(newDatabaseFiles(), 0);
 }
 
+// The data folder (no database file, nor a file in use) is named, with the cause.
 TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
     // The database in the data folder, which became read-only; no start has made its
     // lock file there yet.
@@ -1030,9 +1101,8 @@ TEST_F(StartupTest, ADataFolderThisUserMayNotWriteIsToldAsSuchNotAsAFileInUse) {
     EXPECT_EQ(result, StartupResult::DatabaseFailed);
     ASSERT_EQ(script.records().size(), 2) << script.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script.records()[1].text,
-              QStringLiteral("Нет прав на запись в файл базы данных ") + path +
-                  QStringLiteral(" или в его папку. Без записи программа не может открыть эту "
-                                 "базу данных."));
+              QStringLiteral("Нет прав на запись в папку данных программы ") + data +
+                  QStringLiteral(". Без записи в эту папку программа не может начать работу."));
     EXPECT_EQ(script.records()[1].icon, vbCritical);
     EXPECT_EQ(TheMainWindow(), nullptr);
     EXPECT_FALSE(gDatabase);

@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(DayCardTest, FillShowsEachStoredRowOnceAndSaveReplacesWhatItShowed) {
+TEST_F(DayCardTest, FillShowsEachStoredRowOnceAndSaveReplacesTheLessonsChanged) {
     const quint64 before = gDatabase->statementCount();
     DayCard card = DayCard::Load(*gDatabase, false, keys_.borisova, kDay, 0);
     EXPECT_EQ(gDatabase->statementCount() - before, 3u);
@@ -77,7 +77,9 @@ TEST_F(DayCardTest, FillShowsEachStoredRowOnceAndSaveReplacesWhatItShowed) {
     QString error;
     ASSERT_TRUE(ApplyDayCardSave(*gDatabase, keys_.borisova, kDay, card.savePlan(), &error))
         << error.toStdString();
-    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/2:0/2"));
+    // Algebra is written anew; the physics row and the whole-day row, left as they were
+    // loaded, stay as they are stored.
+    EXPECT_EQ(PosRowsOf(keys_.borisova, kDay), QStringLiteral("-/1/-:0/2 1/1/0:1/1 2/2/-:0/2"));
 }
 
 // A one-subject card stores its subject's day without a lesson number; the card of all
@@ -355,6 +357,11 @@ TEST_F(DayCardTest, AFailedSaveLeavesTheRowsAndKeepsTheCardOpen) {
     EXPECT_EQ(card.HF1->item(4, 3)->text(), QStringLiteral("2"));  // the whole-day row
     EXPECT_EQ(card.HF1->item(5, 3)->text(), QStringLiteral("4"));  // totals
     EXPECT_EQ(card.HF1->item(5, 4)->text(), QStringLiteral("1"));
+    // Her physics hours are changed, so that the save writes its lesson.
+    card.HF1->setFocus();
+    card.HF1->setCurrentCell(3, 3);
+    QTest::keyClick(card.HF1, Qt::Key_Space);
+    EXPECT_EQ(card.HF1->item(3, 3)->text(), QStringLiteral("1"));
     PromptScript script;
     card.Command1->click();
     ProcessEvents();

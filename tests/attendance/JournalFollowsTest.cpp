@@ -14,9 +14,9 @@
 
 #include "AttendanceFixture.h"
 #include "app/frmOption.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "db/SharedState.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "support/TestSupport.h"

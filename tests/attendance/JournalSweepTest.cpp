@@ -23,12 +23,12 @@
 #include <memory>
 
 #include "AttendanceFixture.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "attendance/frmHPosStudPer.h"
 #include "db/SharedState.h"
 #include "platform/Database.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "support/DbFixture.h"

@@ -10,11 +10,11 @@
 #include <QToolBar>
 
 #include "AttendanceFixture.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/PosMarking.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "db/SharedState.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "support/DbFixture.h"

@@ -15,10 +15,10 @@
 
 #include "AttendanceFixture.h"
 #include "app/frmMain.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "attendance/frmHPosStud.h"
 #include "db/SharedState.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "support/DbFixture.h"
 #include "support/TestSupport.h"

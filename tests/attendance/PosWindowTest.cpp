@@ -19,9 +19,9 @@
 #include <functional>
 
 #include "AttendanceFixture.h"
-#include "attendance/FrozenGrid.h"
 #include "attendance/frmHPos.h"
 #include "db/SharedState.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/TextFit.h"

@@ -357,6 +357,18 @@ TEST_F(OptionsStore, OpeningStoresTodayForAWorkingDateThatIsNotSet) {
         EXPECT_EQ(o.workDate, settled);
     }
 
+    // A value another tool wrote that reads as no date is worked on as today and kept.
+    for (const QString& unreadable : {QStringLiteral("38873.0"), QStringLiteral("garbage")}) {
+        ASSERT_TRUE(gDatabase->execute(QStringLiteral("UPDATE RASP SET DATR = ?"), {unreadable}));
+        EXPECT_EQ(SettleSettingsRecord(gDatabase.get()), std::optional<QDate>(today))
+            << unreadable.toStdString();
+        EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT DATR FROM RASP")).toString(),
+                  unreadable);
+        Options o;
+        ASSERT_TRUE(ReadSettingsRecord(gDatabase.get(), o));
+        EXPECT_EQ(o.workDate, today);
+    }
+
     // An empty table gets its one row first.
     ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM RASP")));
     EXPECT_EQ(SettleSettingsRecord(gDatabase.get()), std::optional<QDate>(today));

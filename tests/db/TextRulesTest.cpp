@@ -133,3 +133,94 @@ TEST(TextRules, ATextIsTrimmedOfTheBlanksAndFormatCharactersAtItsEnds) {
         EXPECT_EQ(TrimmedText(end.text), QString());
     }
 }
+
+// The trim takes nothing that belongs to the visible character beside it: a flag's tags
+// after the black flag, a variation selector, a keycap, the joiners inside a sequence of
+// pictographs, the joiner that asks for an Indic letter's half form, and the signs placed
+// before the digits they span; blanks and what shows nothing beyond them still go.
+TEST(TextRules, TheTrimKeepsWhatBelongsToAVisibleCharacterWhole) {
+    const QString england =
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+    const QString scotland =
+        QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
+    const QString heart = QStringLiteral("\u2764\uFE0F");
+    const QString keycap = QStringLiteral("1\uFE0F\u20E3");
+    const QString coder = QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    const QString rainbow = QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString halfForm = QStringLiteral("\u0915\u094D\u200D");  // क्‍
+    const QString number = QStringLiteral("\u0600\u0661\u0662");    // the number sign, ١٢
+    const struct {
+        const char* name;
+        QString text;
+        QString trimmed;
+    } cases[] = {
+        {"England's flag at the end", QStringLiteral("Сборная ") + england,
+         QStringLiteral("Сборная ") + england},
+        {"England's flag at the start", england + QStringLiteral(" Сборная"),
+         england + QStringLiteral(" Сборная")},
+        {"Scotland's flag between blanks",
+         QStringLiteral(" \t") + scotland + QStringLiteral("\u00A0"), scotland},
+        {"a flag before what shows nothing",
+         QStringLiteral("Клуб ") + england + QStringLiteral("\u200B \uFEFF"),
+         QStringLiteral("Клуб ") + england},
+        {"a variation selector at the end", QStringLiteral("Любовь ") + heart,
+         QStringLiteral("Любовь ") + heart},
+        {"a variation selector at the start", heart + QStringLiteral(" Любовь"),
+         heart + QStringLiteral(" Любовь")},
+        {"a keycap at the end", QStringLiteral("Кабинет ") + keycap,
+         QStringLiteral("Кабинет ") + keycap},
+        {"a keycap at the start", keycap + QStringLiteral(" этаж"),
+         keycap + QStringLiteral(" этаж")},
+        {"joined pictographs at the end", QStringLiteral("Программист ") + coder,
+         QStringLiteral("Программист ") + coder},
+        {"joined pictographs at the start", family + QStringLiteral(" Семья"),
+         family + QStringLiteral(" Семья")},
+        {"a joined flag with blanks", QStringLiteral(" ") + rainbow + QStringLiteral(" "), rainbow},
+        {"a half form at the end", QStringLiteral("नाम ") + halfForm,
+         QStringLiteral("नाम ") + halfForm},
+        {"a number sign at the start", number + QStringLiteral(" руб."),
+         number + QStringLiteral(" руб.")},
+        {"a number sign after blanks", QStringLiteral("\u200B ") + number, number},
+        {"a number sign alone at the end", QStringLiteral("Знак \u0600"),
+         QStringLiteral("Знак \u0600")},
+        {"a joiner after a letter goes", QStringLiteral("Ким\u200D"), QStringLiteral("Ким")},
+        {"tags after a letter go", QStringLiteral("Ким\U000E0067\U000E007F"),
+         QStringLiteral("Ким")},
+        {"a joiner before a letter goes", QStringLiteral("\u200DКим"), QStringLiteral("Ким")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrimmedText(c.text), c.trimmed);
+    }
+}
+
+// Names meet by one key: every kind of blank is the blank, what shows nothing between
+// letters is nothing, letter case does not count; the ends go as the trim takes them.
+// What the reader tells apart stays apart.
+TEST(TextRules, NamesMeetByOneKeyWhateverUnseenCharactersTheyCarry) {
+    const QStringList names = {QStringLiteral("Кукушкина В.С."), QStringLiteral("П 11"),
+                               QStringLiteral("Русский язык"), QStringLiteral("09.02.07")};
+    for (const TextInside& inside : TextInsides()) {
+        SCOPED_TRACE(inside.name);
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            const QString carried = WithInside(inside, name);
+            EXPECT_NE(carried, name);
+            EXPECT_EQ(NameKey(carried), NameKey(name));
+            EXPECT_EQ(NameKey(carried.toUpper()), NameKey(name));
+        }
+    }
+    EXPECT_EQ(NameKey(QStringLiteral("Кукушкина\u00A0В.С.")), QStringLiteral("кукушкина в.с."));
+    EXPECT_EQ(NameKey(QStringLiteral(" П\u200B 11\u2060")), QStringLiteral("п 11"));
+    const std::pair<const char*, const char*> apart[] = {
+        {"П 11", "П 12"}, {"П 11", "П11"}, {"П 11", "П  11"}, {"Иванов", "Иванова"}, {"Ё", "Е"},
+    };
+    for (const auto& [a, b] : apart)
+        EXPECT_NE(NameKey(QString::fromUtf8(a)), NameKey(QString::fromUtf8(b))) << a << " " << b;
+    const QString flag = QStringLiteral("\U0001F3F4");
+    EXPECT_NE(
+        NameKey(QStringLiteral("Клуб ") + flag),
+        NameKey(QStringLiteral("Клуб ") + flag +
+                QStringLiteral("\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F")));
+}

@@ -12,6 +12,7 @@
 #include "grades/UspStats.h"
 #include "platform/Database.h"
 #include "support/TestSupport.h"
+#include "support/TypedKeys.h"
 
 namespace {
 
@@ -84,8 +85,6 @@ TEST(GradeKeys, DigitsAreKnownByThePhysicalKey) {
         {"keypad 4", Qt::Key_4, pad, 83, 0xffb4, numLock, GradeKeyAction::Enter, 4},
         {"keypad 5", Qt::Key_5, pad, 84, 0xffb5, numLock, GradeKeyAction::Enter, 5},
         {"keypad 0", Qt::Key_0, pad, 90, 0xffb0, numLock, GradeKeyAction::Enter, -1},
-        {"Shift+keypad 5, Num Lock on", Qt::Key_Clear, pad | Qt::ShiftModifier, 84, 0xff9d,
-         shift | numLock, GradeKeyAction::Enter, 5},
         {"keypad 2, Num Lock off: Down", Qt::Key_Down, pad, 88, 0xff99, 0, GradeKeyAction::Stats,
          0},
         {"З, RU", 0x0417, Qt::NoModifier, 33, 0x6da, 0, GradeKeyAction::Enter, 1},
@@ -96,6 +95,38 @@ TEST(GradeKeys, DigitsAreKnownByThePhysicalKey) {
         const GradeKeyCommand got = GradeKeyFor(e);
         EXPECT_EQ(int(got.action), int(c.action)) << c.what;
         EXPECT_EQ(got.code, c.code) << c.what;
+    }
+}
+
+// Every key of the keypad, with and without Shift, Num Lock on and off, as the desktop
+// sends it: a key acts by what it is then. Its digit where it types one (Num Lock on
+// without Shift, or off with Shift); where it is its other key, that key: the arrows
+// move (and recompute the figures), Delete clears, Insert, Home, End, the pages and the
+// key between the arrows enter nothing; Shift with a keypad digit under Num Lock is
+// never the digit.
+TEST(GradeKeys, KeypadKeysActAsWhatTheDesktopSendsThem) {
+    for (const KeypadKey& k : KeypadKeys()) {
+        SCOPED_TRACE(k.name.toStdString());
+        GradeKeyAction action = GradeKeyAction::None;
+        int code = 0;
+        if (k.digit == 0 || (k.digit < 0 && k.key == Qt::Key_Delete)) {
+            action = GradeKeyAction::Enter;
+            code = kGradeClear;
+        } else if (k.digit >= 2 && k.digit <= 5) {
+            action = GradeKeyAction::Enter;
+            code = k.digit;
+        } else if (k.digit < 0 && (k.key == Qt::Key_Left || k.key == Qt::Key_Right ||
+                                   k.key == Qt::Key_Up || k.key == Qt::Key_Down)) {
+            action = GradeKeyAction::Stats;
+        }
+        if (k.shift && k.numLock) {
+            ASSERT_EQ(k.digit, -1);
+        }
+        const QKeyEvent e(QEvent::KeyPress, k.key, k.modifiers, k.scanCode, k.keysym,
+                          k.nativeModifiers, k.text);
+        const GradeKeyCommand got = GradeKeyFor(e);
+        EXPECT_EQ(int(got.action), int(action));
+        EXPECT_EQ(got.code, code);
     }
 }
 

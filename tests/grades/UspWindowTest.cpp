@@ -218,6 +218,7 @@ TEST_F(UspWindow, KeysEnterAndClearLessonGrades) {
 
 // Shift with a digit, as a real keyboard sends it (the symbol of the layout, the native
 // code of the digit key), enters the digit's grade; the cursor moves down each time.
+// Shift with a keypad digit under Num Lock is the key's other meaning: keypad 4 is Left.
 TEST_F(UspWindow, ShiftWithADigitEntersItsGrade) {
     frmHUsp* w = openMonthView();
     w->setCurrentCell(1, 4);
@@ -241,11 +242,12 @@ TEST_F(UspWindow, ShiftWithADigitEntersItsGrade) {
     }
     EXPECT_EQ(cell(1, 4), "5");
     EXPECT_EQ(cell(2, 4), "3");
-    EXPECT_EQ(cell(3, 4), "4");
+    EXPECT_EQ(cell(3, 4), "");
     EXPECT_EQ(GradeRows(a), QStringList{"5 0 1 2022-10-03"});
     EXPECT_EQ(GradeRows(b), QStringList{"3 0 1 2022-10-03"});
-    EXPECT_EQ(GradeRows(c), QStringList{"4 0 1 2022-10-03"});
-    EXPECT_EQ(w->currentGridRow(), 1);
+    EXPECT_EQ(GradeRows(c), QStringList());
+    EXPECT_EQ(w->currentGridRow(), 3);
+    EXPECT_EQ(w->currentGridColumn(), 3);
 }
 
 TEST_F(UspWindow, RefusalsWriteNothing) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 
 #include "db/SharedState.h"
@@ -272,35 +273,51 @@ TEST_F(CheckTest, TextsAreTrimmedAsTheCardTrimsThem) {
     }
 }
 
-// A name is the stored one whatever blanks or format characters stand at its ends, in the
-// file or in the table (older files hold names with them): every lookup of the row check
-// finds the stored row by the trimmed text on both sides, a unique name so trimmed is
-// refused as a repeat and nothing is added, and a new name is stored trimmed.
-TEST_F(CheckTest, StoredAndImportedNamesMeetByTheirTrimmedText) {
-    // As an older file holds them: a speciality " Программирование" + U+FEFF with the code
-    // "09.02.07 ", a teacher "Орлова О.О." + U+00A0, the groups " П 11" and "П 12" +
-    // U+180E, the subject U+2060 + "Русский язык", the classroom type "Лаборатория" + a
-    // tab and the month "Май" + U+200B; beside them names without such ends.
-    Exec(
-        QStringLiteral("INSERT INTO SPOTD (IDO, KOD, NAIM, SOKR) VALUES (7, '09.02.07 ', "
-                       "' Программирование' || char(65279), 'П')"));
-    Exec(
-        QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (3, 'Синицына Е.Е.'), "
-                       "(4, 'Орлова О.О.' || char(160))"));
-    Exec(
-        QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (5, 7, 1, ' П 11'), "
-                       "(6, 7, 1, 'П 12' || char(6158))"));
-    Exec(
-        QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (8, char(8288) || 'Русский язык'), "
-                       "(9, 'Физика')"));
-    Exec(
-        QStringLiteral("INSERT INTO SPAUD (IDT, NAIM, SOKR) VALUES (2, 'Лаборатория' || char(9), "
-                       "'Л')"));
-    Exec(QStringLiteral("UPDATE MONTH SET NAIM = NAIM || char(8203) WHERE MN = 5"));
-    ASSERT_EQ(Number(QStringLiteral("SELECT count(*) FROM MONTH WHERE NAIM = 'Май' || char(8203)")),
-              1);
+namespace {
+
+// Names as older files hold them, stored beside names without such ends, and the ways the
+// import looks names up or refuses a repeat of one.
+class NamesTest : public CheckTest {
+protected:
+    struct Way {
+        const char* name;
+        DirectoryKind kind;
+        // The rows with each name as `name` writes it, and what each stores (empty: refused).
+        std::function<QList<QStringList>(const std::function<QString(const char*)>&)> rows;
+        QStringList stores;
+        const char* read;  // the rows added, as stored
+    };
+
+    void SetUp() override {
+        CheckTest::SetUp();
+        // As an older file holds them: a speciality " Программирование" + U+FEFF with the code
+        // "09.02.07 ", a teacher "Орлова О.О." + U+00A0, the groups " П 11" and "П 12" +
+        // U+180E, the subject U+2060 + "Русский язык", the classroom type "Лаборатория" + a
+        // tab and the month "Май" + U+200B; beside them names without such ends.
+        Exec(
+            QStringLiteral("INSERT INTO SPOTD (IDO, KOD, NAIM, SOKR) VALUES (7, '09.02.07 ', "
+                           "' Программирование' || char(65279), 'П')"));
+        Exec(
+            QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (3, 'Синицына Е.Е.'), "
+                           "(4, 'Орлова О.О.' || char(160))"));
+        Exec(
+            QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (5, 7, 1, ' П 11'), "
+                           "(6, 7, 1, 'П 12' || char(6158))"));
+        Exec(QStringLiteral(
+            "INSERT INTO SPPRED (IDD, NAIM) VALUES (8, char(8288) || 'Русский язык'), "
+            "(9, 'Физика')"));
+        Exec(QStringLiteral(
+            "INSERT INTO SPAUD (IDT, NAIM, SOKR) VALUES (2, 'Лаборатория' || char(9), "
+            "'Л')"));
+        Exec(QStringLiteral("UPDATE MONTH SET NAIM = NAIM || char(8203) WHERE MN = 5"));
+        ASSERT_EQ(
+            Number(QStringLiteral("SELECT count(*) FROM MONTH WHERE NAIM = 'Май' || char(8203)")),
+            1);
+        before_ = stored();
+    }
+
     // Every directory row the import reads or writes.
-    const auto stored = [this] {
+    static QStringList stored() {
         QStringList all;
         for (const char* sql :
              {"SELECT IDO || '|' || KOD || '|' || NAIM FROM SPOTD",
@@ -310,113 +327,140 @@ TEST_F(CheckTest, StoredAndImportedNamesMeetByTheirTrimmedText) {
               "SELECT IDN FROM SPNAGR", "SELECT IDA FROM SPKAUD", "SELECT IDH FROM HOLI"})
             all << texts(sql);
         return all;
-    };
-    const QStringList before = stored();
+    }
 
-    struct Way {
-        const char* name;
-        DirectoryKind kind;
-        // The rows with each name edged, and what each stores (empty: refused).
-        std::function<QList<QStringList>(const std::function<QString(const char*)>&)> rows;
-        QStringList stores;
-        const char* read;  // the rows added, as stored
-    };
-    const Way ways[] = {
-        {"students into the groups",
-         kKindStudents,
-         [](auto e) {
-             return QList<QStringList>{{e("Ершов"), e("Егор"), "", e("П 11"), "", "", ""},
-                                       {e("Жукова"), e("Анна"), "", e("п 12"), "", "", ""}};
-         },
-         {"Ершов|Егор|5", "Жукова|Анна|6"},
-         "SELECT FAM || '|' || IM || '|' || IDG FROM SPSTUD"},
-        {"a load of a teacher, a group and a subject",
-         kKindNagr,
-         [](auto e) {
-             return QList<QStringList>{
-                 {e("Орлова О.О."), e("П 12"), "", e("Русский язык"), e("36"), "", "", ""},
-                 {e("Синицына Е.Е."), e("П 11"), "", e("Физика"), "18", "", "", e("поток")}};
-         },
-         {"4|6|8|36|", "3|5|9|18|поток"},
-         "SELECT IDP || '|' || IDG || '|' || IDD || '|' || CHSEM || '|' || coalesce(MEMO, '') "
-         "FROM SPNAGR"},
-        {"a group of a speciality by code and name, with its class teacher",
-         kKindGroups,
-         [](auto e) {
-             return QList<QStringList>{
-                 {e("09.02.07 Программирование"), e("2"), e("П 21"), e("Орлова О.О."), ""},
-                 // The same name as a stored group of the speciality.
-                 {e("09.02.07 Программирование"), "3", e("П 11"), "", ""}};
-         },
-         {"7|2|П 21|4", ""},
-         "SELECT IDO || '|' || KURS || '|' || NAIM || '|' || IDP FROM SPGRUP"},
-        {"teachers: one stored as it is, one stored with an end, one new",
-         kKindTeachers,
-         [](auto e) {
-             return QList<QStringList>{{"", e("Синицына Е.Е."), ""},
-                                       {"", e("ОРЛОВА О.О."), ""},
-                                       {e("12"), e("Новикова Н.Н."), e("совместитель")}};
-         },
-         {"", "", "12|Новикова Н.Н.|совместитель"},
-         "SELECT TABNOM || '|' || FAMIO || '|' || MEMO FROM SPPREP"},
-        {"subjects: one stored with an end, one new",
-         kKindSubjects,
-         [](auto e) {
-             return QList<QStringList>{{"", e("Русский язык"), ""}, {e("ОП.07"), e("Химия"), ""}};
-         },
-         {"", "ОП.07|Химия"},
-         "SELECT KOD || '|' || NAIM FROM SPPRED"},
-        {"a classroom of a type",
-         kKindClassrooms,
-         [](auto e) {
-             return QList<QStringList>{{e("101"), e("лаборатория"), "", "", "", ""}};
-         },
-         {"101|2"},
-         "SELECT KAUDI || '|' || IDT FROM SPKAUD"},
-        {"a holiday in a month",
-         kKindHolidays,
-         [](auto e) {
-             return QList<QStringList>{{e("9"), e("Май"), e("День Победы")}};
-         },
-         {"9|5|День Победы"},
-         "SELECT DAY || '|' || MN || '|' || NAIM FROM HOLI"},
-    };
+    // Each way with its names as `name` writes them: the check predicts the import; the
+    // import stores only the good rows, each in a transaction of its own that then rolls
+    // back; the rows stored before stay and the new ones hold what `stores` says (as names
+    // meet, where `byKey`).
+    void expectWays(const std::function<QString(const char*)>& name, bool byKey) {
+        static const Way ways[] = {
+            {"students into the groups",
+             kKindStudents,
+             [](auto e) {
+                 return QList<QStringList>{{e("Ершов"), e("Егор"), "", e("П 11"), "", "", ""},
+                                           {e("Жукова"), e("Анна"), "", e("п 12"), "", "", ""}};
+             },
+             {"Ершов|Егор|5", "Жукова|Анна|6"},
+             "SELECT FAM || '|' || IM || '|' || IDG FROM SPSTUD"},
+            {"a load of a teacher, a group and a subject",
+             kKindNagr,
+             [](auto e) {
+                 return QList<QStringList>{
+                     {e("Орлова О.О."), e("П 12"), "", e("Русский язык"), e("36"), "", "", ""},
+                     {e("Синицына Е.Е."), e("П 11"), "", e("Физика"), "18", "", "", e("поток")}};
+             },
+             {"4|6|8|36|", "3|5|9|18|поток"},
+             "SELECT IDP || '|' || IDG || '|' || IDD || '|' || CHSEM || '|' || coalesce(MEMO, '') "
+             "FROM SPNAGR"},
+            {"a group of a speciality by code and name, with its class teacher",
+             kKindGroups,
+             [](auto e) {
+                 return QList<QStringList>{
+                     {e("09.02.07 Программирование"), e("2"), e("П 21"), e("Орлова О.О."), ""},
+                     // The same name as a stored group of the speciality.
+                     {e("09.02.07 Программирование"), "3", e("П 11"), "", ""}};
+             },
+             {"7|2|П 21|4", ""},
+             "SELECT IDO || '|' || KURS || '|' || NAIM || '|' || IDP FROM SPGRUP"},
+            {"teachers: one stored as it is, one stored with an end, one new",
+             kKindTeachers,
+             [](auto e) {
+                 return QList<QStringList>{{"", e("Синицына Е.Е."), ""},
+                                           {"", e("ОРЛОВА О.О."), ""},
+                                           {e("12"), e("Новикова Н.Н."), e("совместитель")}};
+             },
+             {"", "", "12|Новикова Н.Н.|совместитель"},
+             "SELECT TABNOM || '|' || FAMIO || '|' || MEMO FROM SPPREP"},
+            {"subjects: one stored with an end, one new",
+             kKindSubjects,
+             [](auto e) {
+                 return QList<QStringList>{{"", e("Русский язык"), ""},
+                                           {e("ОП.07"), e("Химия"), ""}};
+             },
+             {"", "ОП.07|Химия"},
+             "SELECT KOD || '|' || NAIM FROM SPPRED"},
+            {"a classroom of a type",
+             kKindClassrooms,
+             [](auto e) {
+                 return QList<QStringList>{{e("101"), e("лаборатория"), "", "", "", ""}};
+             },
+             {"101|2"},
+             "SELECT KAUDI || '|' || IDT FROM SPKAUD"},
+            {"a holiday in a month",
+             kKindHolidays,
+             [](auto e) {
+                 return QList<QStringList>{{e("9"), e("Май"), e("День Победы")}};
+             },
+             {"9|5|День Победы"},
+             "SELECT DAY || '|' || MN || '|' || NAIM FROM HOLI"},
+        };
+        for (const Way& way : ways) {
+            SCOPED_TRACE(way.name);
+            const QList<QStringList> rows = way.rows(name);
+            QList<bool> good;
+            QStringList added;
+            for (const QString& s : way.stores) {
+                good << !s.isEmpty();
+                if (!s.isEmpty()) added << s;
+            }
+            const ImportRunResult check = run(way.kind, rows, true);
+            ASSERT_FALSE(check.failed) << check.error.description.toStdString();
+            EXPECT_EQ(check.good, good);
+            Transaction undo(gDatabase.get());
+            const QStringList was = texts(way.read);
+            const ImportRunResult import = run(way.kind, rows, false);
+            ASSERT_FALSE(import.failed) << import.error.description.toStdString();
+            EXPECT_EQ(import.good, good);
+            EXPECT_TRUE(import.unsafeTexts.isEmpty());
+            if (byKey)
+                EXPECT_EQ(KeyedRows(texts(way.read)), KeyedRows(was + added));
+            else
+                EXPECT_EQ(texts(way.read), was + added);
+        }
+        EXPECT_EQ(stored(), before_);
+    }
+
+    QStringList before_;
+};
+
+}  // namespace
+
+// A name is the stored one whatever blanks or format characters stand at its ends, in the
+// file or in the table (older files hold names with them): every lookup of the row check
+// finds the stored row by the trimmed text on both sides, a unique name so trimmed is
+// refused as a repeat and nothing is added, and a new name is stored trimmed.
+TEST_F(NamesTest, StoredAndImportedNamesMeetByTheirTrimmedText) {
     QList<TextEnd> ends = TextEnds();
     ends.prepend({"nothing", QString()});
     for (const TextEnd& end : std::as_const(ends)) {
         for (const char* where : {"before", "after", "on both sides"}) {
             SCOPED_TRACE(std::string(end.name) + " " + where);
             const QString w = QString::fromLatin1(where);
-            const auto edged = [&](const char* text) {
-                const QString t = QString::fromUtf8(text);
-                if (w == QLatin1String("before")) return end.text + t;
-                if (w == QLatin1String("after")) return t + end.text;
-                return end.text + t + end.text;
-            };
-            for (const Way& way : ways) {
-                SCOPED_TRACE(way.name);
-                const QList<QStringList> rows = way.rows(edged);
-                QList<bool> good;
-                QStringList added;
-                for (const QString& s : way.stores) {
-                    good << !s.isEmpty();
-                    if (!s.isEmpty()) added << s;
-                }
-                // The check predicts the import; the import stores only the good rows,
-                // each in a transaction of its own that then rolls back.
-                const ImportRunResult check = run(way.kind, rows, true);
-                ASSERT_FALSE(check.failed) << check.error.description.toStdString();
-                EXPECT_EQ(check.good, good);
-                Transaction undo(gDatabase.get());
-                const QStringList was = texts(way.read);
-                const ImportRunResult import = run(way.kind, rows, false);
-                ASSERT_FALSE(import.failed) << import.error.description.toStdString();
-                EXPECT_EQ(import.good, good);
-                EXPECT_TRUE(import.unsafeTexts.isEmpty());
-                // The rows stored before stay; the new ones hold the trimmed texts.
-                EXPECT_EQ(texts(way.read), was + added);
-            }
-            EXPECT_EQ(stored(), before);
+            expectWays(
+                [&](const char* text) {
+                    const QString t = QString::fromUtf8(text);
+                    if (w == QLatin1String("before")) return end.text + t;
+                    if (w == QLatin1String("after")) return t + end.text;
+                    return end.text + t + end.text;
+                },
+                false);
         }
+    }
+}
+
+// Another kind of blank, or a character that shows nothing between letters, inside a name
+// (and at its ends): the rows meet the stored ones as the plain names do, and a new name
+// is stored as the file writes it, trimmed at its ends. Numbers stay numbers.
+TEST_F(NamesTest, StoredAndImportedNamesMeetWhateverUnseenCharactersTheyCarry) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    for (const TextInside& inside : TextInsides()) {
+        SCOPED_TRACE(inside.name);
+        expectWays(
+            [&](const char* text) {
+                const QString t = QString::fromUtf8(text);
+                return digits.match(t).hasMatch() ? t : WithInside(inside, t);
+            },
+            true);
     }
 }

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 #include "import/Form1.h"
 #include "import/LessonsImport.h"
 #include "platform/ListView.h"
@@ -97,6 +98,20 @@ protected:
         EXPECT_TRUE(source) << err.description.toStdString();
         if (!source) return {};
         return MergeLessons(gDatabase.get(), *source, from, to);
+    }
+    // Every row the merge writes, with its keys and texts.
+    QStringList merged() {
+        QStringList out;
+        for (const char* sql :
+             {"SELECT IDO, KOD, SOKR, NAIM FROM SPOTD ORDER BY IDO",
+              "SELECT IDP, FAMIO, TABNOM, MEMO FROM SPPREP ORDER BY IDP",
+              "SELECT IDZ, NAIM, MEMO FROM SPTIPZ ORDER BY IDZ",
+              "SELECT IDG, IDO, KURS, NAIM, IDP, MEMO FROM SPGRUP ORDER BY IDG",
+              "SELECT IDD, KOD, NAIM, MEMO FROM SPPRED ORDER BY IDD",
+              "SELECT IDN, IDP, IDG, IDD, IDGG, CHSEM, MEMO, IDNN FROM SPNAGR ORDER BY IDN",
+              "SELECT DAT, UR, IDP, IDG, IDD, IDN FROM UROKI ORDER BY ID"})
+            out << rows(QString::fromLatin1(sql));
+        return out;
     }
     QStringList rows(const QString& sql) {
         QStringList out;
@@ -378,27 +393,13 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
     ASSERT_TRUE(plain) << err.description.toStdString();
     const QList<SourceText> all(std::begin(kSourceTexts), std::end(kSourceTexts));
-    // Every row the merge writes, with its keys and texts.
-    auto stored = [this] {
-        QStringList out;
-        for (const char* sql :
-             {"SELECT IDO, KOD, SOKR, NAIM FROM SPOTD ORDER BY IDO",
-              "SELECT IDP, FAMIO, TABNOM, MEMO FROM SPPREP ORDER BY IDP",
-              "SELECT IDZ, NAIM, MEMO FROM SPTIPZ ORDER BY IDZ",
-              "SELECT IDG, IDO, KURS, NAIM, IDP, MEMO FROM SPGRUP ORDER BY IDG",
-              "SELECT IDD, KOD, NAIM, MEMO FROM SPPRED ORDER BY IDD",
-              "SELECT IDN, IDP, IDG, IDD, IDGG, CHSEM, MEMO, IDNN FROM SPNAGR ORDER BY IDN",
-              "SELECT DAT, UR, IDP, IDG, IDD, IDN FROM UROKI ORDER BY ID"})
-            out << rows(QString::fromLatin1(sql));
-        return out;
-    };
     // Each merge below goes into the empty working database within a transaction of
     // its own that then rolls back, so each starts from nothing, keys included.
     QStringList expected;
     {
         Transaction empty(gDatabase.get());
         ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
-        expected = stored();
+        expected = merged();
     }
     ASSERT_EQ(expected.size(), 2 + 2 + 1 + 2 + 2 + 5 + 4);
     ASSERT_TRUE(expected.contains(QStringLiteral("1|Петров П.П.|17|каб. 3")));
@@ -419,7 +420,7 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
                 Transaction empty(gDatabase.get());
                 const LessonsMergeResult r = MergeLessons(gDatabase.get(), *edged, from, to);
                 ASSERT_TRUE(r.ok) << r.error.description.toStdString();
-                EXPECT_EQ(stored(), expected);
+                EXPECT_EQ(merged(), expected);
             }
             {
                 // Over what the plain source stored: every row is found by its trimmed
@@ -429,7 +430,7 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
                 const LessonsMergeResult r = MergeLessons(gDatabase.get(), *edged, from, to);
                 ASSERT_TRUE(r.ok) << r.error.description.toStdString();
                 EXPECT_EQ(r.lessonsAdded, 0);
-                EXPECT_EQ(stored(), expected);
+                EXPECT_EQ(merged(), expected);
             }
             {
                 // Over rows whose names carry the end, as an older import stored them:
@@ -443,12 +444,12 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
                                       ? QStringLiteral("? || %1").arg(QString::fromLatin1(field))
                                       : QStringLiteral("%1 || ?").arg(QString::fromLatin1(field))),
                          {end});
-                const QStringList edgedRows = stored();
+                const QStringList edgedRows = merged();
                 for (const LessonsSource* source : {plain.get(), edged.get()}) {
                     const LessonsMergeResult r = MergeLessons(gDatabase.get(), *source, from, to);
                     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
                     EXPECT_EQ(r.lessonsAdded, 0);
-                    EXPECT_EQ(stored(), edgedRows);
+                    EXPECT_EQ(merged(), edgedRows);
                 }
             }
         }
@@ -476,7 +477,80 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
                 QStringLiteral(" поле %1 содержит управляющий символ или знак направления письма.")
                     .arg(QString::fromLatin1(f.field))))
                 << r.error.description.toStdString();
-            EXPECT_EQ(stored(), expected);
+            EXPECT_EQ(merged(), expected);
+        }
+    }
+}
+
+// A source whose names carry another kind of blank or a character that shows nothing
+// between their letters (the teacher 'П\u200Bетров П.П.', or 'Петров\u00A0П.П.' with a
+// no-break space for the blank) meets the rows stored under the plain names: merged over them it
+// adds no directory row and no load, and its lessons go to the stored teachers, groups and
+// subjects. Into an empty database its rows keep the names as the source writes them,
+// trimmed at their ends; and stored names carrying such characters meet a plain source.
+TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    // The natural keys of the merge: the names it finds rows by.
+    const QList<SourceText> names = {{"SPOTD", "IDO", "SOKR"},   {"SPOTD", "IDO", "NAIM"},
+                                     {"SPPREP", "IDP", "FAMIO"}, {"SPTIPZ", "IDZ", "NAIM"},
+                                     {"SPGRUP", "IDG", "NAIM"},  {"SPPRED", "IDD", "NAIM"}};
+    QStringList expected;
+    {
+        Transaction empty(gDatabase.get());
+        ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+        expected = merged();
+    }
+    ASSERT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"0"});
+    for (const TextInside& inside : TextInsides()) {
+        SCOPED_TRACE(inside.name);
+        const std::unique_ptr<LessonsSource> carried =
+            ChangedSource(*plain, names, [&](const QString& t) { return WithInside(inside, t); });
+        {
+            // Over the rows the plain source stored, its lessons gone: no row beside them,
+            // the lessons come in again with the stored keys.
+            Transaction undo(gDatabase.get());
+            ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+            Exec(QStringLiteral("DELETE FROM UROKI"));
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 4);
+            EXPECT_EQ(merged(), expected);
+        }
+        {
+            // Into the empty database: the names as the source writes them.
+            Transaction undo(gDatabase.get());
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(KeyedRows(merged()), KeyedRows(expected));
+            EXPECT_EQ(
+                rows(QStringLiteral("SELECT FAMIO FROM SPPREP ORDER BY IDP")),
+                (QStringList{TrimmedText(WithInside(inside, QStringLiteral("Петров П.П."))),
+                             TrimmedText(WithInside(inside, QStringLiteral("Сидорова С.С.")))}));
+        }
+        {
+            // Stored names that carry the character, as an older file holds them, meet the
+            // plain source: nothing is added.
+            Transaction undo(gDatabase.get());
+            ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+            for (const SourceText& f : names) {
+                const QString table = QString::fromLatin1(f.table);
+                const QString field = QString::fromLatin1(f.field);
+                const QString key = QString::fromLatin1(f.key);
+                for (const QString& row : rows(
+                         QStringLiteral("SELECT %1 || '|' || %2 FROM %3").arg(key, field, table))) {
+                    const QStringList cells = row.split(QLatin1Char('|'));
+                    Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table, field, key),
+                         {WithInside(inside, cells.at(1)), cells.at(0)});
+                }
+            }
+            const QStringList carriedRows = merged();
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *plain, from, to);
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 0);
+            EXPECT_EQ(merged(), carriedRows);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -178,9 +179,10 @@ TEST(UndoActiveEdit, UndoesTheFocusedField) {
     UndoActiveEdit(nullptr);
 }
 
-// A box kept to one line: each line break that comes in, by a key's paste or typed,
+// Every line edit is a one-line box once it is shown, nothing asked of the window that made
+// it: each line break of any kind that comes in, by a key's paste or typed, and each tab
 // becomes one blank (a carriage return with its line feed one blank, not two); a break the
-// box already held stays, and the clipboard keeps its lines.
+// box already held stays, and the clipboard keeps what was copied.
 TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
     const struct {
         const char* name;
@@ -195,6 +197,13 @@ TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
          23},
         {"each break alone and a pair", QStringLiteral("ab"), 0, 2, QStringLiteral("\r\r\n\n"),
          QStringLiteral("   "), 3},
+        {"a word processor's line and a paragraph", QString(), 0, 0,
+         QStringLiteral("Строка1\vСтрока2\u2029Строка3\u0085Строка4"),
+         QStringLiteral("Строка1 Строка2 Строка3 Строка4"), 31},
+        {"a line separator and a form feed", QStringLiteral("ab"), 1, 0,
+         QStringLiteral("\u2028x\f"), QStringLiteral("a x b"), 4},
+        {"a row of spreadsheet cells", QString(), 0, 0, QStringLiteral("Иванов\tИван\tП 11\r\n"),
+         QStringLiteral("Иванов Иван П 11 "), 17},
         {"into the middle", QStringLiteral("ab"), 1, 0, QStringLiteral("x\r\ny"),
          QStringLiteral("ax yb"), 4},
         {"after a break the box held", QStringLiteral("Было\nтак"), 8, 0, QStringLiteral("\r\nещё"),
@@ -206,8 +215,7 @@ TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
         SCOPED_TRACE(c.name);
         QLineEdit edit;
         edit.setText(c.held);
-        SetFieldSize(&edit, 255);
-        KeepOneLine(&edit);
+        edit.show();
         edit.setSelection(c.start, c.length);
         QGuiApplication::clipboard()->setText(c.pasted);
         QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
@@ -216,21 +224,30 @@ TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted);
     }
 
-    // Typed, the text joins the same way; a box not kept to one line takes breaks as before.
-    QLineEdit kept, plain;
-    KeepOneLine(&kept);
-    for (QLineEdit* edit : {&kept, &plain}) {
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("a\nb"),
-                            Qt::NoModifier);
+    // Typed, the text joins the same way; the program's own text stays as it is set.
+    QLineEdit typed;
+    typed.show();
+    QTest::sendKeyEvent(QTest::Click, &typed, Qt::Key_unknown, QStringLiteral("a\nb\tc"),
+                        Qt::NoModifier);
+    EXPECT_EQ(typed.text(), QStringLiteral("a b c"));
+    typed.setText(QStringLiteral("Строка1\nСтрока2"));
+    EXPECT_EQ(typed.text(), QStringLiteral("Строка1\nСтрока2"));
+    // So does one a window sets with the box's signals blocked: a paste after it joins
+    // only what it brings.
+    {
+        const QSignalBlocker quiet(&typed);
+        typed.setText(QStringLiteral("Было\nтак"));
     }
-    EXPECT_EQ(kept.text(), QStringLiteral("a b"));
-    EXPECT_EQ(plain.text(), QStringLiteral("a\nb"));
+    typed.end(false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("\r\nещё"));
+    QTest::keyClick(&typed, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(typed.text(), QStringLiteral("Было\nтак ещё"));
 
     // A list's edit part shows an entry as the entry is, line break and all; what comes in
     // otherwise joins.
     QComboBox combo;
     combo.setEditable(true);
-    KeepOneLine(combo.lineEdit());
+    combo.show();
     combo.addItems({QStringLiteral("Другая"), QStringLiteral("Строка1\nСтрока2")});
     combo.setCurrentIndex(1);
     EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Строка1\nСтрока2"));
@@ -239,6 +256,45 @@ TEST(OneLineField, LineBreaksThatComeInBecomeBlanks) {
     QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
     QTest::keyClick(combo.lineEdit(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(combo.lineEdit()->text(), QStringLiteral("Другаяx y"));
+}
+
+// A paste longer than the field joins its lines first and is then cut to the room the
+// field leaves, never inside a character and never taking the end of what the box held.
+TEST(OneLineField, APasteJoinsItsLinesBeforeTheFieldsSizeCutsIt) {
+    const QString long100k =
+        QString(100, QChar(u'а')) + QStringLiteral("\r\n") + QString(99'898, QChar(u'б'));
+    const QString joined100k =
+        QString(100, QChar(u'а')) + QLatin1Char(' ') + QString(154, QChar(u'б'));
+    const QString smile = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        int size;
+        QString held;
+        int caret;
+        QString pasted;
+        QString text;
+    } cases[] = {
+        {"100,000 characters with a break at 100", 255, QString(), 0, long100k, joined100k},
+        {"a break within the room", 5, QStringLiteral("ab"), 1, QStringLiteral("x\r\nyz"),
+         QStringLiteral("ax yb")},
+        {"a character the cut would split", 4, QStringLiteral("ab"), 2,
+         QStringLiteral("\n") + smile, QStringLiteral("ab ")},
+        {"a full box takes nothing", 3, QStringLiteral("abc"), 1, QStringLiteral("\r\n"),
+         QStringLiteral("abc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        edit.setText(c.held);
+        SetFieldSize(&edit, c.size);
+        EXPECT_EQ(FieldSize(&edit), c.size);
+        edit.show();
+        edit.setCursorPosition(c.caret);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.text(), c.text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted);
+    }
 }
 
 TEST(ControlIndexFromName, NumbersTheElementsOfSeveralArrays) {

@@ -16,21 +16,8 @@
 
 namespace {
 
-// A sound database of several pages, closed.
 QString soundFile(const QString& name = QStringLiteral("sound.db")) {
-    const QString path = TestFile(name);
-    DbError err;
-    auto db = Database::create(path, &err);
-    EXPECT_TRUE(db) << err.description.toStdString();
-    if (!db) return path;
-    db->execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAIM TEXT(50))"));
-    db->execute(QStringLiteral("CREATE INDEX T__NAIM ON T (NAIM)"));
-    db->begin();
-    for (int i = 0; i < 2000; ++i)
-        db->execute(QStringLiteral("INSERT INTO T (NAIM) VALUES (?)"),
-                    {QStringLiteral("Студент номер %1").arg(i)});
-    db->commit();
-    return path;
+    return MakeSoundDatabase(name);
 }
 
 QString copyOf(const QString& from, const QString& name) {

@@ -169,6 +169,18 @@ TEST(SettingsTest, FollowsTheChosenFile) {
               QStringLiteral("основной"));
 }
 
+// Where the store lives is known without opening it (which reads the file): the file the
+// store itself names, for a file of the test's own and for the user's store.
+TEST(SettingsTest, ItsPlaceIsKnownWithoutReadingIt) {
+    expectFreshStore();
+    EXPECT_EQ(SettingsFileLocation(), SettingsFilePath());
+    SetSettingsFile(QString());
+    EXPECT_EQ(SettingsFileLocation(), SettingsFilePath());
+    EXPECT_TRUE(SettingsFileLocation().endsWith(QStringLiteral("/tessora/tessora.conf")))
+        << SettingsFileLocation().toStdString();
+    SetSettingsFile(settingsFile());
+}
+
 // What the start finds of the settings file: a file it cannot read is told apart from
 // one of an earlier run (every run writes its section "User" first) and from none.
 TEST(SettingsTest, AFileThatCannotBeReadIsToldApartFromASoundOneAndFromNone) {
@@ -202,6 +214,65 @@ TEST(SettingsTest, AFileThatCannotBeReadIsToldApartFromASoundOneAndFromNone) {
         if (c.content) WriteTestFile(settingsFile(), *c.content);
         EXPECT_EQ(int(LookAtSettingsFile()), int(c.expected));
     }
+}
+
+// A file this program wrote is told from one cut short after any of its lines: it opens
+// and ends with lines of the program's own, which the store reads past. What an editor
+// may do to a whole file (a byte-order mark, Windows line ends, comments and blank
+// lines) leaves it sound, and so does writing it again.
+TEST(SettingsTest, AFileCutAfterAnyOfItsLinesIsToldFromAWholeOne) {
+    expectFreshStore();
+    ASSERT_TRUE(SaveSettings(QStringLiteral("Settings"),
+                             {{QStringLiteral("MainLeft"), QStringLiteral("1200")}}));
+    ASSERT_TRUE(SaveSettings(QStringLiteral("User"),
+                             {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                              {QStringLiteral("BD"), QStringLiteral("/x/tess0.mdb")},
+                              {QStringLiteral("Passw"), QStringLiteral("x")}}));
+    const QByteArray whole = contentOf(settingsFile());
+    EXPECT_EQ(LookAtSettingsFile(), SettingsFileState::Sound);
+    const QList<QByteArray> lines = whole.split('\n');
+    ASSERT_GE(lines.size(), 4);
+    QByteArray withCrLf = whole;
+    withCrLf.replace("\n", "\r\n");
+    QByteArray commented = whole;
+    commented.insert(whole.indexOf("[User]"), "; mine\n\n; also mine\n");
+    const struct {
+        const char* name;
+        QByteArray content;
+        SettingsFileState expected;
+    } edited[] = {
+        {"with a byte-order mark", "\xEF\xBB\xBF" + whole, SettingsFileState::Sound},
+        {"with Windows line ends", withCrLf, SettingsFileState::Sound},
+        {"with comments and blank lines", commented, SettingsFileState::Sound},
+        {"with blank lines after its end", whole + "\n  \n", SettingsFileState::Sound},
+        {"without its last line end", whole.chopped(1), SettingsFileState::Sound},
+        {"its last line cut", whole.chopped(3), SettingsFileState::CutShort},
+        {"ending in zero bytes", whole + QByteArray(64, '\0'), SettingsFileState::CutShort},
+    };
+    for (const auto& c : edited) {
+        SCOPED_TRACE(c.name);
+        WriteTestFile(settingsFile(), c.content);
+        EXPECT_EQ(int(LookAtSettingsFile()), int(c.expected));
+    }
+    // Cut after each whole line that leaves its section "User": every one but the last.
+    for (qsizetype end = whole.indexOf("[User]"); end >= 0 && end < whole.size() - 1;
+         end = whole.indexOf('\n', end + 1)) {
+        const QByteArray cut = whole.left(end + 1);
+        SCOPED_TRACE(cut.toStdString());
+        WriteTestFile(settingsFile(), cut);
+        const SettingsFileState state = LookAtSettingsFile();
+        EXPECT_TRUE(state == SettingsFileState::CutShort || state == SettingsFileState::Unreadable)
+            << int(state);
+    }
+    // Written again, an edited file is whole again.
+    WriteTestFile(settingsFile(), commented);
+    ASSERT_TRUE(
+        SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("1")));
+    EXPECT_EQ(LookAtSettingsFile(), SettingsFileState::Sound);
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD")),
+              QStringLiteral("/x/tess0.mdb"));
+    EXPECT_EQ(PermissionBits(settingsFile()), 0600);
+    EXPECT_TRUE(contentOf(settingsFile()).startsWith(lines.first() + '\n'));
 }
 
 // A settings file that cannot be read is kept under a name of its own, whole, and never

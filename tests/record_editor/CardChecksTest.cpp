@@ -2,12 +2,16 @@
 // and the cases the checks must let through.
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "db/DataAccess.h"
+#include "db/DirectoryKind.h"
+#include "db/TextRules.h"
+#include "platform/Controls.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
 #include "support/TextEnds.h"
@@ -347,7 +351,6 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         {"an isolate", QStringLiteral("П\u2067етров\u2069 П.П."), "П<U+2067>етров<U+2069> П.П."},
         {"a control character", QStringLiteral("Сидоров") + QChar(0x01) + QStringLiteral("С.С."),
          "Сидоров<U+0001>С.С."},
-        {"a tab inside", QStringLiteral("Орлов\tО.О."), "Орлов<U+0009>О.О."},
         {"a noncharacter", QStringLiteral("Шумов Ш.Ш.\uFFFE"), "Шумов Ш.Ш.<U+FFFE>"},
     };
     const int teachers = GetRecordCount(QStringLiteral("SELECT * FROM SPPREP"));
@@ -373,8 +376,15 @@ TEST_F(CardTest, ControlAndDirectionCharactersAreRefusedAsTheImportRefusesThem) 
         EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP")), teachers);
     }
 
-    // A tab or a line break at either end goes with the blanks the save trims.
+    // A tab pasted inside (a row of spreadsheet cells) comes in as a blank, as a line break
+    // does; one at either end goes with the blanks the save trims.
     PromptScript script;
+    EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
+        PasteInto(card, "Text1(1)", QStringLiteral("Орлов\tО.О."));
+        SaveByKeys(card);
+    }));
+    EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
+    EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPPREP WHERE FAMIO = 'Орлов О.О.'")), 1);
     EXPECT_TRUE(RunCard(kKindTeachers, 0, false, [](frmSD1& card) {
         PasteInto(card, "Text1(1)", QStringLiteral("\tКузнецов К.К.\r\n"));
         PasteInto(card, "Text1(2)", QStringLiteral("Зав. кафедрой\t"));
@@ -471,4 +481,118 @@ TEST_F(CardTest, APasteCutToTheFieldKeepsWholeCharacters) {
     EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT count(*) FROM SPPREP WHERE FAMIO = ?"), {name}),
               QStringLiteral("1"));
+}
+
+namespace {
+
+// The fields of a kind's card that must not repeat a stored value: texts the card
+// requires unique.
+QList<int> UniqueTextFields(const CardKindDef& def) {
+    QList<int> fields;
+    for (int i = 0; i < def.fields.size(); ++i)
+        if (def.fields.at(i).required == 2 && def.fields.at(i).kind == kFieldText) fields << i;
+    return fields;
+}
+
+// Every kind whose card has such a field.
+std::vector<DirectoryKind> KindsWithUniqueNames() {
+    std::vector<DirectoryKind> kinds;
+    for (const DirectoryKindDef& d : DirectoryKindDefs())
+        if (const CardKindDef* def = FindCardKind(d.kind); def && !UniqueTextFields(*def).isEmpty())
+            kinds.push_back(d.kind);
+    return kinds;
+}
+
+class CardNamesTest : public CardTest, public testing::WithParamInterface<DirectoryKind> {};
+
+}  // namespace
+
+// A name set apart from a stored one only by what the reader cannot tell (another kind of
+// blank, a character that shows nothing between letters, at its ends too) is the stored
+// name: for every field of the kind that must not repeat, a copy of a stored row given
+// its name so is refused with the "Значение" message, and nothing is added. The message
+// shows the name as typed, trimmed.
+TEST_P(CardNamesTest, NamesSetApartOnlyByUnseenCharactersAreTheStoredOnes) {
+    const DirectoryKind kind = GetParam();
+    const CardKindDef* def = FindCardKind(kind);
+    ASSERT_TRUE(def);
+    const QString table = DirectoryTable(kind);
+    const QString key = DirectoryKeyField(kind);
+    const QList<int> unique = UniqueTextFields(*def);
+    for (const int i : unique) {
+        const CardField& f = def->fields.at(i);
+        SCOPED_TRACE((table + QLatin1Char('.') + f.name).toStdString());
+        // A stored name of two letters or more; where the table holds none, a row of one
+        // (an empty directory of the sample).
+        const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE length(%3) > 1 ORDER BY %1")
+                                   .arg(key, table, f.name);
+        qint64 row = gDatabase->scalar(stored).toLongLong();
+        if (row == 0) {
+            ASSERT_TRUE(gDatabase->execute(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, f.name),
+                {QStringLiteral("Образец").left(f.size)}));
+            row = gDatabase->scalar(stored).toLongLong();
+        }
+        ASSERT_GT(row, 0) << "no stored row to repeat";
+        const QString name = ReadBack(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f.name, table, key), {row});
+        const int rows = GetRecordCount(QStringLiteral("SELECT * FROM ") + table);
+        for (const TextInside& inside : TextInsides()) {
+            SCOPED_TRACE(inside.name);
+            QString typed = WithInside(inside, name);
+            PromptScript script;
+            EXPECT_FALSE(RunCard(kind, row, true, [&](frmSD1& card) {
+                // In a short field only what fits can be typed: the character inside the
+                // name without its ends; a field too short for that takes no such twin.
+                const QString box = QStringLiteral("Text1(%1)").arg(i);
+                const int room = FieldSize(Child<QLineEdit>(card, box));
+                if (typed.size() > room) typed = TrimmedText(typed);
+                if (typed.size() > room) typed = name;
+                // The copy's other fields that must not repeat get names of their own.
+                for (const int j : unique)
+                    if (j != i)
+                        PasteInto(card, qPrintable(QStringLiteral("Text1(%1)").arg(j)),
+                                  QStringLiteral("Ъ%1").arg(j));
+                PasteInto(card, qPrintable(box), typed);
+                SaveByKeys(card);
+            }));
+            EXPECT_EQ(MessageTexts(script),
+                      QStringList{QStringLiteral("Значение ") + Q(TrimmedText(typed)) +
+                                  QStringLiteral(" поля ") + Q(f.caption) +
+                                  QStringLiteral(" уже имеется в другой строке справочника. "
+                                                 "Измените введенное значение.")});
+            EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM ") + table), rows);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CardNamesTest, testing::ValuesIn(KindsWithUniqueNames()),
+                         [](const testing::TestParamInfo<DirectoryKind>& info) {
+                             return DirectoryTable(info.param).toStdString();
+                         });
+
+// A new group named so in the speciality and course of a stored one is refused with the
+// groups' message, and nothing is added.
+TEST_F(CardTest, AGroupSetApartOnlyByUnseenCharactersIsTheStoredOne) {
+    const qint64 group = First("SELECT min(IDG) FROM SPGRUP");
+    const QString name = ReadBack(QStringLiteral("SELECT NAIM FROM SPGRUP WHERE IDG = ?"), {group});
+    const int groups = GetRecordCount(QStringLiteral("SELECT * FROM SPGRUP"));
+    for (const TextInside& inside : TextInsides()) {
+        SCOPED_TRACE(inside.name);
+        const QString typed = WithInside(inside, name);
+        PromptScript script;
+        QString speciality;
+        EXPECT_FALSE(RunCard(kKindGroups, group, true, [&](frmSD1& card) {
+            speciality = Child<QComboBox>(card, QStringLiteral("Cm1(0)"))->currentText();
+            PasteInto(card, "Text1(2)", typed);
+            SaveByKeys(card);
+        }));
+        EXPECT_EQ(MessageTexts(script),
+                  QStringList{QStringLiteral("Группа ") + Q(TrimmedText(typed)) +
+                              QStringLiteral(" специальность ") + Q(TrimmedText(speciality)) +
+                              QStringLiteral(" уже имеется в другой строке справочника. Измените "
+                                             "наименование группы или выберите другую "
+                                             "специальность, или измените курс.")});
+        EXPECT_EQ(GetRecordCount(QStringLiteral("SELECT * FROM SPGRUP")), groups);
+    }
 }

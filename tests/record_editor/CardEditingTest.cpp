@@ -167,7 +167,8 @@ TEST_F(CardTest, PasteAndCopyThroughTheClipboard) {
         Trigger(card, "Paste");
         EXPECT_EQ(name->text(), QStringLiteral("Ивановab cd И."));
         EXPECT_EQ(name->cursorPosition(), 11);
-        EXPECT_EQ(clipboard->text(), QStringLiteral("ab cd"));
+        // The clipboard keeps what the user copied.
+        EXPECT_EQ(clipboard->text(), QStringLiteral("ab\r\ncd"));
 
         name->setSelection(0, 6);
         Trigger(card, "Copy");

@@ -13,6 +13,7 @@
 #include "db/DataAccess.h"
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
+#include "platform/Controls.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
@@ -136,8 +137,8 @@ TEST_F(CardTest, FailedStoreKeepsTheCardOpenWithItsInput) {
 TEST_F(CardTest, TextBoxesHoldNoMoreThanTheirDatabaseFields) {
     PromptScript script;
     EXPECT_FALSE(RunCard(kKindStudents, 0, false, [](frmSD1& card) {
-        EXPECT_EQ(Child<QLineEdit>(card, "Text1(11)")->maxLength(), 50);  // the note: 100 described
-        EXPECT_EQ(Child<QLineEdit>(card, "Text1(10)")->maxLength(), 100);  // the document
+        EXPECT_EQ(FieldSize(Child<QLineEdit>(card, "Text1(11)")), 50);   // the note: 100 described
+        EXPECT_EQ(FieldSize(Child<QLineEdit>(card, "Text1(10)")), 100);  // the document
         card.reject();
     }));
 }

@@ -177,3 +177,40 @@ TEST_F(CardSaveTest, StoringANewRowAnEditedRowAndAFailingKindValue) {
               QStringLiteral("Изменен И.И."));
     EXPECT_EQ(count(), before + 1);
 }
+
+// What an edited row keeps of a field the user left as loaded: every kind of field, but a
+// text of a text column that the save's trimming changes. A field the user changed is
+// always written.
+TEST(CardKeepsStoredValue, EveryFieldLeftAsLoadedButATextTheTrimmingChanges) {
+    const struct {
+        int kind;
+        const char* text;
+        bool textColumn;
+        bool kept;
+    } cases[] = {
+        {kFieldText, "Иванов", true, true},
+        {kFieldText, "", true, true},  // none, or an empty text: as stored
+        {kFieldText, " Иванов ", true, false},
+        {kFieldText, "Иванов\t", true, false},
+        {kFieldNarrowText, "К ", true, false},
+        {kFieldLessonTimes, "8:30-9:15", true, true},
+        {kFieldText, " 2.5", false, true},  // a number column: as stored, whatever it shows
+        {kFieldText, "II", false, true},
+        {kFieldLessonTimes, "7", false, true},
+        {kFieldList, "", false, true},
+        {kFieldCheck, "", false, true},
+        {kFieldDate, "", false, true},
+        {kFieldTime, "", true, true},
+        {kFieldPassword, "", true, true},
+    };
+    for (const auto& c : cases) {
+        CardField f;
+        f.kind = c.kind;
+        CardEntry e;
+        e.text = QString::fromUtf8(c.text);
+        e.edited = false;
+        EXPECT_EQ(KeepsStoredValue(f, e, c.textColumn), c.kept) << c.kind << " «" << c.text << "»";
+        e.edited = true;
+        EXPECT_FALSE(KeepsStoredValue(f, e, c.textColumn)) << c.kind << " «" << c.text << "»";
+    }
+}

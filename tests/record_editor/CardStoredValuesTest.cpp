@@ -1,18 +1,17 @@
 // A save gives back what the user did not change. Older files and the program's own
 // import hold values the card would not let a user type: a text longer than its field, one
 // ending in a character written as a surrogate pair, a date in another form, a line break
-// inside a note, blanks of any kind at an end. After another field was edited and OK
+// inside a note, blanks of any kind at an end, a list code naming no entry, a number with a
+// fraction, past the box or written as a text. After another field was edited and OK
 // pressed, each reads back as it was, but for the blanks at its ends that the write trims;
 // and a new row whose name only such blanks set apart from a stored one is that row's twin.
+// (WriteBackTest.cpp sweeps every field of every card kind the same way.)
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMimeData>
 #include <QTest>
 
 #include "db/DataAccess.h"
@@ -21,6 +20,7 @@
 #include "import/ImportConfig.h"
 #include "platform/DateBox.h"
 #include "record_editor/CardFixture.h"
+#include "support/PasteWays.h"
 
 namespace {
 
@@ -276,6 +276,67 @@ const QList<Kept>& KeptCases() {
                           QStringLiteral("Карантин\t"));
          },
          "NAIM", QStringLiteral("Карантин"), "Text1(1)", "К", "TABEL"},
+        {"a group whose class tutor was deleted", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, 3, 'П 41', ?, 0, 0)",
+                 QStringLiteral("987654"));
+         },
+         "IDP", QString(), "Text1(4)", "memo", "MEMO"},
+        {"a group's course as a fraction", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, ?, 'П 42', 0, 0, 0)",
+                 QStringLiteral("2.5"));
+         },
+         "KURS", QString(), "Text1(4)", "memo", "MEMO", "Text1(1)", QStringLiteral("2.5")},
+        {"a group's course as a text", kKindGroups, "SPGRUP", "IDG",
+         [] {
+             return Older(
+                 "INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, IG, FINAL) VALUES "
+                 "(1, ?, 'П 43', 0, 0, 0)",
+                 QStringLiteral("II"));
+         },
+         "KURS", QString(), "Text1(4)", "memo", "MEMO", "Text1(1)", QStringLiteral("II")},
+        {"a student's subgroup outside the list", kKindStudents, "SPSTUD", "ID",
+         [] {
+             return Older(
+                 "INSERT INTO SPSTUD (IDG, IDGG, POL, FAM, IM, D_R) VALUES "
+                 "(1, ?, -1, 'Подгруппов', 'Ян', '2006-01-02')",
+                 QStringLiteral("200"));
+         },
+         "IDGG", QString(), "Text1(11)", "memo", "MEMO"},
+        {"a user without a role (a plain user at sign-in)", kKindUsers, "USERS", "IDU",
+         [] {
+             return Older("INSERT INTO USERS (NAIM, ROLE) VALUES (?, NULL)",
+                          QStringLiteral("Безролев"));
+         },
+         "ROLE", QString(), "Text1(0)", "Безролев Б.Б.", "NAIM"},
+        {"a user whose role is -1", kKindUsers, "USERS", "IDU",
+         [] {
+             return Older("INSERT INTO USERS (NAIM, ROLE) VALUES ('Минусов', ?)",
+                          QStringLiteral("-1"));
+         },
+         "ROLE", QString(), "Text1(0)", "Минусов М.М.", "NAIM"},
+        {"a load of 100000 hours", kKindNagr, "SPNAGR", "IDN",
+         [] {
+             return Older(
+                 "INSERT INTO SPNAGR (IDP, IDG, IDD, IDT, CHSEM, DATNN, DATKK, CH, IDGG, "
+                 "PRAKT, WITHD, IDZ, IDNN, NO_CALC) VALUES (1, 3, 5, 0, ?, '2022-09-01', "
+                 "'2022-12-31', 0, 7, 0, -1, 0, 0, 0)",
+                 QStringLiteral("100000"));
+         },
+         "CHSEM", QString(), "Text1(7)", "memo", "MEMO", "Text1(4)", QStringLiteral("100000")},
+        {"a classroom's capacity as a fraction", kKindClassrooms, "SPKAUD", "IDA",
+         [] {
+             return Older(
+                 "INSERT INTO SPKAUD (IDT, KAUDI, KOL) VALUES "
+                 "((SELECT max(IDT) FROM SPAUD), '102', ?)",
+                 QStringLiteral("2.5"));
+         },
+         "KOL", QString(), "Text1(5)", "memo", "MEMO", "Text1(2)", QStringLiteral("2.5")},
         {"a classroom type with a no-break space at its end", kKindClassroomTypes, "SPAUD", "IDT",
          [] {
              return Older("INSERT INTO SPAUD (NAIM, SOKR) VALUES (?, 'Лб')",
@@ -479,63 +540,14 @@ TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenI
               kSurname.chopped(2) + QStringLiteral("я"));
 }
 
-namespace {
-
-// The ways a user pastes into a box, each as the user does it.
-enum class PasteBy { CtrlV, ShiftInsert, ContextMenu, Drop };
-
-void PasteWith(QLineEdit* edit, PasteBy way) {
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->selectAll();
-    switch (way) {
-        case PasteBy::CtrlV:
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            break;
-        case PasteBy::ShiftInsert:
-            QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
-            break;
-        case PasteBy::ContextMenu: {
-            // A right click: the platform asks the box for its menu, the user picks Paste.
-            const QPoint at = edit->rect().center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
-            QApplication::sendEvent(edit, &event);
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu);
-            // The menu's Paste, known by the key it names.
-            const QString key =
-                QLatin1Char('\t') +
-                QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
-            QAction* paste = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->text().endsWith(key)) paste = a;
-            ASSERT_TRUE(paste);
-            menu->setActiveAction(paste);
-            QTest::keyClick(menu, Qt::Key_Return);
-            break;
-        }
-        case PasteBy::Drop: {
-            // The clipboard's text dragged from elsewhere and dropped on the box.
-            QMimeData data;
-            data.setText(QGuiApplication::clipboard()->text());
-            const QPointF at = edit->rect().center();
-            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QApplication::sendEvent(edit, &enter);
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(edit, &drop);
-            break;
-        }
-    }
-}
-
-}  // namespace
-
-// Lines pasted into a one-line box become one line, each break one blank, however they
-// come in (by a key, by the context menu, dropped); the clipboard keeps its lines. A
-// list's edit part takes them the same way.
+// Lines pasted into a one-line box become one line, each break of any kind one blank (a
+// word processor's manual line break, a paragraph, the line separators, a carriage return
+// with its line feed) and a tab too, however they come in (by a key, by the context menu,
+// dropped); the clipboard keeps its lines. A list's edit part takes them the same way.
 TEST_F(CardTest, LinesPastedIntoAOneLineFieldBecomeOneLine) {
-    const QString lines = QStringLiteral("Строка1\nСтрока2\r\nСтрока3");
-    const QString line = QStringLiteral("Строка1 Строка2 Строка3");
+    const QString lines =
+        QStringLiteral("Стр1\vСтр2\u2029Стр3\u0085Стр4\r\nСтр5\u2028Стр6\tСтр7\nСтр8");
+    const QString line = QStringLiteral("Стр1 Стр2 Стр3 Стр4 Стр5 Стр6 Стр7 Стр8");
     // A teacher of that name, for the list of class teachers to offer.
     ASSERT_TRUE(
         gDatabase->execute(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES (?)"), {line}));

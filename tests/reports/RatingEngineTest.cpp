@@ -222,9 +222,9 @@ TEST(RatingRanking, HalvesRoundToTheEvenDigit) {
     EXPECT_EQ(RoundHalfEven(85.5), 86);
     EXPECT_EQ(RoundHalfEven(84.5), 84);
     EXPECT_EQ(RoundHalfEven(-0.5), 0);
-    EXPECT_EQ(RoundShare(66.25), 66.2);
-    EXPECT_EQ(RoundShare(66.35), 66.4);
-    EXPECT_EQ(RoundShare(200.0 / 3), 66.7);
+    EXPECT_EQ(RatingCellText(8, 66.25), QStringLiteral("66,2"));
+    EXPECT_EQ(RatingCellText(8, 66.35), QStringLiteral("66,4"));
+    EXPECT_EQ(RatingCellText(8, 200.0 / 3), QStringLiteral("66,7"));
     EXPECT_EQ(RatingCellText(8, 66.66), QStringLiteral("66,7"));
     EXPECT_EQ(RatingCellText(8, 66.65), QStringLiteral("66,6"));
     EXPECT_EQ(RatingCellText(8, 50), QStringLiteral("50"));

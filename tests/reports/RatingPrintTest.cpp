@@ -256,9 +256,10 @@ QList<bool> nameAndPlace() {
 
 }  // namespace
 
-// The printed rating on A4 landscape: one table across the page, the name column as wide
-// as the longest word of its names (which wrap between words only), every figure on one
-// line in its column; the captions of the figure columns give way.
+// The printed rating on A4 landscape: the name column as wide as the longest word of its
+// names (which wrap between words only), every figure on one line in its column, every
+// word of a caption whole in it; a table too wide for that at the smallest size goes in
+// parts, each beginning with the names.
 TEST(RatingPrintForm, NamesKeepTheirWordsAndTheFiguresTheirLine) {
     ASSERT_EQ(QPrinter(QPrinter::HighResolution).pageLayout().pageSize().id(), QPageSize::A4);
     const DocumentPaper paper = PrinterPaper();
@@ -266,13 +267,18 @@ TEST(RatingPrintForm, NamesKeepTheirWordsAndTheFiguresTheirLine) {
     struct Case {
         const char* what;
         QList<bool> marks;
+        int parts;
     };
-    const Case cases[] = {{"every column", all(true)}, {"the name and the place", nameAndPlace()}};
+    const Case cases[] = {{"every column", all(true), 2},
+                          {"the name and the place", nameAndPlace(), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const DocumentLayout layout = RatingPrintLayout(data, c.marks, paper);
         EXPECT_TRUE(layout.landscape);
         EXPECT_EQ(layout.textWidth, paper.landscapeWidth);
+        if (c.parts > 1) {
+            EXPECT_EQ(layout.pointSize, std::end(kDocumentPointSizes)[-1]);
+        }
         ASSERT_EQ(layout.tables.size(), 2);
         QList<int> columns;
         for (int k = 0; k < kRatingPrintColumns; ++k)
@@ -280,25 +286,33 @@ TEST(RatingPrintForm, NamesKeepTheirWordsAndTheFiguresTheirLine) {
         for (int t = 0; t < 2; ++t) {
             const RatingPrintTable& table = t == 0 ? data.specialities : data.groups;
             SCOPED_TRACE(table.heading.toStdString());
-            ASSERT_EQ(layout.tables[t].size(), 1);
-            const TablePart& part = layout.tables[t].first();
-            ASSERT_EQ(part.columns.size(), columns.size());
-            double sum = kTableFrame;
-            for (double w : part.widths) sum += w;
-            EXPECT_NEAR(sum, layout.textWidth, 0.01);
-            for (int i = 0; i < columns.size(); ++i) {
-                const double room = part.widths[i] - kCellFrame;
-                for (const QStringList& row : table.rows) {
-                    const QString& text = row[columns[i]];
-                    // A name wraps between its words; a figure does not wrap.
-                    for (const QString& word : columns[i] == 1 ? wordsOf(text) : QStringList{text})
-                        EXPECT_GE(room + 1e-9, paper.measure(word, layout.pointSize, false))
+            ASSERT_EQ(layout.tables[t].size(), c.parts);
+            QList<int> shown;
+            for (const TablePart& part : layout.tables[t]) {
+                ASSERT_EQ(part.columns.value(0), 0);
+                shown += part.columns.mid(shown.isEmpty() ? 0 : 1);
+                double sum = kTableFrame;
+                for (double w : part.widths) sum += w;
+                EXPECT_NEAR(sum, layout.textWidth, 0.01);
+                for (int i = 0; i < part.columns.size(); ++i) {
+                    const int column = columns[part.columns[i]];
+                    const double room = part.widths[i] - kCellFrame;
+                    for (const QString& word : wordsOf(table.captions[column]))
+                        EXPECT_GE(room + 1e-9, paper.measure(word, layout.pointSize, true))
                             << word.toStdString();
+                    for (const QStringList& row : table.rows) {
+                        const QString& text = row[column];
+                        // A name wraps between its words; a figure does not wrap.
+                        for (const QString& word : column == 1 ? wordsOf(text) : QStringList{text})
+                            EXPECT_GE(room + 1e-9, paper.measure(word, layout.pointSize, false))
+                                << word.toStdString();
+                    }
+                    EXPECT_EQ(part.wraps[i], column == 1);
                 }
-                EXPECT_EQ(part.wraps[i], columns[i] == 1);
             }
-            EXPECT_GE(part.widths[0] - kCellFrame,
-                      paper.measure(table.captions[1], layout.pointSize, true));
+            QList<int> every;
+            for (int i = 0; i < columns.size(); ++i) every << i;
+            EXPECT_EQ(shown, every);
         }
     }
 }
@@ -332,7 +346,7 @@ TEST(RatingPrintForm, OnlyTheMarkedColumnsOfBothTables) {
 
 // The printed rating with every box marked, read back from the PDF: the long name of a
 // speciality keeps its words whole, and every row prints each of its figures whole, in the
-// order of the columns, on the row's first line.
+// order of the columns, on the row's first line in each part of the table.
 TEST_F(RatingPrintTest, EveryColumnPrintedWithTheNamesAndFiguresWhole) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
@@ -358,7 +372,7 @@ TEST_F(RatingPrintTest, EveryColumnPrintedWithTheNamesAndFiguresWhole) {
     for (const QString& word : wordsOf(kLongSpeciality))
         EXPECT_TRUE(printed.contains(word)) << word.toStdString();
     // The row of each speciality and group: its figures (columns 2 to 25) on the line of
-    // the first word of its name.
+    // the first word of its name, in each part of the table in turn.
     for (const QTreeWidget* list : {rating_->Lv1, rating_->LV2}) {
         ASSERT_GT(list->topLevelItemCount(), 0);
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -367,13 +381,16 @@ TEST_F(RatingPrintTest, EveryColumnPrintedWithTheNamesAndFiguresWhole) {
             QStringList figures;
             for (int col = 2; col <= 25; ++col) figures << item->text(col);
             static const QRegularExpression figure(QStringLiteral("^\\d+(,\\d+)?$"));
-            QList<QStringList> lines;
+            QStringList printedFigures;
+            int lines = 0;
             for (const QString& line : text.split(QLatin1Char('\n'))) {
                 const QStringList words = wordsOf(line);
-                if (words.value(0) == first) lines << words.mid(1).filter(figure);
+                if (words.value(0) != first) continue;
+                printedFigures += words.mid(1).filter(figure);
+                ++lines;
             }
-            ASSERT_EQ(lines.size(), 1) << first.toStdString();
-            EXPECT_EQ(lines.first(), figures) << first.toStdString();
+            EXPECT_GE(lines, 1) << first.toStdString();
+            EXPECT_EQ(printedFigures, figures) << first.toStdString();
         }
     }
 }

@@ -3,11 +3,15 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "platform/Database.h"
@@ -120,6 +124,23 @@ QString MakeCopyWithIndexMissingRows(const QString& sound, const QString& name,
     return path;
 }
 
+QString MakeSoundDatabase(const QString& name) {
+    const QString path = TestFile(name);
+    QDir().mkpath(QFileInfo(path).path());
+    DbError err;
+    auto db = Database::create(path, &err);
+    EXPECT_TRUE(db) << err.description.toStdString();
+    if (!db) return path;
+    db->execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAIM TEXT(50))"));
+    db->execute(QStringLiteral("CREATE INDEX T__NAIM ON T (NAIM)"));
+    db->begin();
+    for (int i = 0; i < 2000; ++i)
+        db->execute(QStringLiteral("INSERT INTO T (NAIM) VALUES (?)"),
+                    {QStringLiteral("Студент номер %1").arg(i)});
+    db->commit();
+    return path;
+}
+
 QString MakeForeignSqliteFile(const QString& name) {
     const QString path = TestFile(name);
     QFile::remove(path);
@@ -154,6 +175,44 @@ void LeaveInterruptedWrite(const QString& path, const QString& sql) {
         << "the write did not reach the file";
     WriteTestFile(path, file);
     WriteTestFile(path + QStringLiteral("-journal"), journal);
+}
+
+void LeaveWriteAheadLog(const QString& path, const QString& sql) {
+    QByteArray file;
+    QByteArray log;
+    QByteArray index;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    // Written into the log and left there: nothing moves it into the file until the close.
+    const QByteArray statements =
+        "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + sql.toUtf8() + ';';
+    const int rc = sqlite3_exec(db, statements.constData(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db);
+    file = readAll(path);
+    log = readAll(path + QStringLiteral("-wal"));
+    index = readAll(path + QStringLiteral("-shm"));
+    sqlite3_close_v2(db);
+    ASSERT_FALSE(log.isEmpty()) << "nothing in the write-ahead log";
+    WriteTestFile(path, file);
+    WriteTestFile(path + QStringLiteral("-wal"), log);
+    WriteTestFile(path + QStringLiteral("-shm"), index);
+}
+
+bool MakeSocketAt(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    bool bound = false;
+    if (size_t(name.size()) < sizeof address.sun_path) {
+        std::copy(name.begin(), name.end(), address.sun_path);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ::close(fd);
+    return bound;
 }
 
 int PermissionBits(const QString& path) {

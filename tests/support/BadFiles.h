@@ -7,6 +7,8 @@
 #include <optional>
 
 // Each writes into the current test folder (a relative name) and returns the full path.
+// A sound database of many pages (2000 rows of a table T, with an index T__NAIM), closed.
+QString MakeSoundDatabase(const QString& name);
 QString MakeZeroByteFile(const QString& name);
 QString MakeRandomBytesFile(const QString& name);
 QString MakeTextFile(const QString& name);
@@ -28,6 +30,13 @@ QString MakeForeignSqliteFile(const QString& name);
 // Leaves the database at path as a run killed in the middle of a write leaves it: the
 // statement `sql` half written into the file, the old pages in the journal beside it.
 void LeaveInterruptedWrite(const QString& path, const QString& sql);
+// Leaves the database at path as a run of an engine in write-ahead-log mode killed after
+// its write leaves it: the statement `sql` committed into the log beside the file (with
+// the log's index), not yet into the file.
+void LeaveWriteAheadLog(const QString& path, const QString& sql);
+
+// A socket bound at path (and closed: nobody listens on it); false where it cannot be.
+bool MakeSocketAt(const QString& path);
 
 // The permission bits of a file or folder (0600, 0700, ...); -1 when it is missing.
 int PermissionBits(const QString& path);

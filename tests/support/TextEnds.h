@@ -6,6 +6,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include "db/TextRules.h"
 
 struct TextEnd {
     const char* name;
@@ -41,4 +44,50 @@ inline const QList<TextEnd>& TextEnds() {
         {"a mix", QStringLiteral("\u200B \u00A0\t\uFEFF\u2060")},
     };
     return ends;
+}
+
+// What a text may carry inside that the reader does not tell from a plain name: each kind
+// of blank other than the blank, for the blanks of the name and at its ends, and each
+// character that shows nothing between letters, after the name's first letter and at its
+// ends. The program finds such a name as the plain one (NameKey).
+struct TextInside {
+    const char* name;
+    QString character;
+    bool blank;  // stands for the name's blanks; otherwise goes between its letters
+};
+
+inline const QList<TextInside>& TextInsides() {
+    static const QList<TextInside> insides = {
+        {"a no-break space", QStringLiteral("\u00A0"), true},
+        {"a figure space", QStringLiteral("\u2007"), true},
+        {"a narrow no-break space", QStringLiteral("\u202F"), true},
+        {"a zero-width space", QStringLiteral("\u200B"), false},
+        {"a zero-width non-joiner", QStringLiteral("\u200C"), false},
+        {"a zero-width joiner", QStringLiteral("\u200D"), false},
+        {"a word joiner", QStringLiteral("\u2060"), false},
+        {"a soft hyphen", QStringLiteral("\u00AD"), false},
+        {"a zero-width no-break space", QStringLiteral("\uFEFF"), false},
+    };
+    return insides;
+}
+
+// The name carrying the character: inside it, and at both of its ends.
+inline QString WithInside(const TextInside& inside, const QString& name) {
+    QString carried = name;
+    if (inside.blank)
+        carried.replace(QLatin1Char(' '), inside.character);
+    else if (!carried.isEmpty())
+        carried.insert(1, inside.character);
+    return inside.character + carried + inside.character;
+}
+
+// Rows read back as "a|b|c", each value by its key (NameKey): as names meet.
+inline QStringList KeyedRows(const QStringList& rows) {
+    QStringList out;
+    for (const QString& row : rows) {
+        QStringList cells = row.split(QLatin1Char('|'));
+        for (QString& cell : cells) cell = NameKey(cell);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }

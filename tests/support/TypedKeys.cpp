@@ -108,6 +108,87 @@ QList<TypedKey> PrintableKeys() {
     return keys;
 }
 
+QList<KeypadKey> KeypadKeys() {
+    // The keys that carry two meanings: the X11 key code, the digit's keysym and text,
+    // the other meaning's keysym and Qt key code.
+    const struct {
+        quint32 code, keysym;
+        const char* text;
+        quint32 otherKeysym;
+        int otherKey;
+        const char* otherName;
+    } twoWays[] = {
+        {90, 0xffb0, "0", 0xff9e, Qt::Key_Insert, "Insert"},
+        {87, 0xffb1, "1", 0xff9c, Qt::Key_End, "End"},
+        {88, 0xffb2, "2", 0xff99, Qt::Key_Down, "Down"},
+        {89, 0xffb3, "3", 0xff9b, Qt::Key_PageDown, "Page Down"},
+        {83, 0xffb4, "4", 0xff96, Qt::Key_Left, "Left"},
+        {84, 0xffb5, "5", 0xff9d, Qt::Key_Clear, "Begin"},
+        {85, 0xffb6, "6", 0xff98, Qt::Key_Right, "Right"},
+        {79, 0xffb7, "7", 0xff95, Qt::Key_Home, "Home"},
+        {80, 0xffb8, "8", 0xff97, Qt::Key_Up, "Up"},
+        {81, 0xffb9, "9", 0xff9a, Qt::Key_PageUp, "Page Up"},
+        {91, 0xffae, ".", 0xff9f, Qt::Key_Delete, "Delete"},
+        {91, 0xffac, ",", 0xff9f, Qt::Key_Delete, "Delete"},
+    };
+    // The keys with one meaning.
+    const struct {
+        quint32 code, keysym;
+        const char* text;
+        int key;
+    } oneWay[] = {{106, 0xffaf, "/", Qt::Key_Slash},
+                  {63, 0xffaa, "*", Qt::Key_Asterisk},
+                  {82, 0xffad, "-", Qt::Key_Minus},
+                  {86, 0xffab, "+", Qt::Key_Plus},
+                  {104, 0xff8d, "\r", Qt::Key_Enter}};
+    QList<KeypadKey> keys;
+    for (bool numLock : {true, false})
+        for (bool shift : {false, true}) {
+            const QString state = (shift ? QStringLiteral("Shift+") : QString());
+            const QString lock =
+                numLock ? QStringLiteral(", Num Lock on") : QStringLiteral(", Num Lock off");
+            auto base = [&](quint32 code) {
+                KeypadKey k;
+                k.shift = shift;
+                k.numLock = numLock;
+                k.modifiers = Qt::KeypadModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier);
+                k.scanCode = code;
+                k.nativeModifiers = (numLock ? kNumLockMask : 0) | (shift ? kShiftMask : 0);
+                return k;
+            };
+            for (const auto& t : twoWays) {
+                const QString text = QString::fromLatin1(t.text);
+                // Delete is one key in both layouts.
+                if (numLock == shift && text == QLatin1String(",")) continue;
+                KeypadKey k = base(t.code);
+                k.name = state + QStringLiteral("keypad ") + text + lock;
+                if (numLock != shift) {
+                    k.key = text.at(0).isDigit() ? Qt::Key_0 + text.toInt() : text.at(0).unicode();
+                    k.text = text;
+                    k.keysym = t.keysym;
+                    k.digit = text.at(0).isDigit() ? text.toInt() : -1;
+                } else {
+                    k.key = t.otherKey;
+                    k.keysym = t.otherKeysym;
+                    k.name += QStringLiteral(": ") + QLatin1String(t.otherName);
+                }
+                keys << k;
+            }
+            for (const auto& o : oneWay) {
+                KeypadKey k = base(o.code);
+                k.name = state + QStringLiteral("keypad ") +
+                         (o.key == Qt::Key_Enter ? QStringLiteral("Enter")
+                                                 : QString::fromLatin1(o.text)) +
+                         lock;
+                k.key = o.key;
+                k.keysym = o.keysym;
+                k.text = QString::fromLatin1(o.text);
+                keys << k;
+            }
+        }
+    return keys;
+}
+
 QList<TypedKey> CtrlLetterKeys() {
     QList<TypedKey> keys;
     for (bool russian : {false, true})

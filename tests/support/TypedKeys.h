@@ -31,6 +31,19 @@ QList<TypedKey> PrintableKeys();
 // Ctrl with each letter key of both layouts.
 QList<TypedKey> CtrlLetterKeys();
 
+// Every key of the numeric keypad, with and without Shift, with Num Lock on and off, as
+// the desktop's keyboard map sends them: a key that carries a digit (or the decimal
+// sign) and a second meaning (Insert, End, Down, Page Down, Left, the key between the
+// arrows, Right, Home, Up, Page Up, Delete) types its digit when exactly one of Num Lock
+// and Shift is on, else it is that other key; the signs and Enter are the same in every
+// state. The decimal key in both layouts: "." in the US one, "," in the Russian one.
+struct KeypadKey : TypedKey {
+    bool shift = false;
+    bool numLock = false;
+    int digit = -1;  // the digit it types; -1 for another character or key
+};
+QList<KeypadKey> KeypadKeys();
+
 // A user types a character, looks, and types the next one seconds later: a view's search
 // as the user types then takes each character as a search of its own, not as the next
 // letter of one word. While it lives, keys sent a moment apart are taken so.

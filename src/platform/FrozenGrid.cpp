@@ -1,4 +1,4 @@
-#include "attendance/FrozenGrid.h"
+#include "platform/FrozenGrid.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -27,11 +27,14 @@ FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
     // column stands half under the frozen ones with its header cut.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { snapToColumn(v); });
-    // A wheel over the names or the header rows scrolls the whole grid.
-    connect(top_->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar(),
-            &QScrollBar::setValue);
-    connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
-            &QScrollBar::setValue);
+    // A wheel over the names or the header rows scrolls the whole grid (an edge the grid
+    // does not show has a range of its own, and moves nothing).
+    connect(top_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (top_->isVisible()) horizontalScrollBar()->setValue(v);
+    });
+    connect(left_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (left_->isVisible()) verticalScrollBar()->setValue(v);
+    });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
                 for (QTableView* v : {left_, top_, corner_}) v->setColumnWidth(section, size);
@@ -48,6 +51,8 @@ QTableView* FrozenGrid::makeOverlay() {
     auto* v = new QTableView(this);
     v->setFocusPolicy(Qt::NoFocus);
     v->horizontalHeader()->hide();
+    // The captions of the fixed columns size with the grid's, never by themselves.
+    v->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     v->verticalHeader()->hide();
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,6 +86,10 @@ void FrozenGrid::syncShape() {
     if (!m) return;
     const int rows = m->rowCount();
     const int cols = m->columnCount();
+    for (QTableView* v : {left_, top_, corner_}) {
+        v->setSelectionMode(selectionMode());
+        v->setSelectionBehavior(selectionBehavior());
+    }
     for (int c = 0; c < cols; ++c) {
         left_->setColumnHidden(c, c >= frozenCols_);
         corner_->setColumnHidden(c, c >= frozenCols_);
@@ -96,19 +105,35 @@ void FrozenGrid::syncShape() {
     placeOverlays();
 }
 
-void FrozenGrid::placeOverlays() {
-    QAbstractItemModel* m = model();
+int FrozenGrid::frozenWidth() const {
+    const QAbstractItemModel* m = model();
     int w = 0;
+    for (int c = 0; m && c < frozenCols_ && c < m->columnCount(); ++c) w += columnWidth(c);
+    return w;
+}
+
+int FrozenGrid::frozenHeight() const {
+    const QAbstractItemModel* m = model();
     int h = 0;
-    if (m) {
-        for (int c = 0; c < frozenCols_ && c < m->columnCount(); ++c) w += columnWidth(c);
-        for (int r = 0; r < frozenRows_ && r < m->rowCount(); ++r) h += rowHeight(r);
+    for (int r = 0; m && r < frozenRows_ && r < m->rowCount(); ++r) h += rowHeight(r);
+    return h;
+}
+
+void FrozenGrid::placeOverlays() {
+    const int w = frozenWidth();
+    const int h = frozenHeight();
+    // The grid's column captions, when it shows them: the fixed columns show theirs in
+    // the same place, as high as the grid's.
+    const bool captions = !horizontalHeader()->isHidden();
+    const int captionHeight = captions ? horizontalHeader()->height() : 0;
+    for (QTableView* v : {left_, corner_}) {
+        v->horizontalHeader()->setVisible(captions);
+        if (captions) v->horizontalHeader()->setFixedHeight(captionHeight);
     }
     const QRect vp = viewport()->geometry();
-    const int fw = frameWidth();
-    left_->setGeometry(fw, fw, w, vp.height());
-    top_->setGeometry(fw, fw, vp.width(), h);
-    corner_->setGeometry(fw, fw, w, h);
+    left_->setGeometry(vp.left(), vp.top() - captionHeight, w, captionHeight + vp.height());
+    top_->setGeometry(vp.left(), vp.top(), vp.width(), h);
+    corner_->setGeometry(vp.left(), vp.top() - captionHeight, w, captionHeight + h);
     left_->setVisible(w > 0);
     top_->setVisible(h > 0);
     corner_->setVisible(w > 0 && h > 0);
@@ -125,22 +150,53 @@ void FrozenGrid::resizeEvent(QResizeEvent* event) {
     placeOverlays();
 }
 
-// A cell that scrolls under the frozen edges is brought out from under them.
+void FrozenGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    if (left_) placeOverlays();
+}
+
+// A key that takes the current cell into the fixed columns (Home, Left from the first
+// column beside them) goes back to the start of the rows, as to the start of a line; one
+// that takes it into the fixed rows goes back to the top. A click there moves nothing.
+QModelIndex FrozenGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (byKey_ && next.isValid() && next.column() < frozenCols_) horizontalScrollBar()->setValue(0);
+    if (byKey_ && next.isValid() && next.row() < frozenRows_) verticalScrollBar()->setValue(0);
+    return next;
+}
+
+void FrozenGrid::keyPressEvent(QKeyEvent* event) {
+    byKey_ = true;
+    QTableView::keyPressEvent(event);
+    byKey_ = false;
+}
+
+// The cell brought into the room the fixed rows and columns leave, whole where it fits
+// there, else with its start in sight. A cell of the fixed columns moves the grid only up
+// and down, one of the fixed rows only sideways.
 void FrozenGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
-    QTableView::scrollTo(index, hint);
-    if (!index.isValid()) return;
-    int w = 0;
-    int h = 0;
-    for (int c = 0; c < frozenCols_; ++c) w += columnWidth(c);
-    for (int r = 0; r < frozenRows_; ++r) h += rowHeight(r);
-    if (index.column() >= frozenCols_) {
-        const int x = columnViewportPosition(index.column());
-        if (x < w) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x - w);
-    }
-    if (index.row() >= frozenRows_) {
-        const int y = rowViewportPosition(index.row());
-        if (y < h) verticalScrollBar()->setValue(verticalScrollBar()->value() + y - h);
-    }
+    if (!index.isValid() || !model()) return;
+    const bool fixedColumn = index.column() < frozenCols_;
+    const bool fixedRow = index.row() < frozenRows_;
+    if (hint != EnsureVisible && !fixedColumn && !fixedRow) QTableView::scrollTo(index, hint);
+    const QRect cell = visualRect(index);
+    if (cell.isEmpty()) return;
+    // The scroll bar moved so that [start, end) lies within [from, to) where it fits.
+    auto bringIn = [](QScrollBar* bar, int start, int end, int from, int to) {
+        if (to <= from) return;
+        int by = 0;
+        if (start < from)
+            by = start - from;
+        else if (end > to)
+            by = std::min(end - to, start - from);
+        if (by != 0) bar->setValue(bar->value() + by);
+    };
+    if (!fixedColumn)
+        bringIn(horizontalScrollBar(), cell.left(), cell.right() + 1, frozenWidth(),
+                viewport()->width());
+    if (!fixedRow)
+        bringIn(verticalScrollBar(), cell.top(), cell.bottom() + 1, frozenHeight(),
+                viewport()->height());
 }
 
 // The scroll position moved on to the next column edge the way it went (back to the
