@@ -1186,9 +1186,11 @@ QString ManyLessonsSource() {
 }  // namespace
 
 // The lessons window with the study year of the source read, its list then built with
-// less room left in the address space than the list takes (the part of it the parent
-// names, out of kListRuns): it says that memory ran short, and the program goes on to
-// list and import a short period.
+// less room left in the address space than the list takes: the part the parent names of
+// the first sixth of the room the list is given, which is where its rows' texts are built
+// (about 8 MB of the 65), so that the caps fall among the rows' own allocations as well as
+// before them. It says that memory ran short, and the program goes on to list and import
+// a short period.
 CHILD_TEST(ListChild, RunsShortOfAddressSpace, kListChildVar) {
     const QStringList args = qEnvironmentVariable(kListChildVar).split(QLatin1Char('|'));
     ASSERT_EQ(args.size(), 3);
@@ -1208,7 +1210,7 @@ CHILD_TEST(ListChild, RunsShortOfAddressSpace, kListChildVar) {
     }
     ASSERT_TRUE(w->readSource());
     const qint64 room = ListRoomBytes(kManyLessons, kLessonListColumns) * (args.at(2).toInt() + 1) /
-                        (kListRuns + 1);
+                        (6 * kListRuns);
 #if !defined(__SANITIZE_ADDRESS__)
     // The address space the process holds now and that part of the list's room: no more.
     rlimit unbounded{};
