@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1286,4 +1288,58 @@ TEST(SourceDatabaseBounds, AListTooLargeForTheAddressSpaceIsToldNeverACrash) {
         if (out.contains(kImportOutOfMemory)) ++told;
     }
     EXPECT_EQ(told, kListRuns);
+}
+
+// A period's lessons are found by the file's index of their dates: a month of a study
+// year of lessons costs the engine a small part of the work of reading the whole table,
+// which is what it costs where the file has no such index. Both readings keep the same
+// rows, Null dates among them (they lie in no period, and the import tells them).
+TEST(SourceDatabaseBounds, APeriodsLessonsAreFoundByTheIndexOfTheirDates) {
+    const QString indexed = ManyLessonsSource();
+    const QDate from(2025, 2, 1), to(2025, 2, 28);
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(indexed, true, &err);
+        ASSERT_TRUE(db) << err.text().toStdString();
+        ASSERT_TRUE(
+            db->execute(QStringLiteral("UPDATE UROKI SET DAT = NULL WHERE rowid % 1000 = 7")));
+    }
+    const QString plain = QFileInfo(indexed).dir().filePath(QStringLiteral("no-index.mdb"));
+    QFile::remove(plain);
+    ASSERT_TRUE(QFile::copy(indexed, plain));
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(plain, true, &err);
+        ASSERT_TRUE(db) << err.text().toStdString();
+        for (const char* index : {"ixUrokiDat", "ixUrokiIdgDat"})
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX \"%1\"")
+                                        .arg(Database::storedIndexName(
+                                            QStringLiteral("UROKI"), QString::fromLatin1(index)))));
+    }
+    const auto wanted = [&](const QVariant& v) {
+        return v.isNull() || (v.toDate() >= from && v.toDate() <= to);
+    };
+    SourceRowFilter filter;
+    filter.valueColumn = QStringLiteral("DAT");
+    filter.wants = wanted;
+    filter.keep = [&](const QStringList& columns, const QVariantList& row) {
+        return wanted(row.value(columns.indexOf(QStringLiteral("DAT"))));
+    };
+    const auto read = [&](const QString& path, qint64* steps) {
+        DbError err;
+        const auto source = SourceDatabase::open(path, &err);
+        EXPECT_TRUE(source) << err.text().toStdString();
+        SourceTable lessons;
+        if (!source) return lessons;
+        EXPECT_TRUE(source->readTable(QStringLiteral("UROKI"), filter, &lessons, &err))
+            << err.text().toStdString();
+        *steps = source->workSteps();
+        return lessons;
+    };
+    qint64 byIndex = 0, whole = 0;
+    const SourceTable found = read(indexed, &byIndex);
+    const SourceTable scanned = read(plain, &whole);
+    EXPECT_EQ(found.rows.size(), LessonsOfPeriod(indexed, from, to) + kManyLessons / 1000);
+    EXPECT_EQ(found.rows, scanned.rows);
+    EXPECT_LT(byIndex * 4, whole) << byIndex << " " << whole;
 }
