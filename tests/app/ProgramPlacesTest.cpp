@@ -2,9 +2,9 @@
 // list ProgramPlaces gives), with each kind of thing a crash, another program or the
 // user may leave under it: a FIFO, a folder, a socket, a link to each and a link to
 // nothing. A start under a time bound shows its window and leaves what it found as it
-// was; where it needs that name to go on (the settings file and its folder, the start
-// lock), it names the thing and the name instead, and ends before it reads or writes
-// there. It never waits on what stands there.
+// was; where it needs that name to go on (the settings file, its folder and its lock, the
+// start lock), it names the thing and the name instead, and ends before it reads or
+// writes there. It never waits on what stands there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +65,8 @@ const char* neededToGoOn(ProgramPlace p) {
             return "служебного файла программы";
         case ProgramPlace::SettingsFolder:
             return "папки настроек программы";
+        case ProgramPlace::SettingsLock:
+            return "служебного файла настроек программы";
         case ProgramPlace::SettingsFile:
             return "файла настроек программы";
         default:
@@ -114,6 +116,8 @@ const char* testName(ProgramPlace p) {
             return "RemoteAccess";
         case ProgramPlace::SettingsFolder:
             return "SettingsFolder";
+        case ProgramPlace::SettingsLock:
+            return "SettingsLock";
         case ProgramPlace::SettingsFile:
             return "SettingsFile";
     }
