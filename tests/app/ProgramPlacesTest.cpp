@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,11 @@ struct EngineName {
     bool firstStart;  // beside the first start's new database, else the working one
     int index;        // in EngineFilesBeside
 };
+
+void PrintTo(const EngineName& name, std::ostream* out) {
+    *out << (name.firstStart ? "the first start's database, " : "the working database, ")
+         << EngineFilesBeside(QString()).at(name.index).toStdString();
+}
 
 class EngineFilesAtStart : public StartCases<EngineName> {};
 
