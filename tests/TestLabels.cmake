@@ -25,7 +25,7 @@ set(tessora_gui_suites
   MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
   PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
   SignInTest SplashTest
-  DamagedSettings IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
+  DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
   WindowManagerWait

@@ -160,7 +160,9 @@ QString noWorkingDatabaseText(bool settingsDamaged, const QStringList& found) {
 QString placeTakenText(ProgramPlace place, const QString& thing) {
     const QString what = place == ProgramPlace::SettingsFolder ? QStringLiteral("папки настроек")
                          : place == ProgramPlace::SettingsFile ? QStringLiteral("файла настроек")
-                                                               : QStringLiteral("служебного файла");
+                         : place == ProgramPlace::SettingsLock
+                             ? QStringLiteral("служебного файла настроек")
+                             : QStringLiteral("служебного файла");
     return QStringLiteral("Программа не может начать работу: на месте ") + what +
            QStringLiteral(" программы ") + ProgramPlacePath(place) + QStringLiteral(" находится ") +
            thing +
@@ -290,8 +292,8 @@ int ExitCodeOf(StartupResult result) {
 StartupResult Main() {
     // The names a start cannot go on without, looked at before anything reads or writes
     // there: anything else under one of them is named and left as it is.
-    for (const ProgramPlace place :
-         {ProgramPlace::SettingsFolder, ProgramPlace::SettingsFile, ProgramPlace::StartLock}) {
+    for (const ProgramPlace place : {ProgramPlace::SettingsFolder, ProgramPlace::SettingsFile,
+                                     ProgramPlace::SettingsLock, ProgramPlace::StartLock}) {
         if (const QString thing = ProgramPlaceProblem(place); !thing.isEmpty()) {
             MsgBox(placeTakenText(place, thing), vbCritical);
             return StartupResult::ProgramPlaceTaken;

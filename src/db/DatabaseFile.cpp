@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "db/SharedState.h"
+#include "platform/FileLocks.h"
 #include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 
@@ -75,6 +76,17 @@ QString DatabaseFileProblemText(const QString& path, DbFileState state) {
                    QStringLiteral(
                        " принадлежит другому пользователю и не был закрыт после сбоя. Откройте "
                        "его от имени владельца, чтобы программа могла его восстановить.");
+        case DbFileState::EngineFileTaken: {
+            // What stands there now, beside the file a link leads to.
+            const QString real = QFileInfo(path).canonicalFilePath();
+            QString thing;
+            const QString name = EngineNameTaken(real.isEmpty() ? path : real, &thing);
+            return QStringLiteral("Базу данных ") + path + QStringLiteral(" открыть нельзя: ") +
+                   EngineNameTakenText(name, thing) +
+                   QStringLiteral(
+                       ". Переименуйте или перенесите то, что находится под этим "
+                       "именем.");
+        }
     }
     return QString();
 }

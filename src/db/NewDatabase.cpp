@@ -174,6 +174,21 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         return failNewDatabase({});
     }
 
+    // What the engine left beside the name, of a file no longer there, goes first: it
+    // would be played into the new file. Anything else there is named before the file is
+    // built.
+    DbError notCleared;
+    const auto nameCleared = [&path, &notCleared] {
+        DatabaseNameClearing name(path, false);
+        const NameClearing state = name.clear();
+        if (state == NameClearing::Clear) return true;
+        QString reason = name.reasonText(state, path);
+        reason[0] = reason.at(0).toUpper();
+        notCleared = {kErrCannotOpen, reason};
+        return false;
+    };
+    if (!nameCleared()) return failNewDatabase(notCleared);
+
     // The file is built under a short temporary name of this process beside the final one
     // and takes the final name only when complete: an interrupted creation leaves no file
     // that looks like a database, two copies never meet in one temporary, and the next
@@ -202,18 +217,7 @@ bool CreateNewDatabase(QString& path, bool noSampleData) {
         namersBusy = !namers.acquire(kStartLockWaitMs);
         return !namersBusy;
     };
-    // What the engine left beside the name, of a file no longer there, goes first: it
-    // would be played into the new file.
-    DbError notCleared;
-    const auto nameCleared = [&path, &notCleared] {
-        DatabaseNameClearing name(path, false);
-        const NameClearing state = name.clear();
-        if (state == NameClearing::Clear) return true;
-        QString reason = name.reasonText(state, path);
-        reason[0] = reason.at(0).toUpper();
-        notCleared = {kErrCannotOpen, reason};
-        return false;
-    };
+    // Looked at again just before the file takes the name.
     if (!nameCleared()) return fail(notCleared);
     while (!part.moveToFreeName(path, keepNamersOut)) {
         if (namersBusy) {

@@ -9,6 +9,7 @@
 
 #include "platform/Database.h"
 #include "platform/EngineFiles.h"
+#include "platform/FileLocks.h"
 #include "platform/FileWrite.h"
 
 namespace {
@@ -254,6 +255,10 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth
     // target, and the target is what is recovered, read and written.
     const QString canonical = info.canonicalFilePath();
     const QString file = canonical.isEmpty() ? path : canonical;
+    // Before the engine looks beside the file.
+    QString thing;
+    const QString taken = EngineNameTaken(file, &thing);
+    if (!taken.isEmpty()) return {DbFileState::EngineFileTaken, EngineNameTakenText(taken, thing)};
 
     // A journal beside the file means the run that wrote it last never closed it.
     const QString journalPath = file + QStringLiteral("-journal");

@@ -28,6 +28,10 @@ enum class DbFileState {
     NoWriteRights,
     // The same, in a file of another user's: his run left it, his run recovers it.
     ForeignJournal,
+    // Something other than a file stands under one of the names the engine keeps beside
+    // the file (EngineNameTaken): the engine would wait on it, play it into the file or
+    // remove it. The file is not opened, and what stands there is left as it is.
+    EngineFileTaken,
 };
 
 struct DbFileProbe {

@@ -192,6 +192,21 @@ QStringList EngineFilesBeside(const QString& file) {
             file + QStringLiteral("-shm")};
 }
 
+QString EngineNameTakenText(const QString& name, const QString& thing) {
+    return QStringLiteral("на месте журнала базы данных ") + name + QStringLiteral(" находится ") +
+           thing;
+}
+
+QString EngineNameTaken(const QString& file, QString* thing) {
+    for (const QString& name : EngineFilesBeside(file)) {
+        const QString there = NotAFileAt(name);
+        if (there.isEmpty()) continue;
+        if (thing) *thing = there;
+        return name;
+    }
+    return QString();
+}
+
 namespace {
 
 // What the engine would play back from the file at path into the database beside it: a
@@ -211,9 +226,6 @@ bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
     return holds;
 }
 
-// A stand-in for a SaveTargetRefusal where the engine's name is a symbolic link.
-constexpr int kEngineNameIsLink = -1;
-
 }  // namespace
 
 DatabaseNameClearing::DatabaseNameClearing(QString file, bool replacing)
@@ -225,22 +237,13 @@ NameClearing DatabaseNameClearing::clear() {
     // The rename refuses anything but a file; a file that took a free name meanwhile is
     // someone else's.
     if (earlier && (!S_ISREG(at.st_mode) || !replacing_)) return NameClearing::Clear;
+    blocker_ = EngineNameTaken(file_, &blockerThing_);
+    if (!blocker_.isEmpty()) return NameClearing::NotAFile;
     const QStringList beside = EngineFilesBeside(file_);
     bool anything = false;
     for (const QString& name : beside) {
         struct stat info;
-        if (::lstat(QFile::encodeName(name).constData(), &info) != 0) continue;
-        if (!S_ISREG(info.st_mode)) {
-            blocker_ = name;
-            blockerKind_ = S_ISLNK(info.st_mode)                            ? kEngineNameIsLink
-                           : S_ISDIR(info.st_mode)                          ? kTargetIsFolder
-                           : S_ISFIFO(info.st_mode)                         ? kTargetIsFifo
-                           : S_ISSOCK(info.st_mode)                         ? kTargetIsSocket
-                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? kTargetIsDevice
-                                                                            : kTargetIsSpecial;
-            return NameClearing::NotAFile;
-        }
-        anything = true;
+        anything = anything || ::lstat(QFile::encodeName(name).constData(), &info) == 0;
     }
     const auto toPlayBack = [&beside] {
         return holdsWriteToPlayBack(beside.at(0), false) ||
@@ -260,7 +263,7 @@ NameClearing DatabaseNameClearing::clear() {
     for (const QString& name : beside) {
         if (::unlink(QFile::encodeName(name).constData()) != 0 && errno != ENOENT) {
             blocker_ = name;
-            blockerKind_ = errno;
+            blockerError_ = errno;
             return NameClearing::NotRemoved;
         }
     }
@@ -281,19 +284,11 @@ QString DatabaseNameClearing::reasonText(NameClearing state, const QString& targ
                    QStringLiteral(
                        " остался журнал незавершенной записи, который программа не может "
                        "применить");
-        case NameClearing::NotAFile: {
-            const char* what = blockerKind_ == kEngineNameIsLink ? "ссылка"
-                               : blockerKind_ == kTargetIsFolder ? "папка"
-                               : blockerKind_ == kTargetIsFifo ? "именованный канал"
-                               : blockerKind_ == kTargetIsSocket ? "сокет"
-                               : blockerKind_ == kTargetIsDevice ? "устройство"
-                                                                 : "особый файл системы";
-            return QStringLiteral("на месте журнала базы данных ") + blocker_ +
-                   QStringLiteral(" находится ") + QString::fromUtf8(what);
-        }
+        case NameClearing::NotAFile:
+            return EngineNameTakenText(blocker_, blockerThing_);
         case NameClearing::NotRemoved:
             return QStringLiteral("не удалось удалить журнал базы данных ") + blocker_ +
-                   QStringLiteral(": ") + FileWriteErrorText(blockerKind_, blocker_);
+                   QStringLiteral(": ") + FileWriteErrorText(blockerError_, blocker_);
     }
     return QString();
 }

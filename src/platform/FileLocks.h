@@ -77,6 +77,13 @@ private:
 // write-ahead log and its index, of an engine in that mode). Whatever stands there, the
 // engine's next opening of a file of that name takes it for the file's own.
 QStringList EngineFilesBeside(const QString& file);
+// The first of those names where anything but nothing or a file itself stands (a link,
+// even to a file, counting as a link: the engine would follow it), with what stands there
+// in *thing as a message names it (NotAFileAt); empty where there is none. Looked at
+// without opening anything.
+QString EngineNameTaken(const QString& file, QString* thing = nullptr);
+// That, as the reason of a message: "на месте журнала базы данных … находится папка".
+QString EngineNameTakenText(const QString& name, const QString& thing);
 
 // Why a database file cannot be put in place under a name (DatabaseNameClearing).
 enum class NameClearing {
@@ -114,8 +121,9 @@ private:
     QString file_;
     bool replacing_;
     DatabaseFileHold hold_;
-    QString blocker_;      // the engine's name where something stood in the way
-    int blockerKind_ = 0;  // what stands there (a SaveTargetRefusal), or the errno
+    QString blocker_;       // the engine's name where something stood in the way
+    QString blockerThing_;  // what stands there
+    int blockerError_ = 0;  // why it could not be removed
 };
 
 // A file noted here exists only while a command writes it (a copy before it is checked

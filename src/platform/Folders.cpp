@@ -58,6 +58,8 @@ QString ProgramPlaceName(ProgramPlace place) {
             return ProductName().remove(QLatin1Char(':'));
         case ProgramPlace::SettingsFolder:
             return QFileInfo(QFileInfo(SettingsFileLocation()).absolutePath()).fileName();
+        case ProgramPlace::SettingsLock:
+            return QFileInfo(SettingsLockLocation()).fileName();
         case ProgramPlace::SettingsFile:
             return QFileInfo(SettingsFileLocation()).fileName();
     }
@@ -68,6 +70,8 @@ QString ProgramPlacePath(ProgramPlace place) {
     switch (place) {
         case ProgramPlace::SettingsFolder:
             return QFileInfo(SettingsFileLocation()).absolutePath();
+        case ProgramPlace::SettingsLock:
+            return QFileInfo(SettingsLockLocation()).absoluteFilePath();
         case ProgramPlace::SettingsFile:
             return QFileInfo(SettingsFileLocation()).absoluteFilePath();
         default:
@@ -107,7 +111,11 @@ KindName kindName(mode_t mode) {
 
 }  // namespace
 
-QString UnexpectedThingAt(const QString& path, bool folder) {
+namespace {
+
+// What stands at path, unless it is nothing or (link false: not through a link) what is
+// wanted there; the empty text for those.
+QString thingAt(const QString& path, bool folder, bool throughLink) {
     const QByteArray name = QFile::encodeName(path);
     struct stat at;
     // Nothing there (or no way to look, which the use of the name then meets).
@@ -117,13 +125,21 @@ QString UnexpectedThingAt(const QString& path, bool folder) {
     if (link && ::stat(name.constData(), &led) != 0)
         return errno == ELOOP ? QStringLiteral("ссылка, которая ведет по кругу")
                               : QStringLiteral("ссылка, которая никуда не ведет");
-    if (folder ? S_ISDIR(led.st_mode) : S_ISREG(led.st_mode)) return QString();
+    if ((throughLink || !link) && (folder ? S_ISDIR(led.st_mode) : S_ISREG(led.st_mode)))
+        return QString();
     const KindName kind = kindName(led.st_mode);
     return link ? QStringLiteral("ссылка на ") + QString::fromUtf8(kind.ledTo)
                 : QString::fromUtf8(kind.here);
 }
 
+}  // namespace
+
+QString UnexpectedThingAt(const QString& path, bool folder) { return thingAt(path, folder, true); }
+
+QString NotAFileAt(const QString& path) { return thingAt(path, false, false); }
+
 QString ProgramPlaceProblem(ProgramPlace place) {
+    if (place == ProgramPlace::SettingsLock) return NotAFileAt(ProgramPlacePath(place));
     return UnexpectedThingAt(ProgramPlacePath(place), IsFolderPlace(place));
 }
 

@@ -25,7 +25,10 @@ enum class ProgramPlace {
     Manual,  // "Руководство пользователя.pdf": the user's own copy, read first
     RemoteAccess,    // the folder of a downloaded remote-access tool, after the product
     SettingsFolder,  // beside the data folder: the folder of the settings file
-    SettingsFile,    // the settings file (Settings.h); the last
+    // The lock every write of the settings file takes: the file's name with ".lock"
+    // added, beside it. Whoever takes it removes what he takes for a lock left behind.
+    SettingsLock,
+    SettingsFile,  // the settings file (Settings.h); the last
 };
 // The place's full path.
 QString ProgramPlacePath(ProgramPlace place);
@@ -42,6 +45,10 @@ bool IsFolderPlace(ProgramPlace place);
 // "ссылка, которая никуда не ведет"...; the empty text where the program may use the
 // name. Looked at without opening anything, so nothing there is waited on.
 QString UnexpectedThingAt(const QString& path, bool folder);
+// What stands at path when it is anything but nothing or a file itself (a link, even to a
+// file, counting as a link): for a name whose user opens, waits on or removes whatever
+// stands there as his own (a lock file). In the same words; looked at without opening.
+QString NotAFileAt(const QString& path);
 // The same at a place of the program's own.
 QString ProgramPlaceProblem(ProgramPlace place);
 

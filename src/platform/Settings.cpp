@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "platform/Folders.h"
 
 namespace {
 
@@ -46,11 +49,17 @@ void keepPrivate(const QString& file, bool folderIsNew) {
     if (folderIsNew) QFile::setPermissions(QFileInfo(file).absolutePath(), owner | QFile::ExeOwner);
 }
 
+// Whether the store's lock may be taken: Qt's lock file waits for ever on a folder or a
+// FIFO under its name (it cannot remove what it takes for a lock left behind), reads
+// through a link and removes it. Looked at without opening anything.
+bool lockNameFree() { return NotAFileAt(SettingsLockLocation()).isEmpty(); }
+
 // Gives the file the store has just written its opening and closing lines: written beside
 // it and renamed over it whole, under the store's own lock, so that no other copy of the
 // program writes it meanwhile. Where that fails, the file stays as the store wrote it,
 // whole and without the lines, as an earlier version wrote it.
 void markWhole(const QString& file) {
+    if (!lockNameFree()) return;
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(5000)) return;
     QFile written(file);
@@ -66,9 +75,12 @@ void markWhole(const QString& file) {
 
 // Writes the changes made by change() to the file at once (a crash later in the run
 // must not lose them) and checks that they arrived. When they did not, the values
-// are put back, so that the run goes on with what the file holds.
+// are put back, so that the run goes on with what the file holds. Where the store's lock
+// cannot be taken without waiting nothing is changed at all: the store would write
+// whatever it holds changed when it goes.
 bool writeChecked(const QString& section, const QStringList& keys,
                   const std::function<void(QSettings&)>& change) {
+    if (!lockNameFree()) return false;
     auto store = openStore();
     const QString file = store->fileName();
     const bool folderIsNew = !QFileInfo::exists(QFileInfo(file).absolutePath());
@@ -177,6 +189,8 @@ QString SettingsFileLocation() {
     return g_settingsFile;
 }
 
+QString SettingsLockLocation() { return SettingsFileLocation() + QStringLiteral(".lock"); }
+
 SettingsFileState LookAtSettingsFile() {
     auto store = openStore();
     const QFileInfo file(store->fileName());
@@ -195,11 +209,15 @@ QString DamagedSettingsFileName() {
 
 int SetSettingsFileAside(const QString& aside) {
     const QByteArray to = QFile::encodeName(aside);
-    // The name is the program's own and holds the time: nobody else makes it meanwhile.
+    const QByteArray from = QFile::encodeName(SettingsFilePath());
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot rename so. The name is the program's own and holds the
+    // time: nobody else makes it meanwhile.
     struct stat there;
     if (::lstat(to.constData(), &there) == 0) return EEXIST;
-    if (::rename(QFile::encodeName(SettingsFilePath()).constData(), to.constData()) != 0)
-        return errno;
+    if (::rename(from.constData(), to.constData()) != 0) return errno;
     return 0;
 }
 

@@ -20,6 +20,10 @@ QString SettingsFilePath();
 // The same, found without opening the store (which reads the file): for a look at what
 // stands there before anything reads it.
 QString SettingsFileLocation();
+// The lock every write of the settings file takes, beside it: the file's name with ".lock"
+// added. Only a file of its own (or nothing) may stand there: anything else a write
+// would wait on for ever, or remove as a lock left behind, and no write is made then.
+QString SettingsLockLocation();
 // The message for a store that could not be written: "Не удалось сохранить настройки…".
 QString SettingsWriteFailureText();
 
@@ -40,8 +44,8 @@ SettingsFileState LookAtSettingsFile();
 // A name of its own beside the settings file for one that cannot be read:
 // "<file>.damaged-<yyyyMMdd-hhmmss>".
 QString DamagedSettingsFileName();
-// Moves the settings file to `aside`, never over anything there (EEXIST). Returns 0 or
-// the system's error number.
+// Moves the settings file to `aside`, never over anything there (EEXIST), opening
+// nothing. Returns 0 or the system's error number.
 int SetSettingsFileAside(const QString& aside);
 
 // Tests point the store at a file of their own; an empty path goes back to the

@@ -245,11 +245,11 @@ TEST(DatabaseNameClearing, AnythingButAFileUnderTheEnginesNamesIsNamedAndLeftAsI
         {"a FIFO", "именованный канал",
          [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
         {"a socket", "сокет", [](const QString& at) { return MakeSocketAt(at); }},
-        {"a link to a file", "ссылка",
+        {"a link to a file", "ссылка на файл",
          [&](const QString& at) { return QFile::link(elsewhere, at); }},
-        {"a link to a folder", "ссылка",
+        {"a link to a folder", "ссылка на папку",
          [&](const QString& at) { return QFile::link(QFileInfo(elsewhere).path(), at); }},
-        {"a link to nothing", "ссылка",
+        {"a link to nothing", "ссылка, которая никуда не ведет",
          [](const QString& at) { return QFile::link(at + QStringLiteral(".nowhere"), at); }},
     };
     int number = 0;

@@ -54,6 +54,8 @@ const char* stateName(DbFileState s) {
             return "NoWriteRights";
         case DbFileState::ForeignJournal:
             return "ForeignJournal";
+        case DbFileState::EngineFileTaken:
+            return "EngineFileTaken";
     }
     return "?";
 }

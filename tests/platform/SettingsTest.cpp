@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,11 +8,16 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
+#include <string>
 
 #include "platform/Folders.h"
 #include "platform/Settings.h"
 #include "support/BadFiles.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -298,6 +304,103 @@ TEST(SettingsTest, ADamagedFileIsSetAsideWholeAndNeverOverAnotherFile) {
     EXPECT_TRUE(
         SaveSetting(QStringLiteral("User"), QStringLiteral("AppClose"), QStringLiteral("1")));
     EXPECT_EQ(LookAtSettingsFile(), SettingsFileState::Sound);
+}
+
+// Every write of the store takes a lock beside its file, a file of the lock's own. Anything
+// else under that name (a link even to a file) the lock would wait on for ever, or remove
+// as a lock left behind: no write is made, none waits, the values stay as the file holds
+// them, and what stands there is left as it was.
+TEST(SettingsTest, AnythingButAFileUnderTheLocksNameStopsEveryWriteAtOnce) {
+    expectFreshStore();
+    const QString lock = SettingsLockLocation();
+    EXPECT_EQ(lock, settingsFile() + QStringLiteral(".lock"));
+    const QString elsewhere = TestFile(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const auto fifoAt = [](const QString& at) {
+        return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0;
+    };
+    const auto linkTo = [&elsewhere](const char* name, const std::function<bool(QString)>& make) {
+        return [&elsewhere, name, make](const QString& at) {
+            const QString led = JoinPath(elsewhere, QString::fromUtf8(name));
+            return make(led) && QFile::link(led, at);
+        };
+    };
+    const auto folderAt = [](const QString& at) { return QDir().mkpath(at); };
+    const auto fileAt = [](const QString& at) { return !WriteTestFile(at, "a file").isEmpty(); };
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        bool fifo;  // a FIFO is there, or where the link leads
+    } kinds[] = {
+        {"a FIFO", fifoAt, true},
+        {"a folder", folderAt, false},
+        {"a socket", [](const QString& at) { return MakeSocketAt(at); }, false},
+        {"a link to a FIFO", linkTo("fifo", fifoAt), true},
+        {"a link to a folder", linkTo("folder", folderAt), false},
+        {"a link to a file", linkTo("file", fileAt), false},
+        {"a link to nothing",
+         [&](const QString& at) {
+             return QFile::link(JoinPath(elsewhere, QStringLiteral("nothing")), at);
+         },
+         false},
+    };
+    const QString section = QStringLiteral("User");
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+    } writes[] = {
+        {"a value",
+         [&] { return SaveSetting(section, QStringLiteral("BD"), QStringLiteral("x")); }},
+        {"values together",
+         [&] {
+             return SaveSettings(section, {{QStringLiteral("BD"), QStringLiteral("y")},
+                                           {QStringLiteral("Новый"), QStringLiteral("z")}});
+         }},
+        {"a value deleted", [&] { return DeleteSetting(section, QStringLiteral("BD")); }},
+        {"a section deleted", [&] { return DeleteSetting(section, QString()); }},
+    };
+    ASSERT_TRUE(SaveSetting(section, QStringLiteral("BD"), QStringLiteral("/data/college.mdb")));
+    const QByteArray written = contentOf(settingsFile());
+    constexpr std::chrono::seconds kBound(3);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(kind.make(lock));
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
+        for (const auto& write : writes) {
+            SCOPED_TRACE(write.name);
+            const QString fifo = kind.fifo ? QFileInfo(lock).canonicalFilePath() : QString();
+            std::optional<FifoWatchdog> watchdog;
+            if (kind.fifo) watchdog.emplace(fifo, kBound);
+            auto done = std::async(std::launch::async, write.write);
+            if (done.wait_for(kBound) != std::future_status::ready) {
+                ADD_FAILURE() << "the write waited on what stands under the lock's name";
+                // Whatever it waits on goes (a FIFO opened from both ends where it is now),
+                // so that the test ends.
+                const QString moved = lock + QStringLiteral(".moved");
+                QFile::rename(lock, moved);
+                if (kind.fifo && fifo == lock) watchdog.emplace(moved, std::chrono::seconds(0));
+            }
+            EXPECT_FALSE(done.get());
+            if (watchdog) watchdog->stop();
+            EXPECT_EQ(GetSetting(section, QStringLiteral("BD")),
+                      QStringLiteral("/data/college.mdb"));
+            EXPECT_EQ(GetSetting(section, QStringLiteral("Новый"), QStringLiteral("нет")),
+                      QStringLiteral("нет"));
+            EXPECT_EQ(contentOf(settingsFile()), written);
+            struct stat after;
+            ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (QFileInfo(lock).isDir() && !QFileInfo(lock).isSymLink())
+            QDir(lock).removeRecursively();
+        else
+            QFile::remove(lock);
+    }
+    // The name free again, the store is written.
+    EXPECT_TRUE(SaveSetting(section, QStringLiteral("BD"), QStringLiteral("/data/other.mdb")));
+    EXPECT_EQ(GetSetting(section, QStringLiteral("BD")), QStringLiteral("/data/other.mdb"));
 }
 
 // ---- folders ----
