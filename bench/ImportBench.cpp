@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -239,6 +240,167 @@ void BM_MergeMonthOfLessonsHandSql(benchmark::State& state) {
     state.counters["lessons"] = double(rows.size());
 }
 BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
+
+// ---- the lessons of a period from the whole schedule file ----
+
+// The college as a schedule program hands it over, its three study years in one file,
+// merged for a period into a working copy of the college that lacks the period's
+// lessons: March of the last study year, and that whole study year. The program reads
+// the file once for the period and merges it; its floor is the engine alone matching
+// the same names and loads of the file to the working ones and inserting the same
+// lessons in one transaction.
+struct SchedulePeriod {
+    std::unique_ptr<CollegeDatabase> college;
+    QString source;
+    QDate from, to;
+    qint64 lessons = 0;  // the period's lessons in the file
+
+    bool make(int scale, bool wholeYear) {
+        from = wholeYear ? QDate(2022, 9, 1) : kMarch;
+        to = wholeYear ? QDate(2023, 6, 30) : kMarchEnd;
+        source = CollegeSchedulePath(scale);
+        if (source.isEmpty()) return false;
+        {
+            DbError err;
+            const std::unique_ptr<Database> db = Database::openReadOnly(source, &err);
+            if (!db) return false;
+            lessons = ValKey(db->scalar(QStringLiteral("SELECT count(*) FROM UROKI WHERE DAT >= ? "
+                                                       "AND DAT <= ? AND coalesce(IDR, 0) = 0"),
+                                        {from, to}));
+        }
+        college = std::make_unique<CollegeDatabase>(scale);
+        return college->ok() && removePeriod();
+    }
+    bool removePeriod() const {
+        return gDatabase->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT >= ? AND DAT <= ?"),
+                                  {from, to});
+    }
+    qint64 periodLessons() const {
+        return ValKey(gDatabase->scalar(
+            QStringLiteral("SELECT count(*) FROM UROKI WHERE DAT >= ? AND DAT <= ?"), {from, to}));
+    }
+};
+
+// One way of writing the period's lessons, timed on the working copy without them, the
+// period's lessons taken out again between two runs. False with the reason when it fails.
+using WritePeriod = std::function<bool(const SchedulePeriod&, QString* why)>;
+
+void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePeriod& write) {
+    SchedulePeriod p;
+    if (!p.make(int(state.range(0)), wholeYear))
+        return state.SkipWithError("no college database or schedule file");
+    StatementMeter meter;
+    qint64 added = 0;
+    for (auto _ : state) {
+        meter.start();
+        QString why;
+        const bool ok = write(p, &why);
+        meter.stop();
+        if (!ok) return state.SkipWithError(why.toStdString().c_str());
+        state.PauseTiming();
+        added = p.periodLessons();
+        p.removePeriod();
+        state.ResumeTiming();
+    }
+    meter.report(state);
+    state.counters["lessons"] = double(added);
+    if (added != p.lessons) state.SkipWithError("not every lesson was written");
+}
+
+// The program: the file read once for the period, then merged.
+bool programLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
+    DbError err;
+    const std::unique_ptr<LessonsSource> src = LessonsSource::open(p.source, p.from, p.to, &err);
+    if (!src) {
+        *why = err.text();
+        return false;
+    }
+    const LessonsMergeResult r = MergeLessons(gDatabase.get(), *src, p.from, p.to);
+    if (!r.ok) *why = LessonsMergeFailureText(r);
+    return r.ok;
+}
+
+// The floor: the file attached to the working database, each of its teachers, groups (by
+// their speciality), subjects and the loads of the period's lessons matched to the
+// working row by the engine, and the period's lessons of no timetable project inserted
+// with the working keys, in date order, in one transaction.
+bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
+    Database* db = gDatabase.get();
+    if (!db->execute(QStringLiteral("ATTACH DATABASE ? AS src"), {p.source})) {
+        *why = db->lastError().text();
+        return false;
+    }
+    const QVariantList period{p.from, p.to};
+    const HandStatements statements = {
+        {QStringLiteral("CREATE TEMP TABLE mp (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
+        {QStringLiteral("INSERT INTO mp SELECT s.IDP, (SELECT w.IDP FROM main.SPPREP w WHERE "
+                        "w.FAMIO = s.FAMIO ORDER BY w.IDP LIMIT 1) FROM src.SPPREP s"),
+         {}},
+        {QStringLiteral("CREATE TEMP TABLE mg (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
+        {QStringLiteral("INSERT INTO mg SELECT s.IDG, (SELECT w.IDG FROM main.SPGRUP w JOIN "
+                        "main.SPOTD wo ON wo.IDO = w.IDO WHERE wo.SOKR = so.SOKR AND wo.NAIM = "
+                        "so.NAIM AND w.KURS = s.KURS AND w.NAIM = s.NAIM ORDER BY w.IDG LIMIT 1) "
+                        "FROM src.SPGRUP s JOIN src.SPOTD so ON so.IDO = s.IDO"),
+         {}},
+        {QStringLiteral("CREATE TEMP TABLE md (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
+        {QStringLiteral("INSERT INTO md SELECT s.IDD, (SELECT w.IDD FROM main.SPPRED w WHERE "
+                        "w.NAIM = s.NAIM ORDER BY w.IDD LIMIT 1) FROM src.SPPRED s"),
+         {}},
+        {QStringLiteral("CREATE TEMP TABLE mn (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
+        {QStringLiteral("INSERT INTO mn SELECT s.IDN, (SELECT w.IDN FROM main.SPNAGR w WHERE "
+                        "w.IDP = mp.wid AND w.IDG = mg.wid AND w.IDD = md.wid AND coalesce(w.IDGG, "
+                        "0) = coalesce(s.IDGG, 0) ORDER BY w.IDN LIMIT 1) FROM src.SPNAGR s JOIN "
+                        "mp ON mp.sid = s.IDP JOIN mg ON mg.sid = s.IDG JOIN md ON md.sid = s.IDD "
+                        "WHERE s.IDN IN (SELECT IDN FROM src.UROKI WHERE DAT >= ? AND DAT <= ?)"),
+         period},
+        {QStringLiteral(
+             "INSERT OR FAIL INTO main.UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, "
+             "HAND) SELECT u.DAT, u.UR, mp.wid, mg.wid, md.wid, u.IDGG, mn.wid, 0, u.ZP, "
+             "u.MORE, u.HAND FROM src.UROKI u JOIN mp ON mp.sid = u.IDP JOIN mg ON "
+             "mg.sid = u.IDG JOIN md ON md.sid = u.IDD JOIN mn ON mn.sid = u.IDN WHERE "
+             "u.DAT >= ? AND u.DAT <= ? AND coalesce(u.IDR, 0) = 0 ORDER BY u.DAT, "
+             "u.rowid"),
+         period},
+    };
+    bool ok = true;
+    {
+        Transaction tx(db);
+        ok = tx.active();
+        for (const auto& [sql, params] : statements) ok = ok && db->execute(sql, params);
+        for (const char* t : {"mp", "mg", "md", "mn"})
+            ok = ok && db->execute(QStringLiteral("DROP TABLE temp.") + QLatin1String(t));
+        ok = ok && tx.commit();
+    }
+    if (!ok) *why = db->lastError().text();
+    return db->execute(QStringLiteral("DETACH DATABASE src")) && ok;
+}
+
+void BM_LessonsMonthFromSchedule(benchmark::State& state) {
+    runSchedulePeriod(state, false, programLessonsFromSchedule);
+}
+void BM_LessonsMonthFromScheduleHandSql(benchmark::State& state) {
+    runSchedulePeriod(state, false, handLessonsFromSchedule);
+}
+BENCHMARK(BM_LessonsMonthFromSchedule)->Apply(CollegeSizes)->Iterations(1);
+BENCHMARK(BM_LessonsMonthFromScheduleHandSql)->Apply(CollegeSizes)->Iterations(1);
+
+// The whole study year at 1x (at 5x its lessons pass the readers' limits).
+void BM_LessonsYearFromSchedule(benchmark::State& state) {
+    runSchedulePeriod(state, true, programLessonsFromSchedule);
+}
+void BM_LessonsYearFromScheduleHandSql(benchmark::State& state) {
+    runSchedulePeriod(state, true, handLessonsFromSchedule);
+}
+BENCHMARK(BM_LessonsYearFromSchedule)
+    ->ArgName("x")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LessonsYearFromScheduleHandSql)
+    ->ArgName("x")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // ---- the lessons import as the user runs it ----
 

@@ -1,10 +1,12 @@
 #include "import/Form1.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <new>
 
 #include "db/SchoolTerms.h"
@@ -60,8 +63,25 @@ Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
         d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         Toolbar1->addWidget(d);
     }
-    connect(Dat1, &QDateEdit::dateChanged, this, [this] { Dat1_CloseUp(); });
-    connect(Dat2, &QDateEdit::dateChanged, this, [this] { Dat2_CloseUp(); });
+    // A period is read once it is chosen, never at each digit typed: an unfinished date is
+    // one the user never meant.
+    periodTimer_.setSingleShot(true);
+    periodTimer_.setInterval(kPeriodSettlesMs);
+    connect(&periodTimer_, &QTimer::timeout, this, [this] {
+        if (periodPending_) Dat1_CloseUp();
+    });
+    for (DatePicker* d : {static_cast<DatePicker*>(Dat1), static_cast<DatePicker*>(Dat2)}) {
+        connect(d, &QDateEdit::dateChanged, this, [this, d] { periodEdited(d); });
+        // Enter or the box left.
+        connect(d, &QAbstractSpinBox::editingFinished, this, [this] {
+            if (periodPending_) Dat1_CloseUp();
+        });
+        d->installEventFilter(this);
+        // Moving through the calendar changes the date at each step: the date is chosen
+        // when the calendar closes on it.
+        if (QCalendarWidget* calendar = d->calendarWidget())
+            calendar->window()->installEventFilter(this);
+    }
 
     Спр = new QTreeWidget(this);
     Спр->setObjectName(QStringLiteral("Спр"));
@@ -74,6 +94,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
     // The columns follow the list's width, whatever changed it: the frame maximized,
     // restored or dragged, a scroll bar come or gone.
     Спр->viewport()->installEventFilter(this);
+
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setWordWrap(true);
+    StatusLine->setTextFormat(Qt::PlainText);
+    StatusLine->hide();
 
     OKButton = MakeDialogButton(this, QStringLiteral("OK"), QStringLiteral("OKButton"), true);
     CancelButton =
@@ -92,10 +118,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent), activation_(this) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Toolbar1);
     layout->addWidget(Спр, 1);
+    layout->addWidget(StatusLine);
     layout->addLayout(buttons);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The boxes lose the focus as the window goes: nothing of the window answers them then.
+    for (QDateEdit* d : {Dat1, Dat2}) {
+        d->disconnect(this);
+        d->removeEventFilter(this);
+        if (QCalendarWidget* calendar = d->calendarWidget())
+            calendar->window()->removeEventFilter(this);
+    }
+}
 
 bool Form1::Form_Load(const QDate& today) {
     QDate from, to;
@@ -186,43 +221,30 @@ QSize Form1::sizeHint() const {
 
 bool Form1::refImp() {
     ShowStatus(QStringLiteral("Идет обновление списков..."));
-    Спр->setUpdatesEnabled(false);
-    Спр->clear();
     // What the last period took is let go before the next is read.
+    Спр->clear();
+    Source.reset();
+    bool listed = false;
+    if (!readSource() || !fillList(&listed)) return false;
+    showPeriodState(listed);
+    return true;
+}
+
+bool Form1::readSource() {
     Source.reset();
     PeriodRefusal.clear();
     DbError err;
     bool periodTooLarge = false;
-    bool listed = false;
-    QList<QTreeWidgetItem*> items;
     try {
         Source = LessonsSource::open(SourcePath, Dat1->date(), Dat2->date(), &err, &periodTooLarge);
-        QList<LessonListRow> rows;
-        listed = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
-        MakeRoomForList(rows.size(), 7);
-        items.reserve(rows.size());
-        for (const LessonListRow& row : std::as_const(rows)) {
-            ImportAllocates(ImportStage::Lists);
-            auto* item = new QTreeWidgetItem(QStringList{QString()} + row.texts);
-            items << item;
-            for (int c : {1, 2, 5}) item->setTextAlignment(c, Qt::AlignCenter);
-        }
     } catch (const std::bad_alloc&) {
-        qDeleteAll(items);
         Source.reset();
-        Спр->setUpdatesEnabled(true);
-        MsgBox(kImportOutOfMemory, vbExclamation);
-        ShowStatus(QStringLiteral("Ошибка импорта."));
-        return false;
+        return outOfMemory();
     }
-    Спр->addTopLevelItems(items);
-    Спр->setUpdatesEnabled(true);
     if (!Source && periodTooLarge) {
         // Nothing is built from a period that takes more than the import holds: a
         // shorter one may be chosen.
         PeriodRefusal = err.description;
-        MsgBox(PeriodRefusal, vbExclamation);
-        ShowStatus(QStringLiteral("Выберите более короткий период."));
         return true;
     }
     if (!Source) {
@@ -233,15 +255,82 @@ bool Form1::refImp() {
                vbExclamation);
         return false;
     }
+    return true;
+}
+
+bool Form1::fillList(bool* listed) {
+    Спр->setUpdatesEnabled(false);
+    Спр->clear();
+    bool found = false;
+    QList<QTreeWidgetItem*> items;
+    try {
+        QList<LessonListRow> rows;
+        // The room of the whole list is asked for once its rows are counted.
+        found = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+        items.reserve(rows.size());
+        for (const LessonListRow& row : std::as_const(rows)) {
+            ImportAllocates(ImportStage::Lists);
+            QStringList texts;
+            texts.reserve(kLessonListColumns);
+            texts << QString() << row.texts;
+            std::unique_ptr<QTreeWidgetItem> item(new QTreeWidgetItem(texts));
+            for (int c : {1, 2, 5}) item->setTextAlignment(c, Qt::AlignCenter);
+            items << item.get();
+            item.release();
+        }
+    } catch (const std::bad_alloc&) {
+        qDeleteAll(items);
+        Source.reset();
+        Спр->setUpdatesEnabled(true);
+        return outOfMemory();
+    }
+    Спр->addTopLevelItems(items);
+    Спр->setUpdatesEnabled(true);
+    if (listed) *listed = found;
+    return true;
+}
+
+bool Form1::outOfMemory() {
+    MsgBox(kImportOutOfMemory, vbExclamation);
+    ShowStatus(QStringLiteral("Ошибка импорта."));
+    return false;
+}
+
+// The window's status line and OK as the period read leaves them.
+void Form1::showPeriodState(bool listed) {
+    const QString note =
+        PeriodRefusal.isEmpty() && Source ? UnreadDatesText(Source->unreadDates()) : PeriodRefusal;
+    StatusLine->setText(note);
+    StatusLine->setVisible(!note.isEmpty());
+    // A refused period is never imported: OK waits for a shorter one.
+    OKButton->setEnabled(PeriodRefusal.isEmpty());
+    if (!PeriodRefusal.isEmpty()) {
+        ShowStatus(QStringLiteral("Выберите более короткий период."));
+        return;
+    }
     // Longer names than the window holds: it widens for them, until the user sizes it
     // himself (its first fit comes with its first show).
     if (activation_.fitted() && sizeHint().width() > width()) activation_.fit();
     ShowStatus(listed ? QStringLiteral("Готово.")
                       : QStringLiteral("В файле нет таблиц расписания."));
-    return true;
+}
+
+void Form1::periodEdited(DatePicker* box) {
+    periodPending_ = true;
+    // A day the calendar passes over is chosen when it closes (eventFilter).
+    if (QCalendarWidget* calendar = box->calendarWidget(); calendar && calendar->isVisible())
+        return;
+    // A date the program set: chosen at once.
+    if (!box->editingByHand() && !enterPressed_) {
+        Dat1_CloseUp();
+        return;
+    }
+    if (!enterPressed_) periodTimer_.start();
 }
 
 void Form1::Dat1_CloseUp() {
+    periodTimer_.stop();
+    periodPending_ = false;
     const qint64 days = qAbs(Dat1->date().daysTo(Dat2->date()));
     // A list that failed ends the import, as it does when the window opens: what the
     // user did not see is never imported.
@@ -267,10 +356,15 @@ void Form1::OKButton_Click() { importNew(); }
 void Form1::CancelButton_Click() { closeWindow(); }
 
 void Form1::importNew() {
+    if (periodPending_) {
+        // A period typed and not yet listed is listed first: what the user did not see is
+        // never imported.
+        Dat1_CloseUp();
+        return;
+    }
     if (!PeriodRefusal.isEmpty()) {
         // The period's lessons were never read: nothing to merge, and the window stays for
         // a shorter period.
-        MsgBox(PeriodRefusal, vbExclamation);
         ShowStatus(QStringLiteral("Выберите более короткий период."));
         return;
     }
@@ -308,7 +402,34 @@ void Form1::closeWindow() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Спр->viewport() && event->type() == QEvent::Resize) fitColumns();
+    if (Спр && watched == Спр->viewport() && event->type() == QEvent::Resize) fitColumns();
+    if (event->type() == QEvent::Hide && periodPending_ &&
+        (watched == Dat1->calendarWidget()->window() ||
+         watched == Dat2->calendarWidget()->window()))
+        // The calendar closed on the date chosen: read once it is gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (periodPending_) Dat1_CloseUp();
+            },
+            Qt::QueuedConnection);
+    if ((watched == Dat1 || watched == Dat2) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter chooses the date typed; only once the list shows the period does it
+            // press OK.
+            enterPressed_ = true;
+            static_cast<QDateEdit*>(watched)->interpretText();
+            enterPressed_ = false;
+            if (periodPending_) {
+                Dat1_CloseUp();
+                return true;
+            }
+        } else if (periodTimer_.isActive()) {
+            // A second after the last key, not after the last date it made.
+            periodTimer_.start();
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 // its OK that merges them (with their directories and loads) into the working database.
 
 #include <QDate>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -11,7 +12,9 @@
 #include "import/LessonsImport.h"
 #include "platform/ChildWindow.h"
 
+class DatePicker;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 class QToolBar;
 class QTreeWidget;
@@ -29,8 +32,17 @@ public:
     // The source read for the window's period and its lessons listed. False when the
     // import ends here (the user is told): the file could not be read, or memory could
     // not hold what the period takes. A period that takes more than the readers' limits
-    // is refused with an empty list (PeriodRefusal), and a shorter one may be chosen.
+    // is refused with an empty list (PeriodRefusal, told in the window's status line with
+    // OK unavailable), and a shorter one may be chosen.
     bool refImp();
+    // Its two steps: the source read for the period (false as above; a period refused is
+    // true), and the list of the lessons read (false when memory could not hold it; *listed
+    // false when the file lacks the tables of a schedule).
+    bool readSource();
+    bool fillList(bool* listed = nullptr);
+    // The period chosen: its length checked (a note only), the source read and listed.
+    // A date typed or stepped through is chosen when the user is done with its box (Enter,
+    // the box left, or a second after the last key in it); the calendar's choice, at once.
     void Dat1_CloseUp();
     void Dat2_CloseUp();
     void Спр_ColumnClick(int header);
@@ -53,9 +65,15 @@ public:
     QDateEdit* Dat1 = nullptr;
     QDateEdit* Dat2 = nullptr;
     QTreeWidget* Спр = nullptr;
+    // The window's status line: a period refused for its size, and the lessons whose date
+    // cannot be read (never imported).
+    QLabel* StatusLine = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
     QPushButton* Комманда2 = nullptr;
+
+    // The time after the last key in a date box at which the period typed is chosen.
+    static constexpr int kPeriodSettlesMs = 1000;
 
     // The size the window fits: every column's share of the list as wide as its texts.
     QSize sizeHint() const override;
@@ -71,6 +89,12 @@ private:
     void columnWants(QList<int>* floors, QList<int>* targets) const;
     void fitColumns();
     void closeWindow();
+    void periodEdited(DatePicker* box);
+    bool outOfMemory();
+    void showPeriodState(bool listed);
 
     ChildActivation activation_;
+    QTimer periodTimer_;
+    bool periodPending_ = false;  // a date changed that the list does not show yet
+    bool enterPressed_ = false;   // a date box's Enter is being handled
 };

@@ -15,10 +15,15 @@ void ImportAllocates(ImportStage stage) {
         throw std::bad_alloc();
 }
 
+qint64 ListRoomBytes(qint64 rows, int columns) {
+    // What a row of a list costs: the texts built for it (a list of them, and the texts
+    // made from numbers and dates) and its item with the places of its texts (the texts
+    // themselves shared with the row), measured on the windows' lists with a margin.
+    return rows * (512 + 160 * qint64(columns));
+}
+
 void MakeRoomForList(qint64 rows, int columns) {
-    // What an item of a list costs with its texts' places (the texts themselves are
-    // shared with the rows it is made from), measured on the windows' lists.
-    const qint64 bytes = rows * (256 + 96 * qint64(columns));
+    const qint64 bytes = ListRoomBytes(rows, columns);
     if (bytes <= 0) return;
     // Kept in a volatile place, so that the request is made and not left out.
     static void* volatile room = nullptr;

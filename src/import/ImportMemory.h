@@ -13,10 +13,13 @@ enum class ImportStage { Reading, Lists, Check, Merge };
 // written). It throws std::bad_alloc only where a test asked for a failure.
 void ImportAllocates(ImportStage stage);
 
-// The room a window's list of `rows` rows of `columns` texts takes, asked for and given
-// back before the list is built: the widgets' own code does not survive an allocation
-// that fails, so a shortage is met here, as std::bad_alloc.
+// The room a window's list of `rows` rows of `columns` texts takes (the texts built for
+// its rows and the items that show them), asked for and given back before the first row
+// is built: the containers' and the widgets' own code does not survive an allocation that
+// fails, so a shortage is met here, as std::bad_alloc.
 void MakeRoomForList(qint64 rows, int columns);
+// The bytes MakeRoomForList asks for.
+qint64 ListRoomBytes(qint64 rows, int columns);
 
 // Tests: the nth point of the stage passed from now on fails as an allocation that
 // finds no memory; 0 asks for none.

@@ -1,13 +1,18 @@
 #include "import/LessonsImport.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <limits>
+#include <map>
 
 #include "db/DirectoryKind.h"
 #include "db/SharedState.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
+#include "platform/Numbers.h"
 #include "record_editor/CardFields.h"
 
 namespace {
@@ -45,11 +50,26 @@ bool cardRequiresText(const char* table, const char* field) {
 // A number read as the program reads keys and subgroups: Null and the empty text are 0.
 qint64 num0(const QVariant& v) {
     if (isNull(v)) return 0;
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? -1 : 0;
+    switch (v.typeId()) {
+        // Numbers as they are, without a text made of them: this reads every key of
+        // every row.
+        case QMetaType::LongLong:
+            return *static_cast<const qlonglong*>(v.constData());
+        case QMetaType::Int:
+            return *static_cast<const int*>(v.constData());
+        case QMetaType::Double: {
+            const double d = *static_cast<const double*>(v.constData());
+            return d > -9.2e18 && d < 9.2e18 ? qint64(d) : 0;
+        }
+        case QMetaType::Bool:
+            return v.toBool() ? -1 : 0;
+        default:
+            break;
+    }
     bool ok = false;
     const double d =
         v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? qint64(d) : 0;
+    return ok && d > -9.2e18 && d < 9.2e18 ? qint64(d) : 0;
 }
 
 QDate dateOf(const QVariant& v) {
@@ -61,27 +81,123 @@ QDate dateOf(const QVariant& v) {
     return ok ? dt.date() : QDate();
 }
 
-// Reads fields of a source table's rows by name.
+// A calendar date as ISO 8601 writes it, YYYY-MM-DD, alone or followed (after "T" or a
+// blank) by a time of day hh:mm[:ss[.fraction]] and a zone (Z, ±hh[:mm]) or none: the
+// date as written, whatever the zone.
+QDate isoCalendarDate(const QString& s) {
+    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-') return {};
+    const int year = DigitsAt(s, 0, 4), month = DigitsAt(s, 5, 2), day = DigitsAt(s, 8, 2);
+    const QDate date(year, month, day);
+    if (year < 1 || month < 0 || day < 0 || !date.isValid()) return {};
+    const qsizetype n = s.size();
+    if (n == 10) return date;
+    const char16_t mark = s.at(10).unicode();
+    if (mark != u'T' && mark != u't' && mark != u' ') return {};
+    qsizetype i = 11;
+    const int hours = DigitsAt(s, i, 2), minutes = DigitsAt(s, i + 3, 2);
+    if (hours < 0 || hours > 23 || s.size() <= i + 2 || s.at(i + 2) != u':' || minutes < 0 ||
+        minutes > 59)
+        return {};
+    i += 5;
+    if (i < n && s.at(i) == u':') {
+        const int seconds = DigitsAt(s, i + 1, 2);
+        if (seconds < 0 || seconds > 59) return {};
+        i += 3;
+        if (i < n && (s.at(i) == u'.' || s.at(i) == u',')) {
+            const qsizetype first = ++i;
+            while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) ++i;
+            if (i == first) return {};
+        }
+    }
+    if (i == n) return date;
+    const char16_t zone = s.at(i).unicode();
+    if (zone == u'Z' || zone == u'z') return i + 1 == n ? date : QDate();
+    if (zone != u'+' && zone != u'-') return {};
+    const int zoneHours = DigitsAt(s, i + 1, 2);
+    if (zoneHours < 0 || zoneHours > 23) return {};
+    i += 3;
+    if (i == n) return date;
+    if (s.at(i) == u':') ++i;
+    const int zoneMinutes = DigitsAt(s, i, 2);
+    return zoneMinutes >= 0 && zoneMinutes <= 59 && i + 2 == n ? date : QDate();
+}
+
+// The date of a lesson of the source: a date the file holds as one, an ISO 8601 calendar
+// date with or without its time and zone, or a date as this program reads a typed one
+// ("15.03.2023"). A number is no date: what it counts (days since some origin, seconds)
+// the file does not say. Invalid when the value cannot be read.
+QDate lessonDate(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return v.toDate();
+        case QMetaType::QDateTime:
+            return v.toDateTime().date();
+        case QMetaType::QString: {
+            const QString text = static_cast<const QString*>(v.constData())->trimmed();
+            const QDate iso = isoCalendarDate(text);
+            if (iso.isValid()) return iso;
+            if (NumberFromText(text, kDecimalComma)) return {};
+            bool ok = false;
+            const QDateTime dt = ParseDateText(text, &ok);
+            return ok ? dt.date() : QDate();
+        }
+        default:
+            return {};
+    }
+}
+
+// Whether a lesson belongs to no timetable project: its project empty (Null, an empty
+// text or blanks), a number whose whole part is 0, or false ("False", "Ложь", as other
+// tools and this program write a flag as a text). "True" and any other text name a
+// project, as any other number does.
+bool withoutProject(const QVariant& v) {
+    if (isNull(v)) return true;
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+            return !v.toBool();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return v.toLongLong() == 0;
+        case QMetaType::Double:
+            return qAbs(v.toDouble()) < 1;
+        case QMetaType::QString: {
+            const QString text = static_cast<const QString*>(v.constData())->trimmed();
+            if (text.isEmpty() || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+                text.compare(QStringLiteral("Ложь"), Qt::CaseInsensitive) == 0)
+                return true;
+            const std::optional<double> number = NumberFromText(text, kDecimalComma);
+            return number && qAbs(*number) < 1;
+        }
+        default:
+            return false;
+    }
+}
+
+// Reads fields of a source table's rows by name (each name a literal of the code: the
+// place of its column is found once).
 class Reader {
 public:
     explicit Reader(const SourceTable& t) : t_(t) {}
-    QVariant operator()(int row, const char* field) const {
-        const QString name = QString::fromLatin1(field);
-        auto it = index_.constFind(name);
-        int i;
-        if (it == index_.constEnd()) {
-            i = t_.column(name);
-            index_.insert(name, i);
-        } else {
-            i = it.value();
-        }
-        return i >= 0 ? t_.rows.at(row).value(i) : QVariant();
+    const QVariant& operator()(int row, const char* field) const {
+        static const QVariant none;
+        const int i = place(field);
+        const QVariantList& values = t_.rows.at(row);
+        return i >= 0 && i < values.size() ? values.at(i) : none;
     }
     int size() const { return int(t_.rows.size()); }
 
 private:
+    int place(const char* field) const {
+        for (const auto& [name, i] : places_)
+            if (name == field) return i;
+        const int i = t_.column(QString::fromLatin1(field));
+        places_.append({field, i});
+        return i;
+    }
     const SourceTable& t_;
-    mutable QHash<QString, int> index_;
+    mutable QVarLengthArray<std::pair<const char*, int>, 16> places_;
 };
 
 QString listText(const QVariant& v) {
@@ -97,9 +213,9 @@ QString listText(const QVariant& v) {
 // A lesson the import takes for the period: dated within it, of no timetable project.
 bool lessonOfPeriod(const QVariant& dat, const QVariant& idr, const QDate& from, const QDate& to,
                     QDate* date) {
-    *date = dateOf(dat);
+    *date = lessonDate(dat);
     if (!date->isValid() || *date < from || *date > to) return false;
-    return num0(idr) == 0;  // no timetable project: 0 or empty
+    return withoutProject(idr);
 }
 
 bool inPeriodWithoutProject(const Reader& lessons, int i, const QDate& from, const QDate& to,
@@ -116,6 +232,25 @@ bool loadMeetsPeriod(const QVariant& datnn, const QVariant& datkk, const QDate& 
 
 // ---------------------------------------------------------------- the merge
 
+// A lesson as the merge tells it from another: its day, number, group, subgroup (empty
+// as 0) and subject.
+struct LessonKey {
+    qint64 day, number, group, subgroup, subject;
+    bool operator==(const LessonKey&) const = default;
+};
+size_t qHash(const LessonKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.day, k.number, k.group, k.subgroup, k.subject);
+}
+
+// A teaching load as the merge matches it: its teacher, group, subject and subgroup.
+struct LoadKey {
+    qint64 teacher, group, subject, subgroup;
+    bool operator==(const LoadKey&) const = default;
+};
+size_t qHash(const LoadKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.teacher, k.group, k.subject, k.subgroup);
+}
+
 class Merge {
 public:
     Merge(Database* db, const LessonsSource& source) : db_(db), src_(source) {}
@@ -126,8 +261,13 @@ public:
                 return fail(
                     kErrTableNotFound,
                     QStringLiteral("Не удается найти входную таблицу или запрос \"%1\".").arg(t));
-        return specialities() && teachers() && lessonTypes() && groups() && subjects() &&
-               loads(from, to) && lessons(from, to, added);
+        // Each step names the rows it merges while it runs.
+        const auto step = [this](bool ok) {
+            record_ = {};
+            return ok;
+        };
+        return step(specialities()) && step(teachers()) && step(lessonTypes()) && step(groups()) &&
+               step(subjects()) && step(loads(from, to)) && step(lessons(from, to, added));
     }
     const DbError& error() const { return error_; }
     const QString& refusedAt() const { return refusedAt_; }
@@ -156,16 +296,36 @@ private:
     // Where the row or value being written comes from, as the messages name it.
     QString recordAt(const char* table) const {
         return QStringLiteral("В таблице %1 источника у записи %2")
-            .arg(QString::fromLatin1(table), record_);
+            .arg(QString::fromLatin1(table), recordText());
     }
     QString fieldAt(const char* table, const char* field) const {
         return recordAt(table) + QStringLiteral(" поле ") + QString::fromLatin1(field);
     }
-    bool required(const char* table, const char* field) {
-        const QString key = QString::fromLatin1(table) + QLatin1Char('.') + QLatin1String(field);
-        auto it = required_.constFind(key);
-        if (it == required_.constEnd()) it = required_.insert(key, cardRequiresText(table, field));
-        return it.value();
+
+    // A working field as the merge writes it: its description and whether the record
+    // card requires it. Found once for every row (each name a literal of the code).
+    struct FieldRule {
+        FieldInfo info;
+        bool required = false;
+    };
+    const FieldRule* rule(const char* table, const char* field) {
+        const std::pair<const char*, const char*> key{table, field};
+        auto it = rules_.find(key);
+        if (it != rules_.end()) return &it->second;
+        FieldRule r;
+        db_->clearError();
+        if (!db_->fieldInfo(QString::fromLatin1(table), QString::fromLatin1(field), &r.info)) {
+            // The table's description could not be read, or it lacks the field.
+            if (!db_->lastError().ok()) {
+                dbFail();
+                return nullptr;
+            }
+            fail(kErrUnknownField,
+                 QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
+            return nullptr;
+        }
+        r.required = cardRequiresText(table, field);
+        return &rules_.emplace(key, r).first->second;
     }
 
     // The value converted for a working field; false (with the error) when refused. A
@@ -173,14 +333,39 @@ private:
     // stored; empty, it is stored as the card stores it (as no value), and a field the
     // card requires refuses it.
     bool conv(const char* table, const char* field, const QVariant& in, QVariant* out) {
-        FieldInfo info;
-        db_->clearError();
-        if (!db_->fieldInfo(QString::fromLatin1(table), QString::fromLatin1(field), &info)) {
-            // The table's description could not be read, or it lacks the field.
-            if (!db_->lastError().ok()) return dbFail();
-            return fail(
-                kErrUnknownField,
-                QStringLiteral("Неизвестное имя поля \"%1\".").arg(QString::fromLatin1(field)));
+        const FieldRule* r = rule(table, field);
+        return r && conv(*r, table, field, in, out);
+    }
+    bool conv(const FieldRule& rule, const char* table, const char* field, const QVariant& in,
+              QVariant* out) {
+        const FieldRule* r = &rule;
+        const FieldInfo& info = r->info;
+        if (info.kind != FieldKind::Text && info.kind != FieldKind::Memo) {
+            // A number, a flag or a date: converted as it is; the forms every lesson's
+            // numbers take are taken directly.
+            const int type = in.typeId();
+            if (type == QMetaType::LongLong) {
+                const qlonglong v = *static_cast<const qlonglong*>(in.constData());
+                const bool fits = info.kind == FieldKind::Long
+                                      ? v >= std::numeric_limits<qint32>::min() &&
+                                            v <= std::numeric_limits<qint32>::max()
+                                  : info.kind == FieldKind::Integer
+                                      ? v >= std::numeric_limits<qint16>::min() &&
+                                            v <= std::numeric_limits<qint16>::max()
+                                      : info.kind == FieldKind::Byte && v >= 0 && v <= 255;
+                if (fits) {
+                    *out = in;
+                    return true;
+                }
+            } else if (type == QMetaType::Bool && info.kind == FieldKind::Boolean) {
+                *out = qlonglong(*static_cast<const bool*>(in.constData()) ? -1 : 0);
+                return true;
+            }
+            DbError e;
+            if (ConvertForField(in, info.kind, info.size, info.name, out, &e)) return true;
+            error_ = e;
+            refusedAt_ = fieldAt(table, field) + QLatin1Char('.');
+            return false;
         }
         QVariant value = in;
         if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) && !isNull(in) &&
@@ -197,7 +382,7 @@ private:
         if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) &&
             (isNull(value) ||
              (value.typeId() == QMetaType::QString && value.toString().isEmpty()))) {
-            if (required(table, field)) return emptyField(table, field);
+            if (r->required) return emptyField(table, field);
             value = QVariant();
         }
         DbError e;
@@ -210,18 +395,24 @@ private:
         return true;
     }
 
-    // Names the source row being merged for the messages: by its key (by its place in
-    // the table when it has none) and its name, the characters no text may hold shown
-    // by their codes.
+    // The source row being merged, named in a message only when one is written.
     void at(const Reader& r, int i, const char* keyField, const char* nameField = nullptr) {
-        const QVariant key = r(i, keyField);
-        record_ = isNull(key) ? QStringLiteral("№ %1").arg(i + 1)
-                              : QString::fromLatin1(keyField) + QLatin1Char(' ') +
-                                    MarkUnsafeCharacters(key.toString());
-        const QVariant name = nameField ? r(i, nameField) : QVariant();
+        record_ = {&r, i, keyField, nameField};
+    }
+    // The row named by its key (by its place in the table when it has none) and its name,
+    // the characters no text may hold shown by their codes.
+    QString recordText() const {
+        if (!record_.reader) return QString();
+        const Reader& r = *record_.reader;
+        const QVariant key = r(record_.row, record_.keyField);
+        QString text = isNull(key) ? QStringLiteral("№ %1").arg(record_.row + 1)
+                                   : QString::fromLatin1(record_.keyField) + QLatin1Char(' ') +
+                                         MarkUnsafeCharacters(key.toString());
+        const QVariant name = record_.nameField ? r(record_.row, record_.nameField) : QVariant();
         const QString shown = isNull(name) ? QString() : TrimmedText(name.toString());
         if (!shown.isEmpty())
-            record_ += QStringLiteral(" «") + MarkUnsafeCharacters(shown) + QStringLiteral("»");
+            text += QStringLiteral(" «") + MarkUnsafeCharacters(shown) + QStringLiteral("»");
+        return text;
     }
 
     // Runs a write whose values are converted for the fields named.
@@ -238,6 +429,29 @@ private:
         params << tail;
         if (!db_->execute(sql, params)) return writeFail(table);
         return true;
+    }
+
+    // The fields of the working row keyed `id` set to the values converted for them: a row
+    // that holds them already is left as it is (its pages neither journaled nor written
+    // again), texts compared as written.
+    bool update(const char* table, const char* keyField, qint64 id,
+                const QList<std::pair<const char*, QVariant>>& fields) {
+        // Each table's statement (with or without the link of a load) is made once.
+        QString& sql = updates_[{table, int(fields.size())}];
+        if (sql.isEmpty()) {
+            QStringList set, differs;
+            for (int k = 1; k <= fields.size(); ++k) {
+                const QString field = QString::fromLatin1(fields.at(k - 1).first);
+                set << QStringLiteral("%1 = ?%2").arg(field).arg(k);
+                differs << QStringLiteral("%1 IS NOT ?%2 COLLATE BINARY").arg(field).arg(k);
+            }
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 AND (%5)")
+                      .arg(QString::fromLatin1(table), set.join(QStringLiteral(", ")),
+                           QString::fromLatin1(keyField))
+                      .arg(fields.size() + 1)
+                      .arg(differs.join(QStringLiteral(" OR ")));
+        }
+        return write(sql, table, fields, {id});
     }
 
     // First working key of every natural key of a table. False when the table could
@@ -271,9 +485,7 @@ private:
             const QString key = join({keyText(sokr), keyText(naim)});
             auto it = specialityMap_.constFind(key);
             if (it != specialityMap_.constEnd()) {
-                if (!write(QStringLiteral("UPDATE SPOTD SET KOD = ? WHERE IDO = ?"), "SPOTD",
-                           {{"KOD", r(i, "KOD")}}, {it.value()}))
-                    return false;
+                if (!update("SPOTD", "IDO", it.value(), {{"KOD", r(i, "KOD")}})) return false;
             } else {
                 if (!write(QStringLiteral("INSERT INTO SPOTD (KOD, SOKR, NAIM) VALUES (?, ?, ?)"),
                            "SPOTD", {{"KOD", r(i, "KOD")}, {"SOKR", sokr}, {"NAIM", naim}}))
@@ -297,9 +509,8 @@ private:
             const QString key = keyText(famio);
             auto it = teacherMap_.constFind(key);
             if (it != teacherMap_.constEnd()) {
-                if (!write(QStringLiteral("UPDATE SPPREP SET TABNOM = ?, MEMO = ? WHERE IDP = ?"),
-                           "SPPREP", {{"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}},
-                           {it.value()}))
+                if (!update("SPPREP", "IDP", it.value(),
+                            {{"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}}))
                     return false;
             } else {
                 if (!write(
@@ -325,9 +536,7 @@ private:
             if (emptyName(naim)) return emptyField("SPTIPZ", "NAIM");
             auto it = map.constFind(keyText(naim));
             if (it != map.constEnd()) {
-                if (!write(QStringLiteral("UPDATE SPTIPZ SET MEMO = ? WHERE IDZ = ?"), "SPTIPZ",
-                           {{"MEMO", r(i, "MEMO")}}, {it.value()}))
-                    return false;
+                if (!update("SPTIPZ", "IDZ", it.value(), {{"MEMO", r(i, "MEMO")}})) return false;
             } else {
                 if (!write(QStringLiteral("INSERT INTO SPTIPZ (NAIM, MEMO) VALUES (?, ?)"),
                            "SPTIPZ", {{"NAIM", naim}, {"MEMO", r(i, "MEMO")}}))
@@ -365,8 +574,7 @@ private:
             const qint64 idp = workingTeacher(num0(r(i, "IDP")));
             auto it = groupMap_.constFind(key);
             if (it != groupMap_.constEnd()) {
-                if (!write(QStringLiteral("UPDATE SPGRUP SET IDP = ?, MEMO = ? WHERE IDG = ?"),
-                           "SPGRUP", {{"IDP", idp}, {"MEMO", r(i, "MEMO")}}, {it.value()}))
+                if (!update("SPGRUP", "IDG", it.value(), {{"IDP", idp}, {"MEMO", r(i, "MEMO")}}))
                     return false;
             } else {
                 if (!write(QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP, MEMO) VALUES "
@@ -397,8 +605,8 @@ private:
             const QString key = keyText(naim);
             auto it = subjectMap_.constFind(key);
             if (it != subjectMap_.constEnd()) {
-                if (!write(QStringLiteral("UPDATE SPPRED SET KOD = ?, MEMO = ? WHERE IDD = ?"),
-                           "SPPRED", {{"KOD", r(i, "KOD")}, {"MEMO", r(i, "MEMO")}}, {it.value()}))
+                if (!update("SPPRED", "IDD", it.value(),
+                            {{"KOD", r(i, "KOD")}, {"MEMO", r(i, "MEMO")}}))
                     return false;
             } else {
                 if (!write(QStringLiteral("INSERT INTO SPPRED (KOD, NAIM, MEMO) VALUES (?, ?, ?)"),
@@ -425,12 +633,17 @@ private:
     }
 
     bool loads(const QDate& from, const QDate& to) {
-        QHash<QString, qint64> map;
-        if (!workingMap(
-                QStringLiteral(
-                    "SELECT IDN, IDP, IDG, IDD, coalesce(IDGG, 0) FROM SPNAGR ORDER BY rowid"),
-                4, &map))
-            return false;
+        // The first working load of each teacher, group, subject and subgroup (a key
+        // missing matches none, an empty subgroup is 0).
+        QHash<LoadKey, qint64> map;
+        if (!db_->readIntegers(
+                QStringLiteral("SELECT IDN, coalesce(IDP, -1), coalesce(IDG, -1), coalesce(IDD, "
+                               "-1), coalesce(IDGG, 0) FROM SPNAGR ORDER BY rowid"),
+                {}, [&map](std::span<const qint64> v) {
+                    const LoadKey key{v[1], v[2], v[3], v[4]};
+                    if (!map.contains(key)) map.insert(key, v[0]);
+                }))
+            return dbFail();
         // Loads a lesson of the period refers to come in whatever their dates.
         QSet<qint64> needed;
         const Reader lessons(src_.table(QStringLiteral("UROKI")));
@@ -457,8 +670,7 @@ private:
             at(r, i, "IDN");
             const qint64 sourceIdn = num0(r(i, "IDN"));
             const qint64 n = num0(r(i, "IDNN"));
-            const QString key = join({QString::number(idp), QString::number(idg),
-                                      QString::number(idd), QString::number(num0(r(i, "IDGG")))});
+            const LoadKey key{idp, idg, idd, num0(r(i, "IDGG"))};
             const QList<std::pair<const char*, QVariant>> values = {{"CHSEM", r(i, "CHSEM")},
                                                                     {"DATNN", r(i, "DATNN")},
                                                                     {"DATKK", r(i, "DATKK")},
@@ -478,19 +690,12 @@ private:
             auto it = map.constFind(key);
             if (it != map.constEnd()) {
                 idn = it.value();
-                QString sql =
-                    QStringLiteral("UPDATE SPNAGR SET CHSEM = ?, DATNN = ?, DATKK = ?, MEMO = ?");
-                QVariantList tail;
-                if (role == Head) {
-                    sql += QStringLiteral(", IDNN = ?");
-                    tail << idn;
-                } else if (role == Member) {
-                    sql += QStringLiteral(", IDNN = ?");
-                    tail << head;
-                }
-                sql += QStringLiteral(" WHERE IDN = ?");
-                tail << idn;
-                if (!write(sql, "SPNAGR", values, tail)) return false;
+                QList<std::pair<const char*, QVariant>> changed = values;
+                if (role == Head)
+                    changed.append({"IDNN", idn});
+                else if (role == Member)
+                    changed.append({"IDNN", head});
+                if (!update("SPNAGR", "IDN", idn, changed)) return false;
             } else {
                 QList<std::pair<const char*, QVariant>> all = {
                     {"IDP", idp}, {"IDG", idg}, {"IDD", idd}, {"IDGG", r(i, "IDGG")}};
@@ -523,7 +728,7 @@ private:
     bool lessons(const QDate& from, const QDate& to, int* added) {
         // Lessons the working database already holds for the period, by date, number,
         // group, subgroup (empty as 0) and subject.
-        QSet<QString> present;
+        QSet<LessonKey> present;
         {
             std::unique_ptr<Recordset> rs = db_->openRecordset(
                 QStringLiteral("SELECT DAT, UR, IDG, coalesce(IDGG, 0), IDD FROM UROKI "
@@ -532,10 +737,8 @@ private:
             // Unread, every lesson of the period would be added a second time.
             if (!rs) return dbFail();
             for (; !rs->eof(); rs->moveNext())
-                present.insert(join(
-                    {dateOf(rs->value(0)).toString(Qt::ISODate),
-                     QString::number(num0(rs->value(1))), QString::number(num0(rs->value(2))),
-                     QString::number(num0(rs->value(3))), QString::number(num0(rs->value(4)))}));
+                present.insert({dateOf(rs->value(0)).toJulianDay(), num0(rs->value(1)),
+                                num0(rs->value(2)), num0(rs->value(3)), num0(rs->value(4))});
         }
         const Reader r(src_.table(QStringLiteral("UROKI")));
         QList<std::pair<QDate, int>> order;
@@ -545,46 +748,105 @@ private:
         }
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The lessons go in by statements of kLessonsPerInsert each: one statement per
+        // lesson costs the engine more than the lesson itself. A statement that fails
+        // keeps the lessons it wrote before it (OR FAIL), which spares the engine a journal
+        // of its own for each statement: the merge ends there, and its transaction goes
+        // back whole.
+        QVariantList values;
+        values.reserve(kLessonsPerInsert * 11);
+        QList<int> written;  // the source rows of the statement being filled
+        const auto flush = [&] {
+            if (written.isEmpty()) return true;
+            if (!db_->execute(lessonsInsert(int(written.size())), values)) {
+                // The statement fails whole: its lessons are named from first to last.
+                at(r, written.first(), "ID");
+                const QString first = recordText();
+                at(r, written.last(), "ID");
+                refusedAt_ = written.size() == 1
+                                 ? recordAt("UROKI") + QLatin1Char('.')
+                                 : QStringLiteral("В таблице UROKI источника у записей %1 … %2.")
+                                       .arg(first, recordText());
+                return dbFail();
+            }
+            values.clear();
+            written.clear();
+            return true;
+        };
         int count = 0;
+        const FieldRule* lessonRules[11] = {};  // the fields below, found once
         for (const auto& [date, i] : order) {
             qint64 idp = 0, idg = 0, idd = 0;
             if (!references(r, i, &idp, &idg, &idd)) continue;
             auto load = srcLoad_.constFind(num0(r(i, "IDN")));
             if (load == srcLoad_.constEnd()) continue;
-            const QString key = join({date.toString(Qt::ISODate), QString::number(num0(r(i, "UR"))),
-                                      QString::number(idg), QString::number(num0(r(i, "IDGG"))),
-                                      QString::number(idd)});
+            const LessonKey key{date.toJulianDay(), num0(r(i, "UR")), idg, num0(r(i, "IDGG")), idd};
             if (present.contains(key)) continue;
+            ImportAllocates(ImportStage::Merge);
             at(r, i, "ID");
-            if (!write(
-                    QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, "
-                                   "MORE, HAND) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    "UROKI",
-                    {{"DAT", date},
-                     {"UR", r(i, "UR")},
-                     {"IDP", idp},
-                     {"IDG", idg},
-                     {"IDD", idd},
-                     {"IDGG", r(i, "IDGG")},
-                     {"IDN", load.value()},
-                     {"IDR", r(i, "IDR")},
-                     {"ZP", r(i, "ZP")},
-                     {"MORE", r(i, "MORE")},
-                     {"HAND", r(i, "HAND")}}))
-                return false;
+            const std::pair<const char*, QVariant> fields[] = {
+                {"DAT", date},
+                {"UR", r(i, "UR")},
+                {"IDP", idp},
+                {"IDG", idg},
+                {"IDD", idd},
+                {"IDGG", r(i, "IDGG")},
+                {"IDN", load.value()},
+                // Of no project however the file wrote it: 0, always.
+                {"IDR", 0},
+                {"ZP", r(i, "ZP")},
+                {"MORE", r(i, "MORE")},
+                {"HAND", r(i, "HAND")}};
+            for (int k = 0; k < int(std::size(fields)); ++k) {
+                if (!lessonRules[k] && !(lessonRules[k] = rule("UROKI", fields[k].first)))
+                    return false;
+                if (!conv(*lessonRules[k], "UROKI", fields[k].first, fields[k].second,
+                          &values.emplaceBack()))
+                    return false;
+            }
+            written << i;
+            if (written.size() == kLessonsPerInsert && !flush()) return false;
             present.insert(key);
             ++count;
         }
+        if (!flush()) return false;
         *added = count;
         return true;
     }
 
+    // The statement that adds n lessons.
+    const QString& lessonsInsert(int n) {
+        auto& [rows, sql] = n == kLessonsPerInsert ? fullInsert_ : lastInsert_;
+        if (rows != n) {
+            rows = n;
+            sql = QStringLiteral(
+                "INSERT OR FAIL INTO UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, "
+                "HAND) "
+                "VALUES ");
+            for (int k = 0; k < n; ++k)
+                sql += (k ? QStringLiteral(", ") : QString()) +
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        }
+        return sql;
+    }
+
+    static constexpr int kLessonsPerInsert = 64;
+
     Database* db_;
     const LessonsSource& src_;
+    std::pair<int, QString> fullInsert_, lastInsert_;      // the rows of each, and its text
+    QHash<std::pair<const char*, int>, QString> updates_;  // by table and number of fields
     DbError error_;
-    QString refusedAt_;              // the source's table, record and field of a value refused
-    QHash<QString, bool> required_;  // "TABLE.FIELD": a text the card requires
-    QString record_;                 // the source row being merged, as messages name it
+    QString refusedAt_;  // the source's table, record and field of a value refused
+    // By table and field; a rule found stays where it is while others are added.
+    std::map<std::pair<const char*, const char*>, FieldRule> rules_;
+    // The source row being merged, as messages name it.
+    struct {
+        const Reader* reader = nullptr;
+        int row = 0;
+        const char* keyField = nullptr;
+        const char* nameField = nullptr;
+    } record_;
     QHash<QString, qint64> specialityMap_, teacherMap_, groupMap_, subjectMap_;
     QHash<qint64, QString> srcSpeciality_, srcTeacher_;      // source id → natural key
     QHash<qint64, qint64> srcGroup_, srcSubject_, srcLoad_;  // source id → working id
@@ -653,31 +915,48 @@ std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QD
             !add(name, nullptr))
             return nullptr;
     // The lessons of the period without a timetable project, the rest let go as it is
-    // read. The engine spares the reading of the lessons plainly of another period (a
-    // date written as this program writes it, a time of day or its fractions after it,
-    // outside the period) or of a project (a number whose whole part is not 0); a date
-    // written otherwise, or a project's number as a text, is left to the reading to judge.
-    ColumnOf lessonDate("DAT"), lessonProject("IDR"), lessonLoad("IDN");
+    // read. Where the file's index finds the lessons by their date, only the lessons of
+    // the dates the period takes and of the dates that cannot be read are read at all;
+    // elsewhere the engine spares the reading of the lessons plainly of another period
+    // (a date written as this program writes it, a time of day, its fractions or a zone
+    // after it, outside the period) or of a project (a number whose whole part is not
+    // 0), and leaves the rest to the reading to judge.
+    ColumnOf dateColumn("DAT"), projectColumn("IDR"), loadColumn("IDN"), idColumn("ID");
     QSet<qint64> loadsOfLessons;
+    UnreadDates unread;
     SourceRowFilter lessons;
     lessons.condition = [&](const QStringList& columns, QVariantList* params) {
         QStringList conditions;
-        if (lessonDate.in(columns)) {
+        if (dateColumn.in(columns)) {
             conditions << QStringLiteral(
                 "(DAT >= ? AND DAT < ? OR typeof(DAT) <> 'text' OR "
-                "DAT NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
+                "DAT NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' OR "
+                "date(DAT) IS NOT substr(DAT, 1, 10))");
             *params << DateToStorage(from) << DateToStorage(to.addDays(1));
         }
-        if (lessonProject.in(columns))
+        if (projectColumn.in(columns))
             conditions << QStringLiteral(
                 "NOT (typeof(IDR) IN ('integer', 'real') AND abs(IDR) >= 1)");
         return conditions.join(QStringLiteral(" AND "));
     };
+    lessons.valueColumn = QStringLiteral("DAT");
+    lessons.wants = [&](const QVariant& value) {
+        const QDate date = lessonDate(value);
+        return !date.isValid() || (date >= from && date <= to);
+    };
     lessons.keep = [&](const QStringList& columns, const QVariantList& row) {
-        QDate date;
-        if (!lessonOfPeriod(lessonDate(columns, row), lessonProject(columns, row), from, to, &date))
+        const QVariant dat = dateColumn(columns, row), idr = projectColumn(columns, row);
+        const QDate date = lessonDate(dat);
+        if (!date.isValid()) {
+            // Told, and never imported: a date that cannot be read lies in no period.
+            if (withoutProject(idr) && unread.count++ == 0) {
+                unread.firstId = idColumn(columns, row);
+                unread.firstValue = dat;
+            }
             return false;
-        loadsOfLessons.insert(num0(lessonLoad(columns, row)));
+        }
+        if (date < from || date > to || !withoutProject(idr)) return false;
+        loadsOfLessons.insert(num0(loadColumn(columns, row)));
         return true;
     };
     if (!add(QStringLiteral("UROKI"), &lessons)) return nullptr;
@@ -690,13 +969,24 @@ std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QD
                loadsOfLessons.contains(num0(loadKey(columns, row)));
     };
     if (!add(QStringLiteral("SPNAGR"), &loads)) return nullptr;
-    return fromTables(tables);
+    std::unique_ptr<LessonsSource> source = fromTables(tables);
+    source->unread_ = unread;
+    return source;
 }
 
 std::unique_ptr<LessonsSource> LessonsSource::fromTables(
     const QList<std::pair<QString, SourceTable>>& tables) {
     auto source = std::make_unique<LessonsSource>();
     source->tables_ = tables;
+    // The lessons whose date cannot be read, among the rows given.
+    const Reader r(source->table(QStringLiteral("UROKI")));
+    for (int i = 0; i < r.size(); ++i) {
+        if (lessonDate(r(i, "DAT")).isValid() || !withoutProject(r(i, "IDR"))) continue;
+        if (source->unread_.count++ == 0) {
+            source->unread_.firstId = r(i, "ID");
+            source->unread_.firstValue = r(i, "DAT");
+        }
+    }
     return source;
 }
 
@@ -738,6 +1028,9 @@ bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDa
     const QHash<qint64, QVariant> teachers = names("SPPREP", "IDP", "FAMIO");
     const QHash<qint64, QVariant> groups = names("SPGRUP", "IDG", "NAIM");
     const Reader r(source.table(QStringLiteral("UROKI")));
+    // The lessons listed, counted before any is built.
+    QList<std::pair<QDate, int>> listed;
+    listed.reserve(r.size());
     for (int i = 0; i < r.size(); ++i) {
         QDate date;
         if (!inPeriodWithoutProject(r, i, from, to, &date)) continue;
@@ -745,21 +1038,60 @@ bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDa
         if (isNull(idd) || isNull(idg) || !subjects.contains(num0(idd)) ||
             !groups.contains(num0(idg)))
             continue;
-        const QVariant idp = r(i, "IDP");
-        LessonListRow row;
-        row.date = date;
-        row.texts = {date.toString(QStringLiteral("dd.MM.yyyy")),
-                     listText(r(i, "UR")),
-                     isNull(idp) ? QString() : listText(teachers.value(num0(idp))),
-                     listText(groups.value(num0(idg))),
-                     listText(r(i, "IDGG")),
-                     listText(subjects.value(num0(idd)))};
-        rows->append(row);
+        listed.append({date, i});
     }
-    std::stable_sort(
-        rows->begin(), rows->end(),
-        [](const LessonListRow& a, const LessonListRow& b) { return a.date < b.date; });
+    // The room of the whole list (these rows' texts and the items of the window's list
+    // that shows them) is asked for here, where a shortage is told: the containers' own
+    // code does not survive an allocation that fails halfway through.
+    MakeRoomForList(listed.size(), kLessonListColumns);
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows->reserve(listed.size());
+    for (const auto& [date, i] : std::as_const(listed)) {
+        ImportAllocates(ImportStage::Lists);
+        const QVariant idd = r(i, "IDD"), idg = r(i, "IDG"), idp = r(i, "IDP");
+        LessonListRow& row = rows->emplaceBack();
+        row.date = date;
+        row.texts.reserve(6);
+        row.texts << date.toString(QStringLiteral("dd.MM.yyyy")) << listText(r(i, "UR"))
+                  << (isNull(idp) ? QString() : listText(teachers.value(num0(idp))))
+                  << listText(groups.value(num0(idg))) << listText(r(i, "IDGG"))
+                  << listText(subjects.value(num0(idd)));
+    }
     return true;
+}
+
+namespace {
+
+// A value of the source as a message quotes it: the characters no text may hold by
+// their codes, a long one cut.
+QString quotedValue(const QVariant& v) {
+    constexpr int kShown = 40;
+    QString text = v.typeId() == QMetaType::Double
+                       ? QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                       : v.toString();
+    if (text.size() > kShown) text = text.left(kShown) + QStringLiteral("…");
+    return MarkUnsafeCharacters(text);
+}
+
+}  // namespace
+
+QString UnreadDatesText(const UnreadDates& unread) {
+    if (unread.count == 0) return QString();
+    QString first;
+    if (!isNull(unread.firstId))
+        first = QStringLiteral("запись ID ") + quotedValue(unread.firstId) + QStringLiteral(", ");
+    if (isNull(unread.firstValue))
+        first += QStringLiteral("дата не указана");
+    else if (unread.firstValue.typeId() == QMetaType::QByteArray)
+        first += QStringLiteral("дата записана двоичными данными");
+    else
+        first += QStringLiteral("дата «") + quotedValue(unread.firstValue) + QStringLiteral("»");
+    return QStringLiteral(
+               "Занятий источника с датой, которую не удалось прочитать: %1 (первое — "
+               "%2). Они не будут импортированы.")
+        .arg(unread.count)
+        .arg(first);
 }
 
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,

@@ -8,9 +8,19 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 #include "import/SourceDatabase.h"
+
+// The lessons of the source (of no timetable project) whose date cannot be read: they lie
+// in no period and are never imported. The first of them in the file's order is kept to
+// name it.
+struct UnreadDates {
+    qint64 count = 0;
+    QVariant firstId;     // its field ID
+    QVariant firstValue;  // its date as the file holds it
+};
 
 // The tables the lessons import reads, as read from the source file for a period.
 class LessonsSource {
@@ -33,10 +43,21 @@ public:
     const SourceTable& table(const QString& name) const;
     bool has(const QString& name) const;
     QStringList missing() const;
+    // The lessons of the whole file (or, from tables, of the rows given) whose date
+    // cannot be read.
+    const UnreadDates& unreadDates() const { return unread_; }
 
 private:
     QList<std::pair<QString, SourceTable>> tables_;
+    UnreadDates unread_;
 };
+
+// What the window says of the lessons whose date cannot be read (empty when there are
+// none): how many, the first one's record and date, and that they are not imported.
+QString UnreadDatesText(const UnreadDates& unread);
+
+// The columns of the window's list: a hidden first one, then the six of a lesson.
+inline constexpr int kLessonListColumns = 7;
 
 // One lesson of the window's list: the texts of its columns 2 to 7 and its date.
 struct LessonListRow {
@@ -45,9 +66,11 @@ struct LessonListRow {
 };
 
 // The source's lessons from `from` to `to` (inclusive) without a timetable project
-// (IDR 0 or empty), with their subject and group (a lesson without either is left
-// out) and their teacher (empty when missing), in date order. False when the source
-// lacks the tables the list needs.
+// (IDR empty, 0 or false), with their subject and group (a lesson without either is
+// left out) and their teacher (empty when missing), in date order. False when the source
+// lacks the tables the list needs. The room of the window's list of them is asked for
+// (MakeRoomForList) once they are counted, before the first is built: memory too short
+// for the list throws std::bad_alloc there.
 bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDate& to,
                        QList<LessonListRow>* rows);
 
@@ -63,7 +86,8 @@ struct LessonsMergeResult {
 
 // Merges the source into db for the period: specialities, teachers, lesson types,
 // groups, subjects, teaching loads (with their links), then the period's lessons that
-// the working database does not hold yet. Every text is trimmed as the record card
+// the working database does not hold yet (each written with the project 0, whatever form
+// its empty project takes in the file). Every text is trimmed as the record card
 // trims it (TrimmedText), then checked, matched by and stored as that one text: an
 // empty one as no value, as the card stores it, and one the card requires empty (or
 // missing) stops the merge. One transaction: on any failure nothing is stored.

@@ -155,7 +155,17 @@ public:
         }
         QString sql = select;
         QVariantList params;
-        if (filter && filter->condition) {
+        Chosen chosen = Chosen::Unavailable;
+        if (filter && filter->wants && withRowid.toLongLong() == 1) {
+            QString where;
+            chosen = chooseByValues(real, columns, *filter, &where, &params);
+            if (chosen == Chosen::Failed) {
+                *err = db_->stepBoundReached() ? tooLong(real) : db_->lastError();
+                return false;
+            }
+            if (chosen == Chosen::Rows) sql += QStringLiteral(" WHERE ") + where;
+        }
+        if (chosen == Chosen::Unavailable && filter && filter->condition) {
             const QString condition = filter->condition(columns, &params);
             if (!condition.isEmpty()) sql += QStringLiteral(" WHERE ") + condition;
         }
@@ -198,6 +208,78 @@ public:
     }
 
 private:
+    enum class Chosen { Rows, Unavailable, Failed };
+
+    // The rows of the values the filter wants, chosen through the index of its column:
+    // the index is asked for each distinct value once (Null apart), each value judged as a
+    // row would hold it, and *where reads the rows holding those wanted, by their row
+    // numbers. Unavailable when no index finds the column's values or it holds more than
+    // kMaxChosenValues of them; Failed when the file could not be read.
+    Chosen chooseByValues(const QString& table, const QStringList& columns,
+                          const SourceRowFilter& filter, QString* where, QVariantList* params) {
+        const auto quote = [](QString name) {
+            return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                   QLatin1Char('"');
+        };
+        QString column;
+        for (const QString& c : columns)
+            if (c.compare(filter.valueColumn, Qt::CaseInsensitive) == 0) column = c;
+        if (column.isEmpty()) return Chosen::Unavailable;
+        const QString quotedColumn = quote(column);
+        const QString from = QStringLiteral(" FROM ") + quote(table);
+        const QString next =
+            QStringLiteral("SELECT %1%2 WHERE %1 > ? ORDER BY %1 LIMIT 1").arg(quotedColumn, from);
+        // Only an index makes the questions cheap: without one each would go through the
+        // whole table.
+        bool indexed = false;
+        QStringList planColumns;
+        if (!db_->readRows(QStringLiteral("EXPLAIN QUERY PLAN ") + next, &planColumns,
+                           [&](const QVariantList& row) {
+                               const QString detail = row.value(3).toString();
+                               if (detail.startsWith(QLatin1String("SEARCH")) &&
+                                   detail.contains(QLatin1String(" INDEX ")))
+                                   indexed = true;
+                               return true;
+                           }))
+            return Chosen::Failed;
+        if (!indexed) return Chosen::Unavailable;
+        // The values as a row holds them: read by the column's declared kind.
+        const QString declared =
+            db_->scalar(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE name = ?"),
+                        {table, column})
+                .toString();
+        if (!db_->lastError().ok()) return Chosen::Failed;
+        const FieldKind kind = DescribeDeclaredType(declared, false).kind;
+        const QVariant hasNull = db_->scalar(
+            QStringLiteral("SELECT 1%1 WHERE %2 IS NULL LIMIT 1").arg(from, quotedColumn));
+        if (!db_->lastError().ok()) return Chosen::Failed;
+        const bool nullWanted = !hasNull.isNull() && filter.wants(QVariant());
+        // Each value as the file holds it (of whatever type), so that the next question
+        // starts right after it.
+        QVariantList wanted;
+        QVariant value =
+            db_->scalar(QStringLiteral("SELECT %1%2 WHERE %1 IS NOT NULL ORDER BY %1 LIMIT 1")
+                            .arg(quotedColumn, from));
+        for (int distinct = 0; !value.isNull(); value = db_->scalar(next, {value})) {
+            if (++distinct > kMaxChosenValues) return Chosen::Unavailable;
+            if (filter.wants(ValueFromStorage(value, kind))) wanted << value;
+        }
+        if (!db_->lastError().ok()) return Chosen::Failed;
+        QStringList terms;
+        if (nullWanted) terms << quotedColumn + QStringLiteral(" IS NULL");
+        if (!wanted.isEmpty()) {
+            QStringList marks(wanted.size(), QStringLiteral("?"));
+            terms << quotedColumn + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) +
+                         QLatin1Char(')');
+        }
+        *where = terms.isEmpty()
+                     ? QStringLiteral("0")
+                     : QStringLiteral("rowid IN (SELECT rowid") + from + QStringLiteral(" WHERE ") +
+                           terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        *params = wanted;
+        return Chosen::Rows;
+    }
+
     std::unique_ptr<Database> db_;
     QStringList names_;
 };

@@ -49,10 +49,27 @@ qint64 HeldRowBytes(const QVariantList& row);
 // program `condition`, when set, spares the engine the rows no filter would keep: given
 // the table's columns it returns a condition on them, its values put in *params (an
 // empty text: every row); it lets through at least every row `keep` takes.
+//
+// Where the rows are chosen by the values of one column (`valueColumn`: the lessons by
+// their date), `wants` says for a value of it (as a row holds it, Null among them)
+// whether the rows holding it are to be read. On a file of this program whose index
+// finds that column's values, the index is asked once for each of its distinct values and
+// only the rows of the values wanted are read, in stored order, without `condition`;
+// elsewhere (a view, no such index, a column of very many values, a Jet file) the
+// reading goes through the table with `condition`. `keep` judges every row read either
+// way.
 struct SourceRowFilter {
     std::function<QString(const QStringList& columns, QVariantList* params)> condition;
     std::function<bool(const QStringList& columns, const QVariantList& row)> keep;
+    QString valueColumn;
+    std::function<bool(const QVariant& value)> wants;
 };
+
+// The most distinct values of a column the index is asked for before a reading by
+// values goes through the table instead (a schedule of three study years holds a few
+// hundred dates; every row a value of its own would make the questions cost more than
+// the reading).
+inline constexpr int kMaxChosenValues = 10000;
 
 class SourceDatabase {
 public:

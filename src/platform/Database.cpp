@@ -17,6 +17,7 @@
 
 #include "platform/EngineFiles.h"
 #include "platform/FileWrite.h"
+#include "platform/Numbers.h"
 
 // ---------------------------------------------------------------- collation
 
@@ -212,26 +213,28 @@ FieldInfo DescribeDeclaredType(const QString& declaredType, bool primaryKey) {
 
 // ---------------------------------------------------------------- values
 
-QString DateToStorage(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QString DateToStorage(const QDate& d) {
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (!d.isValid() || year < 0 || year > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Written directly: every date of every row written and read takes this road.
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'-',
+                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),
+                               u'-',
+                               char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
 
 QString DateTimeToStorage(const QDateTime& dt) {
     if (dt.time() == QTime(0, 0)) return DateToStorage(dt.date());
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
-
-namespace {
-
-int digitsAt(const QString& s, int from, int count) {
-    int v = 0;
-    for (int i = from; i < from + count; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c < u'0' || c > u'9') return -1;
-        v = v * 10 + (c - u'0');
-    }
-    return v;
-}
-
-}  // namespace
 
 QDateTime ParseDateText(const QString& text, bool* ok) {
     const QString s = text.trimmed();
@@ -240,9 +243,9 @@ QDateTime ParseDateText(const QString& text, bool* ok) {
     if (s.size() == 10) {
         int y = -1, m = -1, d = -1;
         if (s.at(4) == u'-' && s.at(7) == u'-') {
-            y = digitsAt(s, 0, 4), m = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+            y = DigitsAt(s, 0, 4), m = DigitsAt(s, 5, 2), d = DigitsAt(s, 8, 2);
         } else if (s.at(2) == u'.' && s.at(5) == u'.') {
-            d = digitsAt(s, 0, 2), m = digitsAt(s, 3, 2), y = digitsAt(s, 6, 4);
+            d = DigitsAt(s, 0, 2), m = DigitsAt(s, 3, 2), y = DigitsAt(s, 6, 4);
         }
         if (y >= 0 && m >= 0 && d >= 0) {
             const QDate date(y, m, d);
@@ -338,7 +341,6 @@ DbError conversionError() {
 
 bool ConvertForField(const QVariant& in, FieldKind kind, int size, const QString& fieldName,
                      QVariant* out, DbError* err) {
-    DbError e;
     const bool isNull = !in.isValid() || in.isNull();
     if (kind == FieldKind::Boolean) {
         if (isNull) {
@@ -450,9 +452,11 @@ QVariant ValueFromStorage(const QVariant& stored, FieldKind kind) {
         case FieldKind::Date: {
             if (stored.isNull()) return QVariant();
             const QString s = stored.toString();
-            if (s.size() == 10) {
-                const QDate d = QDate::fromString(s, Qt::ISODate);
-                if (d.isValid()) return d;
+            if (s.size() == 10 && s.at(4) == u'-' && s.at(7) == u'-') {
+                // The form this program stores, read directly.
+                const int y = DigitsAt(s, 0, 4), m = DigitsAt(s, 5, 2), d = DigitsAt(s, 8, 2);
+                const QDate date(y, m, d);
+                if (y > 0 && m >= 0 && d >= 0 && date.isValid()) return date;
             }
             bool ok = false;
             const QDateTime dt = ParseDateText(s, &ok);
@@ -695,8 +699,8 @@ void FollowEngineProgress(sqlite3* db) {
 class Database::Statement {
 public:
     Statement(Database* db, const QString& sql, const QVariantList& params)
-        : db_(db), st_(db->takeStatement(sql, params)) {}
-    ~Statement() { db_->giveBack(st_); }
+        : db_(db), sql_(sql), st_(db->takeStatement(sql, params)) {}
+    ~Statement() { db_->giveBack(st_, sql_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -707,6 +711,7 @@ public:
 
 private:
     Database* db_;
+    QString sql_;  // the text it was taken by (shared, not copied)
     sqlite3_stmt* st_;
 };
 
@@ -782,7 +787,10 @@ std::unique_ptr<Database> Database::open(const QString& path, bool exclusive, Db
 
 std::unique_ptr<Database> Database::openReadOnly(const QString& path, DbError* err,
                                                  const DbReadLimits& limits) {
-    std::unique_ptr<Database> db = openExisting(path, SQLITE_OPEN_READONLY, err);
+    // Such a connection is read on the thread that opened it alone: the engine's lock
+    // around every call (each value of each row read) is left out.
+    std::unique_ptr<Database> db =
+        openExisting(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, err);
     if (!db) return nullptr;
     // Before the schema is first read: a definition of the file's own that is too long
     // or a table with too many columns makes the file unreadable rather than large, and
@@ -872,7 +880,7 @@ void Database::countStatement() {
 }
 
 sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& params) {
-    if (faultHere(sql.trimmed().toUtf8().constData())) {
+    if (g_fault.armed && faultHere(sql.trimmed().toUtf8().constData())) {
         lastError_ = errorFromSqlite(nullptr, g_fault.code);
         return nullptr;
     }
@@ -900,10 +908,13 @@ sqlite3_stmt* Database::takeStatement(const QString& sql, const QVariantList& pa
 }
 
 void Database::giveBack(sqlite3_stmt* st) {
+    if (st) giveBack(st, QString::fromUtf8(sqlite3_sql(st)));
+}
+
+void Database::giveBack(sqlite3_stmt* st, const QString& sql) {
     if (!st) return;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    const QString sql = QString::fromUtf8(sqlite3_sql(st));
     if (stmtCache_.contains(sql) || stmtCache_.size() >= 64) {
         sqlite3_finalize(st);
         return;
@@ -983,7 +994,13 @@ bool Database::readRows(const QString& sql, QStringList* columns,
     while ((rc = st.step()) == SQLITE_ROW) {
         QVariantList values;
         values.reserve(n);
-        for (int i = 0; i < n; ++i) values << ValueFromStorage(st.column(i), kinds.at(i));
+        for (int i = 0; i < n; ++i) {
+            // Only flags and dates read otherwise than they are stored.
+            const FieldKind kind = kinds.at(i);
+            values << (kind == FieldKind::Boolean || kind == FieldKind::Date
+                           ? ValueFromStorage(st.column(i), kind)
+                           : st.column(i));
+        }
         if (!row(values)) return true;
     }
     if (rc != SQLITE_DONE) {

@@ -131,7 +131,7 @@ public:
     static std::unique_ptr<Database> open(const QString& path, bool exclusive, DbError* err);
     // Opens a file from elsewhere for reading only: nothing can be written through this
     // connection, its schema is not trusted to run functions of ours, and it keeps the
-    // limits given.
+    // limits given. Only the thread that opened it may use it.
     static std::unique_ptr<Database> openReadOnly(const QString& path, DbError* err,
                                                   const DbReadLimits& limits = DbReadLimits());
 
@@ -239,6 +239,8 @@ private:
     // Prepares (from the cache) a statement and binds params; nullptr on failure.
     sqlite3_stmt* takeStatement(const QString& sql, const QVariantList& params);
     void giveBack(sqlite3_stmt* stmt);
+    // The same, its text (as it was taken by) given.
+    void giveBack(sqlite3_stmt* stmt, const QString& sql);
     void dropStatementCache();
     void countStatement();
     // Steps a statement to its end; records the rows changed or the error.

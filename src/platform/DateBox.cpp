@@ -141,6 +141,13 @@ DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
     lineEdit()->installEventFilter(this);
 }
 
+bool DatePicker::event(QEvent* event) {
+    ++handling_;
+    const bool handled = QDateEdit::event(event);
+    --handling_;
+    return handled;
+}
+
 bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
     // The press has put the caret into the part clicked; a part the mouse dragged over
     // stays selected as the user chose it.

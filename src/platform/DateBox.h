@@ -55,6 +55,15 @@ class DatePicker : public QDateEdit {
 public:
     explicit DatePicker(QWidget* parent = nullptr);
 
+    // Whether the box is handling the user's own input (a key, the wheel, its arrows and
+    // their repeat): a date changed meanwhile is one the user is still typing or stepping
+    // through, unlike a date chosen in the calendar or set by the program.
+    bool editingByHand() const { return handling_ > 0; }
+
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int handling_ = 0;
 };

@@ -57,3 +57,14 @@ std::optional<double> NumberFromText(const QString& text, int style) {
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+int DigitsAt(const QString& text, qsizetype at, int count) {
+    if (at < 0 || at + count > text.size()) return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}

@@ -19,3 +19,7 @@ enum NumberTextStyle : int {
 // The number a whole text (blanks around it ignored) stands for; nothing when it is no
 // finite number.
 std::optional<double> NumberFromText(const QString& text, int style = kPlainNumber);
+
+// The number that `count` digits (0 to 9, nothing else) write at a place of a text; -1 when
+// another character, or the text's end, comes before them all.
+int DigitsAt(const QString& text, qsizetype at, int count);

@@ -9,11 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -37,6 +43,7 @@
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "support/ChildTest.h"
 #include "support/DateKeys.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
@@ -861,39 +868,75 @@ TEST(SourceDatabaseBounds, AMonthAndAYearOfTheGeneratedCollegeImport) {
 
 // The generator's college at five times its size (1,650,000 lessons in the file): a
 // month imports; a whole study year (545,400 lessons) passes the readers' limits and is
-// refused before anything is built, with the limits named and a shorter period asked
-// for, as long as it is chosen; the window stays for one.
+// refused before anything is built, in the window's status line, with the limits named
+// and a shorter period asked for, OK unavailable meanwhile and no question asked. A
+// month's two dates typed digit by digit over the dates of another year read the file
+// once for each date the user finishes (the first makes a period past the limits, told
+// in the window as well), every key reaches its box, and the month then imports.
 TEST(SourceDatabaseBounds, AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused) {
     const QString source = GeneratedSchedule(5);
     ASSERT_FALSE(source.isEmpty());
     FakeShell shell(3, 2023);
     ScopedShell installed(&shell);
+    shell.showActive();
     OpenEmptyDatabase(QStringLiteral("work.mdb"));
     const qint64 march = LessonsOfPeriod(source, QDate(2023, 3, 1), QDate(2023, 3, 31));
     ASSERT_GT(march, 50000);
     ScheduleWindow w(source, &shell);
     ASSERT_TRUE(w);
+    ProcessEvents();
     EXPECT_EQ(w->Спр->topLevelItemCount(), march);
+    const auto nothingStored = [] {
+        return Number(QStringLiteral("SELECT (SELECT count(*) FROM UROKI) + (SELECT count(*) "
+                                     "FROM SPNAGR) + (SELECT count(*) FROM SPPREP)")) == 0;
+    };
 
     const QString refused = QStringLiteral(
         "За период с %1 по %2 в таблице \"UROKI\" источника слишком много данных для импорта "
         "(не более 200000 строк и 128 МБ). Выберите более короткий период.");
     w.period(QDate(2022, 9, 1), QDate(2023, 6, 30));
-    EXPECT_EQ(
-        w.script().texts().mid(1),
-        (QStringList{refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("31.03.2023")),
-                     refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("30.06.2023"))}));
+    EXPECT_EQ(w.script().texts().size(), 1);  // the file's choice: no question
+    EXPECT_EQ(w->StatusLine->text(),
+              refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("30.06.2023")));
+    EXPECT_FALSE(w->StatusLine->isHidden());
     EXPECT_EQ(w->Спр->topLevelItemCount(), 0);
-    EXPECT_EQ(w.ok(), refused.arg(QStringLiteral("01.09.2022"), QStringLiteral("30.06.2023")));
-    EXPECT_EQ(w.status(), QStringLiteral("Выберите более короткий период."));
+    EXPECT_FALSE(w->OKButton->isEnabled());
+    QTest::mouseClick(w->OKButton, Qt::LeftButton);
+    EXPECT_EQ(w.script().texts().size(), 1);
     EXPECT_EQ(shell.mdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(Number(QStringLiteral("SELECT (SELECT count(*) FROM UROKI) + (SELECT count(*) "
-                                    "FROM SPNAGR) + (SELECT count(*) FROM SPPREP)")),
-              0);
+    EXPECT_TRUE(nothingStored());
 
-    // A shorter period then imports.
-    w.period(QDate(2023, 3, 1), QDate(2023, 3, 31));
+    // December 2026, then March's dates typed into the boxes: the start, then the end.
+    w.period(QDate(2026, 12, 1), QDate(2026, 12, 31));
+    const auto reads = [&shell] {
+        return shell.statusLog.count(QStringLiteral("Идет обновление списков..."));
+    };
+    const int before = reads();
+    TypeIntoDateSection(w->Dat1, 0, QStringLiteral("01032023"));
+    EXPECT_EQ(w->Dat1->date(), QDate(2023, 3, 1));
+    EXPECT_EQ(reads(), before);
+    // Left: read once, 1 March 2023 to 31 December 2026 refused in the window.
+    for (int i = 0; i < 4 && QApplication::focusWidget() == w->Dat1; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(w->StatusLine->text(),
+              refused.arg(QStringLiteral("01.03.2023"), QStringLiteral("31.12.2026")));
+    EXPECT_FALSE(w->OKButton->isEnabled());
+    TypeIntoDateSection(w->Dat2, 0, QStringLiteral("31032023"));
+    EXPECT_EQ(w->Dat2->date(), QDate(2023, 3, 31));
+    EXPECT_EQ(reads(), before + 1);
+    // A second after the last key: March read once.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return reads() == before + 2; }, 10 * Form1::kPeriodSettlesMs));
+    QTest::qWait(Form1::kPeriodSettlesMs + 200);
+    EXPECT_EQ(reads(), before + 2);
+    EXPECT_EQ(w.script().texts().size(), 1);
     EXPECT_EQ(w->Спр->topLevelItemCount(), march);
+    EXPECT_TRUE(w->StatusLine->isHidden());
+    EXPECT_TRUE(w->OKButton->isEnabled());
+    EXPECT_TRUE(nothingStored());
+
+    // The month imports.
     EXPECT_EQ(w.ok(), QStringLiteral("Импорт успешно завершен."));
     EXPECT_EQ(w.status(),
               QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(march));
@@ -1081,12 +1124,15 @@ TEST_F(ImportOutOfMemory, WhereverTheLessonsWindowRunsShortTheImportEnds) {
             if (c.moment != Opening) {
                 ASSERT_TRUE(w);
                 FailImportAllocation(c.stage);
+                // A date typed is read once Enter chooses it.
                 if (c.moment == StartChanged)
                     TypeIntoDateSection(w->Dat1, 0, QStringLiteral("03"));
                 else if (c.moment == EndChanged)
                     TypeIntoDateSection(w->Dat2, 0, QStringLiteral("05"));
-                else
+                if (c.moment == Ok)
                     QTest::mouseClick(w->OKButton, Qt::LeftButton);
+                else
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             }
             ProcessEvents();
             EXPECT_EQ(script.texts().last(), kImportOutOfMemory);
@@ -1107,4 +1153,193 @@ TEST_F(ImportOutOfMemory, WhereverTheLessonsWindowRunsShortTheImportEnds) {
         EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
         EXPECT_EQ(Number(QStringLiteral("SELECT count(*) FROM UROKI")), 3);
     }
+}
+
+// ---- the list of a long period under an address space too small for it ----
+
+namespace {
+
+const char* const kListChildVar = "TESSORA_LESSONS_LIST_ROOM";  // "source|working|part"
+constexpr int kListRuns = 20;
+// The lessons of the source: every day of a study year, 40,000 of them.
+constexpr int kManyLessons = 40000;
+const QDate kManyFrom(2024, 9, 1), kManyTo(2025, 6, 30);
+
+QString ManyLessonsSource() {
+    return SourceWith(
+        QStringLiteral("many-lessons.mdb"),
+        {QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES (1, '09.02.07', 'ИСП', "
+                        "'Информационные системы')"),
+         QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) WITH RECURSIVE n(x) AS "
+                        "(SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 40) SELECT x, 1, "
+                        "1 + x % 4, 'ИСП-' || x FROM n"),
+         QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) WITH RECURSIVE n(x) AS (SELECT 1 UNION "
+                        "ALL SELECT x + 1 FROM n LIMIT 30) SELECT x, 'Дисциплина ' || x FROM n"),
+         QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) VALUES "
+                        "(1, 1, 1, 1, 72, '2024-09-01', '2025-06-30')"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) WITH RECURSIVE "
+                        "n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n LIMIT %1) SELECT "
+                        "date('2024-09-01', '+' || (x %% 300) || ' days'), 1 + x %% 6, 1, "
+                        "1 + x %% 40, 1 + x %% 30, 1, 0 FROM n")
+             .arg(kManyLessons)
+             .replace(QStringLiteral("%%"), QStringLiteral("%"))});
+}
+
+}  // namespace
+
+// The lessons window with the study year of the source read, its list then built with
+// less room left in the address space than the list takes: the part the parent names of
+// the first sixth of the room the list is given, which is where its rows' texts are built
+// (about 8 MB of the 65), so that the caps fall among the rows' own allocations as well as
+// before them. It says that memory ran short, and the program goes on to list and import
+// a short period.
+CHILD_TEST(ListChild, RunsShortOfAddressSpace, kListChildVar) {
+    const QStringList args = qEnvironmentVariable(kListChildVar).split(QLatin1Char('|'));
+    ASSERT_EQ(args.size(), 3);
+    FakeShell shell(3, 2026);
+    ScopedShell installed(&shell);
+    DbError err;
+    gDatabase = Database::open(args.at(1), true, &err);
+    ASSERT_TRUE(gDatabase) << err.text().toStdString();
+    PromptScript script;
+    script.answerText(args.at(0));
+    auto* w = new Form1;
+    ASSERT_TRUE(w->Form_Load(QDate(2026, 3, 15)));
+    {
+        const QSignalBlocker start(w->Dat1), end(w->Dat2);
+        w->Dat1->setDate(kManyFrom);
+        w->Dat2->setDate(kManyTo);
+    }
+    ASSERT_TRUE(w->readSource());
+    const qint64 room = ListRoomBytes(kManyLessons, kLessonListColumns) * (args.at(2).toInt() + 1) /
+                        (6 * kListRuns);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address space the process holds now and that part of the list's room: no more.
+    rlimit unbounded{};
+    getrlimit(RLIMIT_AS, &unbounded);
+    const rlimit cap{rlim_t(statmPages(0) * sysconf(_SC_PAGESIZE) + room), unbounded.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+#else
+    // The sanitizer's allocator holds its own address space: the parent has it refuse any
+    // one allocation past a limit instead.
+    Q_UNUSED(room);
+#endif
+    const bool listed = w->fillList();
+#if !defined(__SANITIZE_ADDRESS__)
+    setrlimit(RLIMIT_AS, &unbounded);
+#endif
+    std::printf("listed %d\ntold %s\nstatus %s\n", int(listed),
+                script.texts().last().toUtf8().constData(),
+                shell.statusText().toUtf8().constData());
+    delete w;
+    // The program goes on: February lists and imports.
+    PromptScript again;
+    again.answerText(args.at(0));
+    auto* next = new Form1;
+    ASSERT_TRUE(next->Form_Load(QDate(2026, 3, 15)));
+    {
+        const QSignalBlocker start(next->Dat1), end(next->Dat2);
+        next->Dat1->setDate(QDate(2025, 2, 1));
+        next->Dat2->setDate(QDate(2025, 2, 28));
+    }
+    ASSERT_TRUE(next->refImp());
+    const int february = next->Спр->topLevelItemCount();
+    next->OKButton_Click();
+    delete next;
+    std::printf("alive %d %s\n", february, again.texts().last().toUtf8().constData());
+    std::fflush(stdout);
+    gDatabase.reset();
+}
+
+// The list of a long period built where the address space leaves less room than the list
+// takes, by twenty different margins: every run says that memory ran short and goes on
+// (a later period lists and imports), none crashes in the middle of the list.
+TEST(SourceDatabaseBounds, AListTooLargeForTheAddressSpaceIsToldNeverACrash) {
+    const QString source = ManyLessonsSource();
+    const qint64 february = LessonsOfPeriod(source, QDate(2025, 2, 1), QDate(2025, 2, 28));
+    ASSERT_GT(february, 0);
+    const QString working = OpenEmptyDatabase(QStringLiteral("work.mdb"));
+    CloseTestDatabase();
+    int told = 0;
+    for (int part = 0; part < kListRuns; ++part) {
+        SCOPED_TRACE(part);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kListChildVar),
+                   QStringList{source, working, QString::number(part)}.join(QLatin1Char('|')));
+#if defined(__SANITIZE_ADDRESS__)
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) +
+                       QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=16"));
+#endif
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ListChild.RunsShortOfAddressSpace")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit)
+            << out.toStdString() << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("listed 0\ntold ") + kImportOutOfMemory +
+                                 QStringLiteral("\nstatus Ошибка импорта.\n")))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("alive %1 Импорт успешно завершен.").arg(february)))
+            << out.toStdString();
+        if (out.contains(kImportOutOfMemory)) ++told;
+    }
+    EXPECT_EQ(told, kListRuns);
+}
+
+// A period's lessons are found by the file's index of their dates: a month of a study
+// year of lessons costs the engine a small part of the work of reading the whole table,
+// which is what it costs where the file has no such index. Both readings keep the same
+// rows, Null dates among them (they lie in no period, and the import tells them).
+TEST(SourceDatabaseBounds, APeriodsLessonsAreFoundByTheIndexOfTheirDates) {
+    const QString indexed = ManyLessonsSource();
+    const QDate from(2025, 2, 1), to(2025, 2, 28);
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(indexed, true, &err);
+        ASSERT_TRUE(db) << err.text().toStdString();
+        ASSERT_TRUE(
+            db->execute(QStringLiteral("UPDATE UROKI SET DAT = NULL WHERE rowid % 1000 = 7")));
+    }
+    const QString plain = QFileInfo(indexed).dir().filePath(QStringLiteral("no-index.mdb"));
+    QFile::remove(plain);
+    ASSERT_TRUE(QFile::copy(indexed, plain));
+    {
+        DbError err;
+        std::unique_ptr<Database> db = Database::open(plain, true, &err);
+        ASSERT_TRUE(db) << err.text().toStdString();
+        for (const char* index : {"ixUrokiDat", "ixUrokiIdgDat"})
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX \"%1\"")
+                                        .arg(Database::storedIndexName(
+                                            QStringLiteral("UROKI"), QString::fromLatin1(index)))));
+    }
+    const auto wanted = [&](const QVariant& v) {
+        return v.isNull() || (v.toDate() >= from && v.toDate() <= to);
+    };
+    SourceRowFilter filter;
+    filter.valueColumn = QStringLiteral("DAT");
+    filter.wants = wanted;
+    filter.keep = [&](const QStringList& columns, const QVariantList& row) {
+        return wanted(row.value(columns.indexOf(QStringLiteral("DAT"))));
+    };
+    const auto read = [&](const QString& path, qint64* steps) {
+        DbError err;
+        const auto source = SourceDatabase::open(path, &err);
+        EXPECT_TRUE(source) << err.text().toStdString();
+        SourceTable lessons;
+        if (!source) return lessons;
+        EXPECT_TRUE(source->readTable(QStringLiteral("UROKI"), filter, &lessons, &err))
+            << err.text().toStdString();
+        *steps = source->workSteps();
+        return lessons;
+    };
+    qint64 byIndex = 0, whole = 0;
+    const SourceTable found = read(indexed, &byIndex);
+    const SourceTable scanned = read(plain, &whole);
+    EXPECT_EQ(found.rows.size(), LessonsOfPeriod(indexed, from, to) + kManyLessons / 1000);
+    EXPECT_EQ(found.rows, scanned.rows);
+    EXPECT_LT(byIndex * 4, whole) << byIndex << " " << whole;
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -842,8 +845,12 @@ TEST_F(LessonsWindowTest, OnlyTheLessonsOfThePeriodCountAgainstTheLimits) {
 }
 
 // Digits typed into the period's boxes change the period, as in every date box of the
-// program: a click on the day of the end and "0", "5" list the lessons up to the 5th.
-TEST_F(LessonsWindowTest, TypedDigitsChangeThePeriod) {
+// program, and the source is read once the user is done with the date, never at a digit
+// that happens to make one: Enter in the box, the box left, a second after the last key
+// in it (stepping by the arrow keys likewise), or a day chosen in the calendar. No key is
+// lost and no question is asked meanwhile; Enter that chose a period imports nothing,
+// and once the list shows the period it presses OK.
+TEST_F(LessonsWindowTest, APeriodIsReadOnceItIsChosenNeverAtADigit) {
     PromptScript script;
     script.answerText(source_);
     Form1 w;
@@ -851,12 +858,102 @@ TEST_F(LessonsWindowTest, TypedDigitsChangeThePeriod) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_EQ(w.Спр->topLevelItemCount(), 5);
+    const auto reads = [this] {
+        return shell_->statusLog.count(QStringLiteral("Идет обновление списков..."));
+    };
+    const auto dates = [&] { return column(w.Спр, 1); };
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    int before = reads();
+
+    // Enter: "0", "5" into the end's day read nothing until Enter; Enter reads the period
+    // once and imports nothing.
     TypeIntoDateSection(w.Dat2, 0, QStringLiteral("05"));
     EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 5));
-    EXPECT_EQ(column(w.Спр, 1), (QStringList{"02.02.2026", "03.02.2026", "05.02.2026"}));
+    EXPECT_EQ(reads(), before);
+    EXPECT_EQ(dates().size(), 5);
+    press(Qt::Key_Return);
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(dates(), (QStringList{"02.02.2026", "03.02.2026", "05.02.2026"}));
+    EXPECT_TRUE(w.isVisible());
+
+    // The box left: "0", "3" into the start's day; Tab goes on through its sections (no
+    // read), then out of the box (the read).
+    before = reads();
     TypeIntoDateSection(w.Dat1, 0, QStringLiteral("03"));
     EXPECT_EQ(w.Dat1->date(), QDate(2026, 2, 3));
-    EXPECT_EQ(column(w.Спр, 1), (QStringList{"03.02.2026", "05.02.2026"}));
+    for (int i = 0; i < 4 && QApplication::focusWidget() == w.Dat1; ++i) {
+        EXPECT_EQ(reads(), before);
+        press(Qt::Key_Tab);
+    }
+    EXPECT_NE(QApplication::focusWidget(), w.Dat1);
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(dates(), (QStringList{"03.02.2026", "05.02.2026"}));
+
+    // A second after the last key: keys a little apart read nothing, then the period is
+    // read once; the year typed digit by digit makes no date before its last digit.
+    before = reads();
+    TypeIntoDateSection(w.Dat2, 2, QString());
+    for (const QChar digit : QStringLiteral("2026")) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(digit));
+        QTest::qWait(Form1::kPeriodSettlesMs / 2);
+        EXPECT_EQ(reads(), before);
+    }
+    TypeIntoDateSection(w.Dat2, 0, QString());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("06"));
+    QTest::qWait(Form1::kPeriodSettlesMs / 2);
+    EXPECT_EQ(reads(), before);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return reads() == before + 1; }, 5 * Form1::kPeriodSettlesMs));
+    QTest::qWait(Form1::kPeriodSettlesMs + 200);
+    EXPECT_EQ(reads(), before + 1);
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 6));
+    EXPECT_EQ(dates(), (QStringList{"03.02.2026", "05.02.2026", "06.02.2026", "06.02.2026"}));
+
+    // The arrow keys step the day: three steps back, one read a second after the last.
+    before = reads();
+    TypeIntoDateSection(w.Dat2, 0, QString());
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Down);
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 3));
+    EXPECT_EQ(reads(), before);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return reads() == before + 1; }, 5 * Form1::kPeriodSettlesMs));
+    EXPECT_EQ(dates(), QStringList{"03.02.2026"});
+
+    // The calendar, dropped down by a click on the box's arrow: the days it passes over
+    // are no choice; the day it closes on is.
+    before = reads();
+    QTest::mouseClick(w.Dat2, Qt::LeftButton, {},
+                      QPoint(w.Dat2->width() - 6, w.Dat2->height() / 2));
+    QCalendarWidget* calendar = w.Dat2->calendarWidget();
+    ASSERT_TRUE(QTest::qWaitFor([calendar] { return calendar->isVisible(); }));
+    // Keys go to the calendar that dropped down, as the desktop sends them.
+    const auto inCalendar = [](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, key);
+    };
+    for (int i = 0; i < 2; ++i) inCalendar(Qt::Key_Right);
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 5));
+    EXPECT_EQ(reads(), before);
+    inCalendar(Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads() == before + 1; }));
+    EXPECT_EQ(w.Dat2->date(), QDate(2026, 2, 5));
+    EXPECT_EQ(dates(), (QStringList{"03.02.2026", "05.02.2026"}));
+
+    // No question was asked on the way (the file's choice alone), and nothing imported.
+    EXPECT_EQ(script.texts().size(), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"0"});
+    // Enter with the period listed presses OK: the lessons shown are imported.
+    // The desktop gives the window back its activation once the calendar is gone (the
+    // offscreen platform leaves it with the hidden calendar).
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    TypeIntoDateSection(w.Dat1, 0, QString());
+    press(Qt::Key_Return);
+    EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DAT FROM UROKI ORDER BY DAT")),
+              (QStringList{"2026-02-03", "2026-02-05"}));
 }
 
 // The window opens wide enough for its columns: every date, name and subject of the
@@ -1133,4 +1230,176 @@ TEST_F(LessonsTest, SourceTablesWithoutRowNumbersAreMerged) {
     EXPECT_TRUE(r.ok) << r.error.description.toStdString();
     EXPECT_EQ(rows(QStringLiteral("SELECT NAIM, MEMO FROM SPTIPZ ORDER BY IDZ")),
               (QStringList{"Лекция|лк", "Практика|пр"}));
+}
+
+namespace {
+
+// The lessons table of a source as the program writes it, or as another tool may: a table
+// whose columns have no type keeps every value as it was written (a number, a text, a
+// blob), with an index of its dates or without one. Each replaces the source's lessons.
+const QString kUntypedLessons = QStringLiteral(
+    "CREATE TABLE UROKI (ID INTEGER PRIMARY KEY, DAT, UR, IDP, IDG, IDGG, IDA, IDD, IDN, IDR, ZP, "
+    "MORE, HAND)");
+const struct {
+    const char* what;
+    QStringList sql;
+} kLessonsTables[] = {
+    {"the program's own table", {QStringLiteral("DELETE FROM UROKI")}},
+    {"columns without a type, the dates indexed",
+     {QStringLiteral("DROP TABLE UROKI"), kUntypedLessons,
+      QStringLiteral("CREATE INDEX lessons_by_date ON UROKI (DAT)")}},
+    {"columns without a type, no index", {QStringLiteral("DROP TABLE UROKI"), kUntypedLessons}},
+};
+
+}  // namespace
+
+// A lesson of no timetable project, whatever form its empty project takes in a file (Null,
+// an empty text or blanks, 0 as a number or a text, false as a text), is listed and
+// imported, and written with the project 0; a lesson of a project (1 as a number or a
+// text, true as a text, any other number or text) is neither: the list and the merge take
+// the same lessons, whether the file keeps each form as it was written or not.
+TEST_F(LessonsTest, TheListAndTheMergeTakeTheSameLessonsWhateverFormTheProjectTakes) {
+    const struct {
+        const char* value;
+        bool ofNoProject;
+    } projects[] = {
+        {"NULL", true},      {"''", true},        {"' '", true},     {"char(9)", true},
+        {"'0'", true},       {"' 0'", true},      {"0", true},       {"0.0", true},
+        {"'0.0'", true},     {"0.5", true},       {"'False'", true}, {"'false'", true},
+        {"'FALSE'", true},   {"'Ложь'", true},    {"'1'", false},    {"1", false},
+        {"-1", false},       {"2.5", false},      {"'True'", false}, {"'true'", false},
+        {"'Истина'", false}, {"'проект'", false},
+    };
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    for (const auto& table : kLessonsTables) {
+        SCOPED_TRACE(table.what);
+        // One lesson a day, each of its own project's form.
+        QStringList sql = table.sql;
+        for (int k = 0; k < int(std::size(projects)); ++k)
+            sql << QStringLiteral(
+                       "INSERT INTO UROKI (ID, DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                       "(%1, '%2', 1, 3, 7, 2, 10, %3)")
+                       .arg(100 + k)
+                       .arg(from.addDays(k).toString(Qt::ISODate),
+                            QString::fromUtf8(projects[k].value));
+        DbError err;
+        const std::unique_ptr<LessonsSource> source =
+            LessonsSource::open(MakeSource(sql), from, to, &err);
+        ASSERT_TRUE(source) << err.text().toStdString();
+        QList<LessonListRow> list;
+        ASSERT_TRUE(ListSourceLessons(*source, from, to, &list));
+        QStringList listed;
+        for (const LessonListRow& r : list) listed << r.date.toString(Qt::ISODate);
+        Transaction empty(gDatabase.get());
+        const LessonsMergeResult merged = MergeLessons(gDatabase.get(), *source, from, to);
+        ASSERT_TRUE(merged.ok) << LessonsMergeFailureText(merged).toStdString();
+        const QStringList imported = rows(QStringLiteral("SELECT DAT FROM UROKI"));
+        // Row for row: the project's form, whether it is listed, whether it is imported.
+        QStringList got, expected;
+        for (int k = 0; k < int(std::size(projects)); ++k) {
+            const QString day = from.addDays(k).toString(Qt::ISODate);
+            const QString form = QString::fromUtf8(projects[k].value);
+            got << form + (listed.contains(day) ? " listed" : " -") +
+                       (imported.contains(day) ? " imported" : " -");
+            expected << form + (projects[k].ofNoProject ? " listed imported" : " - -");
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT IDR FROM UROKI")), QStringList{"0"});
+    }
+}
+
+// A lesson's date is read in every form a file may hold it in: an ISO 8601 calendar date
+// alone or with its time after "T" or a blank, with or without fractions of a second and a
+// zone (the date as written, whatever the zone), or a day as this program writes one. The
+// lessons of the period are listed and imported whatever their date's form. A date that
+// cannot be read (a number, whose count of days or seconds the file does not say, a text
+// that is no date, nothing at all) is told in the window before OK, how many and the
+// first by its record and value, and that lesson is never imported: a list that left
+// lessons out never ends unsaid in "Импортировано: 0".
+TEST_F(LessonsWindowTest, EveryDateIsReadOrToldBeforeOkAndAnUnreadOneIsNeverImported) {
+    const struct {
+        const char* value;
+        const char* read;  // the day read (nullptr: none)
+    } dates[] = {
+        {"'2026-02-02'", "02.02.2026"},
+        {"'2026-02-03 08:30'", "03.02.2026"},
+        {"'2026-02-04 08:30:00'", "04.02.2026"},
+        {"'2026-02-05T08:30:00'", "05.02.2026"},
+        {"'2026-02-06T08:30:00.000'", "06.02.2026"},
+        {"'2026-02-09T08:30:00Z'", "09.02.2026"},
+        {"'2026-02-10T08:30:00.123+03:00'", "10.02.2026"},
+        {"'2026-02-11 23:30:00-05:00'", "11.02.2026"},  // as written, not the 12th of UTC
+        {"'2026-02-12 08:30:00,5+0300'", "12.02.2026"},
+        {"'13.02.2026'", "13.02.2026"},
+        {"'16.02.2026 08:30'", "16.02.2026"},
+        {"' 2026-02-17 '", "17.02.2026"},
+        {"2461073.5", nullptr},   // a Julian day
+        {"46066", nullptr},       // a spreadsheet's day
+        {"'46067'", nullptr},     // and as a text
+        {"1771113600", nullptr},  // seconds since 1970
+        {"NULL", nullptr},
+        {"''", nullptr},
+        {"'вчера'", nullptr},
+        {"'2026-02-30'", nullptr},
+        {"'2026-13-01'", nullptr},
+        {"'2026-02-03 25:00'", nullptr},
+        {"'2026-02-03T08:30:00+25:00'", nullptr},
+        {"'2026-02-03x'", nullptr},
+        {"'2026-02-03Z'", nullptr},
+        {"X'00FF'", nullptr},  // bytes
+        {"'2026-01-31T23:30:00-02:00'", "31.01.2026"},
+        {"'2026-03-02T08:30:00Z'", "02.03.2026"},
+        {"'01.03.2026'", "01.03.2026"},
+    };
+    const auto inFebruary = [](const char* read) {
+        return read && QByteArray(read).endsWith(".02.2026");
+    };
+    struct File {
+        const char* what;
+        QStringList sql;
+        bool unreadOnly;  // only the lessons whose date cannot be read
+    };
+    QList<File> files;
+    for (const auto& table : kLessonsTables) files.append({table.what, table.sql, false});
+    files.append({"only dates that cannot be read", kLessonsTables[0].sql, true});
+    for (const File& file : files) {
+        SCOPED_TRACE(file.what);
+        QStringList sql = file.sql;
+        QStringList listed, imported;
+        int unread = 0;
+        for (int k = 0; k < int(std::size(dates)); ++k) {
+            if (file.unreadOnly && dates[k].read) continue;
+            sql << QStringLiteral(
+                       "INSERT INTO UROKI (ID, DAT, UR, IDP, IDG, IDD, IDN, IDR) "
+                       "VALUES (%1, %2, %3, 3, 7, 2, 10, 0)")
+                       .arg(100 + k)
+                       .arg(QString::fromUtf8(dates[k].value))
+                       .arg(k + 1);
+            if (!dates[k].read) ++unread;
+            if (!inFebruary(dates[k].read)) continue;
+            listed << QString::fromLatin1(dates[k].read);
+            imported << QString::number(k + 1);
+        }
+        listed.sort();  // "dd.02.2026" sorts as the days
+        PromptScript script;
+        script.answerText(MakeSource(sql));
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+        EXPECT_EQ(column(w.Спр, 1), listed);
+        // Told in the window as the list shows, before OK: the first is the Julian day.
+        EXPECT_FALSE(w.StatusLine->isHidden());
+        EXPECT_EQ(w.StatusLine->text(),
+                  QStringLiteral("Занятий источника с датой, которую не удалось прочитать: %1 "
+                                 "(первое — запись ID 112, дата «2461073.5»). Они не будут "
+                                 "импортированы.")
+                      .arg(unread));
+        EXPECT_EQ(script.texts().size(), 1);  // the file's choice: no question
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+        EXPECT_EQ(shell_->statusText(),
+                  QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.")
+                      .arg(imported.size()));
+        EXPECT_EQ(rows(QStringLiteral("SELECT UR FROM UROKI ORDER BY UR")), imported);
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+    }
 }
