@@ -122,8 +122,8 @@ QDate isoCalendarDate(const QString& s) {
     return zoneMinutes >= 0 && zoneMinutes <= 59 && i + 2 == n ? date : QDate();
 }
 
-// The date of a lesson of the source: a date the file holds as one, an ISO 8601 calendar
-// date with or without its time and zone, or a date as this program reads a typed one
+// The date of a lesson or a teaching load of the source: a date the file holds as one, an ISO 8601
+// calendar date with or without its time and zone, or a date as this program reads a typed one
 // ("15.03.2023"). A number is no date: what it counts (days since some origin, seconds)
 // the file does not say. Invalid when the value cannot be read.
 QDate lessonDate(const QVariant& v) {
@@ -223,10 +223,17 @@ bool inPeriodWithoutProject(const Reader& lessons, int i, const QDate& from, con
     return lessonOfPeriod(lessons(i, "DAT"), lessons(i, "IDR"), from, to, date);
 }
 
-// Whether a teaching load's dates meet the period (both set).
+// A teaching load's date as the merge writes it: the day read, as a lesson's is; a value
+// that reads as no date goes as the file holds it.
+QVariant loadDate(const QVariant& v) {
+    const QDate date = lessonDate(v);
+    return date.isValid() ? QVariant(date) : v;
+}
+
+// Whether a teaching load's dates meet the period (both set), read as a lesson's are.
 bool loadMeetsPeriod(const QVariant& datnn, const QVariant& datkk, const QDate& from,
                      const QDate& to) {
-    const QDate start = dateOf(datnn), end = dateOf(datkk);
+    const QDate start = lessonDate(datnn), end = lessonDate(datkk);
     return start.isValid() && end.isValid() && start <= to && end >= from;
 }
 
@@ -671,10 +678,11 @@ private:
             const qint64 sourceIdn = num0(r(i, "IDN"));
             const qint64 n = num0(r(i, "IDNN"));
             const LoadKey key{idp, idg, idd, num0(r(i, "IDGG"))};
-            const QList<std::pair<const char*, QVariant>> values = {{"CHSEM", r(i, "CHSEM")},
-                                                                    {"DATNN", r(i, "DATNN")},
-                                                                    {"DATKK", r(i, "DATKK")},
-                                                                    {"MEMO", r(i, "MEMO")}};
+            const QList<std::pair<const char*, QVariant>> values = {
+                {"CHSEM", r(i, "CHSEM")},
+                {"DATNN", loadDate(r(i, "DATNN"))},
+                {"DATKK", loadDate(r(i, "DATKK"))},
+                {"MEMO", r(i, "MEMO")}};
             // The link rule: a head links to itself, the members of the current link to
             // the head; a load out of that order breaks the link and keeps its own.
             enum { Head, Member, Untouched } role;

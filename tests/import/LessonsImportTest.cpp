@@ -1316,6 +1316,56 @@ TEST_F(LessonsTest, TheListAndTheMergeTakeTheSameLessonsWhateverFormTheProjectTa
 // that is no date, nothing at all) is told in the window before OK, how many and the
 // first by its record and value, and that lesson is never imported: a list that left
 // lessons out never ends unsaid in "Импортировано: 0".
+// A teaching load of the period comes in without a lesson, its dates read as a lesson's
+// are, whatever form the file gives them; a number is no date for a load either.
+TEST_F(LessonsTest, ALoadsDatesAreReadAsALessonsAre) {
+    const struct {
+        const char* start;
+        const char* end;
+        bool comes;
+    } cases[] = {
+        {"'2026-02-01'", "'2026-02-28'", true},
+        {"'2026-02-01T00:00:00'", "'2026-02-28T00:00:00'", true},
+        {"'2026-02-01T00:00:00.000Z'", "'2026-02-28T23:59:59+03:00'", true},
+        {"'2026-02-01 00:00:00.000'", "'2026-02-28 00:00'", true},
+        {"'01.02.2026'", "' 28.02.2026 '", true},
+        {"'2025-09-01T08:00:00-05:00'", "'2026-06-30T00:00:00Z'", true},
+        {"'2026-03-01T00:00:00'", "'2026-03-31T00:00:00'", false},
+        {"46054", "46081", false},
+        {"'46054'", "'46081'", false},
+        {"NULL", "'2026-02-28T00:00:00'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+        const QString source = MakeSource(
+            {QStringLiteral(
+                 "INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, IDNN) VALUES "
+                 "(40, 3, 8, 9, NULL, 44, %1, %2, NULL)")
+                 .arg(QString::fromLatin1(c.start), QString::fromLatin1(c.end))});
+        const LessonsMergeResult r = merge(source);
+        ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM SPNAGR WHERE CHSEM = 44")),
+                  QStringList{c.comes ? QStringLiteral("1") : QStringLiteral("0")});
+        Exec(QStringLiteral("DELETE FROM SPNAGR WHERE CHSEM = 44"));
+    }
+
+    // A load of another year that a lesson of the period refers to comes in with its
+    // dates as read, and the lesson with it.
+    const QString source = MakeSource(
+        {QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, IDNN) "
+                        "VALUES (41, 3, 8, 9, NULL, 45, '2024-09-01T00:00:00+03:00', "
+                        "'2024-12-31T00:00:00Z', NULL)"),
+         QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDGG, IDD, IDN, IDR) VALUES "
+                        "('2026-02-09T08:30:00Z', 4, 3, 8, NULL, 9, 41, 0)")});
+    const LessonsMergeResult r = merge(source);
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DATNN, DATKK FROM SPNAGR WHERE CHSEM = 45")),
+              QStringList{QStringLiteral("2024-09-01|2024-12-31")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT U.DAT, U.UR FROM UROKI U JOIN SPNAGR N ON N.IDN = U.IDN "
+                                  "WHERE N.CHSEM = 45")),
+              QStringList{QStringLiteral("2026-02-09|4")});
+}
+
 TEST_F(LessonsWindowTest, EveryDateIsReadOrToldBeforeOkAndAnUnreadOneIsNeverImported) {
     const struct {
         const char* value;
