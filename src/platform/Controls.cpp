@@ -404,7 +404,9 @@ protected:
                 return paste(QClipboard::Selection);
             }
             case QEvent::ContextMenu:
-                if (watched != edit_ || edit_->contextMenuPolicy() != Qt::DefaultContextMenu ||
+                // A list shows the menu of its edit part in its own place.
+                if ((watched != edit_ && !(listPart_ && watched == edit_->parentWidget())) ||
+                    static_cast<QWidget*>(watched)->contextMenuPolicy() != Qt::DefaultContextMenu ||
                     !ownPaste())
                     return false;
                 showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());

@@ -367,16 +367,23 @@ TEST(OneLineField, UndoTakesBackAPasteItJoinedAsAPlainOne) {
     list->show();
     list->addItems({QStringLiteral("Туманова Е.П."), QStringLiteral("Петров А.А.")});
     AttachComboAutoComplete(list, false);
-    list->setCurrentIndex(1);
-    list->setFocus();
-    list->lineEdit()->selectAll();
-    QGuiApplication::clipboard()->setText(QStringLiteral("Туманова\r\nЕ.П.\r\n"));
-    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
-    // The breaks at its ends go, as the trim takes them: the entry is found.
-    EXPECT_EQ(list->currentText(), QStringLiteral("Туманова Е.П."));
-    EXPECT_EQ(list->currentIndex(), 0);
-    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(list->currentText(), QStringLiteral("Петров А.А."));
+    for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ContextMenu}) {
+        SCOPED_TRACE(PasteByName(way));
+        list->setCurrentIndex(1);
+        list->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Туманова\r\nЕ.П.\r\n"));
+        if (way == PasteBy::CtrlV) {
+            list->lineEdit()->selectAll();
+            QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            PasteWith(list->lineEdit(), way);
+        }
+        // The breaks at its ends go, as the trim takes them: the entry is found.
+        EXPECT_EQ(list->currentText(), QStringLiteral("Туманова Е.П."));
+        EXPECT_EQ(list->currentIndex(), 0);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Петров А.А."));
+    }
     // Its beginning, a tab for its blank: the entry is completed, and Ctrl+Z takes the
     // paste back with its completion.
     list->lineEdit()->selectAll();
