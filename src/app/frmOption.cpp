@@ -50,13 +50,6 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength) {
     return edit;
 }
 
-// A stored text shows whole, though longer than the box takes from the user (an older
-// file's, another tool's): the box's limit caps typing, never what it is loaded with.
-void setStoredText(QLineEdit* box, const QString& text) {
-    SetFieldSize(box, std::max(FieldSize(box), int(text.size())));
-    SetTextFromStart(box, text);
-}
-
 QDateEdit* makeDate(QWidget* parent, const QString& name, const QString& format) {
     auto* date = new DatePicker(parent);
     date->setDate(QDate::currentDate());
@@ -272,13 +265,13 @@ void frmOption::Form_Load() {
     Ch1[0]->setChecked(o.useSchedule);
     Ch1[1]->setChecked(o.autoSave);
     Text12->setText(QString::number(o.hoursPerLesson));
-    setStoredText(txtNaim, o.instName);
-    setStoredText(txtAdres, o.instAddress);
-    setStoredText(txtRuk1[0], o.headPosition);
-    setStoredText(txtRuk1[1], o.headName);
+    SetStoredText(txtNaim, o.instName);
+    SetStoredText(txtAdres, o.instAddress);
+    SetStoredText(txtRuk1[0], o.headPosition);
+    SetStoredText(txtRuk1[1], o.headName);
     RukCH[0]->setChecked(o.headSign);
-    setStoredText(txtDol1[2], o.respPosition);
-    setStoredText(txtDol1[3], o.respName);
+    SetStoredText(txtDol1[2], o.respPosition);
+    SetStoredText(txtDol1[3], o.respName);
     dolCH[1]->setChecked(o.respSign);
     SetTextFromStart(login, o.siteLogin);
     pass->setText(o.sitePassword);

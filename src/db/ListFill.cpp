@@ -5,6 +5,7 @@
 
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 
 namespace {
 
@@ -160,4 +161,13 @@ QList<ListItem> ListViewRows(ListCode code) {
         addQueryItems(code, [&rows](const QString& text, int key) { rows.append({text, key}); });
     }
     return rows;
+}
+
+int ListItemNamed(const QStringList& items, const QString& text) {
+    const qsizetype exact = items.indexOf(text);
+    if (exact >= 0 || NameKey(text).isEmpty()) return int(exact);
+    const QString key = NameKey(text);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (NameKey(items.at(i)) == key) return int(i);
+    return -1;
 }

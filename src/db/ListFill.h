@@ -10,6 +10,8 @@
 // code without a list adds nothing.
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "db/ListCodes.h"
@@ -36,6 +38,12 @@ inline void FillList(QComboBox* list, ListCode code, bool keepItems = false) {
 inline void FillList(QListWidget* list, ListCode code, bool keepItems = false) {
     if (list) FillList(list, ListCodeItems(code), keepItems);
 }
+
+// The item of a list that a text names, as a stored name is found: the first item equal to
+// it, else the first of the same key (NameKey: a name pasted with a line break at its end,
+// in other letter case); -1 for none. A text without a letter or sign of its own names only
+// an item equal to it.
+int ListItemNamed(const QStringList& items, const QString& text);
 
 // Appends a code's list view rows without clearing (see AppendListRows).
 inline void FillGroupListView(QTreeWidget* view, ListCode code) {

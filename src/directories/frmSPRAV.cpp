@@ -124,6 +124,22 @@ void frmSPRAV::buildControls() {
     Cm1[1]->setMinimumWidth(TwipsToPixels(2300, this));
     AttachComboAutoComplete(Cm1[0], false);
     Cm1[0]->lineEdit()->installEventFilter(this);
+    // A name that no entry begins with, but which names one as stored names are found (a
+    // group's name pasted with the line break a spreadsheet's cell carries), chooses it as
+    // the typed name does.
+    connect(Cm1[0]->lineEdit(), &QLineEdit::textEdited, this, [combo = Cm1[0]] {
+        if (!ComboAutoComplete()) return;
+        const QString typed = combo->currentText();
+        if (combo->currentIndex() >= 0 && combo->itemText(combo->currentIndex()) == typed) return;
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        const int named = ListItemNamed(items, typed);
+        if (named < 0) return;
+        if (combo->currentIndex() == named)
+            combo->setEditText(combo->itemText(named));
+        else
+            combo->setCurrentIndex(named);
+    });
 
     auto makeList = [this](const char* name) {
         QTreeWidget* list = new NoTypeAhead<QTreeWidget>(this);

@@ -1,18 +1,26 @@
 #include "platform/Controls.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QStringView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -90,7 +98,8 @@ void SetComboAutoComplete(bool on) { g_autoComplete = on; }
 bool ComboAutoComplete() { return g_autoComplete; }
 
 void ComboAutoCompleteChange(QComboBox* combo) {
-    if (!g_autoComplete || !combo) return;
+    static bool completing = false;
+    if (!g_autoComplete || !combo || completing) return;
     QLineEdit* edit = combo->lineEdit();
     if (!edit) return;
     const QString typed = edit->text();
@@ -100,10 +109,19 @@ void ComboAutoCompleteChange(QComboBox* combo) {
     for (int i = 0; i < combo->count(); ++i) {
         const QString item = combo->itemText(i);
         if (item.left(n).toUpper() != wanted) continue;
-        if (combo->currentIndex() == i)
-            edit->setText(item);
-        else
+        if (typed != item && item.startsWith(typed) && !edit->isReadOnly()) {
+            // The rest of the entry goes in as the user's own text would, so that Ctrl+Z
+            // takes it back with what he typed or pasted.
+            completing = true;
+            edit->deselect();
+            edit->end(false);
+            edit->insert(item.mid(n));
+            completing = false;
+        }
+        if (combo->currentIndex() != i)
             combo->setCurrentIndex(i);
+        else if (edit->text() != item)
+            edit->setText(item);
         edit->setSelection(int(n), int(item.size() - n));
         return;
     }
@@ -298,36 +316,199 @@ QString cutWhole(const QString& text, qsizetype size) {
     return text.left(size);
 }
 
+// Ends the box's current step of undo, as the box's own paste does before and after the
+// text it puts in: a move of the caret starts a new step. The caret and the selection come
+// back as they were, without a signal.
+void separateUndo(QLineEdit* edit) {
+    const QSignalBlocker block(edit);
+    if (edit->text().isEmpty()) {
+        // Emptying an empty box changes nothing but ends the step.
+        edit->clear();
+        return;
+    }
+    const int caret = edit->cursorPosition();
+    const bool selected = edit->hasSelectedText();
+    const int start = edit->selectionStart();
+    const int length = edit->selectionLength();
+    edit->setCursorPosition(caret == 0 ? 1 : 0);
+    if (!selected)
+        edit->setCursorPosition(caret);
+    else if (caret == start)
+        edit->setSelection(start + length, -length);
+    else
+        edit->setSelection(start, length);
+}
+
 // What a one-line box holds however text reaches it. What comes in (typed, pasted by a
 // key, by the context menu or by a middle click, dropped) is what stands between the part
 // before and the part after that the text shares with the one the box held; in it each
 // line break and each tab becomes one blank, and only then is it cut to the room the
 // field's size leaves, never inside a character, so what the box held stays as it was. A
 // text the program sets (a value loaded, a list's entry chosen: no edit of the user's to
-// undo) is taken as it is, cut to the field's size as a box's own limit cuts it. Every
-// text the box takes passes here, also one a window sets with the box's signals blocked,
-// so the text held is known here.
+// undo) is taken as it is, cut to the field's size as a box's own limit cuts it; a text an
+// undo or a redo brings back is taken as it is. Every text the box takes passes here, also
+// one a window sets with the box's signals blocked, so the text held is known here.
+//
+// A text the box would change that way, pasted or dropped, is put in already changed, so
+// that the box keeps its undo (a change made here clears it): one step of undo takes the
+// paste back as it takes back a plain one.
 class FieldText : public QValidator {
 public:
-    explicit FieldText(QLineEdit* edit) : QValidator(edit), edit_(edit), held_(edit->text()) {}
+    explicit FieldText(QLineEdit* edit) : QValidator(edit), edit_(edit), held_(edit->text()) {
+        edit->installEventFilter(this);
+        // Keys reach the edit part of a list through the list.
+        if (auto* list = qobject_cast<QComboBox*>(edit->parentWidget());
+            list && list->lineEdit() == edit) {
+            list->installEventFilter(this);
+            listPart_ = true;
+        }
+    }
 
     int size = 0;  // the field's size; 0: none
 
     State validate(QString& input, int& pos) const override {
-        take(input, pos);
+        const bool set = !edit_->isUndoAvailable() && !edit_->isRedoAvailable();
+        if (set || edit_->isRedoAvailable()) {
+            if (set && size > 0 && input.size() > size) {
+                input = cutWhole(input, size);
+                pos = std::min(pos, int(input.size()));
+            }
+        } else if (!take(input, pos)) {
+            // Nothing of what was typed fits: the box goes back to what it held, its undo
+            // kept.
+            return Invalid;
+        }
         held_ = input;
         return Acceptable;
     }
 
-private:
-    void take(QString& input, int& pos) const {
-        if (!edit_->isUndoAvailable()) {
-            if (size > 0 && input.size() > size) {
-                input = cutWhole(input, size);
-                pos = std::min(pos, int(input.size()));
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (!key->matches(QKeySequence::Paste)) return false;
+                const bool selection =
+                    key->key() == Qt::Key_Insert &&
+                    key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                    QGuiApplication::clipboard()->supportsSelection();
+                return paste(selection ? QClipboard::Selection : QClipboard::Clipboard);
             }
-            return;
+            case QEvent::MouseButtonRelease: {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                if (watched != edit_ || mouse->button() != Qt::MiddleButton ||
+                    !QGuiApplication::clipboard()->supportsSelection() ||
+                    !pasteChanges(QClipboard::Selection))
+                    return false;
+                edit_->deselect();
+                return paste(QClipboard::Selection);
+            }
+            case QEvent::ContextMenu:
+                // A list shows the menu of its edit part in its own place.
+                if ((watched != edit_ && !(listPart_ && watched == edit_->parentWidget())) ||
+                    static_cast<QWidget*>(watched)->contextMenuPolicy() != Qt::DefaultContextMenu ||
+                    !ownPaste())
+                    return false;
+                showMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
+            case QEvent::Drop:
+                return watched == edit_ && drop(static_cast<QDropEvent*>(event));
+            default:
+                return false;
         }
+    }
+
+private:
+    // Whether a paste is put in here: in a box open to typing that shows its text.
+    bool ownPaste() const { return !edit_->isReadOnly() && edit_->echoMode() == QLineEdit::Normal; }
+
+    // A text as the box takes it in place of its selection: each line break and each tab one
+    // blank, cut to the room left beside what stays of the box's text.
+    QString fitted(const QString& text) const {
+        QStringView taken(text);
+        if (listPart_) {
+            // A list's text is an entry's name: a line break or a tab a paste brings to
+            // either end of it goes, as the trim takes it from a typed name (a name copied
+            // from a spreadsheet's cell comes with its line break).
+            const int start =
+                edit_->hasSelectedText() ? edit_->selectionStart() : edit_->cursorPosition();
+            const int end = edit_->hasSelectedText() ? edit_->selectionEnd() : start;
+            if (start == 0)
+                while (!taken.isEmpty() && breaksTheLine(taken.front())) taken = taken.mid(1);
+            if (end == edit_->text().size())
+                while (!taken.isEmpty() && breaksTheLine(taken.back())) taken.chop(1);
+        }
+        qsizetype caret = 0;
+        const QString put = joinedLine(taken, &caret);
+        const qsizetype rest = edit_->text().size() - edit_->selectedText().size();
+        qsizetype room = edit_->maxLength() - rest;
+        if (size > 0) room = std::min<qsizetype>(room, size - rest);
+        return cutWhole(put, std::max<qsizetype>(room, 0));
+    }
+
+    bool pasteChanges(QClipboard::Mode mode) const {
+        const QString clip = QGuiApplication::clipboard()->text(mode);
+        return fitted(clip) != clip;
+    }
+
+    // The box's own paste, but for a text the box would change: that one is put in changed,
+    // one step of undo as the box's own paste makes it. False: the box pastes itself.
+    bool paste(QClipboard::Mode mode) {
+        if (!ownPaste()) return false;
+        const QString clip = QGuiApplication::clipboard()->text(mode);
+        const QString put = fitted(clip);
+        if (put == clip) return false;
+        putIn(put);
+        return true;
+    }
+
+    void putIn(const QString& put) {
+        if (put.isEmpty() && !edit_->hasSelectedText()) return;
+        separateUndo(edit_);
+        edit_->insert(put);
+        separateUndo(edit_);
+    }
+
+    // The box's menu, its Paste made the box's paste above.
+    void showMenu(const QPoint& at) {
+        QMenu* menu = edit_->createStandardContextMenu();
+        if (!menu) return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu's Paste, known by its name or by the key it names.
+        const QString key = QLatin1Char('\t') +
+                            QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste") &&
+                !action->text().endsWith(key))
+                continue;
+            QObject::disconnect(action, &QAction::triggered, edit_, nullptr);
+            QObject::connect(action, &QAction::triggered, edit_, [this] {
+                if (!paste(QClipboard::Clipboard)) edit_->paste();
+            });
+        }
+        menu->popup(at);
+    }
+
+    // A text dropped from elsewhere that the box would change goes in changed at the point
+    // of the drop, as the box's own drop puts it there.
+    bool drop(QDropEvent* event) {
+        if (!ownPaste() || event->source() == edit_ || !event->mimeData()) return false;
+        const QString text = event->mimeData()->text();
+        if (text.isNull()) return false;
+        // The drop's place, the selection dropped on given up as the box's own drop does.
+        edit_->setCursorPosition(edit_->cursorPositionAt(event->position().toPoint()));
+        const QString put = fitted(text);
+        if (put == text) return false;
+        event->acceptProposedAction();
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(edit_, &leave);
+        putIn(put);
+        return true;
+    }
+
+    // Makes what came in one line, cut to the room. False when none of a text that came in,
+    // nothing of the box's taken away, fits.
+    bool take(QString& input, int& pos) const {
         const qsizetype shortest = std::min(input.size(), held_.size());
         qsizetype before = 0;
         while (before < shortest && input.at(before) == held_.at(before)) ++before;
@@ -351,16 +532,19 @@ private:
             const qsizetype room = std::max<qsizetype>(0, size - (input.size() - came.size()));
             put = cutWhole(put, room);
         }
-        if (came == put) return;
+        if (came == put) return true;
+        if (put.isEmpty() && input.size() - came.size() == held_.size()) return false;
         const qsizetype shorter = came.size() - put.size();
         if (pos >= end)
             pos -= int(shorter);
         else if (pos > before)
             pos = int(before + std::min(caret, put.size()));
         input.replace(before, end - before, put);
+        return true;
     }
 
     QLineEdit* edit_;
+    bool listPart_ = false;  // the edit part of a list
     mutable QString held_;
 };
 
@@ -404,6 +588,15 @@ void SetFieldSize(QLineEdit* edit, int size) { fieldText(edit)->size = std::max(
 int FieldSize(const QLineEdit* edit) {
     const auto* own = dynamic_cast<const FieldText*>(edit->validator());
     return own ? own->size : 0;
+}
+
+void SetStoredText(QLineEdit* edit, const QString& text) {
+    FieldText* rule = fieldText(edit);
+    const int size = rule->size;
+    rule->size = 0;
+    edit->setText(text);
+    rule->size = size;
+    edit->setCursorPosition(0);
 }
 
 void KeepOneLine(QLineEdit* edit) { fieldText(edit); }

@@ -42,6 +42,12 @@ void KeepOneLine(QLineEdit* edit);
 void SetFieldSize(QLineEdit* edit, int size);
 // The size SetFieldSize gave the box; 0 for none.
 int FieldSize(const QLineEdit* edit);
+// Puts a stored text into a box whole, however much longer than the box's field it is (an
+// older file's, another tool's), the caret at its start: the field's size caps what the
+// user puts in, never what the box is loaded with. So the loaded text left untouched stays
+// whole, one the user only shortens keeps what he left, and a text typed or pasted in its
+// place is cut to the field's size.
+void SetStoredText(QLineEdit* edit, const QString& text);
 // A text as a one-line box takes it in: each line break and each tab one blank.
 QString JoinedLine(const QString& text);
 

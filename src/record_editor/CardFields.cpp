@@ -122,19 +122,10 @@ bool loadCheck(CardContext& c) {
 }
 
 bool loadWrite(CardContext& c, Recordset& row, bool*) {
-    // The classroom decides the classroom type where the load names one.
-    if (row.hasField(QStringLiteral("IDA"))) {
-        const qint64 classroom = ValKey(row.value(QStringLiteral("IDA")));
-        if (classroom > 0) {
-            const QVariant type =
-                GetFieldValue(QStringLiteral("SELECT IDT FROM SPKAUD WHERE IDA=?"),
-                              QStringLiteral("IDT"), {classroom});
-            row.setValue(QStringLiteral("IDT"), ValKey(type));
-        }
-    }
-    // A load for the whole group is taught to all of it; the flag and the lesson count
-    // follow what the user entered, and an edited load keeps them with the values it
-    // keeps.
+    // The card shows no classroom: the load's classroom and its classroom type are the
+    // row's own, left as they are. A load for the whole group is taught to all of it; the
+    // flag and the lesson count follow what the user entered, and an edited load keeps
+    // them with the values it keeps.
     const int subgroup = c.fieldNamed(QStringLiteral("IDGG"));
     if (c.entered(subgroup) && c.listIndex(subgroup) == 0)
         row.setValue(QStringLiteral("WITHD"), false);

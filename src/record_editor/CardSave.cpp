@@ -71,7 +71,10 @@ CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fie
                     QStringLiteral("Необходимо обязательно заполнить поле ") + quoted(f.caption) +
                         QLatin1Char('.'),
                     false};
-        if (f.required == 2 && TakenByAnotherRow(def, f.name, value, editedRowId))
+        // A name left as the row was loaded with is the row's own: an older file may hold
+        // it beside another row's of the same key, and a note on either row must still save.
+        const bool judged = e.edited || editedRowId <= 0;
+        if (f.required == 2 && judged && TakenByAnotherRow(def, f.name, value, editedRowId))
             return {i,
                     QStringLiteral("Значение ") + quoted(value) + QStringLiteral(" поля ") +
                         quoted(f.caption) +

@@ -55,7 +55,8 @@ struct CardRefusal {
 // edited, the required and unique tests and the dates; one query per unique field that is
 // filled. A unique value is another row's when the two are the same trimmed, letter case
 // aside (SameName), as both imports compare them. `editedRowId` (0 for a new row or a
-// copy) is left out of the unique test.
+// copy) is left out of the unique test, and so is a unique value of an edited row that the
+// user left as it was loaded.
 CardRefusal CheckCardEntries(const CardKindDef& def, const QList<CardField>& fields,
                              const QList<CardEntry>& entries, qint64 editedRowId);
 

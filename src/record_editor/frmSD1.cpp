@@ -356,7 +356,8 @@ void frmSD1::buildField(int i, const CardFieldPlace& place) {
             connect(cb->lineEdit(), &QLineEdit::textEdited, this, [this] {
                 if (!CardLoading) MarkCardModified();
             });
-            AttachComboAutoComplete(cb, true);
+            // The card judges the list's text itself as the list is left (leaveList).
+            AttachComboAutoComplete(cb, false);
             // An item chosen from the list shows its beginning.
             connect(cb, &QComboBox::activated, this, [cb] {
                 if (QLineEdit* edit = cb->lineEdit()) edit->setCursorPosition(0);
@@ -442,18 +443,19 @@ void frmSD1::loadValue(int i) {
         case kFieldNarrowText:
         case kFieldLessonTimes: {
             const QString t = loaded && v.isValid() ? v.toString() : QString();
-            setText(i, t);
-            SetControlTag(control, text(i));
             if (auto* e = qobject_cast<QLineEdit*>(control)) {
                 // A stored text longer than the field (an older file's, or one the import
-                // cut only at the column's size) shows whole: the user may shorten it or
-                // edit inside it, and typing lengthens it no further. A line break it
-                // holds stays, for the save to give back as it was.
+                // cut only at the column's size) shows whole, its beginning in sight: the
+                // user may shorten it, and what he types or pastes in its place is cut to
+                // the field's size. A line break it holds stays, for the save to give back
+                // as it was.
                 const int limit = textLimit_.value(i);
-                if (limit > 0) SetFieldSize(e, std::max(limit, int(t.size())));
-                // A long value shows its beginning.
-                e->setCursorPosition(0);
+                if (limit > 0) SetFieldSize(e, limit);
+                SetStoredText(e, t);
+            } else {
+                setText(i, t);
             }
+            SetControlTag(control, text(i));
             if (UpDown1 && control == Text2_0) {
                 const QSignalBlocker block(UpDown1);
                 UpDown1->setValue(t.trimmed().toInt());
@@ -784,6 +786,24 @@ void frmSD1::listClicked(int field) {
     if (listIndex(field) != ControlTag(Cm1.value(field)).toInt()) MarkCardModified();
 }
 
+void frmSD1::leaveList(int field) {
+    QComboBox* cb = Cm1.value(field);
+    if (!cb || !ComboAutoComplete()) return;
+    QStringList items;
+    for (int k = 0; k < cb->count(); ++k) items << cb->itemText(k);
+    const QString typed = cb->currentText();
+    int chosen = ListItemNamed(items, typed);
+    // A text that names no entry: an optional list keeps the entry it was loaded with, so
+    // its stored code is not lost without a word; a required one is emptied, for the save
+    // to ask for an entry. A text the user emptied chooses nothing.
+    if (chosen < 0 && !TrimmedText(typed).isEmpty() && fields_.at(field).required == 0)
+        chosen = ControlTag(cb).toInt();
+    if (chosen >= cb->count()) chosen = -1;
+    cb->setCurrentIndex(chosen);
+    const QString shown = chosen >= 0 ? cb->itemText(chosen) : QString();
+    if (cb->currentText() != shown) cb->setEditText(shown);
+}
+
 void frmSD1::checkClicked(int field) {
     if (CardLoading) return;
     if (valueText(field) != ControlTag(Ch1.value(field))) MarkCardModified();
@@ -878,6 +898,7 @@ bool frmSD1::eventFilter(QObject* watched, QEvent* event) {
             const int i = fieldOf(watched);
             if (i >= 0 && Text1.value(i) == watched) checkNumberOnLeave(i);
             if (i >= 0 && DT1.value(i) == watched) checkDateOnLeave(i);
+            if (i >= 0 && Cm1.value(i)) leaveList(i);
             break;
         }
         default:
@@ -903,7 +924,6 @@ bool frmSD1::handleKey(QObject* watched, QKeyEvent* key) {
             return true;
         }
         if (held == Qt::ControlModifier) {
-            if (i >= 0 && Cm1.value(i)) ComboAutoCompleteLeave(Cm1.value(i));
             Ok_Click();
             return true;
         }
@@ -1073,6 +1093,8 @@ void frmSD1::done(int result) {
 void frmSD1::Ok_Click() {
     if (saving_ || !def_) return;
     saving_ = true;
+    // A list the user is still in is judged as if he left it (Ctrl+Enter, the toolbar).
+    if (const int i = focusedField(); i >= 0 && Cm1.value(i)) leaveList(i);
     if (!CardModified) {
         CardModified = false;
         saving_ = false;

@@ -130,6 +130,8 @@ private:
     bool checkDateOnLeave(int field);
     void textChanged(int field);
     void listClicked(int field);
+    // The list is left: the item its text names becomes the chosen one (ListItemNamed).
+    void leaveList(int field);
     void checkClicked(int field);
     void pickerChanged(int field);
     void toolbarCommand(const QString& key);

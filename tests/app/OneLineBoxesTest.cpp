@@ -2,8 +2,8 @@
 // window of the program that builds such boxes is opened, and every line edit it holds
 // (the boxes, the edit parts of its lists, its date boxes; not the digits of a spin box)
 // is pasted into, by Ctrl+V and by the context menu, with each kind of line break and a
-// tab. A new box of any of these windows, a new field of a card, a new directory kind
-// joins the table without a line of test.
+// tab, and Ctrl+Z takes each paste back. A new box of any of these windows, a new field of a card,
+// a new directory kind joins the table without a line of test.
 #include <gtest/gtest.h>
 
 #include <QAbstractSpinBox>
@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -268,10 +269,16 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
             SCOPED_TRACE(std::string(PasteByName(way)) + ", " + name);
             const QString pasted =
                 QStringLiteral("Строка1") + lineBreak + QStringLiteral("Строка2");
+            // From the box's own text each time, for Ctrl+Z to come back to.
+            box->setText(held);
+            const QString before = box->text();
             clipboard->setText(pasted);
             PasteWith(box, way);
             EXPECT_EQ(box->text(), kept);
             EXPECT_EQ(clipboard->text(), pasted);
+            // One Ctrl+Z takes the paste back, as it takes back a plain one.
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), before) << "Ctrl+Z";
         }
     }
     // A long paste: its break is joined before the field's size cuts it, so the box keeps

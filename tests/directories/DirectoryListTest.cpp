@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 
 #include "db/ListFill.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 #include "directories/DirectoryFixture.h"
 #include "directories/DirectoryKinds.h"
 #include "directories/LessonListModel.h"
@@ -306,6 +308,61 @@ TEST_F(DirectoryTest, TypingAGroupFiltersAtOnceAndEnterGoesToTheList) {
                         {w->Cm1[0]->currentData()}));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(w->Спр));
+}
+
+// Every filter list of the directory windows (the teaching load's, the students' groups)
+// × each entry × its name pasted with a line break at its end (a spreadsheet's cell), at
+// its start, a tab for its blank, in capitals, with a no-break space, then Tab: the window
+// shows the rows of the entry the name names, as when the name is typed or the entry
+// chosen; Ctrl+Z takes the paste back.
+TEST_F(DirectoryTest, AFilterNamePastedWithALineBreakShowsItsRows) {
+    int filters = 0;
+    for (const DirectoryKind kind : {kKindNagr, kKindStudents}) {
+        frmSPRAV* w = open(kind);
+        QComboBox* filter = w->Cm1[0];
+        if (!filter->isVisible()) continue;
+        ++filters;
+        ASSERT_GT(filter->count(), 1);
+        QStringList items;
+        for (int i = 0; i < filter->count(); ++i) items << filter->itemText(i);
+        for (int i = 0; i < filter->count(); ++i) {
+            const QString name = items.at(i);
+            // The entry a name is found as: the first of its key.
+            int named = 0;
+            while (NameKey(items.at(named)) != NameKey(name)) ++named;
+            chooseEntry(filter, named);
+            const QList<qint64> rows = sortedKeys(RowKeys(w, w->Спр));
+            const int other = named == 0 ? 1 : 0;
+            QString blanked = name;
+            blanked.replace(QLatin1Char(' '), QChar(0x00A0));
+            for (const QString& pasted :
+                 {name + QStringLiteral("\r\n"), QStringLiteral("\r\n") + name,
+                  QString(name).replace(QLatin1Char(' '), QLatin1Char('\t')),
+                  name.toUpper() + QStringLiteral("\n"), blanked + QStringLiteral("\r\n")}) {
+                SCOPED_TRACE(QStringLiteral("%1 «%2»").arg(w->windowTitle(), pasted).toStdString());
+                chooseEntry(filter, other);
+                filter->setFocus();
+                filter->lineEdit()->selectAll();
+                QGuiApplication::clipboard()->setText(pasted);
+                QTest::keyClick(filter, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClick(filter, Qt::Key_Tab);
+                EXPECT_EQ(filter->currentIndex(), named);
+                EXPECT_EQ(filter->currentText(), items.at(named));
+                EXPECT_EQ(sortedKeys(RowKeys(w, w->Спр)), rows);
+            }
+        }
+        // Ctrl+Z takes the paste back.
+        chooseEntry(filter, 1);
+        filter->setFocus();
+        filter->lineEdit()->selectAll();
+        QGuiApplication::clipboard()->setText(items.at(0) + QStringLiteral("\r\n"));
+        QTest::keyClick(filter, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(filter->currentText(), items.at(0));
+        QTest::keyClick(filter, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(filter->currentText(), items.at(1));
+        closeWindow(w);
+    }
+    EXPECT_EQ(filters, 2);
 }
 
 TEST_F(DirectoryTest, ColumnSorting) {

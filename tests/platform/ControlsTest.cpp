@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include "db/SharedState.h"
 #include "platform/Controls.h"
 #include "support/FakeShell.h"
+#include "support/PasteWays.h"
 
 namespace {
 
@@ -295,6 +297,151 @@ TEST(OneLineField, APasteJoinsItsLinesBeforeTheFieldsSizeCutsIt) {
         EXPECT_EQ(edit.text(), c.text);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.pasted);
     }
+}
+
+// A shown and active window with one box, for keys to reach it.
+struct BoxForm {
+    BoxForm() : layout(new QVBoxLayout(&form)), edit(new QLineEdit(&form)) {
+        layout->addWidget(edit);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+    QWidget form;
+    QVBoxLayout* layout;
+    QLineEdit* edit;
+};
+
+// A paste the box changes (a line break or a tab in it) is one step of undo, as a plain
+// paste is, whichever way it comes in: Ctrl+Z takes the box back to the text before it, a
+// second Ctrl+Z finds nothing more, and a redo brings the paste back. Only the paste goes:
+// what was typed before it stays, what is typed after it goes first.
+TEST(OneLineField, UndoTakesBackAPasteItJoinedAsAPlainOne) {
+    BoxForm box;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box.form));
+    QVBoxLayout* layout = box.layout;
+    QWidget& form = box.form;
+    QLineEdit* edit = box.edit;
+    const QString old = QStringLiteral("old note");
+    const QString pastes[] = {
+        QStringLiteral("Petrov"),         QStringLiteral("Petrov\r\n"),
+        QStringLiteral("\r\nPetrov"),     QStringLiteral("Pet\trov"),
+        QStringLiteral("Pet\u2028rov\n"), QStringLiteral("Иванов\tИван\tП 11\r\n"),
+    };
+    for (const PasteBy way :
+         {PasteBy::CtrlV, PasteBy::ShiftInsert, PasteBy::ContextMenu, PasteBy::Drop}) {
+        for (const QString& pasted : pastes) {
+            SCOPED_TRACE(std::string(PasteByName(way)) + ", «" + pasted.toStdString() + "»");
+            edit->setText(old);
+            QGuiApplication::clipboard()->setText(pasted);
+            PasteWith(edit, way);
+            const QString shown = edit->text();
+            ASSERT_NE(shown, old);
+            EXPECT_EQ(shown, JoinedLine(shown));
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(edit->text(), old);
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(edit->text(), old);
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(edit->text(), shown);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), pasted);
+        }
+    }
+
+    // Typed, pasted, typed: each undo takes back one of them, the last first.
+    edit->clear();
+    edit->setText(QString());
+    edit->setFocus();
+    typeInto(edit, QStringLiteral("abc"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\r\n"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    typeInto(edit, QStringLiteral("d"));
+    EXPECT_EQ(edit->text(), QStringLiteral("abcx d"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abcx "));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+
+    // The edit part of a list: the keys reach it through the list.
+    auto* list = new QComboBox(&form);
+    layout->addWidget(list);
+    list->show();
+    list->addItems({QStringLiteral("Туманова Е.П."), QStringLiteral("Петров А.А.")});
+    AttachComboAutoComplete(list, false);
+    for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ContextMenu}) {
+        SCOPED_TRACE(PasteByName(way));
+        list->setCurrentIndex(1);
+        list->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Туманова\r\nЕ.П.\r\n"));
+        if (way == PasteBy::CtrlV) {
+            list->lineEdit()->selectAll();
+            QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            PasteWith(list->lineEdit(), way);
+        }
+        // The breaks at its ends go, as the trim takes them: the entry is found.
+        EXPECT_EQ(list->currentText(), QStringLiteral("Туманова Е.П."));
+        EXPECT_EQ(list->currentIndex(), 0);
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Петров А.А."));
+    }
+    // Its beginning, a tab for its blank: the entry is completed, and Ctrl+Z takes the
+    // paste back with its completion.
+    list->lineEdit()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("\r\nТуманова\tЕ.\n"));
+    QTest::keyClick(list, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Туманова Е.П."));
+    EXPECT_EQ(list->currentIndex(), 0);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Петров А.А."));
+}
+
+// A box loaded with a text longer than its field (an older file's) shows it whole and keeps
+// it whole while it is left alone or only shortened; what the user types or pastes is cut
+// to the field's size, and Ctrl+Z brings the loaded text back whole.
+TEST(OneLineField, ALoadedTextLongerThanTheFieldTakesNewTextOnlyUpToTheField) {
+    BoxForm box;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box.form));
+    QLineEdit* edit = box.edit;
+    const QString loaded = QString(122, QChar(u'а'));
+    SetFieldSize(edit, 100);
+    SetStoredText(edit, loaded);
+    EXPECT_EQ(edit->text(), loaded);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(FieldSize(edit), 100);
+
+    // Typed at its end: no room.
+    edit->setFocus();
+    edit->end(false);
+    typeInto(edit, QStringLiteral("б"));
+    EXPECT_EQ(edit->text(), loaded);
+    // Only shortened: as the user left it.
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), loaded.left(120));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), loaded);
+
+    // Pasted in its place, with a break or without: the field's size.
+    for (const QString& pasted :
+         {QString(140, QChar(u'в')),
+          QString(70, QChar(u'в')) + QStringLiteral("\r\n") + QString(70, QChar(u'в'))}) {
+        for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ShiftInsert, PasteBy::ContextMenu}) {
+            SCOPED_TRACE(std::string(PasteByName(way)) + ", " + std::to_string(pasted.size()));
+            SetStoredText(edit, loaded);
+            QGuiApplication::clipboard()->setText(pasted);
+            PasteWith(edit, way);
+            EXPECT_EQ(edit->text(), JoinedLine(pasted).left(100));
+            QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(edit->text(), loaded);
+        }
+    }
+    // Typed in its place: as typed.
+    edit->selectAll();
+    typeInto(edit, QStringLiteral("где"));
+    EXPECT_EQ(edit->text(), QStringLiteral("где"));
+    // A text the program sets is cut to the field's size.
+    edit->setText(loaded);
+    EXPECT_EQ(edit->text(), loaded.left(100));
 }
 
 TEST(ControlIndexFromName, NumbersTheElementsOfSeveralArrays) {

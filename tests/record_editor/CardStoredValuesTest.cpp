@@ -478,9 +478,10 @@ TEST_F(CardTest, ANewRowWhoseTrimmedNameIsAStoredRowsIsRefused) {
     EXPECT_EQ(imported.good, QList<bool>{false});
 }
 
-// A stored text longer than its field shows whole; the user may shorten it or edit inside
-// it, but neither typing nor the toolbar's paste makes it longer than it was loaded, and
-// neither leaves half of a character.
+// A stored text longer than its field shows whole; the user may shorten it, but what he
+// types or pastes comes in only up to the field's size: into a text still longer than the
+// field nothing comes, neither by typing nor by the toolbar's paste, and nothing leaves
+// half of a character.
 TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenIt) {
     const QString patronymic = Long(QStringLiteral("Александрович-Константинович-"), 60);
     ASSERT_TRUE(gDatabase->execute(
@@ -500,8 +501,8 @@ TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenI
         typeKey(document, QStringLiteral("Ж"));
         EXPECT_EQ(document->text(), kDocument);  // no room beyond what was loaded
         QTest::keyClick(document, Qt::Key_Backspace);
-        // The toolbar's paste at the start: of the clipboard only what fits comes in, and
-        // the end of the document stays.
+        // The toolbar's paste at the start: the document, still longer than its field, has
+        // no room, and its end stays.
         QTest::keyClick(document, Qt::Key_Home);
         QGuiApplication::clipboard()->setText(QStringLiteral("Копия: "));
         QAction* paste = Child<QWidget>(card, QStringLiteral("Toolbar1"))
@@ -510,14 +511,14 @@ TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenI
         paste->trigger();
         QTest::keyClick(document, Qt::Key_End);
         typeKey(document, QStringLiteral("Щ"));
-        EXPECT_EQ(document->text(), QStringLiteral("К") + kDocument.chopped(1));
+        EXPECT_EQ(document->text(), kDocument.chopped(1));
 
         auto* middle = Child<QLineEdit>(card, "Text1(3)");
         middle->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(middle, Qt::Key_Home);
         QTest::keyClick(middle, Qt::Key_Delete);
         typeKey(middle, QStringLiteral("О"));
-        EXPECT_EQ(middle->text(), QStringLiteral("О") + patronymic.mid(1));
+        EXPECT_EQ(middle->text(), patronymic.mid(1));
 
         // The flower goes whole; a flower typed where one unit is left does not come in.
         auto* surname = Child<QLineEdit>(card, "Text1(1)");
@@ -533,9 +534,9 @@ TEST_F(CardTest, AStoredTextLongerThanItsFieldShowsWholeAndTypingCannotLengthenI
     }));
     EXPECT_TRUE(MessageTexts(script).isEmpty()) << MessageTexts(script).join('|').toStdString();
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT DOC FROM SPSTUD WHERE ID=?"), {student}),
-              QStringLiteral("К") + kDocument.chopped(1));
+              kDocument.chopped(1));
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT OTCH FROM SPSTUD WHERE ID=?"), {student}),
-              QStringLiteral("О") + patronymic.mid(1));
+              patronymic.mid(1));
     EXPECT_EQ(ReadBack(QStringLiteral("SELECT FAM FROM SPSTUD WHERE ID=?"), {student}),
               kSurname.chopped(2) + QStringLiteral("я"));
 }

@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 #include <string_view>
 
 #include "app/frmOption.h"
@@ -23,6 +26,7 @@
 #include "attendance/frmHPosStud.h"
 #include "db/DataAccess.h"
 #include "db/DirectoryKind.h"
+#include "db/Session.h"
 #include "db/TextRules.h"
 #include "record_editor/CardFixture.h"
 #include "support/DbFixture.h"
@@ -123,6 +127,12 @@ QString Long(int size) {
     text.truncate(size);
     text.replace(QRegularExpression(QStringLiteral("\\W$")), QStringLiteral("я"));
     return text;
+}
+
+// A column's name as the file's table spells it.
+QString column(const CardKindDef& def, const QString& name) {
+    FieldInfo info;
+    return gDatabase->fieldInfo(def.table, name, &info) ? info.name : name;
 }
 
 bool IsTextColumn(const FieldInfo& f) {
@@ -301,6 +311,15 @@ qint64 PlainRow(const CardKindDef& def) {
     return gDatabase->lastInsertId();
 }
 
+// The key of a row of the kind's table, by its rowid.
+qint64 KeyOfRow(const CardKindDef& def, qint64 rowid) {
+    return gDatabase
+        ->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                     .arg(QuoteIdent(def.idField), QuoteIdent(def.table)),
+                 {rowid})
+        .toLongLong();
+}
+
 // The field the user edits beside field `i`: a text of a text column (the last one), else
 // a check box, else a list of more than one entry; -1 when the kind has none.
 int OtherField(const QList<CardField>& fields, const QString& table, int i) {
@@ -345,11 +364,7 @@ QList<Case> CardCases(DirectoryKind kind) {
     QList<Case> cases;
     const CardKindDef* def = FindCardKind(kind);
     const qint64 rowid = PlainRow(*def);
-    const qint64 key = gDatabase
-                           ->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                        .arg(QuoteIdent(def->idField), QuoteIdent(def->table)),
-                                    {rowid})
-                           .toLongLong();
+    const qint64 key = KeyOfRow(*def, rowid);
     for (const int school : {0, 1}) {
         const QList<CardField> fields = CardFieldsFor(kind, school);
         for (int i = 0; i < fields.size(); ++i) {
@@ -590,6 +605,155 @@ QList<Case> DayCardCases(const DaySetup& s, const QList<DayUse>& usesOfCard) {
     return cases;
 }
 
+// ---- what a paste into a card's box becomes ----
+
+// A paste into one box of a card, followed to the stored row: the box's text chosen, the
+// clipboard's text pasted by Ctrl+V, Ctrl+Z back to the loaded text and the paste again,
+// Tab and OK. `refusal`: what the card says instead of saving; `value`: what the column
+// then holds (for a list, its code).
+struct PasteCase {
+    QString name;
+    int field = -1;
+    QString pasted;
+    QString refusal;
+    QVariant value;
+    // Ctrl+Z comes back to the loaded text: not where a list completes a name in other
+    // letters' case (it shows the entry's own, as the program sets it).
+    bool undo = true;
+};
+
+void PasteByKeys(QWidget* control, const QString& text) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* list = qobject_cast<QComboBox*>(control)) edit = list->lineEdit();
+    ASSERT_TRUE(edit);
+    Focus(control);
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The first blank of a name made the break given: a name copied over two lines, or two
+// cells of a row.
+QString BrokenAt(const QString& name, const QString& lineBreak) {
+    const qsizetype blank = name.indexOf(QLatin1Char(' '));
+    return blank < 0 ? name + lineBreak : name.left(blank) + lineBreak + name.mid(blank + 1);
+}
+
+// The cases of every one-line box of the card of a kind: each text box of a text column,
+// each list of codes.
+QList<PasteCase> PasteCases(const CardKindDef& def, const QList<CardField>& fields) {
+    QList<PasteCase> cases;
+    for (int i = 0; i < fields.size(); ++i) {
+        const CardField& f = fields.at(i);
+        FieldInfo column;
+        if (f.name.isEmpty() || f.name.compare(def.idField, Qt::CaseInsensitive) == 0 ||
+            !gDatabase->fieldInfo(def.table, f.name, &column))
+            continue;
+        const QString caption = QLatin1Char('"') + f.caption + QLatin1Char('"');
+        auto add = [&](const QString& what, const QString& pasted, const QString& refusal,
+                       const QVariant& value) {
+            cases << PasteCase{QStringLiteral("%1, «%2», %3").arg(def.title, f.caption, what),
+                               i,
+                               pasted,
+                               refusal,
+                               value,
+                               !what.contains(QStringLiteral("capitals"))};
+        };
+        if ((f.kind == kFieldText || f.kind == kFieldNarrowText) && IsTextColumn(column) &&
+            f.numeric == 0) {
+            const int room = BoxRoom(f, column);
+            const QString name = QStringLiteral("Вставка строки");
+            for (const auto& [what, pasted] :
+                 {std::pair{"a break at the end", name + QStringLiteral("\r\n")},
+                  std::pair{"a break at the start", QStringLiteral("\n") + name},
+                  std::pair{"a break inside", BrokenAt(name, QStringLiteral("\r\n"))},
+                  std::pair{"a tab inside", BrokenAt(name, QStringLiteral("\t"))}})
+                add(QString::fromUtf8(what), pasted, QString(),
+                    TrimmedText(JoinedLine(pasted).left(room)));
+        }
+        if (f.kind == kFieldList && !(f.flags & kFlagBoolList)) {
+            const QList<ListItem> items = ListCodeItems(f.list);
+            if (items.isEmpty()) continue;
+            // The first entry: the plain row holds the last.
+            const ListItem& item = items.first();
+            for (const auto& [what, pasted] :
+                 {std::pair{"its entry with a break at the end",
+                            item.text + QStringLiteral("\r\n")},
+                  std::pair{"its entry with a break at the start",
+                            QStringLiteral("\r\n") + item.text},
+                  std::pair{"its entry with a break inside",
+                            BrokenAt(item.text, QStringLiteral("\n"))},
+                  std::pair{"its entry with a tab inside, in capitals",
+                            BrokenAt(item.text.toUpper(), QStringLiteral("\t"))}})
+                add(QString::fromUtf8(what), pasted, QString(), item.data);
+            const QString refusal = f.required ? QStringLiteral(
+                                                     "Необходимо обязательно выбрать "
+                                                     "строку в списке ") +
+                                                     caption + QLatin1Char('.')
+                                               : QString();
+            // A name of no entry: an optional list keeps its code, a required one asks.
+            add(QStringLiteral("a name of no entry with a break"),
+                QStringLiteral("Нет такой строки\r\n"), refusal, QVariant());
+            // Emptied by the user: no entry; a user's role emptied is a plain user's.
+            const bool role = def.kind == kKindUsers && f.name == QLatin1String("ROLE");
+            add(QStringLiteral("emptied"), QString(), refusal, role ? int(kRoleUser) : 0);
+        }
+    }
+    return cases;
+}
+
+// Runs a paste case on the plain row of the kind, in a transaction put back afterwards.
+void RunPasteCase(ChangeWatch& watch, const CardKindDef& def, qint64 rowid, qint64 key,
+                  const QList<CardField>& fields, const PasteCase& c) {
+    SCOPED_TRACE(c.name.toStdString());
+    const CardField& f = fields.at(c.field);
+    const QString read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                             .arg(QuoteIdent(f.name), QuoteIdent(def.table));
+    ASSERT_TRUE(gDatabase->begin());
+    const QVariant before = gDatabase->scalar(read, {rowid});
+    watch.clear();
+    PromptScript script;
+    bool open = false;
+    const bool saved = RunCard(def.kind, key, false, [&](frmSD1& card) {
+        QWidget* control = card.Элемент(c.field);
+        ASSERT_TRUE(control);
+        const QString loaded = card.text(c.field);
+        if (c.pasted.isEmpty()) {
+            Focus(control);
+            TypeInto(card, control->objectName(), QString());
+        } else {
+            if (c.undo) {
+                PasteByKeys(control, c.pasted);
+                QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_EQ(card.text(c.field), loaded) << "Ctrl+Z";
+            }
+            PasteByKeys(control, c.pasted);
+        }
+        QTest::keyClick(card.focusWidget(), Qt::Key_Tab);
+        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("Ok")), Qt::LeftButton);
+        open = card.isVisible();
+    });
+    const QStringList said = MessageTexts(script);
+    if (c.refusal.isEmpty()) {
+        EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
+        EXPECT_TRUE(saved);
+        const QVariant after = gDatabase->scalar(read, {rowid});
+        const QVariant expected = c.value.isValid() ? c.value : before;
+        EXPECT_EQ(after.toString(), expected.toString());
+        // Nothing but the pasted field changes.
+        QStringList changed;
+        if (after.toString() != before.toString())
+            changed << def.table + QLatin1Char('#') + QString::number(rowid) + QLatin1Char('.') +
+                           column(def, f.name);
+        EXPECT_EQ(watch.keys(), changed) << watch.described().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(said, QStringList{c.refusal});
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(watch.keys().isEmpty()) << watch.described().join('\n').toStdString();
+    }
+    ASSERT_TRUE(gDatabase->rollback());
+}
+
 // ---- the table ----
 
 class WriteBackSweep : public CardTest {};
@@ -616,4 +780,249 @@ TEST_F(WriteBackSweep, EveryWindowGivesBackWhatTheUserDidNotChange) {
     cases << options << DayCardCases(StoreDay(), {DayUse::Grid, DayUse::Untouched, DayUse::Plan});
     ChangeWatch watch;
     for (const Case& c : cases) RunCase(watch, c);
+}
+
+// Every one-line box of every card (its text boxes, its lists) × a paste with a line break
+// at its end, at its start, inside, a tab inside × Ctrl+Z × Tab and OK, followed to the
+// stored row: a text is stored trimmed, as one line; a list stores the code of the entry
+// the pasted name names, as a stored name is found; a name of no entry keeps an optional
+// list's code (a required one asks for an entry), and only a list the user emptied stores
+// no entry. Nothing else of the row changes.
+TEST_F(WriteBackSweep, EveryBoxOfACardTakesAPasteToTheStoredRow) {
+    ChangeWatch watch;
+    int boxes = 0;
+    for (const DirectoryKindDef& k : DirectoryKindDefs()) {
+        const CardKindDef* def = FindCardKind(k.kind);
+        if (!def || !CardKindHasFields(k.kind) || k.kind == kKindLessonTimes) continue;
+        const qint64 rowid = PlainRow(*def);
+        const qint64 key = KeyOfRow(*def, rowid);
+        const QList<CardField> fields = CardFieldsFor(k.kind, 0);
+        const QList<PasteCase> cases = PasteCases(*def, fields);
+        for (const PasteCase& c : cases) RunPasteCase(watch, *def, rowid, key, fields, c);
+        boxes += int(cases.size());
+    }
+    EXPECT_GT(boxes, 0);
+}
+
+// A row beside a second stored row that meets it by the name key (an older file's twin:
+// the name in capitals, or with a no-break space for its blank), and a load whose classroom
+// type is not its classroom's: another field edited and OK writes that field alone, on
+// either row of the pair.
+TEST_F(WriteBackSweep, ATwinRowAndTheColumnsACardDoesNotShowAreGivenBack) {
+    ChangeWatch watch;
+    QList<Case> cases;
+    for (const DirectoryKindDef& k : DirectoryKindDefs()) {
+        const CardKindDef* def = FindCardKind(k.kind);
+        if (!def || !CardKindHasFields(k.kind)) continue;
+        const QList<CardField> fields = CardFieldsFor(k.kind, 0);
+        for (int i = 0; i < fields.size(); ++i) {
+            const CardField& f = fields.at(i);
+            FieldInfo info;
+            if (f.required != 2 || (f.kind != kFieldText && f.kind != kFieldNarrowText) ||
+                !gDatabase->fieldInfo(def->table, f.name, &info))
+                continue;
+            const int other = OtherField(fields, def->table, i);
+            if (other < 0) continue;
+            const qint64 first = PlainRow(*def);
+            const qint64 twin = PlainRow(*def);
+            const QString name = PlainValue(f, info).toString();
+            for (const auto& [what, twinName] :
+                 {std::pair{"in capitals", name.toUpper()},
+                  std::pair{"with a no-break space",
+                            QString(name).replace(QLatin1Char(' '), QChar(0x00A0))}}) {
+                for (const qint64 rowid : {first, twin}) {
+                    const qint64 key = KeyOfRow(*def, rowid);
+                    const CardField o = fields.at(other);
+                    FieldInfo otherColumn;
+                    gDatabase->fieldInfo(def->table, o.name, &otherColumn);
+                    Case c;
+                    c.name = QStringLiteral("%1, «%2» of the %3 row, its twin %4; «%5» edited")
+                                 .arg(def->title, f.caption,
+                                      rowid == first ? QStringLiteral("first")
+                                                     : QStringLiteral("second"),
+                                      QString::fromUtf8(what), o.caption);
+                    c.table = def->table;
+                    c.rowid = twin;
+                    c.column = f.name;
+                    c.stored = twinName;
+                    const DirectoryKind kind = k.kind;
+                    const QString table = def->table;
+                    c.drive = [kind, key, other, o, otherColumn, table, rowid](Outcome& out) {
+                        out.saved = RunCard(kind, key, false, [&](frmSD1& card) {
+                            QWidget* edited = card.Элемент(other);
+                            if (o.kind == kFieldList)
+                                ChooseIn(card, edited->objectName(),
+                                         (card.listIndex(other) + 1) % card.listCount(other));
+                            else if (o.kind == kFieldCheck)
+                                QTest::keyClick(edited, Qt::Key_Space);
+                            else
+                                TypeInto(card, edited->objectName(),
+                                         QStringLiteral("заметка").left(BoxRoom(o, otherColumn)));
+                            QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("Ok")),
+                                              Qt::LeftButton);
+                            out.open = card.isVisible();
+                        });
+                        out.edited = {table + QLatin1Char('#') + QString::number(rowid) +
+                                      QLatin1Char('.') + otherColumn.name};
+                    };
+                    cases << c;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(cases.isEmpty());
+
+    // The load's classroom and its type are the row's own: a classroom of another type, of
+    // none, and one the classrooms table lacks.
+    const CardKindDef* load = FindCardKind(kKindNagr);
+    ASSERT_TRUE(load);
+    const QList<CardField> fields = CardFieldsFor(kKindNagr, 0);
+    const qint64 rowid = PlainRow(*load);
+    const qint64 key =
+        gDatabase->scalar(QStringLiteral("SELECT IDN FROM SPNAGR WHERE rowid = ?"), {rowid})
+            .toLongLong();
+    Exec(
+        QStringLiteral("INSERT INTO SPAUD (NAIM, SOKR) VALUES ('Тип один', 'Т1'), "
+                       "('Тип два', 'Т2')"));
+    const qint64 type1 =
+        gDatabase->scalar(QStringLiteral("SELECT IDT FROM SPAUD WHERE NAIM='Тип один'"))
+            .toLongLong();
+    const qint64 type2 =
+        gDatabase->scalar(QStringLiteral("SELECT IDT FROM SPAUD WHERE NAIM='Тип два'"))
+            .toLongLong();
+    Exec(QStringLiteral("INSERT INTO SPKAUD (IDT, KAUDI) VALUES (?, 'А-1'), (NULL, 'А-2')"),
+         {type1});
+    const qint64 typed =
+        gDatabase->scalar(QStringLiteral("SELECT IDA FROM SPKAUD WHERE KAUDI='А-1'")).toLongLong();
+    const qint64 untyped =
+        gDatabase->scalar(QStringLiteral("SELECT IDA FROM SPKAUD WHERE KAUDI='А-2'")).toLongLong();
+    Exec(QStringLiteral("UPDATE SPNAGR SET IDT = ? WHERE rowid = ?"), {type2, rowid});
+    const int note = [&] {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).name.compare(QStringLiteral("MEMO"), Qt::CaseInsensitive) == 0 ||
+                fields.at(i).caption == QStringLiteral("Примечание"))
+                return i;
+        return OtherField(fields, load->table, 0);
+    }();
+    ASSERT_GE(note, 0);
+    const CardField noteField = fields.at(note);
+    FieldInfo noteColumn;
+    ASSERT_TRUE(gDatabase->fieldInfo(load->table, noteField.name, &noteColumn));
+    for (const auto& [what, classroom] :
+         {std::pair{"a classroom of another type", typed},
+          std::pair{"a classroom of no type", untyped},
+          std::pair{"a classroom the table lacks", qint64(987654)}}) {
+        Case c;
+        c.name = QStringLiteral("Нагрузка, IDA = %1; «%2» edited")
+                     .arg(QString::fromUtf8(what), noteField.caption);
+        c.table = QStringLiteral("SPNAGR");
+        c.rowid = rowid;
+        c.column = QStringLiteral("IDA");
+        c.stored = classroom;
+        c.drive = [key, note, rowid, noteColumn](Outcome& out) {
+            out.saved = RunCard(kKindNagr, key, false, [&](frmSD1& card) {
+                TypeInto(card, card.Элемент(note)->objectName(), QStringLiteral("заметка"));
+                QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("Ok")),
+                                  Qt::LeftButton);
+                out.open = card.isVisible();
+            });
+            out.edited = {QStringLiteral("SPNAGR#%1.%2").arg(rowid).arg(noteColumn.name)};
+        };
+        cases << c;
+    }
+    for (const Case& c : cases) RunCase(watch, c);
+}
+
+// Every text box of every card and of "Параметры", loaded with a text longer than its field
+// (an older file's): a text pasted in its place, longer still, is stored cut to the field's
+// size; the loaded text only shortened (its last letter taken) is stored as the user left it.
+TEST_F(WriteBackSweep, ALoadedTextLongerThanItsFieldTakesNewTextOnlyUpToTheField) {
+    struct Box {
+        QString name;
+        QString table;
+        qint64 rowid;
+        QString column;
+        int room;
+        std::function<bool(const std::function<void(QWidget& window, QLineEdit* box)>&)> run;
+    };
+    QList<Box> boxes;
+    for (const DirectoryKindDef& k : DirectoryKindDefs()) {
+        const CardKindDef* def = FindCardKind(k.kind);
+        if (!def || !CardKindHasFields(k.kind)) continue;
+        const QList<CardField> fields = CardFieldsFor(k.kind, 0);
+        const qint64 rowid = PlainRow(*def);
+        const qint64 key = KeyOfRow(*def, rowid);
+        for (int i = 0; i < fields.size(); ++i) {
+            const CardField& f = fields.at(i);
+            FieldInfo column;
+            if ((f.kind != kFieldText && f.kind != kFieldNarrowText) || f.numeric != 0 ||
+                !gDatabase->fieldInfo(def->table, f.name, &column) || !IsTextColumn(column))
+                continue;
+            const DirectoryKind kind = k.kind;
+            boxes << Box{def->title + QStringLiteral(", «") + f.caption + QStringLiteral("»"),
+                         def->table,
+                         rowid,
+                         f.name,
+                         BoxRoom(f, column),
+                         [kind, key, i](const auto& drive) {
+                             return RunCard(kind, key, false, [&](frmSD1& card) {
+                                 drive(card, qobject_cast<QLineEdit*>(card.Элемент(i)));
+                                 QTest::mouseClick(
+                                     card.findChild<QPushButton*>(QStringLiteral("Ok")),
+                                     Qt::LeftButton);
+                             });
+                         }};
+        }
+    }
+    FieldInfo naim;
+    ASSERT_TRUE(gDatabase->fieldInfo(QStringLiteral("RASP"), QStringLiteral("NAIM"), &naim));
+    boxes << Box{QStringLiteral("Параметры, txtNaim"),
+                 QStringLiteral("RASP"),
+                 gDatabase->scalar(QStringLiteral("SELECT min(rowid) FROM RASP")).toLongLong(),
+                 QStringLiteral("NAIM"),
+                 naim.size,
+                 [](const auto& drive) {
+                     frmOption d;
+                     d.show();
+                     auto* box = d.findChild<QLineEdit*>(QStringLiteral("txtNaim"));
+                     ShowPageOf(d, box);
+                     drive(d, box);
+                     QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                                       Qt::LeftButton);
+                     return d.result() == QDialog::Accepted;
+                 }};
+    ASSERT_GT(boxes.size(), 1);
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name.toStdString());
+        const QString loaded = Long(b.room + 22);
+        const QString read = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                 .arg(QuoteIdent(b.column), QuoteIdent(b.table));
+        const QString pasted = QString(b.room + 40, QChar(u'ж'));
+        for (const bool shortened : {false, true}) {
+            ASSERT_TRUE(gDatabase->begin());
+            Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                     .arg(QuoteIdent(b.table), QuoteIdent(b.column)),
+                 {loaded, b.rowid});
+            PromptScript script;
+            const bool saved = b.run([&](QWidget&, QLineEdit* box) {
+                ASSERT_TRUE(box);
+                EXPECT_EQ(box->text(), loaded);
+                Focus(box);
+                if (shortened) {
+                    box->end(false);
+                    QTest::keyClick(box, Qt::Key_Backspace);
+                    // Typed at the end of it: no room.
+                    QTest::keyClick(box, Qt::Key_X);
+                } else {
+                    box->selectAll();
+                    QGuiApplication::clipboard()->setText(pasted);
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                }
+            });
+            EXPECT_TRUE(saved) << MessageTexts(script).join('|').toStdString();
+            EXPECT_EQ(gDatabase->scalar(read, {b.rowid}).toString(),
+                      shortened ? TrimmedText(loaded.chopped(1)) : pasted.left(b.room));
+            ASSERT_TRUE(gDatabase->rollback());
+        }
+    }
 }
