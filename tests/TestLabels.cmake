@@ -27,7 +27,7 @@ set(tessora_gui_suites
   SignInTest SplashTest
   DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords
-  StartupTest StoredDatabase TypedKeys DirectoryRows WindowRows CellInSight JournalKeypad
+  StartupTest StoredDatabase TypedKeys TypedPeriod DirectoryRows WindowRows CellInSight JournalKeypad
   WindowManagerWait
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest

@@ -4,6 +4,7 @@
 
 #include "db/DataAccess.h"
 #include "db/SharedState.h"
+#include "db/TextRules.h"
 #include "platform/PasswordHash.h"
 
 namespace {
@@ -42,12 +43,38 @@ void signInRow(const Recordset& rs) {
     gUser.signedIn = true;
     gUser.id = ValKey(rs.value(QStringLiteral("IDU")));
     gUser.name = rs.value(QStringLiteral("NAIM")).toString();
-    // A user without a role has no rights beyond a plain user's.
-    const QVariant role = rs.value(QStringLiteral("ROLE"));
-    gUser.role = IsNullVariant(role) || IsEmptyVariant(role) ? int(kRoleUser) : int(ValKey(role));
+    gUser.role = Session::RoleOf(rs.value(QStringLiteral("ROLE")));
 }
 
 }  // namespace
+
+int Session::RoleOf(const QVariant& stored) {
+    if (!stored.isValid() || IsNullVariant(stored) || IsEmptyVariant(stored)) return kRoleUser;
+    bool whole = false;
+    qlonglong code = 0;
+    switch (stored.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            code = stored.toLongLong(&whole);
+            break;
+        case QMetaType::Double: {
+            const double d = stored.toDouble();
+            whole = d == 0.0 || d == 1.0;
+            code = qlonglong(d);
+            break;
+        }
+        case QMetaType::QString:
+            code = stored.toString().toLongLong(&whole);
+            break;
+        default:
+            break;
+    }
+    if (whole && code == kRoleAdministrator) return kRoleAdministrator;
+    if (whole && code == kRoleDispatcher) return kRoleDispatcher;
+    return kRoleUser;
+}
 
 bool Session::AnyUserHasPassword() {
     if (!gDatabase) return false;
@@ -57,14 +84,17 @@ bool Session::AnyUserHasPassword() {
 }
 
 bool Session::SignIn(const QString& name, const QString& password) {
-    if (!gDatabase || name.trimmed().isEmpty()) return false;
+    const QString key = NameKey(name);
+    if (!gDatabase || key.isEmpty()) return false;
+    // The users are few: each stored name is read and judged by the one name key, which
+    // the engine cannot apply itself.
     std::unique_ptr<Recordset> rs = gDatabase->openRecordset(
         QStringLiteral("SELECT USERS.IDU, USERS.NAIM, USERS.ROLE, USERS.PSSW FROM USERS "
-                       "WHERE USERS.NAIM = ? ORDER BY USERS.IDU"),
-        {name.trimmed()});
+                       "ORDER BY USERS.IDU"));
     if (!rs) return false;
     // Names need not be unique: the first user of that name whose password fits.
     for (; !rs->eof(); rs->moveNext()) {
+        if (NameKey(rs->value(QStringLiteral("NAIM")).toString()) != key) continue;
         const QString stored = rs->value(QStringLiteral("PSSW")).toString();
         if (!passwordMatches(password, stored)) continue;
         signInRow(*rs);
@@ -95,4 +125,4 @@ QString Session::CurrentUserName() { return gUser.signedIn ? gUser.name : QStrin
 
 int Session::CurrentRole() { return gUser.signedIn ? gUser.role : int(kRoleAdministrator); }
 
-bool Session::IsAdministrator() { return CurrentRole() <= kRoleAdministrator; }
+bool Session::IsAdministrator() { return CurrentRole() == kRoleAdministrator; }

@@ -7,6 +7,7 @@
 // the user who signed in.
 
 #include <QString>
+#include <QVariant>
 
 enum UserRole : int { kRoleAdministrator = 0, kRoleDispatcher = 1, kRoleUser = 2 };
 
@@ -16,8 +17,13 @@ public:
     // False without a database or without the table.
     static bool AnyUserHasPassword();
 
-    // Checks the name (compared as the users directory compares names, without regard
-    // to case) and the password against USERS; on success that user becomes the
+    // The role a stored USERS.ROLE gives: 0 the administrator, 1 the dispatcher, any
+    // other value (another number, a fraction, a text, none) a plain user.
+    static int RoleOf(const QVariant& stored);
+
+    // Checks the name (found by the one name key, NameKey, as the record card and the
+    // imports find names: letter case, the kind of blank and blanks at either end aside)
+    // and the password against USERS; on success that user becomes the
     // signed-in one. A user without a password signs in with an empty one. A wrong
     // name or password changes nothing and returns false.
     static bool SignIn(const QString& name, const QString& password);

@@ -287,9 +287,9 @@ bool breaksTheLine(QChar c) {
 }
 
 // The text with each line break and each tab made one blank (a carriage return with its
-// line feed one blank, not two); *caret, a place in the text, becomes the same place in
-// the result.
-QString joinedLine(QStringView text, qsizetype* caret) {
+// line feed one blank, not two), or, with `drop`, left out; *caret, a place in the text,
+// becomes the same place in the result.
+QString joinedLine(QStringView text, qsizetype* caret, bool drop = false) {
     QString out;
     out.reserve(text.size());
     qsizetype moved = *caret;
@@ -297,6 +297,10 @@ QString joinedLine(QStringView text, qsizetype* caret) {
         const QChar c = text.at(i);
         if (!breaksTheLine(c)) {
             out += c;
+            continue;
+        }
+        if (drop) {
+            if (i < *caret) --moved;
             continue;
         }
         out += QChar(u' ');
@@ -523,7 +527,9 @@ private:
 
         const QStringView came = QStringView(input).mid(before, end - before);
         qsizetype caret = std::clamp<qsizetype>(pos - before, 0, came.size());
-        QString put = joinedLine(came, &caret);
+        // A password box leaves a break out: a blank there would be a character of the
+        // password the user never typed, and could not type at the sign-in.
+        QString put = joinedLine(came, &caret, edit_->echoMode() != QLineEdit::Normal);
         // The box's own limit of 32767 units may have cut a long paste inside a pair.
         if (!put.isEmpty() && put.back().isHighSurrogate() &&
             !(end < input.size() && input.at(end).isLowSurrogate()))

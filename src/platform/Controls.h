@@ -30,7 +30,8 @@ void SetControlTag(QObject* control, const QString& tag);
 // comes in (typed, pasted by a key, by the context menu or by a middle click, dropped),
 // each line break of any kind (a carriage return with its line feed, a line feed or a
 // carriage return alone, the vertical tab, the form feed, U+0085, the line and paragraph
-// separators) and each tab becomes one blank, and only then is it cut to the field's size.
+// separators) and each tab becomes one blank (in a password box, whose characters the user
+// does not see, it is left out), and only then is it cut to the field's size.
 // What the box already holds, and what the program sets into it, stays as it is; the
 // clipboard is not touched. KeepOneLine gives a box the rule before it is first shown.
 void KeepOneLine(QLineEdit* edit);

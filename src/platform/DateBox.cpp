@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +25,23 @@ int fullYear(int twoDigits, const QDate& today) {
     if (year > base + 20) year -= 100;
     return year;
 }
+
+// What ends a part of a date as people write it.
+bool isDateSeparator(QChar c) {
+    switch (c.unicode()) {
+        case u'.':
+        case u'/':
+        case u'\\':
+        case u'-':
+        case u',':
+        case u' ':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isDigitKey(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 TypedDate make(int year, int month, int day, QDate* out) {
     const QDate d(year, month, day);
@@ -139,6 +157,147 @@ void DateBox::showCalendar() {
 
 DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
     lineEdit()->installEventFilter(this);
+    // A date the user steps to, chooses or the program sets is the day from then on.
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!showingTyped_) wantedDay_ = 0;
+    });
+}
+
+QValidator::State DatePicker::validate(QString& input, int& pos) const {
+    const QValidator::State own = QDateEdit::validate(input, pos);
+    if (own != QValidator::Invalid) return own;
+    // A date pasted with a line break or blanks at its ends, or in another form.
+    QDate typed;
+    if (ReadTypedDate(input, &typed) != TypedDate::Valid || typed < minimumDate() ||
+        typed > maximumDate())
+        return own;
+    input = textFromDateTime(QDateTime(typed, QTime(0, 0)));
+    pos = int(input.size());
+    return QValidator::Acceptable;
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const Section section = currentSection();
+    const bool part = section == DaySection || section == MonthSection || section == YearSection;
+    const bool plain =
+        (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+    if (part && plain && !isReadOnly() && text.size() == 1) {
+        const QChar c = text.at(0);
+        if (isDigitKey(c)) {
+            typeDigit(section, c);
+            event->accept();
+            return;
+        }
+        if (isDateSeparator(c)) {
+            // The separator after a part that moved on by itself is the one written
+            // there; any other ends the part and goes to the next.
+            const bool typed = !digits_.isEmpty() && digitsSection_ == section;
+            takeTyped();
+            if (typed || !movedOn_) {
+                for (int i = 0; i + 1 < sectionCount(); ++i)
+                    if (sectionAt(i) == section) {
+                        moveTo(sectionAt(i + 1));
+                        break;
+                    }
+            }
+            movedOn_ = false;
+            event->accept();
+            return;
+        }
+    }
+    takeTyped();
+    movedOn_ = false;
+    QDateEdit::keyPressEvent(event);
+}
+
+bool DatePicker::typeDigit(Section section, QChar digit) {
+    if (digitsSection_ != section) {
+        digits_.clear();
+        digitsSection_ = section;
+    }
+    const QString digits = digits_ + digit;
+    const int value = digits.toInt();
+    const QDate shown = date();
+    int day = wantedDay_ > 0 ? wantedDay_ : shown.day();
+    int month = shown.month();
+    int year = shown.year();
+    bool complete = false;
+    switch (section) {
+        case DaySection:
+            complete = digits.size() >= 2 || value > 3;
+            if (value > 31 || (complete && value < 1)) return false;
+            if (value > 0) day = value;
+            break;
+        case MonthSection:
+            complete = digits.size() >= 2 || value > 1;
+            if (value > 12 || (complete && value < 1)) return false;
+            if (value > 0) month = value;
+            break;
+        default:
+            complete = digits.size() >= 4;
+            if (complete && (value < minimumDate().year() || value > maximumDate().year()))
+                return false;
+            if (complete) year = value;
+            break;
+    }
+    movedOn_ = false;
+    digits_ = complete ? QString() : digits;
+    // A part of a lone 0 (or a year not yet whole) shows once the digits after it come.
+    if (value > 0 && (section != YearSection || complete)) {
+        if (section == DaySection) wantedDay_ = day;
+        showTyped(day, month, year);
+    }
+    Section next = section;
+    if (complete)
+        for (int i = 0; i + 1 < sectionCount(); ++i)
+            if (sectionAt(i) == section) {
+                next = sectionAt(i + 1);
+                movedOn_ = true;
+                break;
+            }
+    moveTo(next);
+    return true;
+}
+
+void DatePicker::takeTyped() {
+    const QString digits = digits_;
+    const Section section = digitsSection_;
+    digits_.clear();
+    if (section != YearSection || digits.size() != 2) return;
+    const QDate shown = date();
+    showTyped(wantedDay_ > 0 ? wantedDay_ : shown.day(), shown.month(),
+              fullYear(digits.toInt(), QDate::currentDate()));
+}
+
+void DatePicker::moveTo(Section section) {
+    if (section == NoSection) return;
+    // The caret may stand just where the part now begins (a month's name shorter than
+    // the one before it): from the first part the move is always seen.
+    if (currentSection() != section) setCurrentSection(sectionAt(0));
+    setSelectedSection(section);
+}
+
+void DatePicker::showTyped(int day, int month, int year) {
+    // The day the month cannot hold yet shows as its last, and is kept for the month
+    // and the year still to come.
+    const QDate first(year, month, 1);
+    if (!first.isValid()) return;
+    showingTyped_ = true;
+    setDate(QDate(year, month, std::min(day, first.daysInMonth())));
+    showingTyped_ = false;
+}
+
+void DatePicker::focusInEvent(QFocusEvent* event) {
+    digits_.clear();
+    wantedDay_ = 0;
+    movedOn_ = false;
+    QDateEdit::focusInEvent(event);
+}
+
+void DatePicker::focusOutEvent(QFocusEvent* event) {
+    takeTyped();
+    QDateEdit::focusOutEvent(event);
 }
 
 bool DatePicker::event(QEvent* event) {
@@ -151,6 +310,10 @@ bool DatePicker::event(QEvent* event) {
 bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
     // The press has put the caret into the part clicked; a part the mouse dragged over
     // stays selected as the user chose it.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
+        takeTyped();
+        movedOn_ = false;
+    }
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         !lineEdit()->hasSelectedText())

@@ -273,9 +273,12 @@ bool userCheck(CardContext& c) {
                           QStringLiteral("Добавлять пользователей и изменять других "
                                          "пользователей может только Администратор."),
                           0);
+        // Only a role he chose is judged: the one he left is the row's (a role the list
+        // shows as another, none among them), and stays as it is stored.
         const int role = c.fieldNamed(QStringLiteral("ROLE"));
-        const int chosen = c.listIndex(role) < 0 ? int(kRoleUser) : int(ValKey(c.listKey(role)));
-        if (chosen < Session::CurrentRole())
+        const int chosen =
+            c.listIndex(role) < 0 ? int(kRoleUser) : Session::RoleOf(c.listKey(role));
+        if (c.entered(role) && chosen < Session::CurrentRole())
             return refuse(c, QStringLiteral("Пользователь не может повысить свою роль."), role);
     }
     const int password = 2;

@@ -263,7 +263,10 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
     clipboard->setText(line);
     PasteWith(box, PasteBy::CtrlV);
     const bool takes = box->text() == Kept(line, size);
-    const QString kept = takes ? Kept(line, size) : box->text();
+    // A password box leaves the break out: the user never typed a blank there.
+    const bool password = box->echoMode() != QLineEdit::Normal;
+    const QString joined = password ? QStringLiteral("Строка1Строка2") : line;
+    const QString kept = takes ? Kept(joined, size) : box->text();
     for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ContextMenu}) {
         for (const auto& [name, lineBreak] : kBreaks) {
             SCOPED_TRACE(std::string(PasteByName(way)) + ", " + name);
@@ -292,7 +295,9 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
         clipboard->setText(pasted);
         PasteWith(box, PasteBy::CtrlV);
         EXPECT_EQ(box->text(),
-                  Kept(QString(pasted).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), size))
+                  Kept(QString(pasted).replace(QStringLiteral("\r\n"),
+                                               password ? QString() : QStringLiteral(" ")),
+                       size))
             << "a paste of " << length;
         EXPECT_EQ(clipboard->text(), pasted);
     }

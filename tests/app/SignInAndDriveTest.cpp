@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -9,15 +11,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 #include "app/frmDrive.h"
+#include "app/frmLogin.h"
+#include "app/frmLogin2.h"
 #include "app/frmLoginMulti.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
+#include "directories/SprDelete.h"
 #include "platform/PasswordHash.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "record_editor/frmSD1.h"
 #include "support/DbFixture.h"
+#include "support/PasteWays.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -35,6 +43,44 @@ std::function<void(QDialog*)> signIn(const QString& name, const QString& passwor
         edit(d, "txtLogin")->setText(name);
         edit(d, "txtPassword")->setText(password);
         press(d, "cmdOK");
+    };
+}
+
+// What the message boxes said, the dialogs the script drove aside.
+QStringList messages(const PromptScript& script) {
+    QStringList out;
+    for (const PromptRecord& r : script.records())
+        if (r.kind == PromptKind::MessageBox) out << r.text;
+    return out;
+}
+
+// Keys typed into a box; the test library spells only ASCII keys, other letters go as
+// the key's text.
+void typeKeys(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// The sign-in as the user makes it: the name the box proposes kept, or typed over it
+// when `name` is given; the password typed key by key; Enter.
+std::function<void(QDialog*)> typedSignIn(const QString& password,
+                                          const std::optional<QString>& name = std::nullopt) {
+    return [name, password](QDialog* d) {
+        if (name) {
+            QLineEdit* login = edit(d, "txtLogin");
+            login->setFocus();
+            login->selectAll();
+            typeKeys(login, *name);
+        }
+        QLineEdit* box = edit(d, "txtPassword");
+        box->setFocus();
+        box->selectAll();
+        typeKeys(box, password);
+        QTest::keyClick(box, Qt::Key_Return);
     };
 }
 
@@ -163,6 +209,269 @@ TEST_F(SignInTest, APlainTextPasswordOfAnOlderVersionIsHashedOnceGiven) {
     Session::SignOut();
     EXPECT_TRUE(Session::SignIn(QStringLiteral("Оператор"), QStringLiteral("старый")));
     EXPECT_EQ(storedPassword(), hash);
+}
+
+// A name an older file or another tool stored with a blank of any kind at either end is
+// found by the name the sign-in box shows, and by the name as it is stored.
+TEST_F(SignInTest, AStoredNameWithABlankAtEitherEndSignsIn) {
+    const qint64 id = gDatabase
+                          ->scalar(QStringLiteral("SELECT IDU FROM USERS WHERE NAIM = ?"),
+                                   {QStringLiteral("Администратор")})
+                          .toLongLong();
+    ASSERT_GT(id, 0);
+    const std::pair<const char*, QString> blanks[] = {
+        {"a blank", QStringLiteral(" ")},
+        {"a no-break space", QStringLiteral("\u00A0")},
+        {"a narrow no-break space", QStringLiteral("\u202F")},
+        {"an em space", QStringLiteral("\u2003")},
+        {"an ideographic space", QStringLiteral("\u3000")},
+        {"a tab", QStringLiteral("\t")},
+        {"two blanks", QStringLiteral("  ")},
+    };
+    for (const auto& [what, blank] : blanks) {
+        for (const bool atEnd : {true, false}) {
+            const QString stored = atEnd ? QStringLiteral("Администратор") + blank
+                                         : blank + QStringLiteral("Администратор");
+            SCOPED_TRACE(std::string(what) + (atEnd ? " at the end" : " at the start"));
+            ASSERT_TRUE(gDatabase->execute(
+                QStringLiteral("UPDATE USERS SET NAIM = ? WHERE IDU = ?"), {stored, id}));
+            SaveSetting(QStringLiteral("User"), QStringLiteral("Login"),
+                        QStringLiteral("Администратор"));
+            PromptScript script;
+            script.drive(typedSignIn(QStringLiteral("Секрет")));
+            EXPECT_TRUE(SignInWithDialog());
+            EXPECT_EQ(messages(script), QStringList());
+            EXPECT_EQ(Session::CurrentUserId(), id);
+            Session::SignOut();
+            // Typed as stored, with its blank.
+            EXPECT_TRUE(Session::SignIn(stored, QStringLiteral("Секрет")));
+            EXPECT_EQ(Session::CurrentUserId(), id);
+            EXPECT_FALSE(Session::SignIn(stored, QStringLiteral("секрет")));
+            Session::SignOut();
+        }
+    }
+}
+
+// A password reaches the users' card or a password dialog with a line break or a tab
+// (a spreadsheet's cell copied, a text of several lines): the break is no character of
+// the password, so the password typed later opens the program. Blanks typed in it stay.
+TEST_F(SignInTest, APasswordPastedWithALineBreakOrATabIsTheOneTypedAtSignIn) {
+    const qint64 id = gDatabase
+                          ->scalar(QStringLiteral("SELECT IDU FROM USERS WHERE NAIM = ?"),
+                                   {QStringLiteral("Оператор")})
+                          .toLongLong();
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char* what;
+        QString pasted;
+        QString typed;
+    };
+    const Case cases[] = {
+        {"a spreadsheet's cell", QStringLiteral("Secret1\r\n"), QStringLiteral("Secret1")},
+        {"a line feed", QStringLiteral("Secret1\n"), QStringLiteral("Secret1")},
+        {"a break before", QStringLiteral("\r\nSecret1"), QStringLiteral("Secret1")},
+        {"a tab inside", QStringLiteral("Sec\tret1"), QStringLiteral("Secret1")},
+        {"a line separator inside", QStringLiteral("Sec\u2028ret1"), QStringLiteral("Secret1")},
+        {"a blank typed, a break after", QStringLiteral("Secret 1\r\n"),
+         QStringLiteral("Secret 1")},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            PromptScript script;
+            frmSD1 card;
+            ASSERT_TRUE(card.load(CardRequest(kKindUsers, id, false)));
+            card.show();
+            ProcessEvents();
+            for (const char* name : {"Text1(2)", "Text1(3)"}) {
+                clipboard->setText(c.pasted);
+                PasteWith(edit(&card, name), PasteBy::CtrlV);
+            }
+            press(&card, "Ok");
+            EXPECT_TRUE(card.cardResult().saved);
+            EXPECT_EQ(messages(script), QStringList());
+        }
+        for (const QString& typed : {c.typed, c.typed + QLatin1Char(' ')}) {
+            PromptScript script;
+            script.drive(typedSignIn(typed, QStringLiteral("Оператор")));
+            if (typed != c.typed)
+                script.answer(vbOK).drive([](QDialog* d) { press(d, "cmdCancel"); });
+            EXPECT_EQ(SignInWithDialog(), typed == c.typed) << typed.toStdString();
+            EXPECT_EQ(Session::CurrentUserName(),
+                      typed == c.typed ? QStringLiteral("Оператор") : QString());
+            Session::SignOut();
+        }
+    }
+
+    // The program's own password, set by pasting into both of its dialogs, is asked
+    // for at the next start and typed.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("the program password, ") + c.what);
+        const auto paste = [&c, clipboard](QDialog* d) {
+            clipboard->setText(c.pasted);
+            PasteWith(edit(d, "txtPassword"), PasteBy::CtrlV);
+            QTest::keyClick(edit(d, "txtPassword"), Qt::Key_Return);
+        };
+        {
+            PromptScript script;
+            frmLogin set(PasswordMode::Set);
+            script.drive(paste).drive(paste).answer(vbOK);
+            RunModal(&set);
+            EXPECT_EQ(messages(script), QStringList({QStringLiteral("Пароль установлен.")}));
+        }
+        PromptScript script;
+        frmLogin check(PasswordMode::Check);
+        script.drive(typedSignIn(c.typed));
+        RunModal(&check);
+        EXPECT_TRUE(check.LoginOk);
+        EXPECT_EQ(messages(script), QStringList());
+    }
+    SaveSetting(QStringLiteral("User"), QStringLiteral("Passw"), QString());
+}
+
+// A role stored in a form the roles' list does not hold (another number, a fraction, a
+// text, none) is a plain user's, at the sign-in and in every right checked after it:
+// changing another user, adding one, deleting one, choosing a role. His own password he
+// changes whatever his role, and a save that leaves the role as stored keeps it so.
+TEST_F(SignInTest, EveryStoredRoleFormHasOneReadingInEveryRight) {
+    struct RoleForm {
+        const char* what;
+        QVariant stored;
+        int role;
+    };
+    const RoleForm forms[] = {
+        {"0", 0, kRoleAdministrator},
+        {"1", 1, kRoleDispatcher},
+        {"2", 2, kRoleUser},
+        {"1 as the text 1", QStringLiteral("1"), kRoleDispatcher},
+        {"-1", -1, kRoleUser},
+        {"3", 3, kRoleUser},
+        {"255", 255, kRoleUser},
+        {"the text abc", QStringLiteral("abc"), kRoleUser},
+        {"the text 0x", QStringLiteral("0x"), kRoleUser},
+        {"none (NULL)", QVariant(), kRoleUser},
+        {"2.5", 2.5, kRoleUser},
+        {"0.5", 0.5, kRoleUser},
+        {"an empty text", QStringLiteral(""), kRoleUser},
+    };
+    const qint64 other = gDatabase
+                             ->scalar(QStringLiteral("SELECT IDU FROM USERS WHERE NAIM = ?"),
+                                      {QStringLiteral("Оператор")})
+                             .toLongLong();
+    ASSERT_GT(other, 0);
+    const QString onlyAdmin = QStringLiteral(
+        "Добавлять пользователей и изменять других пользователей может только Администратор.");
+    const auto storedRole = [](qint64 id) {
+        return gDatabase
+            ->scalar(QStringLiteral("SELECT quote(ROLE) FROM USERS WHERE IDU = ?"), {id})
+            .toString();
+    };
+    const auto userCount = [] {
+        return gDatabase->scalar(QStringLiteral("SELECT Count(*) FROM USERS")).toLongLong();
+    };
+    for (const RoleForm& form : forms) {
+        SCOPED_TRACE(std::string("a stored role of ") + form.what);
+        const bool admin = form.role == kRoleAdministrator;
+        ASSERT_TRUE(gDatabase->execute(
+            QStringLiteral("INSERT INTO USERS (NAIM, ROLE, PSSW) VALUES (?, ?, ?)"),
+            {QStringLiteral("Проверяемый"), form.stored, HashPassword(QStringLiteral("п1"))}));
+        const qint64 self = gDatabase->lastInsertId();
+        const QString roleBefore = storedRole(self);
+        {
+            PromptScript script;
+            script.drive(typedSignIn(QStringLiteral("п1"), QStringLiteral("Проверяемый")));
+            ASSERT_TRUE(SignInWithDialog());
+        }
+        EXPECT_EQ(Session::CurrentUserId(), self);
+        EXPECT_EQ(Session::CurrentRole(), form.role);
+        EXPECT_EQ(Session::IsAdministrator(), admin);
+
+        // Another user's card: the administrator renames him, anyone else sees it only,
+        // and a change made behind its disabled boxes is refused.
+        {
+            PromptScript script;
+            frmSD1 card;
+            ASSERT_TRUE(card.load(CardRequest(kKindUsers, other, false)));
+            card.show();
+            ProcessEvents();
+            for (const char* name : {"Text1(0)", "Cm1(1)", "Text1(2)", "Text1(3)"})
+                EXPECT_EQ(card.findChild<QWidget*>(QString::fromLatin1(name))->isEnabled(), admin)
+                    << name;
+            edit(&card, "Text1(0)")->setText(QStringLiteral("Оператор2"));
+            card.MarkCardModified();
+            card.Ok_Click();
+            EXPECT_EQ(card.cardResult().saved, admin);
+            EXPECT_EQ(messages(script), admin ? QStringList() : QStringList({onlyAdmin}));
+            EXPECT_EQ(
+                gDatabase->scalar(QStringLiteral("SELECT NAIM FROM USERS WHERE IDU = ?"), {other}),
+                admin ? QStringLiteral("Оператор2") : QStringLiteral("Оператор"));
+            ASSERT_TRUE(
+                gDatabase->execute(QStringLiteral("UPDATE USERS SET NAIM = ? WHERE IDU = ?"),
+                                   {QStringLiteral("Оператор"), other}));
+        }
+        // A new user.
+        {
+            PromptScript script;
+            const qint64 before = userCount();
+            frmSD1 card;
+            ASSERT_TRUE(card.load(CardRequest(kKindUsers, 0, false)));
+            card.show();
+            ProcessEvents();
+            edit(&card, "Text1(0)")->setText(QStringLiteral("Новенький"));
+            card.MarkCardModified();
+            card.Ok_Click();
+            EXPECT_EQ(card.cardResult().saved, admin);
+            EXPECT_EQ(userCount(), before + (admin ? 1 : 0));
+            EXPECT_EQ(messages(script), admin ? QStringList() : QStringList({onlyAdmin}));
+            gDatabase->execute(QStringLiteral("DELETE FROM USERS WHERE NAIM = ?"),
+                               {QStringLiteral("Новенький")});
+        }
+        // Deleting another user.
+        {
+            DeleteSelection row;
+            row.key = other;
+            row.name = QStringLiteral("Оператор");
+            const DeletePlan plan = PlanSprDelete(kKindUsers, {row});
+            ASSERT_EQ(plan.steps.size(), 1);
+            if (admin) {
+                EXPECT_EQ(plan.steps.at(0).kind, DeleteStep::Delete);
+            } else {
+                EXPECT_EQ(plan.steps.at(0).kind, DeleteStep::RefuseNoQuestion);
+                EXPECT_EQ(
+                    plan.steps.at(0).text,
+                    QStringLiteral("Невозможно удалить пользователя без прав Администратора."));
+            }
+        }
+        // His own card: the role's list only for the administrator; the password typed
+        // anew is saved, and the role stays as stored.
+        {
+            PromptScript script;
+            frmSD1 card;
+            ASSERT_TRUE(card.load(CardRequest(kKindUsers, self, false)));
+            card.show();
+            ProcessEvents();
+            EXPECT_EQ(card.findChild<QWidget*>(QStringLiteral("Cm1(1)"))->isEnabled(), admin);
+            if (!form.stored.isValid()) {
+                EXPECT_EQ(card.findChild<QComboBox*>(QStringLiteral("Cm1(1)"))->currentText(),
+                          QStringLiteral("Администратор"));
+            }
+            for (const char* name : {"Text1(2)", "Text1(3)"}) {
+                QLineEdit* box = edit(&card, name);
+                box->setFocus();
+                typeKeys(box, QStringLiteral("п2"));
+            }
+            press(&card, "Ok");
+            EXPECT_TRUE(card.cardResult().saved);
+            EXPECT_EQ(messages(script), QStringList());
+        }
+        EXPECT_EQ(storedRole(self), roleBefore);
+        Session::SignOut();
+        EXPECT_TRUE(Session::SignIn(QStringLiteral("Проверяемый"), QStringLiteral("п2")));
+        EXPECT_EQ(Session::CurrentRole(), form.role);
+        Session::SignOut();
+        ASSERT_TRUE(gDatabase->execute(QStringLiteral("DELETE FROM USERS WHERE IDU = ?"), {self}));
+    }
 }
 
 // ---- the drive chooser ----

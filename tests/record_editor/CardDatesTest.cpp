@@ -278,7 +278,7 @@ TEST_F(CardTest, OnlyAnAdministratorChangesOtherUsers) {
         }));
         EXPECT_TRUE(VerifyPassword(QStringLiteral("new"), StoredHash(dispatcher)));
         EXPECT_FALSE(RunCard(kKindUsers, dispatcher, false, [](frmSD1& card) {
-            card.loadListIndex(1, 0);  // as if the list were reached: Администратор
+            ChooseIn(card, "Cm1(1)", 0);  // as if the list were reached: Администратор
             card.MarkCardModified();
             card.Ok_Click();
         }));

@@ -1,0 +1,63 @@
+#pragma once
+// The windows a test visits as the program opens them: a window the test makes, a child
+// window of the main window's area, each shown and active while the check runs and
+// closed after it; and the filter a directory window hands the card it opens.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "db/ListCodes.h"
+#include "db/ListFill.h"
+#include "record_editor/RecordCard.h"
+#include "support/TestSupport.h"
+
+using Check = std::function<void(QWidget*)>;
+
+inline QWidget* Shown(QWidget* w) {
+    w->show();
+    QApplication::setActiveWindow(w->window());
+    ProcessEvents();
+    return w;
+}
+
+// A window the test makes and deletes.
+inline void Own(QWidget* w, const Check& check) {
+    QPointer<QWidget> window = Shown(w);
+    check(window);
+    delete window.data();
+    ProcessEvents();
+}
+
+// A child window of the main window's area, closed with its frame.
+inline void Child(QWidget* w, const Check& check) {
+    ASSERT_TRUE(w);
+    QPointer<QWidget> window = Shown(w);
+    check(window);
+    if (!window) return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        delete frame;
+    else
+        delete window.data();
+    ProcessEvents();
+}
+
+// What the directory window a card is opened from hands it: the teaching load's window
+// its first teacher, as the window opens with it.
+inline std::optional<CardFilter> WindowFilter(DirectoryKind kind) {
+    if (kind != kKindNagr) return std::nullopt;
+    QComboBox teachers;
+    FillList(&teachers, kListTeachers);
+    CardFilter filter;
+    filter.filterKind = 0;
+    filter.position = teachers.count() > 0 ? 0 : -1;
+    if (filter.position == 0) filter.key = teachers.itemData(0, Qt::UserRole);
+    filter.text = teachers.itemText(0);
+    return filter;
+}
