@@ -24,6 +24,7 @@ set(tessora_gui_suites
   LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
   PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
+  TemporaryNamesTaken
   SignInTest SplashTest
   DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords

@@ -359,7 +359,30 @@ bool goneFor(const Entry& e) {
     if ((e.folderDevice != 0 || e.folderNumber != 0) &&
         *folder != std::make_pair(e.folderDevice, e.folderNumber))
         return false;
-    return nameFree(e.path) && nameFree(e.path + QStringLiteral("-journal"));
+    if (!nameFree(e.path)) return false;
+    // What the engine left beside it is removed with it; anything else standing under
+    // those names is not its own.
+    for (const QString& name : EngineFilesBeside(e.path)) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(name).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// Removes what the engine kept beside a temporary database file at path (its journal,
+// its write-ahead log and that log's index): files alone, anything else under those
+// names left as it is. Returns how many were removed.
+int removeEngineFilesOf(const QString& path) {
+    int removed = 0;
+    for (const QString& name : EngineFilesBeside(path)) {
+        const QByteArray file = QFile::encodeName(name);
+        struct stat info;
+        if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 // The list, read and rewritten under a lock of its own.
@@ -454,8 +477,8 @@ int RemoveLeftoverTemporaryFiles() {
             kept.append(e);
             continue;
         }
-        for (const QString& file : {e.path, e.path + QStringLiteral("-journal")})
-            if (QFile::remove(file)) ++removed;
+        if (QFile::remove(e.path)) ++removed;
+        removed += removeEngineFilesOf(e.path);
         // A note goes only with its file: one on a disk not plugged in now is removed
         // when the disk is back.
         if (!goneFor(e)) kept.append(e);
@@ -470,7 +493,7 @@ TemporaryFile::TemporaryFile(QString target) : target_(std::move(target)) {}
 TemporaryFile::~TemporaryFile() {
     if (path_.isEmpty()) return;
     if (!kept_) {
-        QFile::remove(path_ + QStringLiteral("-journal"));
+        removeEngineFilesOf(path_);
         QFile::remove(path_);
     }
     ForgetTemporaryFile(path_);
@@ -489,7 +512,7 @@ bool TemporaryFile::create() {
 bool TemporaryFile::renameTo(const QString& target) {
     error_ = ReplaceFileWith(path_, target);
     kept_ = error_ == 0;
-    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    if (kept_) removeEngineFilesOf(path_);
     return kept_;
 }
 
@@ -497,6 +520,6 @@ bool TemporaryFile::moveToFreeName(const QString& target,
                                    const std::function<bool()>& keepNamersOut) {
     error_ = MoveFileToFreeName(path_, target, keepNamersOut);
     kept_ = error_ == 0;
-    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    if (kept_) removeEngineFilesOf(path_);
     return kept_;
 }

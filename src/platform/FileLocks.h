@@ -142,8 +142,8 @@ int RemoveLeftoverTemporaryFiles();
 // A file written under a temporary name beside its target: a short name of its own in
 // the target's folder (CreateTemporaryBeside), so that any name the target may have fits
 // and two writers of one target never meet; noted while it exists (a killed run's is
-// removed at the next start), removed with its engine journal unless it took its final
-// name. Whoever writes it (this process, the engine, another program) writes it whole
+// removed at the next start), removed with what the engine kept beside it (files only:
+// anything else under those names stays) unless it took its final name. Whoever writes it (this process, the engine, another program) writes it whole
 // before renameTo.
 class TemporaryFile {
 public:
