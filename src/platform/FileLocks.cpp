@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/BusyWait.h"
 #include "platform/DatabaseProbe.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
@@ -207,12 +208,7 @@ QString EngineNameTaken(const QString& file, QString* thing) {
     return QString();
 }
 
-namespace {
-
-// What the engine would play back from the file at path into the database beside it: a
-// journal whose header is not zeroed (a spent one is), a write-ahead log with anything
-// in it.
-bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
+bool HoldsWriteToPlayBack(const QString& path, bool writeAheadLog) {
     // Looked at without waiting: whatever took the name meanwhile, only a file is read.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -225,8 +221,6 @@ bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
     ::close(fd);
     return holds;
 }
-
-}  // namespace
 
 DatabaseNameClearing::DatabaseNameClearing(QString file, bool replacing)
     : file_(std::move(file)), replacing_(replacing), hold_(file_) {}
@@ -246,8 +240,8 @@ NameClearing DatabaseNameClearing::clear() {
         anything = anything || ::lstat(QFile::encodeName(name).constData(), &info) == 0;
     }
     const auto toPlayBack = [&beside] {
-        return holdsWriteToPlayBack(beside.at(0), false) ||
-               holdsWriteToPlayBack(beside.at(1), true);
+        return HoldsWriteToPlayBack(beside.at(0), false) ||
+               HoldsWriteToPlayBack(beside.at(1), true);
     };
     if (earlier) {
         if (anything && toPlayBack()) {
@@ -522,4 +516,33 @@ bool TemporaryFile::moveToFreeName(const QString& target,
     kept_ = error_ == 0;
     if (kept_) removeEngineFilesOf(path_);
     return kept_;
+}
+
+FileCopyFailure CopyFileInto(const QString& source, const QString& into) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return {true, 0};
+    const int fd = ::open(QFile::encodeName(into).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return {false, errno};
+    FileCopyFailure failure;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) failure.error = EEXIST;
+    while (failure.error == 0) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            failure.reading = !in.atEnd() || in.error() != QFileDevice::NoError;
+            break;
+        }
+        qsizetype done = 0;
+        while (done < chunk.size() && failure.error == 0) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                failure.error = n == 0 ? EIO : errno;
+        }
+        BusyWait::stepActive();
+    }
+    ::close(fd);
+    return failure;
 }
