@@ -7,6 +7,7 @@
 // gives), and the message names what stands there. Checked by the engine's reading of
 // the database afterwards and by the bytes of every file beside it.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 #include "app/DatabaseCommands.h"
 #include "app/Startup.h"
@@ -76,6 +78,8 @@ class LeftoversBesideADatabase : public testing::Test {
 protected:
     void TearDown() override {
         finish();
+        for (const QString& disk : std::as_const(mounted_))
+            ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
         SetDriveLister(nullptr);
         SetProgramFolder(TestFolder());
         SetSettingsFile(JoinPath(TestFolder(), QStringLiteral("tessora.ini")));
@@ -114,6 +118,7 @@ protected:
     }
 
     void finish() {
+        script_.reset();
         Session::SignOut();
         if (window_) window_->close();
         window_.reset();
@@ -124,9 +129,35 @@ protected:
         ProcessEvents();
     }
 
+    // The removable disk as a disk of its own that may only be read, holding a copy of
+    // each file given (under its own name); false where this process may not mount one.
+    bool readOnlyDiskWith(const QStringList& files) {
+        const QByteArray at = QFile::encodeName(disk_);
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=16m,mode=0755") != 0) return false;
+        mounted_ << disk_;
+        for (const QString& file : files)
+            if (!QFile::copy(file, JoinPath(disk_, QFileInfo(file).fileName()))) return false;
+        return ::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+    // The restore of the disk's file source, chosen as the user chooses it.
+    void restore(const QString& source, bool refused) {
+        const QString disk = disk_;
+        SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+        script_.emplace();
+        script_
+            ->drive(
+                [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); })
+            .answerText(source);
+        if (refused) script_->answer(vbOK);
+        window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
+    }
+
     std::unique_ptr<frmMain> window_;
+    std::optional<PromptScript> script_;
     QString data_;
     QString disk_;
+    QStringList mounted_;
 };
 
 }  // namespace
@@ -221,17 +252,9 @@ TEST_F(LeftoversBesideADatabase, TheRestoreTakesTheCopyAsTheEngineReadsItInThePr
         const QString target = JoinPath(data_, QStringLiteral("копия.mdb"));
         const qint64 students = LeaveBeside(row.leftover, source);
         const QMap<QString, QByteArray> before = FilesAt(source);
-        const QString disk = disk_;
-        SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
         showMainWindow(work);
-        PromptScript script;
-        script
-            .drive(
-                [](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); })
-            .answerText(source);
-        if (!LeftoverIsOwn(row.leftover)) script.answer(vbOK);
-        window_->runCommand(QStringLiteral("mnuFileOpenFrom"));
-        const QStringList texts = messagesOf(script);
+        restore(source, !LeftoverIsOwn(row.leftover));
+        const QStringList texts = messagesOf(*script_);
         // The disk's file and what stands beside it are only read.
         EXPECT_EQ(FilesAt(source), before);
         EXPECT_EQ(TemporariesIn(data_), QStringList());
@@ -259,4 +282,27 @@ TEST_F(LeftoversBesideADatabase, TheRestoreTakesTheCopyAsTheEngineReadsItInThePr
                 break;
         }
     }
+}
+
+// A copy on a disk that may only be read, with the journal of its own unfinished write
+// beside it: the engine cannot play the journal back there, the restore plays it on its
+// own copy of the pair and puts that in place; the disk's files are only read.
+TEST_F(LeftoversBesideADatabase, TheRestoreReadsACopyWithItsJournalFromAReadOnlyDisk) {
+    const QString work = newCase("ReadOnlyDisk");
+    QDir().mkpath(TestFile(QStringLiteral("ReadOnlyDisk/made")));
+    const QString made = databaseAt(QStringLiteral("ReadOnlyDisk/made/копия.mdb"));
+    const qint64 students = LeaveBeside(Leftover::OwnJournal, made);
+    const QList<QByteArray> before = FilesAt(made).values();
+    if (!readOnlyDiskWith(FilesAt(made).keys()))
+        GTEST_SKIP() << "no disk of its own: it takes root";
+    const QString source = JoinPath(disk_, QStringLiteral("копия.mdb"));
+    const QString target = JoinPath(data_, QStringLiteral("копия.mdb"));
+    showMainWindow(work);
+    restore(source, false);
+    EXPECT_EQ(messagesOf(*script_), QStringList());
+    EXPECT_EQ(window_->statusText(), QStringLiteral("База данных восстановлена: ") + target);
+    EXPECT_EQ(workingPath(), target);
+    EXPECT_EQ(workingStudents(), students);
+    expectNothingToPlayBeside(target);
+    EXPECT_EQ(FilesAt(source).values(), before);
 }
