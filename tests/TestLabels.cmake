@@ -24,6 +24,7 @@ set(tessora_gui_suites
   LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
   PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
+  TemporaryNamesTaken LeftoversBesideADatabase
   SignInTest SplashTest
   DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords
@@ -37,7 +38,7 @@ set(tessora_gui_suites
   # grades
   AutoCalcDialog UspInMainWindow UspShownTest UspWindow
   # import
-  ImportDialogTest ImportOutOfMemory LessonsWindowTest
+  ImportDialogTest ImportOutOfMemory LessonsWindowTest SourceLeftoversWindows
   # platform
   ComboForm CutTextTips FileChooserTest FileDialogTexts InputBoxTest LabelSwitch MsgBoxTest
   OneLineField PromptScriptTest RealPromptTest RunModalTest SaveDialog ShowHelpManual UndoActiveEdit

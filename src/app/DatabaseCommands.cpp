@@ -159,41 +159,6 @@ bool archiveReadsBack(const QString& zipPath, const QString& entryName, qint64 s
     return ok && read == size;
 }
 
-// Why a copy of a file failed: its source could not be read, or the copy could not be
-// written (the system's error).
-struct CopyFailure {
-    bool reading = false;
-    int error = 0;
-};
-
-// Copies the file at source into the empty file at into, made by this process.
-CopyFailure copyFileInto(const QString& source, const QString& into) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return {true, 0};
-    const int fd = ::open(QFile::encodeName(into).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {false, errno};
-    CopyFailure failure;
-    for (;;) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty()) {
-            failure.reading = !in.atEnd() || in.error() != QFileDevice::NoError;
-            break;
-        }
-        qsizetype done = 0;
-        while (done < chunk.size() && failure.error == 0) {
-            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-            if (n > 0)
-                done += n;
-            else if (n == 0 || errno != EINTR)
-                failure.error = n == 0 ? EIO : errno;
-        }
-        if (failure.error != 0) break;
-        BusyWait::stepActive();
-    }
-    ::close(fd);
-    return failure;
-}
-
 // The end of a restore's message once the working database is closed.
 QString notReplaced(const QString& target) {
     return QStringLiteral(" Восстановление отменено: файл ") + target +
@@ -556,26 +521,27 @@ void RestoreDatabaseFromDiskCommand() {
         return;
     }
 
-    // The disk's copy is read whole into a temporary of this process beside the file and
-    // checked first: a damaged one replaces nothing.
+    // The disk's copy is read whole into a temporary of this process beside the file, as
+    // the engine reads it (what it keeps beside the copy played in, the program's own
+    // journal mode, nothing left beside it), and checked first: a damaged one replaces
+    // nothing.
     TemporaryFile part(file);
     if (!part.create()) return writeFailed(part.error());
-    CopyFailure copied;
+    QString unreadable;
+    int writeError = 0;
     DbFileProbe probe;
     QString problem;
     wait.runAside([&] {
-        copied = copyFileInto(source, part.path());
-        if (copied.reading || copied.error != 0) return;
-        probe = ProbeDatabaseFile(part.path(), false);
+        probe = ReadAsEngineInto(source, part.path(), &unreadable, &writeError);
         if (probe.ok()) problem = DatabaseStructureProblem(part.path());
     });
-    if (copied.reading) {
-        MsgBox(QStringLiteral("Не удалось прочитать файл ") + source +
+    if (!unreadable.isEmpty()) {
+        MsgBox(QStringLiteral("Не удалось прочитать файл ") + unreadable +
                    QStringLiteral(". Проверьте носитель."),
                vbCritical);
         return;
     }
-    if (copied.error != 0) return writeFailed(copied.error);
+    if (writeError != 0) return writeFailed(writeError);
     if (!probe.ok()) {
         MsgBox(DatabaseFileProblemText(source, probe.state) + notChanged, vbCritical);
         return;

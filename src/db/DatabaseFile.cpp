@@ -7,6 +7,17 @@
 #include "platform/FileWrite.h"
 #include "platform/Prompt.h"
 
+namespace {
+
+// The engine's file of that ending beside the database at path (beside the file a link
+// leads to).
+QString besideFile(const QString& path, const char* ending) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return (real.isEmpty() ? path : real) + QLatin1String(ending);
+}
+
+}  // namespace
+
 void ReportCreateFailure(const DbError& e) {
     MsgBox(QStringLiteral("Произошла непредвиденная ошибка при создании файла базы данных: ") +
                e.text(),
@@ -87,8 +98,45 @@ QString DatabaseFileProblemText(const QString& path, DbFileState state) {
                        ". Переименуйте или перенесите то, что находится под этим "
                        "именем.");
         }
+        case DbFileState::JournalNotFitting:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(
+                       " открыть нельзя: рядом с ним находится журнал незавершенной "
+                       "записи ") +
+                   besideFile(path, "-journal") +
+                   QStringLiteral(
+                       ", который не подходит к этому файлу (примененный к копии файла, журнал "
+                       "повреждает базу данных). Файл и журнал оставлены без изменений. Если "
+                       "файл был заменен другой копией базы данных, перенесите журнал в другую "
+                       "папку.");
+        case DbFileState::UnfinishedWrite:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(
+                       " прочитать нельзя: рядом с ним находится журнал незавершенной "
+                       "записи ") +
+                   besideFile(path, "-journal") +
+                   QStringLiteral(
+                       " (запись в файл была прервана). Файл и журнал оставлены без изменений.");
+        case DbFileState::StrayWriteAheadLog:
+            return QStringLiteral("Файл базы данных ") + path +
+                   QStringLiteral(
+                       " открыть нельзя: рядом с ним находится журнал упреждающей "
+                       "записи ") +
+                   besideFile(path, "-wal") +
+                   QStringLiteral(
+                       ", который не относится к этому файлу. Файл и журнал оставлены без "
+                       "изменений. Перенесите журнал в другую папку.");
     }
     return QString();
+}
+
+QString LogSetAsideText(const QString& path, const DbFileProbe& probe) {
+    return QStringLiteral("Рядом с файлом базы данных ") + path +
+           QStringLiteral(" находился журнал упреждающей записи ") + probe.logFound +
+           QStringLiteral(
+               ", который не относится к этому файлу. Журнал не применен к базе данных и "
+               "сохранен под именем ") +
+           probe.logSetAside + QLatin1Char('.');
 }
 
 int DatabaseFileProblemIcon(DbFileState state) {
@@ -97,6 +145,7 @@ int DatabaseFileProblemIcon(DbFileState state) {
 
 DbFileState VerifyDatabaseFile(const QString& path, bool forWriting) {
     const DbFileProbe probe = ProbeDatabaseFile(path, forWriting, DbProbeDepth::Opening);
+    if (!probe.logSetAside.isEmpty()) MsgBox(LogSetAsideText(path, probe), vbExclamation);
     if (!probe.ok())
         MsgBox(DatabaseFileProblemText(path, probe.state), DatabaseFileProblemIcon(probe.state));
     return probe.state;

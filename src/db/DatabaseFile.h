@@ -32,8 +32,11 @@ QString DatabaseStructureProblem(const QString& path);
 // Why the file at path cannot be used, in the user's words, with the message box's icon.
 QString DatabaseFileProblemText(const QString& path, DbFileState state);
 int DatabaseFileProblemIcon(DbFileState state);
+// What the look at a file set aside before it opened (a write-ahead log that stood beside
+// it and was not its own), told to the user.
+QString LogSetAsideText(const QString& path, const DbFileProbe& probe);
 
 // Looks at the file about to be opened for work (ProbeDatabaseFile at the opening
-// depth) and reports what is wrong with it once.
+// depth) and reports what is wrong with it once, and what the look set aside.
 // Returns what it found.
 DbFileState VerifyDatabaseFile(const QString& path, bool forWriting = true);

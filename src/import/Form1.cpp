@@ -249,9 +249,12 @@ bool Form1::readSource() {
     }
     if (!Source) {
         ShowStatus(QStringLiteral("Файл не был открыт."));
-        MsgBox(QStringLiteral("Возникла ошибка открытия файла базы данных: ") + SourcePath +
-                   QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
-                   err.description,
+        // What stands beside the file, named with the file, is the whole reason.
+        MsgBox(err.number == kErrLeftoverBeside
+                   ? err.description
+                   : QStringLiteral("Возникла ошибка открытия файла базы данных: ") + SourcePath +
+                         QLatin1Char(' ') + QString::number(err.number) + QLatin1Char(' ') +
+                         err.description,
                vbExclamation);
         return false;
     }

@@ -356,6 +356,13 @@ ImportLoadResult LoadImportFile(const ImportKindConfig& config, int fileType, co
         case kFileDatabase: {
             DbError err;
             std::unique_ptr<SourceDatabase> source = SourceDatabase::open(path, &err);
+            if (!source && err.number == kErrLeftoverBeside) {
+                // What stands beside the file is named, and nothing was read: the dialog
+                // has no rows to show.
+                stop(&result, err.description);
+                result.closeDialog = true;
+                return result;
+            }
             if (!source) {
                 stopWithError(&result, err.number, err.description);
                 return result;

@@ -5,12 +5,18 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "db/DatabaseFile.h"
 #include "import/ImportMemory.h"
+#include "platform/DatabaseProbe.h"
+#include "platform/FileLocks.h"
+#include "platform/FileWrite.h"
+#include "platform/Folders.h"
 
 int SourceTable::column(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
@@ -104,8 +110,11 @@ constexpr int kErrValueTooLong = kErrEngineBase + 18;
 
 class ProgramSource : public SourceDatabase {
 public:
-    explicit ProgramSource(std::unique_ptr<Database> db) : db_(std::move(db)) {
-        path_ = db_->path();
+    // copy: the private copy db reads in place of the file at path, kept while it is read.
+    ProgramSource(std::unique_ptr<Database> db, const QString& path,
+                  std::unique_ptr<TemporaryFile> copy = nullptr)
+        : copy_(std::move(copy)), db_(std::move(db)) {
+        path_ = path;
     }
     Kind kind() const override { return Kind::Program; }
     qint64 workSteps() const override { return db_->stepsTaken(); }
@@ -280,6 +289,7 @@ private:
         return Chosen::Rows;
     }
 
+    std::unique_ptr<TemporaryFile> copy_;
     std::unique_ptr<Database> db_;
     QStringList names_;
 };
@@ -466,6 +476,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Whether the file of this program at path can be read without anything made or changed
+// beside it. A journal of an unfinished write stops the reading (it would have to be
+// played into the file first), as does another copy's write-ahead log beside a file that
+// keeps none; a file in the write-ahead log's mode is read from a private copy in the
+// program folder (*copy), where the engine plays its log in and makes the log's index.
+bool readAsItStands(const QString& path, DbError* err, std::unique_ptr<TemporaryFile>* copy) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const EngineLeftovers left = EngineLeftoversBeside(canonical.isEmpty() ? path : canonical);
+    DbFileState stop = DbFileState::Sound;
+    if (!left.journal.isEmpty())
+        stop = DbFileState::UnfinishedWrite;
+    else if (left.strayLog())
+        stop = DbFileState::StrayWriteAheadLog;
+    if (stop != DbFileState::Sound) {
+        *err = {kErrLeftoverBeside, DatabaseFileProblemText(path, stop)};
+        return false;
+    }
+    if (!left.walMode) return true;
+    *copy = std::make_unique<TemporaryFile>(JoinPath(ProgramFolder(), QFileInfo(path).fileName()));
+    QString unreadable;
+    int writeError = 0;
+    const bool made = (*copy)->create();
+    const DbFileProbe read = made
+                                 ? ReadAsEngineInto(path, (*copy)->path(), &unreadable, &writeError)
+                                 : DbFileProbe{DbFileState::Unreadable, {}};
+    if (read.ok()) return true;
+    if (!unreadable.isEmpty())
+        *err = {kErrCannotOpen, QStringLiteral("Не удается открыть файл \"%1\".").arg(unreadable)};
+    else if (!made || writeError != 0)
+        *err = {kErrCannotOpen,
+                QStringLiteral("Не удалось создать копию файла для чтения в папке ") +
+                    ProgramFolder() + QStringLiteral(": ") +
+                    FileWriteErrorText(made ? writeError : (*copy)->error(), ProgramFolder()) +
+                    QLatin1Char('.')};
+    else
+        *err = {kErrLeftoverBeside, DatabaseFileProblemText(path, read.state)};
+    copy->reset();
+    return false;
+}
+
+}  // namespace
+
 std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbError* err) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -482,9 +536,14 @@ std::unique_ptr<SourceDatabase> SourceDatabase::open(const QString& path, DbErro
         // kMaxSourceColumns when it is read.
         limits.columns = std::numeric_limits<int>::max();
         limits.steps = kMaxSourceSteps;
-        std::unique_ptr<Database> db = Database::openReadOnly(path, err, limits);
+        // The engine's reading of a file writes beside it what it keeps there (a log's
+        // index, a journal played back): the file is read as it stands, or from a copy.
+        std::unique_ptr<TemporaryFile> copy;
+        if (!readAsItStands(path, err, &copy)) return nullptr;
+        std::unique_ptr<Database> db =
+            Database::openReadOnly(copy ? copy->path() : path, err, limits);
         if (!db) return nullptr;
-        return std::make_unique<ProgramSource>(std::move(db));
+        return std::make_unique<ProgramSource>(std::move(db), path, std::move(copy));
     }
     if (LooksLikeJetDatabase(head)) {
         MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);

@@ -43,6 +43,9 @@ enum DbErrorNumber : int {
     kErrFieldNotUpdatable = 3164,
     kErrConstraint = 3315,
     kErrTooManyFields = 3190,
+    // What the engine keeps beside a file stops its reading (a journal of an unfinished
+    // write, another copy's write-ahead log): the description names it and is told alone.
+    kErrLeftoverBeside = 3050,
     // Other engine failures: this base plus the engine's own primary result code.
     kErrEngineBase = 3000,
 };

@@ -1,5 +1,6 @@
 #include "platform/DatabaseProbe.h"
 
+#include <errno.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,18 +167,26 @@ DbFileProbe checkFirstPages(sqlite3* db) {
     return {};
 }
 
-// The pages at depth, on a read-only connection.
-DbFileProbe checkPages(const QString& path, bool everyPage) {
+// A bare connection of the engine's to the file at path (flags: read-only or not), which
+// never waits on a lock and tells the engine's progress; with the program's collation,
+// so that its indexes can be read. *rc: how the opening went.
+sqlite3* openBare(const QString& path, int flags, int* rc) {
     sqlite3* db = nullptr;
     WatchEngineFiles();
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK) {
+    *rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (*rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 0);
         FollowEngineProgress(db);
-        rc = sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, collateRu);
+        *rc = sqlite3_create_collation(db, "RU", SQLITE_UTF8, nullptr, collateRu);
     }
+    return db;
+}
+
+// The pages at depth, on a read-only connection.
+DbFileProbe checkPages(const QString& path, bool everyPage) {
+    int rc = SQLITE_OK;
+    sqlite3* db = openBare(path, SQLITE_OPEN_READONLY, &rc);
     DbFileProbe result;
     if (rc != SQLITE_OK)
         result = fromResult(db, rc);
@@ -194,14 +203,9 @@ DbFileProbe checkPages(const QString& path, bool everyPage) {
 // happens under the exclusive lock, so a copy of the program that holds the file is
 // found busy instead.
 DbFileProbe rollBackHotJournal(const QString& path) {
-    sqlite3* db = nullptr;
-    WatchEngineFiles();
-    int rc =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = SQLITE_OK;
+    sqlite3* db = openBare(path, SQLITE_OPEN_READWRITE, &rc);
     if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 0);
-        FollowEngineProgress(db);
         rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
         Database::countProbeStatement();
         if (rc == SQLITE_OK) {
@@ -213,6 +217,80 @@ DbFileProbe rollBackHotJournal(const QString& path) {
     if (rc != SQLITE_OK) result = fromResult(db, rc);
     sqlite3_close_v2(db);
     return result;
+}
+
+// Plays into the database file at copy (a private copy: nothing else opens it) what
+// stands beside it as its unfinished write, turns it to the rollback journal of the
+// program's own files (the engine then removes its write-ahead log and that log's index)
+// and reads its every page. played: something stood beside it to be played back, so that
+// a copy that is not whole afterwards is told as a journal that does not fit.
+DbFileProbe settleCopy(const QString& copy, bool played) {
+    int rc = SQLITE_OK;
+    sqlite3* db = openBare(copy, SQLITE_OPEN_READWRITE, &rc);
+    // The first read plays back a journal; leaving the write-ahead log's mode moves the
+    // log into the file.
+    QStringList mode;
+    if (rc == SQLITE_OK) rc = runAll(db, QStringLiteral("PRAGMA journal_mode=DELETE"), &mode);
+    DbFileProbe result;
+    if (rc != SQLITE_OK)
+        result = fromResult(db, rc);
+    else if (mode != QStringList{QStringLiteral("delete")})
+        result = {DbFileState::Damaged, mode.join(QLatin1Char(' '))};
+    else
+        result = checkEveryPage(db);
+    sqlite3_close_v2(db);
+    if (played &&
+        (result.state == DbFileState::Damaged || result.state == DbFileState::NotDatabase))
+        result.state = DbFileState::JournalNotFitting;
+    return result;
+}
+
+// The name a write-ahead log (or its index) found beside a file that keeps none is set
+// aside under: its own with ".old" added, a number before that from the second on.
+QString setAsideName(const QString& name, int n) {
+    return name + (n > 1 ? QString::number(n) : QString()) + QStringLiteral(".old");
+}
+
+// Sets a write-ahead log that is not the file's own (and its index) aside under the
+// first free name of setAsideName, while no connection holds the file: the name it took,
+// or the reason it could not (InUse, StrayWriteAheadLog).
+DbFileProbe setLogAside(const QString& file, const QString& log) {
+    DatabaseFileHold hold(file);
+    if (!hold.acquire())
+        return {hold.busy() ? DbFileState::InUse : DbFileState::StrayWriteAheadLog, {}};
+    const QString index = file + QStringLiteral("-shm");
+    struct stat info;
+    const bool indexFile =
+        ::lstat(QFile::encodeName(index).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    for (int n = 1; n < 100; ++n) {
+        const QString logAside = setAsideName(log, n);
+        const QString indexAside = setAsideName(index, n);
+        if (::lstat(QFile::encodeName(indexAside).constData(), &info) == 0) continue;
+        const int moved = MoveFileToFreeName(log, logAside);
+        if (moved == EEXIST) continue;
+        if (moved != 0) return {DbFileState::StrayWriteAheadLog, FileWriteErrorText(moved, log)};
+        // The index goes with its log; without it, no engine opening the file reads it.
+        if (indexFile) MoveFileToFreeName(index, indexAside);
+        DbFileProbe done;
+        done.logFound = log;
+        done.logSetAside = logAside;
+        return done;
+    }
+    return {DbFileState::StrayWriteAheadLog, FileWriteErrorText(EEXIST, log)};
+}
+
+// Plays the journal beside the file (its real path, no link) on a copy of the pair made
+// beside it, while no connection holds the file: JournalNotFitting when the copy is not
+// whole afterwards, InUse when a connection holds the file; Sound otherwise (also when no
+// copy can be made: the engine's own play-back then goes on as it always did).
+DbFileProbe tryJournalOnCopy(const QString& file) {
+    DatabaseFileHold hold(file);
+    if (!hold.acquire() && hold.busy()) return {DbFileState::InUse, {}};
+    TemporaryFile trial(file);
+    if (!trial.create()) return {};
+    const DbFileProbe played = ReadAsEngineInto(file, trial.path());
+    if (played.state == DbFileState::JournalNotFitting) return played;
+    return {};
 }
 
 // Why the journal beside the file (its real path, no link) may not be played back
@@ -241,6 +319,52 @@ DbFileState PlayBackUnfinishedWrite(const QString& path) {
                                                                 : DbFileState::Sound;
 }
 
+EngineLeftovers EngineLeftoversBeside(const QString& file) {
+    EngineLeftovers left;
+    const QString journal = file + QStringLiteral("-journal");
+    const QString log = file + QStringLiteral("-wal");
+    if (HoldsWriteToPlayBack(journal, false)) left.journal = journal;
+    // Even an empty log turns the engine to the log's mode, and to making its index.
+    struct stat info;
+    if (::lstat(QFile::encodeName(log).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        left.writeAheadLog = log;
+    // The file format's write and read versions, 2 in the write-ahead log's mode.
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray header = f.read(20);
+        left.walMode = header.size() == 20 && header[18] == 2 && header[19] == 2;
+    }
+    return left;
+}
+
+DbFileProbe ReadAsEngineInto(const QString& source, const QString& copy, QString* unreadable,
+                             int* writeError) {
+    const QString canonical = QFileInfo(source).canonicalFilePath();
+    const QString file = canonical.isEmpty() ? source : canonical;
+    const EngineLeftovers left = EngineLeftoversBeside(file);
+    if (left.strayLog()) return {DbFileState::StrayWriteAheadLog, left.writeAheadLog};
+    QList<QPair<QString, QString>> copies{{file, copy}};
+    if (!left.journal.isEmpty()) copies.append({left.journal, copy + QStringLiteral("-journal")});
+    if (left.walMode && !left.writeAheadLog.isEmpty())
+        copies.append({left.writeAheadLog, copy + QStringLiteral("-wal")});
+    for (const auto& [from, into] : copies) {
+        const FileCopyFailure failure = CopyFileInto(from, into);
+        if (failure.reading) {
+            if (unreadable) *unreadable = from == file ? source : from;
+            return {DbFileState::Unreadable, {}};
+        }
+        if (failure.error != 0) {
+            if (writeError) *writeError = failure.error;
+            return {DbFileState::Unreadable, FileWriteErrorText(failure.error, into)};
+        }
+    }
+    const DbFileProbe header = readHeader(copy);
+    const bool played = copies.size() > 1;
+    // A file half written by the run that left its journal is judged once it is played.
+    if (!header.ok() && !(played && header.state == DbFileState::Damaged)) return header;
+    return settleCopy(copy, played);
+}
+
 void SetWriteAccessCheck(WriteAccessCheck check) { g_writeAccess = check; }
 
 void SetOwnerCheck(OwnerCheck check) { g_ownerCheck = check; }
@@ -264,31 +388,60 @@ DbFileProbe ProbeDatabaseFile(const QString& path, bool forWriting, DbProbeDepth
     const QString journalPath = file + QStringLiteral("-journal");
     const bool journal = QFileInfo::exists(journalPath);
     DbFileProbe probe = readHeader(file);
+    const EngineLeftovers left = EngineLeftoversBeside(file);
+    // A write-ahead log beside a file that keeps none is another copy's: the engine would
+    // take its rows in place of the file's. Before any connection opens the file, it is
+    // set aside (the user is told its new name), or the file is not opened.
+    QString logFound;
+    QString logSetAside;
+    if (left.strayLog() && (probe.ok() || probe.state == DbFileState::Damaged)) {
+        if (!forWriting || whyNotRecoverable(file) != DbFileState::Sound)
+            return {DbFileState::StrayWriteAheadLog, left.writeAheadLog};
+        const DbFileProbe aside = setLogAside(file, left.writeAheadLog);
+        if (!aside.ok()) return aside;
+        logFound = aside.logFound;
+        logSetAside = aside.logSetAside;
+    }
+    const auto told = [&logFound, &logSetAside](DbFileProbe result) {
+        result.logFound = logFound;
+        result.logSetAside = logSetAside;
+        return result;
+    };
     // What the journal holds goes back into the file before the file is judged.
     const bool header = probe.ok() || probe.state == DbFileState::Damaged;
     if (journal && header && forWriting && QFileInfo(journalPath).size() > 0) {
         const DbFileState refusal = whyNotRecoverable(file);
         if (refusal == DbFileState::Sound) {
+            // The engine cannot tell a journal of this file's own from another database's
+            // left beside it (a copy put over the file after a crash): it is played back on
+            // a copy of the pair first, and into the file only when that leaves it whole.
+            if (!left.journal.isEmpty()) {
+                const DbFileProbe trial = tryJournalOnCopy(file);
+                if (trial.state == DbFileState::JournalNotFitting ||
+                    trial.state == DbFileState::InUse)
+                    return told(trial);
+            }
             const DbFileProbe rolledBack = rollBackHotJournal(file);
-            if (rolledBack.state == DbFileState::InUse) return rolledBack;
+            if (rolledBack.state == DbFileState::InUse) return told(rolledBack);
             probe = readHeader(file);
         } else {
             // Left as it is. The engine tells a journal still to be played back from
             // one a running writer keeps (the file is in use) or one already spent.
             const DbFileProbe pages = checkPages(file, false);
-            if (pages.state == DbFileState::InUse) return pages;
-            if (pages.state == DbFileState::NoWriteRights) return {refusal, pages.detail};
+            if (pages.state == DbFileState::InUse) return told(pages);
+            if (pages.state == DbFileState::NoWriteRights) return told({refusal, pages.detail});
         }
     }
-    if (!probe.ok()) return probe;
+    if (!probe.ok()) return told(probe);
     const bool everyPage = depth == DbProbeDepth::Whole || journal;
     probe = checkPages(file, everyPage);
-    if (!probe.ok()) return probe;
+    if (!probe.ok()) return told(probe);
 
     if (forWriting) {
-        if (!MayWrite(file)) return {DbFileState::ReadOnlyFile, {}};
-        if (!MayWrite(QFileInfo(file).absolutePath())) return {DbFileState::ReadOnlyFolder, {}};
-        if (!DatabaseNameTooLongText(file).isEmpty()) return {DbFileState::NameTooLong, {}};
+        if (!MayWrite(file)) return told({DbFileState::ReadOnlyFile, {}});
+        if (!MayWrite(QFileInfo(file).absolutePath()))
+            return told({DbFileState::ReadOnlyFolder, {}});
+        if (!DatabaseNameTooLongText(file).isEmpty()) return told({DbFileState::NameTooLong, {}});
     }
-    return {};
+    return told({});
 }

@@ -32,13 +32,58 @@ enum class DbFileState {
     // the file (EngineNameTaken): the engine would wait on it, play it into the file or
     // remove it. The file is not opened, and what stands there is left as it is.
     EngineFileTaken,
+    // A journal of an unfinished write beside the file that does not fit it (another
+    // database's, left beside a file copied over the one it was written for): played back
+    // on a copy of the pair, it leaves no whole database. Nothing is played into the file;
+    // the file and the journal are left as they are.
+    JournalNotFitting,
+    // A journal of an unfinished write beside a file that is read, not opened for work (a
+    // source to import from): it cannot be read without the journal played into it first.
+    // Nothing is touched.
+    UnfinishedWrite,
+    // A write-ahead log beside a file whose header says it keeps none (another copy's,
+    // which the engine would take into the file in place of its rows), where it is not
+    // set aside: the file is not opened.
+    StrayWriteAheadLog,
 };
 
 struct DbFileProbe {
+    DbFileProbe() = default;
+    DbFileProbe(DbFileState s, QString words) : state(s), detail(std::move(words)) {}
     DbFileState state = DbFileState::Sound;
     QString detail;  // the engine's own words, for the record
+    // A write-ahead log that stood beside a file keeping none (another copy's), set aside
+    // before the file was opened: its name then, and the name it has now.
+    QString logFound;
+    QString logSetAside;
     bool ok() const { return state == DbFileState::Sound; }
 };
+
+// What stands beside a database file (its real path, no link) that the engine, when it
+// next opens the file, takes for the file's own unfinished write and plays into it.
+struct EngineLeftovers {
+    QString journal;        // a journal still to be played back ("-journal"), or empty
+    QString writeAheadLog;  // a write-ahead log ("-wal", a file, empty or not), or empty
+    bool walMode = false;   // the file's header says it keeps a write-ahead log
+    // A write-ahead log beside a file that keeps none: not the file's own.
+    bool strayLog() const { return !writeAheadLog.isEmpty() && !walMode; }
+    // What the engine would play into the file as its own.
+    bool toPlayBack() const { return !journal.isEmpty() || (walMode && !writeAheadLog.isEmpty()); }
+};
+EngineLeftovers EngineLeftoversBeside(const QString& file);
+
+// Reads the database file at source as the engine reads it, into the empty file copy (a
+// temporary of this process, which nothing else opens): the file with what the engine
+// takes beside it as its own (its journal; its write-ahead log, when its header says it
+// keeps one) copied beside the copy and played into it there, the copy left in the
+// rollback-journal mode of the program's own files with nothing beside it, and its every
+// page read. The source and what stands beside it are only read. Sound; JournalNotFitting
+// when what was played back leaves no whole database; StrayWriteAheadLog for a log
+// beside a file that keeps none (nothing copied); Unreadable (*unreadable: the file that
+// could not be read) or the system's error of writing the copy in *writeError; or what
+// the copy's pages show.
+DbFileProbe ReadAsEngineInto(const QString& source, const QString& copy,
+                             QString* unreadable = nullptr, int* writeError = nullptr);
 
 // How closely the pages are read.
 enum class DbProbeDepth {

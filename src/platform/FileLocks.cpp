@@ -18,6 +18,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/BusyWait.h"
 #include "platform/DatabaseProbe.h"
 #include "platform/FileWrite.h"
 #include "platform/Folders.h"
@@ -207,12 +208,7 @@ QString EngineNameTaken(const QString& file, QString* thing) {
     return QString();
 }
 
-namespace {
-
-// What the engine would play back from the file at path into the database beside it: a
-// journal whose header is not zeroed (a spent one is), a write-ahead log with anything
-// in it.
-bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
+bool HoldsWriteToPlayBack(const QString& path, bool writeAheadLog) {
     // Looked at without waiting: whatever took the name meanwhile, only a file is read.
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -225,8 +221,6 @@ bool holdsWriteToPlayBack(const QString& path, bool writeAheadLog) {
     ::close(fd);
     return holds;
 }
-
-}  // namespace
 
 DatabaseNameClearing::DatabaseNameClearing(QString file, bool replacing)
     : file_(std::move(file)), replacing_(replacing), hold_(file_) {}
@@ -246,8 +240,8 @@ NameClearing DatabaseNameClearing::clear() {
         anything = anything || ::lstat(QFile::encodeName(name).constData(), &info) == 0;
     }
     const auto toPlayBack = [&beside] {
-        return holdsWriteToPlayBack(beside.at(0), false) ||
-               holdsWriteToPlayBack(beside.at(1), true);
+        return HoldsWriteToPlayBack(beside.at(0), false) ||
+               HoldsWriteToPlayBack(beside.at(1), true);
     };
     if (earlier) {
         if (anything && toPlayBack()) {
@@ -359,7 +353,30 @@ bool goneFor(const Entry& e) {
     if ((e.folderDevice != 0 || e.folderNumber != 0) &&
         *folder != std::make_pair(e.folderDevice, e.folderNumber))
         return false;
-    return nameFree(e.path) && nameFree(e.path + QStringLiteral("-journal"));
+    if (!nameFree(e.path)) return false;
+    // What the engine left beside it is removed with it; anything else standing under
+    // those names is not its own.
+    for (const QString& name : EngineFilesBeside(e.path)) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(name).constData(), &info) == 0 && S_ISREG(info.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// Removes what the engine kept beside a temporary database file at path (its journal,
+// its write-ahead log and that log's index): files alone, anything else under those
+// names left as it is. Returns how many were removed.
+int removeEngineFilesOf(const QString& path) {
+    int removed = 0;
+    for (const QString& name : EngineFilesBeside(path)) {
+        const QByteArray file = QFile::encodeName(name);
+        struct stat info;
+        if (::lstat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::unlink(file.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 // The list, read and rewritten under a lock of its own.
@@ -454,8 +471,8 @@ int RemoveLeftoverTemporaryFiles() {
             kept.append(e);
             continue;
         }
-        for (const QString& file : {e.path, e.path + QStringLiteral("-journal")})
-            if (QFile::remove(file)) ++removed;
+        if (QFile::remove(e.path)) ++removed;
+        removed += removeEngineFilesOf(e.path);
         // A note goes only with its file: one on a disk not plugged in now is removed
         // when the disk is back.
         if (!goneFor(e)) kept.append(e);
@@ -470,7 +487,7 @@ TemporaryFile::TemporaryFile(QString target) : target_(std::move(target)) {}
 TemporaryFile::~TemporaryFile() {
     if (path_.isEmpty()) return;
     if (!kept_) {
-        QFile::remove(path_ + QStringLiteral("-journal"));
+        removeEngineFilesOf(path_);
         QFile::remove(path_);
     }
     ForgetTemporaryFile(path_);
@@ -489,7 +506,7 @@ bool TemporaryFile::create() {
 bool TemporaryFile::renameTo(const QString& target) {
     error_ = ReplaceFileWith(path_, target);
     kept_ = error_ == 0;
-    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    if (kept_) removeEngineFilesOf(path_);
     return kept_;
 }
 
@@ -497,6 +514,35 @@ bool TemporaryFile::moveToFreeName(const QString& target,
                                    const std::function<bool()>& keepNamersOut) {
     error_ = MoveFileToFreeName(path_, target, keepNamersOut);
     kept_ = error_ == 0;
-    if (kept_) QFile::remove(path_ + QStringLiteral("-journal"));
+    if (kept_) removeEngineFilesOf(path_);
     return kept_;
+}
+
+FileCopyFailure CopyFileInto(const QString& source, const QString& into) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return {true, 0};
+    const int fd = ::open(QFile::encodeName(into).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return {false, errno};
+    FileCopyFailure failure;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) failure.error = EEXIST;
+    while (failure.error == 0) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            failure.reading = !in.atEnd() || in.error() != QFileDevice::NoError;
+            break;
+        }
+        qsizetype done = 0;
+        while (done < chunk.size() && failure.error == 0) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n > 0)
+                done += n;
+            else if (n == 0 || errno != EINTR)
+                failure.error = n == 0 ? EIO : errno;
+        }
+        BusyWait::stepActive();
+    }
+    ::close(fd);
+    return failure;
 }

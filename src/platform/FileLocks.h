@@ -82,6 +82,10 @@ QStringList EngineFilesBeside(const QString& file);
 // in *thing as a message names it (NotAFileAt); empty where there is none. Looked at
 // without opening anything.
 QString EngineNameTaken(const QString& file, QString* thing = nullptr);
+// Whether the file at path holds what the engine would play back into the database beside
+// it: a journal whose header is not zeroed (a spent one is), a write-ahead log
+// (writeAheadLog) with anything in it. Only a file counts; nothing is waited on.
+bool HoldsWriteToPlayBack(const QString& path, bool writeAheadLog);
 // That, as the reason of a message: "на месте журнала базы данных … находится папка".
 QString EngineNameTakenText(const QString& name, const QString& thing);
 
@@ -142,9 +146,9 @@ int RemoveLeftoverTemporaryFiles();
 // A file written under a temporary name beside its target: a short name of its own in
 // the target's folder (CreateTemporaryBeside), so that any name the target may have fits
 // and two writers of one target never meet; noted while it exists (a killed run's is
-// removed at the next start), removed with its engine journal unless it took its final
-// name. Whoever writes it (this process, the engine, another program) writes it whole
-// before renameTo.
+// removed at the next start), removed with what the engine kept beside it (files only:
+// anything else under those names stays) unless it took its final name. Whoever writes it (this
+// process, the engine, another program) writes it whole before renameTo.
 class TemporaryFile {
 public:
     // The temporary of a file to be written at target; nothing is made yet.
@@ -172,3 +176,16 @@ private:
     bool kept_ = false;
     int error_ = 0;
 };
+
+// Why a copy of a file failed: its source could not be read, or the copy could not be
+// written (the system's error).
+struct FileCopyFailure {
+    bool reading = false;
+    int error = 0;
+    bool failed() const { return reading || error != 0; }
+};
+
+// Copies the file at source into the file at into: an empty file this process made, or
+// a new one it makes there, open to its owner only (nothing else of that name is
+// written: a link, a FIFO).
+FileCopyFailure CopyFileInto(const QString& source, const QString& into);

@@ -215,6 +215,21 @@ long long TemporaryWriterOf(const QString& path) {
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
+namespace {
+
+// Whether nothing at all stands under the names the engine gives beside a database file
+// at path (its journal, its write-ahead log and that log's index).
+bool engineNamesFree(const QString& path) {
+    for (const char* ending : {"-journal", "-wal", "-shm"}) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path + QLatin1String(ending)).constData(), &info) == 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString CreateTemporaryBeside(const QString& target,
                               const std::function<void(const QString&)>& noted,
                               const std::function<void(const QString&)>& forgotten) {
@@ -227,6 +242,10 @@ QString CreateTemporaryBeside(const QString& target,
     const QString folder = QFileInfo(end.file).absolutePath();
     for (int tries = 0; tries < 100; ++tries) {
         const QString path = TemporaryNameIn(folder, ::getpid(), ++made);
+        // The names the engine gives beside a database file: whatever stands under them
+        // (a leftover, a planted FIFO or folder) would be taken for the temporary's own
+        // journal, waited on or removed; the name gives way to the next one as well.
+        if (!engineNamesFree(path)) continue;
         if (noted) noted(path);
         const int fd = CreatePrivateFileAt(path);
         if (fd >= 0) {

@@ -67,7 +67,9 @@ QString TemporaryNameIn(const QString& folder, long long pid, int n);
 long long TemporaryWriterOf(const QString& path);
 
 // Makes a new, empty temporary beside the file a save under target writes
-// (SaveTargetOf), open to its owner only, under the first free name of TemporaryNameIn;
+// (SaveTargetOf), open to its owner only, under the first name of TemporaryNameIn that is
+// free together with the names the engine gives beside it ("-journal", "-wal", "-shm"
+// added: whatever stands there is left as it is);
 // noted(path) runs before each try to create a name (and forgotten(path) after a failed
 // one), so that a writer killed between the two never leaves a file no one knows of.
 // Returns the path, or the empty text with errno set: a system error number, or the

@@ -1280,3 +1280,72 @@ INSTANTIATE_TEST_SUITE_P(Commands, SaveAgain, testing::ValuesIn(savesThatAsk()),
                          [](const testing::TestParamInfo<SaveRow>& info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+class TemporaryNamesTaken : public SaveTargets {};
+
+}  // namespace
+
+// What stands under the names the engine gives beside a save's temporary
+// ("tessora-<process>-<n>.part" with "-journal", "-wal" or "-shm" added), a FIFO or a
+// folder: the engine would wait on it, play it into the temporary or remove it, and the
+// temporary's removal would take it along. It is left as it is, and the save takes the
+// next free temporary name and writes what it always writes.
+TEST_P(TemporaryNamesTaken, WhatStandsAtATemporarysJournalNameIsLeftAndPassedOver) {
+    const Save save = GetParam().save;
+    int number = 0;
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        finish();
+        SetProgramFolder(TestFolder());
+        archivePlanted_.clear();
+        start(++number, QStringLiteral("work.mdb"));
+        Case c;
+        ASSERT_FALSE(prepare(save, Kind::Nothing, &c));
+        const QString drive = c.drive.isEmpty() ? disk_ : c.drive;
+        SetDriveLister([drive] { return QList<DriveEntry>{{drive, QStringLiteral("USB"), true}}; });
+        // The folder the save's temporaries go to, and the number the next one takes there
+        // (learned from one made now).
+        const QString folder =
+            save == Save::Archive ? c.target : QFileInfo(c.target).absolutePath();
+        const QString made = CreateTemporaryBeside(JoinPath(folder, QStringLiteral("x")));
+        ASSERT_FALSE(made.isEmpty());
+        QFile::remove(made);
+        const int next =
+            QFileInfo(made).completeBaseName().section(QLatin1Char('-'), 2).toInt() + 1;
+        QMap<QString, QString> before;
+        for (int n = next; n < next + 12; ++n) {
+            for (const char* ending : {"-journal", "-wal", "-shm"}) {
+                const QString at = TemporaryNameIn(folder, ::getpid(), n) + QLatin1String(ending);
+                if (fifo)
+                    ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+                else
+                    WriteTestFile(JoinPath(at, QStringLiteral("внутри.txt")), "kept");
+                before[at] = standing(at);
+            }
+        }
+
+        run(save, c);
+        QStringList messages;
+        for (const PromptRecord& r : script_->records())
+            if (r.kind == PromptKind::MessageBox) messages << r.text;
+        EXPECT_EQ(messages, expectedMessages(save, c));
+        if (save != Save::Archive) {
+            EXPECT_EQ(window_->statusText(), expectedStatus(save, c));
+            expectNewContent(save, c.end);
+        } else {
+            EXPECT_TRUE(window_->statusText().startsWith(
+                QStringLiteral("Архивная копия базы данных создана: ")))
+                << window_->statusText().toStdString();
+        }
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(standing(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(TemporariesIn(folder), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TemporaryNamesTaken, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) {
+                             return std::string(info.param.name);
+                         });

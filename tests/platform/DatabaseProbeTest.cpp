@@ -12,6 +12,7 @@
 #include "platform/DatabaseProbe.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
+#include "support/EngineLeftovers.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -56,6 +57,12 @@ const char* stateName(DbFileState s) {
             return "ForeignJournal";
         case DbFileState::EngineFileTaken:
             return "EngineFileTaken";
+        case DbFileState::JournalNotFitting:
+            return "JournalNotFitting";
+        case DbFileState::UnfinishedWrite:
+            return "UnfinishedWrite";
+        case DbFileState::StrayWriteAheadLog:
+            return "StrayWriteAheadLog";
     }
     return "?";
 }
@@ -268,4 +275,98 @@ TEST(DatabaseProbe, ItsStatementsCountWithTheProgramsOwn) {
     const quint64 shallow = Database::totalStatementCount();
     EXPECT_EQ(ProbeDatabaseFile(path, false, DbProbeDepth::Whole).state, DbFileState::Sound);
     EXPECT_GE(Database::totalStatementCount() - shallow, 1u);
+}
+
+namespace {
+
+// A database file of the program's, closed, in a folder of the case's own.
+QString caseDatabase(const char* name) {
+    QDir().mkpath(TestFile(QString::fromLatin1(name)));
+    const QString path =
+        OpenSampleDatabase(QString::fromLatin1(name) + QStringLiteral("/work.mdb"));
+    CloseTestDatabase();
+    return path;
+}
+
+}  // namespace
+
+// A file read as the engine reads it, into a private copy (what a restore puts in place):
+// its own journal or write-ahead log played in, the copy in the rollback journal's mode
+// with nothing beside it; another database's journal or another copy's log refused by
+// name. The file and everything beside it are only read.
+TEST(DatabaseProbe, AFileReadAsTheEngineReadsItTakesItsOwnLeftoversAndNoOneElses) {
+    for (const LeftoverRow& row : Leftovers()) {
+        SCOPED_TRACE(row.name);
+        const QString source = caseDatabase(row.name);
+        const qint64 students = LeaveBeside(row.leftover, source);
+        const QMap<QString, QByteArray> before = FilesAt(source);
+        const QString copy = WriteTestFile(QString::fromLatin1(row.name) + "/copy.mdb", {});
+        QString unreadable;
+        int writeError = 0;
+        const DbFileProbe read = ReadAsEngineInto(source, copy, &unreadable, &writeError);
+        EXPECT_EQ(FilesAt(source), before);
+        EXPECT_EQ(unreadable, QString());
+        EXPECT_EQ(writeError, 0);
+        switch (row.leftover) {
+            case Leftover::OwnJournal:
+            case Leftover::OwnWriteAheadLog:
+                EXPECT_STREQ(stateName(read.state), "Sound") << read.detail.toStdString();
+                EXPECT_EQ(StudentsAsTheEngineReads(copy), students);
+                EXPECT_FALSE(HeaderSaysWriteAheadLog(copy));
+                EXPECT_EQ(FilesAt(copy).keys(), QStringList{copy});
+                break;
+            case Leftover::AnotherDatabasesJournal:
+                EXPECT_STREQ(stateName(read.state), "JournalNotFitting");
+                break;
+            case Leftover::AnotherCopysLog:
+                EXPECT_STREQ(stateName(read.state), "StrayWriteAheadLog");
+                EXPECT_EQ(FilesAt(copy).keys(), QStringList{copy});
+                break;
+        }
+    }
+}
+
+// The file the program opens to work in: its own journal played back as ever; another
+// database's journal played on a copy of the pair first and, leaving no whole database
+// there, never into the file (file and journal as found, no copy left); another copy's
+// write-ahead log beside a file that keeps none set aside under the name told, with its
+// index, before the engine opens the file.
+TEST(DatabaseProbe, AJournalOrLogThatIsNotTheFilesOwnNeverGoesIntoIt) {
+    for (const LeftoverRow& row : Leftovers()) {
+        SCOPED_TRACE(row.name);
+        const QString file = caseDatabase(row.name);
+        const qint64 students = LeaveBeside(row.leftover, file);
+        const QMap<QString, QByteArray> before = FilesAt(file);
+        const DbFileProbe probe = ProbeDatabaseFile(file, true, DbProbeDepth::Opening);
+        EXPECT_EQ(TemporariesIn(QFileInfo(file).absolutePath()), QStringList());
+        switch (row.leftover) {
+            case Leftover::OwnJournal:
+            case Leftover::OwnWriteAheadLog:
+                EXPECT_STREQ(stateName(probe.state), "Sound") << probe.detail.toStdString();
+                EXPECT_EQ(probe.logSetAside, QString());
+                EXPECT_EQ(StudentsAsTheEngineReads(file), students);
+                break;
+            case Leftover::AnotherDatabasesJournal:
+                EXPECT_STREQ(stateName(probe.state), "JournalNotFitting");
+                EXPECT_EQ(FilesAt(file), before);
+                break;
+            case Leftover::AnotherCopysLog: {
+                EXPECT_STREQ(stateName(probe.state), "Sound") << probe.detail.toStdString();
+                const QString log = file + QStringLiteral("-wal");
+                const QString index = file + QStringLiteral("-shm");
+                EXPECT_EQ(probe.logFound, log);
+                EXPECT_EQ(probe.logSetAside, log + QStringLiteral(".old"));
+                const QMap<QString, QByteArray> left{{file, before[file]}};
+                EXPECT_EQ(FilesAt(file), left);
+                EXPECT_EQ(FileHash(log + QStringLiteral(".old")), before[log]);
+                EXPECT_EQ(FileHash(index + QStringLiteral(".old")), before[index]);
+                EXPECT_EQ(StudentsAsTheEngineReads(file), students);
+                // A second log found later takes the next name.
+                LeaveBeside(row.leftover, file);
+                EXPECT_EQ(ProbeDatabaseFile(file, true, DbProbeDepth::Opening).logSetAside,
+                          file + QStringLiteral("-wal2.old"));
+                break;
+            }
+        }
+    }
 }
