@@ -29,6 +29,7 @@ set(tessora_gui_suites
   DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys TypedPeriod DirectoryRows WindowRows CellInSight JournalKeypad
+  KeysAfterViewMoves DayCardKeysAfterViewMoves
   WindowManagerWait
   # attendance
   DayCardTest JournalFollowsTest MarkingTest PeriodTest PosInMainWindow PosSampleTest PosWindowTest

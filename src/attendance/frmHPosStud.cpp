@@ -21,6 +21,7 @@
 #include "db/JournalRules.h"
 #include "db/SharedState.h"
 #include "platform/Controls.h"
+#include "platform/FrozenGrid.h"
 #include "platform/Help.h"
 #include "platform/NoTypeAhead.h"
 #include "platform/Prompt.h"
@@ -89,6 +90,8 @@ frmHPosStud::frmHPosStud(QWidget* parent) : QDialog(parent) {
     HF1->setSelectionMode(QAbstractItemView::SingleSelection);
     // The arrows move between the cells; Tab goes on to the card's other controls.
     HF1->setTabKeyNavigation(false);
+    // A key acts on the cell the user sees, wherever the wheel or a resize left the view.
+    KeysActInSight(HF1);
     HF1->horizontalHeader()->hide();
     HF1->verticalHeader()->hide();
     HF1->setMinimumSize(TwipsToPixels(3855, this), TwipsToPixels(3135, this));

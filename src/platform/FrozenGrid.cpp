@@ -1,8 +1,67 @@
 #include "platform/FrozenGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
+
+namespace {
+
+// The property of a view whose keys act in sight.
+constexpr char kKeysActInSight[] = "keysActInSight";
+
+bool ModifierAlone(int key) {
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Watches the keys of the whole program: the application's filters see an event before
+// the filters of the object it goes to, whichever was installed last. The key's shortcut
+// check (a shortcut of the window acting on the cell) comes before the key itself.
+class KeysInSight : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        if (!watched->isWidgetType() || !watched->property(kKeysActInSight).toBool()) return false;
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        if (!view || ModifierAlone(static_cast<QKeyEvent*>(event)->key())) return false;
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid()) view->scrollTo(current);
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeysActInSight(QAbstractItemView* view) {
+    static QPointer<KeysInSight> filter;
+    if (!filter && qApp) {
+        filter = new KeysInSight(qApp);
+        qApp->installEventFilter(filter);
+    }
+    view->setProperty(kKeysActInSight, true);
+}
 
 FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
     : NoTypeAhead<QTableView>(parent), frozenRows_(frozenRows), frozenCols_(frozenCols) {
@@ -27,6 +86,7 @@ FrozenGrid::FrozenGrid(int frozenRows, int frozenCols, QWidget* parent)
     // column stands half under the frozen ones with its header cut.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { snapToColumn(v); });
+    KeysActInSight(this);
     // A wheel over the names or the header rows scrolls the whole grid (an edge the grid
     // does not show has a range of its own, and moves nothing).
     connect(top_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {

@@ -10,11 +10,22 @@
 // that the cell is in sight and not under the fixed rows or columns (a cell of the fixed
 // columns is always in sight sideways, one of the fixed rows up and down; a key that
 // goes there takes the grid back to its start), so that what the next key acts on is the
-// cell the user sees chosen.
+// cell the user sees chosen. The view may move without the cell (the wheel, the scroll
+// bars, a smaller window): every key pressed in the grid then brings its current cell
+// back into sight before the window's own handlers act on it (KeysActInSight).
 
 #include <QTableView>
 
 #include "platform/NoTypeAhead.h"
+
+class QAbstractItemView;
+
+// Every key pressed in the view (but Shift, Ctrl, Alt and the other modifiers alone)
+// first scrolls its current cell into sight, before any handler of the key, the window's
+// event filters among them, acts on that cell: a digit, Space or Delete writes on the cell
+// the user sees, however the wheel, the scroll bars or a resize left the view. The frozen
+// grid does it for itself; a plain view of the journals' cards asks for it.
+void KeysActInSight(QAbstractItemView* view);
 
 class FrozenGrid : public NoTypeAhead<QTableView> {
     Q_OBJECT

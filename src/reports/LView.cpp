@@ -35,6 +35,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/Units.h"
+#include "reports/ChartScale.h"
 #include "reports/ReportWindows.h"
 
 namespace {
@@ -437,6 +438,20 @@ void fitChartLabels(QChartView* view) {
     }
 }
 
+// The value axis over whole values from low to high: its ticks at whole steps from 0,
+// as many as stand apart on the chart's height at the labels' size.
+void fitValueAxis(QChartView* view, QValueAxis* axis, double low, double high) {
+    const QRectF plot = view->chart()->plotArea();
+    const double height = plot.height() > 0 ? plot.height() : view->height() / 2.0;
+    const int labelHeight = std::max(QFontMetrics(axis->labelsFont()).height(), 1);
+    constexpr int kMostSteps = 10;
+    const ChartScale scale =
+        ChartScaleFor(low, high, std::clamp(int(height / (1.5 * labelHeight)), 1, kMostSteps));
+    if (axis->min() != scale.low || axis->max() != scale.high)
+        axis->setRange(scale.low, scale.high);
+    if (axis->tickCount() != scale.ticks) axis->setTickCount(scale.ticks);
+}
+
 }  // namespace
 
 void LView::grafik(int& column) { chart(MSChart2, Lv1, column); }
@@ -481,11 +496,15 @@ void LView::chart(QChartView* view, QTreeWidget* list, int& column) {
     axisX->append(names);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
+    // The values at whole-number ticks, bars standing on 0; the ticks set again as the
+    // chart grows and shrinks under the mouse.
     auto* axisY = new QValueAxis;
-    axisY->setRange(low, high > low ? high : low + 1);
     axisY->setLabelFormat(QStringLiteral("%d"));
+    axisY->setTickType(QValueAxis::TicksFixed);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
+    connect(chart, &QChart::plotAreaChanged, axisY,
+            [view, axisY, low, high] { fitValueAxis(view, axisY, low, high); });
     if (c < list->columnCount()) chart->setTitle(list->headerItem()->text(c));
     chart->legend()->hide();
     // A bar under the mouse names its row and value.
@@ -496,6 +515,7 @@ void LView::chart(QChartView* view, QTreeWidget* list, int& column) {
                              : QString());
     });
     fitChartLabels(view);
+    fitValueAxis(view, axisY, low, high);
 }
 
 // ---- user actions ----

@@ -11,6 +11,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,6 +23,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QValueAxis>
+#include <cmath>
 #include <memory>
 
 #include "app/frmMain.h"
@@ -67,6 +72,84 @@ QStringList bars(const QChartView* view) {
     for (int i = 0; i < set->count(); ++i)
         out << axis->at(i).remove(QChar(0x200B)) + QLatin1Char('=') + QString::number(set->at(i));
     return out;
+}
+
+// What is wrong with the chart as it is drawn, its value axis and its bars; empty when
+// nothing. The labels of the value axis are the texts the chart shows left of the plot,
+// each read against the value at its height; the bars are the rectangles drawn in the set's
+// colour, each measured against its value above a foot of 0.
+QString DrawnChartFault(QChartView* view) {
+    ProcessEvents();  // laid out and drawn as the screen shows it
+    view->grab();
+    QChart* chart = view->chart();
+    auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+    QBarSet* set = series ? series->barSets().value(0) : nullptr;
+    if (!set) return QStringLiteral("no bars");
+    const QRectF plot = chart->plotArea();
+    // A pixel's worth of value.
+    const double pixel = std::abs(chart->mapToValue(plot.topLeft(), series).y() -
+                                  chart->mapToValue(plot.bottomLeft(), series).y()) /
+                         plot.height();
+    QStringList faults;
+    QList<double> labels;
+    for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder)) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        const QRectF at = chart->mapRectFromScene(text->sceneBoundingRect());
+        if (at.right() > plot.left() + 1 || at.center().y() < plot.top() - at.height() ||
+            at.center().y() > plot.bottom() + at.height())
+            continue;
+        bool number = false;
+        const double label = text->toPlainText().toDouble(&number);
+        const double tick = chart->mapToValue(QPointF(plot.left(), at.center().y()), series).y();
+        if (!number || std::abs(label - tick) > 2 * pixel)
+            faults << QStringLiteral("the label \"%1\" stands at %2")
+                          .arg(text->toPlainText())
+                          .arg(tick);
+        labels << label;
+    }
+    std::sort(labels.begin(), labels.end());
+    if (labels.size() < 2) faults << QStringLiteral("%1 value labels").arg(labels.size());
+    for (int i = 1; i < labels.size(); ++i) {
+        const double step = labels.at(i) - labels.at(i - 1);
+        if (step != std::round(step) || step != labels.at(1) - labels.at(0))
+            faults << QStringLiteral("a step of %1 from %2").arg(step).arg(labels.at(i - 1));
+    }
+    double low = 0;
+    for (int i = 0; i < set->count(); ++i) low = std::min(low, set->at(i));
+    if (!labels.isEmpty() && labels.first() != low)
+        faults << QStringLiteral("the foot is labelled %1").arg(labels.first());
+    // The bars, from left to right, each from the foot at 0 to its value.
+    QList<QRectF> bars;
+    for (QGraphicsItem* item : view->scene()->items(Qt::AscendingOrder)) {
+        auto* rect = dynamic_cast<QGraphicsRectItem*>(item);
+        if (!rect || rect->brush().color() != set->color()) continue;
+        // Within the plot (the legend's marker is not), one of no height not shown.
+        QRectF bar = chart->mapRectFromScene(rect->sceneBoundingRect());
+        if (bar.left() < plot.left() - 1 || bar.right() > plot.right() + 1) continue;
+        if (!rect->isVisible()) bar.setTop(bar.bottom());
+        bars << bar;
+    }
+    std::sort(bars.begin(), bars.end(),
+              [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+    if (bars.size() != set->count())
+        return (faults << QStringLiteral("%1 bars drawn of %2").arg(bars.size()).arg(set->count()))
+            .join(QStringLiteral("; "));
+    const double foot = chart->mapToPosition(QPointF(0, 0), series).y();
+    const double perUnit = 1 / pixel;
+    for (int i = 0; i < set->count(); ++i) {
+        const double height = bars.at(i).height();
+        const double expected = std::abs(set->at(i)) * perUnit;
+        const double base = set->at(i) >= 0 ? bars.at(i).bottom() : bars.at(i).top();
+        if (std::abs(height - expected) > 2 || std::abs(base - foot) > 2)
+            faults << QStringLiteral("the bar of %1 is %2 high on %3, not %4 on %5")
+                          .arg(set->at(i))
+                          .arg(height)
+                          .arg(base)
+                          .arg(expected)
+                          .arg(foot);
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
 // A click on the row's name.
@@ -495,5 +578,68 @@ TEST_F(RatingWindowTest, AnEnlargedChartShrinksWhenTheMouseLeavesTheWindow) {
         for (int size : {w->chart1Width(), w->chart2Width()}) EXPECT_EQ(size, 4000);
         for (int size : {w->chart1Height(), w->chart2Height()}) EXPECT_EQ(size, 2000);
         EXPECT_LT(chart->width(), 400);
+    }
+}
+
+// Each chart at both its sizes, charting every column of its list as the rating built it
+// and planted values (ties, halves, a single group, zeros): the value axis reads the values
+// at its ticks, at whole steps from a foot of 0, and each bar rises from 0 to its value.
+TEST_F(RatingWindowTest, TheChartsLabelTheirValuesWhereTheyDrawThem) {
+    LView* w = open();
+    ASSERT_TRUE(w);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->resize(1100, 760);
+    ProcessEvents();
+    struct Chart {
+        const char* name;
+        QChartView* view;
+        QTreeWidget* list;
+        std::function<void(int&)> draw;
+    };
+    const Chart charts[] = {
+        {"specialities", w->MSChart2, w->Lv1, [w](int& c) { w->grafik(c); }},
+        {"groups", w->MSChart1, w->LV2, [w](int& c) { w->grafik2(c); }},
+    };
+    // Values planted in the place column, one per row, the rest of the rows taking the last.
+    const QList<QList<double>> planted = {
+        {1, 1, 1}, {1, 2, 3}, {5, 2.5, 1}, {1.5, 4.5, 3}, {0, 0, 0}, {12, 7, 100}, {4, 3, 5},
+    };
+    for (const bool enlarged : {false, true}) {
+        for (const Chart& chart : charts) {
+            SCOPED_TRACE(std::string(chart.name) + (enlarged ? ", enlarged" : ", small"));
+            moveOver(enlarged ? chart.view->viewport() : w->Lv1->viewport());
+            ProcessEvents();
+            for (int c = 2; c < chart.list->columnCount() && c <= kFinalPlaceColumn; ++c) {
+                SCOPED_TRACE(chart.list->headerItem()->text(c).toStdString());
+                int column = c;
+                chart.draw(column);
+                EXPECT_EQ(DrawnChartFault(chart.view), QString());
+            }
+            for (const QList<double>& values : planted) {
+                SCOPED_TRACE(testing::PrintToString(values));
+                for (int i = 0; i < chart.list->topLevelItemCount(); ++i)
+                    chart.list->topLevelItem(i)->setData(kFinalPlaceColumn, Qt::UserRole,
+                                                         values.value(i, values.last()));
+                int column = kFinalPlaceColumn;
+                chart.draw(column);
+                EXPECT_EQ(DrawnChartFault(chart.view), QString());
+            }
+        }
+    }
+    // A single group: the speciality of one.
+    moveOver(w->Lv1->viewport());
+    clickRow(w->Lv1, 1);
+    ProcessEvents();
+    ASSERT_EQ(bars(w->MSChart1), (QStringList{"Э-11=1"}));
+    for (const bool enlarged : {false, true}) {
+        moveOver(enlarged ? w->MSChart1->viewport() : w->Lv1->viewport());
+        ProcessEvents();
+        for (const double value : {1.0, 2.5, 3.5, 25.0, 0.0}) {
+            SCOPED_TRACE(value);
+            w->LV2->topLevelItem(0)->setData(kFinalPlaceColumn, Qt::UserRole, value);
+            int column = kFinalPlaceColumn;
+            w->grafik2(column);
+            EXPECT_EQ(DrawnChartFault(w->MSChart1), QString());
+        }
     }
 }

@@ -9,10 +9,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "support/TestSupport.h"
 
@@ -69,6 +73,60 @@ void ClickRestoreButton(QMdiSubWindow* sub) {
                                                        QStyle::SC_MdiNormalButton, controls);
     HoverAt(controls, at.center());
     QTest::mouseClick(controls, Qt::LeftButton, {}, at.center());
+    ProcessEvents();
+}
+
+void TurnWheel(QWidget* widget, QPoint at, int notches, Qt::Orientation orientation) {
+    const int step = notches > 0 ? -120 : 120;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        const QPoint angle = orientation == Qt::Vertical ? QPoint(0, step) : QPoint(step, 0);
+        QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+        ProcessEvents();
+    }
+}
+
+namespace {
+
+// Where the style draws a part of the scroll bar.
+QRect ScrollBarPart(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.upsideDown = bar->invertedAppearance();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+}  // namespace
+
+void ClickTrough(QScrollBar* bar, bool back) {
+    const QRect trough =
+        ScrollBarPart(bar, back ? QStyle::SC_ScrollBarSubPage : QStyle::SC_ScrollBarAddPage);
+    ASSERT_FALSE(trough.isEmpty()) << "no trough on that side of the handle";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, trough.center());
+    ProcessEvents();
+}
+
+void DragHandle(QScrollBar* bar, int pixels) {
+    const QPoint from = ScrollBarPart(bar, QStyle::SC_ScrollBarSlider).center();
+    const QPoint by = bar->orientation() == Qt::Vertical ? QPoint(0, pixels) : QPoint(pixels, 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + by * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, from + by);
     ProcessEvents();
 }
 

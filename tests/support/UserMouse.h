@@ -10,6 +10,7 @@ class QAction;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
+class QScrollBar;
 class QTextBrowser;
 class QWidget;
 
@@ -31,6 +32,18 @@ void ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button);
 // A click on the restore button of a maximized child window: where the main window's menu
 // bar took its buttons, there; otherwise on its caption.
 void ClickRestoreButton(QMdiSubWindow* sub);
+
+// Notches of the mouse wheel turned over a point of a widget, one event each as a wheel
+// sends them (120 eighths of a degree): down, or to the right sideways (a tilted wheel),
+// for a positive count.
+void TurnWheel(QWidget* widget, QPoint at, int notches, Qt::Orientation orientation = Qt::Vertical);
+
+// A click in the scroll bar's trough past its handle (before it when `back`), where the
+// style draws the trough.
+void ClickTrough(QScrollBar* bar, bool back = false);
+
+// The scroll bar's handle dragged by the mouse by `pixels` along the bar.
+void DragHandle(QScrollBar* bar, int pixels);
 
 // A click on the first link of the page that leads to href; false: the page has none.
 bool ClickLink(QTextBrowser* browser, const QString& href);
