@@ -12,6 +12,7 @@
 #include "db/SharedState.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
+#include "import/ImportText.h"
 #include "platform/Numbers.h"
 #include "record_editor/CardFields.h"
 
@@ -378,9 +379,11 @@ private:
         if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) && !isNull(in) &&
             in.typeId() != QMetaType::QDate && in.typeId() != QMetaType::QDateTime &&
             in.typeId() != QMetaType::Bool) {
-            value = TrimmedText(in.toString());
+            // A note keeps its lines; any other text is one line, as the card shows it.
+            const bool note = IsNoteField(QLatin1String(field));
+            value = SourceText(in.toString(), note);
             // The texts the record card would refuse to save are refused here too.
-            if (HasUnsafeCharacter(value.toString()))
+            if (HasUnsafeSourceCharacter(value.toString(), note))
                 return fail(
                     kErrConstraint,
                     fieldAt(table, field) + QStringLiteral(" содержит управляющий символ или знак "

@@ -347,6 +347,22 @@ const SourceText kSourceTexts[] = {
     {"SPPRED", "IDD", "MEMO"},  {"SPNAGR", "IDN", "MEMO"},
 };
 
+// The natural keys of the merge: the names it finds rows by.
+const QList<SourceText> kNameKeys = {{"SPOTD", "IDO", "SOKR"},   {"SPOTD", "IDO", "NAIM"},
+                                     {"SPPREP", "IDP", "FAMIO"}, {"SPTIPZ", "IDZ", "NAIM"},
+                                     {"SPGRUP", "IDG", "NAIM"},  {"SPPRED", "IDD", "NAIM"}};
+
+// The schedule with every text of the source set, notes included.
+QString MakeSourceWithNotes() {
+    return MakeSource({
+        QStringLiteral("UPDATE SPPREP SET MEMO = 'каб. ' || IDP"),
+        QStringLiteral("UPDATE SPTIPZ SET MEMO = 'лк'"),
+        QStringLiteral("UPDATE SPGRUP SET MEMO = 'староста ' || IDG"),
+        QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
+        QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
+    });
+}
+
 // The source's tables read, each text of the fields given changed by `change`.
 std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
                                              const QList<SourceText>& fields,
@@ -380,14 +396,7 @@ std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
 // with a character no stored text may hold inside it, blanks at its ends or not, stops
 // the merge.
 TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
-    // Every text of the source set, notes included.
-    const QString path = MakeSource({
-        QStringLiteral("UPDATE SPPREP SET MEMO = 'каб. ' || IDP"),
-        QStringLiteral("UPDATE SPTIPZ SET MEMO = 'лк'"),
-        QStringLiteral("UPDATE SPGRUP SET MEMO = 'староста ' || IDG"),
-        QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
-        QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
-    });
+    const QString path = MakeSourceWithNotes();
     const QDate from(2026, 2, 1), to(2026, 2, 28);
     DbError err;
     const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
@@ -482,6 +491,55 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     }
 }
 
+// Every text the merge writes, by its kind, with a line break of each kind inside it (LF,
+// CR LF, CR): a note (a MEMO field) is stored with its lines as the source holds them,
+// every other text has the break joined into one blank, as a one-line box joins it; the
+// merge is refused for none of them.
+TEST_F(LessonsTest, ANoteKeepsItsLineBreaksAndEveryOtherTextIsOneLine) {
+    const QString path = MakeSourceWithNotes();
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    const std::pair<const char*, QString> breaks[] = {{"LF", QStringLiteral("\n")},
+                                                      {"CR LF", QStringLiteral("\r\n")},
+                                                      {"CR", QStringLiteral("\r")}};
+    for (const SourceText& f : kSourceTexts) {
+        const QString field = QString::fromLatin1(f.field);
+        const bool note = field == QLatin1String("MEMO");
+        for (const auto& [name, lineBreak] : breaks) {
+            SCOPED_TRACE(std::string(f.table) + "." + f.field + " " + name);
+            QString before, sent;
+            const std::unique_ptr<LessonsSource> broken = ChangedSource(
+                *plain, {f},
+                [&](const QString& t) {
+                    before = t;
+                    sent = t.left(1) + lineBreak + t.mid(1);
+                    return sent;
+                },
+                true);
+            ASSERT_FALSE(sent.isEmpty());
+            QStringList expected;
+            {
+                // The plain source's rows, the text changed as it is to be stored.
+                Transaction empty(gDatabase.get());
+                ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+                QString stored = sent;
+                if (!note) stored.replace(lineBreak, QStringLiteral(" "));
+                Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                         .arg(QString::fromLatin1(f.table), field),
+                     {stored, before});
+                expected = merged();
+            }
+            Transaction empty(gDatabase.get());
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *broken, from, to);
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 4);
+            EXPECT_EQ(merged(), expected);
+        }
+    }
+}
+
 // A source whose names carry another kind of blank or a character that shows nothing
 // between their letters (the teacher 'П\u200Bетров П.П.', or 'Петров\u00A0П.П.' with a
 // no-break space for the blank) meets the rows stored under the plain names: merged over them it
@@ -493,10 +551,7 @@ TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
     DbError err;
     const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
     ASSERT_TRUE(plain) << err.description.toStdString();
-    // The natural keys of the merge: the names it finds rows by.
-    const QList<SourceText> names = {{"SPOTD", "IDO", "SOKR"},   {"SPOTD", "IDO", "NAIM"},
-                                     {"SPPREP", "IDP", "FAMIO"}, {"SPTIPZ", "IDZ", "NAIM"},
-                                     {"SPGRUP", "IDG", "NAIM"},  {"SPPRED", "IDD", "NAIM"}};
+    const QList<SourceText>& names = kNameKeys;
     QStringList expected;
     {
         Transaction empty(gDatabase.get());
@@ -552,6 +607,42 @@ TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
             EXPECT_EQ(r.lessonsAdded, 0);
             EXPECT_EQ(merged(), carriedRows);
         }
+    }
+}
+
+// Every character that shows nothing of its own, not a sample: every White_Space
+// character and Hangul filler in place of the names' blanks, every other
+// Default_Ignorable_Code_Point between their letters, each at their ends too. Merged over
+// the rows a plain source stored, no name makes a twin: no directory row or load is added
+// and the lessons go to the stored teachers, groups and subjects. (A character that
+// changes the direction of writing is not stored either: the name found is the stored one.)
+TEST_F(LessonsTest, NoUnseenCharacterMakesATwinOfANameSweep) {
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    const QList<SourceText>& names = kNameKeys;
+    Transaction stored(gDatabase.get());
+    ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+    const QStringList expected = merged();
+    Exec(QStringLiteral("DELETE FROM UROKI"));
+    // Each merge takes the next characters, one for each name of the source.
+    const QList<TextInside>& all = UnseenCharacters();
+    qsizetype next = 0;
+    while (next < all.size()) {
+        const qsizetype first = next;
+        const std::unique_ptr<LessonsSource> carried =
+            ChangedSource(*plain, names, [&](const QString& t) {
+                return next < all.size() ? WithInside(all.at(next++), t) : t;
+            });
+        QStringList carriedBy;
+        for (qsizetype i = first; i < next; ++i) carriedBy << QString::fromLatin1(all.at(i).name);
+        SCOPED_TRACE(carriedBy.join(QLatin1Char(' ')).toStdString());
+        Transaction undo(gDatabase.get());
+        const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
+        ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+        EXPECT_EQ(r.lessonsAdded, 4);
+        EXPECT_EQ(merged(), expected);
     }
 }
 
