@@ -1457,6 +1457,77 @@ TEST_F(LessonsTest, ALoadsDatesAreReadAsALessonsAre) {
               QStringList{QStringLiteral("2026-02-09|4")});
 }
 
+// Every form of the two families of written dates, generated from their parts: a day
+// and a month of one digit or two, a time or none with an hour of one digit or two and
+// seconds or none; in the ISO family also "T" or a blank before the time, a fraction of
+// the second and a zone (one that moves the day in UTC too). Each is read as the day
+// written and imported; a date written with slashes, whose order is not certain, is not.
+TEST_F(LessonsTest, EveryFormOfBothDateFamiliesIsReadAsTheDayWritten) {
+    struct Form {
+        QString text;
+        QString day;  // as stored; empty: not read
+    };
+    QList<Form> forms;
+    const QStringList hours = {QStringLiteral("8"), QStringLiteral("08"), QStringLiteral("23")};
+    for (const int day : {3, 17}) {
+        const QString stored = QStringLiteral("2026-02-%1").arg(day, 2, 10, QLatin1Char('0'));
+        QStringList days = {QString::number(day)};
+        if (day < 10) days << QStringLiteral("0%1").arg(day);
+        for (const QString& d : days) {
+            for (const QString& m : {QStringLiteral("2"), QStringLiteral("02")}) {
+                const QString iso = QStringLiteral("2026-%1-%2").arg(m, d);
+                forms.append({iso, stored});
+                for (const QString& mark : {QStringLiteral("T"), QStringLiteral(" ")})
+                    for (const QString& h : hours)
+                        for (const QString& seconds :
+                             {QString(), QStringLiteral(":05"), QStringLiteral(":05.5"),
+                              QStringLiteral(":05,123456")})
+                            for (const QString& zone :
+                                 {QString(), QStringLiteral("Z"), QStringLiteral("+03:00"),
+                                  QStringLiteral("-0500"), QStringLiteral("+03")})
+                                forms.append(
+                                    {iso + mark + h + QStringLiteral(":30") + seconds + zone,
+                                     stored});
+                for (const QString& year : {QStringLiteral("2026"), QStringLiteral("26")}) {
+                    const QString dotted = d + QLatin1Char('.') + m + QLatin1Char('.') + year;
+                    forms.append({dotted, stored});
+                    for (const QString& h : hours)
+                        for (const QString& seconds : {QString(), QStringLiteral(":05")})
+                            forms.append(
+                                {dotted + QLatin1Char(' ') + h + QStringLiteral(":30") + seconds,
+                                 stored});
+                }
+            }
+        }
+    }
+    for (const char* slashed : {"3/2/2026", "03/02/2026", "2026/02/03", "2026/2/3 8:30",
+                                "2/3/2026 08:30:00", "17/02/2026"})
+        forms.append({QString::fromLatin1(slashed), QString()});
+    QStringList sql;
+    QStringList expected;
+    for (int k = 0; k < forms.size(); ++k) {
+        sql << QStringLiteral(
+                   "INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                   "('%1', %2, 3, 7, 2, 10, 0)")
+                   .arg(forms.at(k).text)
+                   .arg(1000 + k);
+        if (!forms.at(k).day.isEmpty())
+            expected << QStringLiteral("%1|%2").arg(1000 + k).arg(forms.at(k).day);
+    }
+    const LessonsMergeResult r = merge(MakeSource(sql));
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(r.lessonsAdded, 4 + expected.size());
+    const QStringList got =
+        rows(QStringLiteral("SELECT UR, DAT FROM UROKI WHERE UR >= 1000 ORDER BY UR"));
+    QStringList wrong;  // the forms not read as the day written, or read though unreadable
+    for (int k = 0; k < forms.size(); ++k) {
+        const QString lesson = QStringLiteral("%1|%2").arg(1000 + k).arg(forms.at(k).day);
+        if (got.contains(lesson) == forms.at(k).day.isEmpty()) wrong << forms.at(k).text;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(LessonsWindowTest, EveryDateIsReadOrToldBeforeOkAndAnUnreadOneIsNeverImported) {
     const struct {
         const char* value;
