@@ -121,6 +121,9 @@ bool isHangulFiller(char32_t c) { return c == 0x115F || c == 0x1160 || c == 0x31
 InName inName(char32_t c) {
     if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20 ? InName::Blank : InName::Shown;
     if (c >= 0x0400 && c <= 0x04FF) return InName::Shown;
+    // A mark of the direction of writing reorders what the reader sees: it is no part of a
+    // name at all (what stores a name refuses it), and a name holding one meets no other.
+    if (changesDirection(c)) return InName::Shown;
     if (isHangulFiller(c) || u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))
         return InName::Blank;
     return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? InName::Nothing

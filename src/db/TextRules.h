@@ -33,7 +33,9 @@ QString TrimmedText(const QString& text);
 // other Default_Ignorable_Code_Point (the zero-width space, the joiners, the word joiner,
 // the soft hyphen, the combining grapheme joiner, the variation selectors, the tags...)
 // counts as nothing, but where it makes a pictograph another one (a flag's tags, the
-// joiners of a family); the blanks that then stand at an end go; letter case does not
+// joiners of a family) and but a mark of the direction of writing, which no stored text
+// may hold and which the key keeps (a name holding one meets no other, so that what
+// would store it refuses it); the blanks that then stand at an end go; letter case does not
 // count. Letters that merely look alike (a Cyrillic and a Latin one) stay apart. Names
 // whose keys are equal are one name to the record card's checks and to both imports; the
 // text stored keeps what was typed or read.

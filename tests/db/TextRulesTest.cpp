@@ -209,6 +209,12 @@ TEST(TextRules, NamesMeetByOneKeyWhateverUnseenCharactersTheyCarry) {
             SCOPED_TRACE(name.toStdString());
             const QString carried = WithInside(inside, name);
             EXPECT_NE(carried, name);
+            // A mark of the direction of writing inside a name is no part of it: the
+            // name meets no other, and what would store it refuses it.
+            if (ChangesDirection(inside)) {
+                EXPECT_NE(NameKey(carried), NameKey(name));
+                continue;
+            }
             EXPECT_EQ(NameKey(carried), NameKey(name));
             EXPECT_EQ(NameKey(carried.toUpper()), NameKey(name));
         }

@@ -287,17 +287,18 @@ TEST_F(LessonsTest, TextsTheCardWouldRefuseStopTheMergeAndStoreNothing) {
         {"a lesson type's note with a line separator",
          QStringLiteral("UPDATE SPTIPZ SET MEMO = 'Лек' || char(8232) || 'ция' WHERE IDZ = 1"),
          QStringLiteral("В таблице SPTIPZ источника у записи IDZ 1 «Лекция» поле MEMO")},
-        {"a group with a tab",
+        {"a group with an escape character",
          QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (52, 5, 1, 'Р' || "
-                        "char(9) || '11')"),
-         QStringLiteral("В таблице SPGRUP источника у записи IDG 52 «Р<U+0009>11» поле NAIM")},
+                        "char(27) || '11')"),
+         QStringLiteral("В таблице SPGRUP источника у записи IDG 52 «Р<U+001B>11» поле NAIM")},
         {"a subject with U+0007",
          QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (51, 'ОП.05', 'Хим' || "
                         "char(7) || 'ия')"),
          QStringLiteral("В таблице SPPRED источника у записи IDD 51 «Хим<U+0007>ия» поле NAIM")},
-        {"a subject's note with a line feed",
+        // A note keeps its line breaks, but a tab is no line break.
+        {"a subject's note with a tab",
          QStringLiteral(
-             "UPDATE SPPRED SET MEMO = 'Высшая' || char(10) || 'математика' WHERE IDD = 2"),
+             "UPDATE SPPRED SET MEMO = 'Высшая' || char(9) || 'математика' WHERE IDD = 2"),
          QStringLiteral("В таблице SPPRED источника у записи IDD 2 «Математика» поле MEMO")},
         {"a load's note with a right-to-left mark",
          QStringLiteral("UPDATE SPNAGR SET MEMO = 'по' || char(8207) || 'ток' WHERE IDN = 10"),
@@ -614,8 +615,8 @@ TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
 // character and Hangul filler in place of the names' blanks, every other
 // Default_Ignorable_Code_Point between their letters, each at their ends too. Merged over
 // the rows a plain source stored, no name makes a twin: no directory row or load is added
-// and the lessons go to the stored teachers, groups and subjects. (A character that
-// changes the direction of writing is not stored either: the name found is the stored one.)
+// and the lessons go to the stored teachers, groups and subjects. A character that
+// changes the direction of writing stops the merge, and nothing is stored.
 TEST_F(LessonsTest, NoUnseenCharacterMakesATwinOfANameSweep) {
     const QDate from(2026, 2, 1), to(2026, 2, 28);
     DbError err;
@@ -626,23 +627,36 @@ TEST_F(LessonsTest, NoUnseenCharacterMakesATwinOfANameSweep) {
     ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
     const QStringList expected = merged();
     Exec(QStringLiteral("DELETE FROM UROKI"));
-    // Each merge takes the next characters, one for each name of the source.
-    const QList<TextInside>& all = UnseenCharacters();
-    qsizetype next = 0;
-    while (next < all.size()) {
-        const qsizetype first = next;
-        const std::unique_ptr<LessonsSource> carried =
-            ChangedSource(*plain, names, [&](const QString& t) {
-                return next < all.size() ? WithInside(all.at(next++), t) : t;
-            });
-        QStringList carriedBy;
-        for (qsizetype i = first; i < next; ++i) carriedBy << QString::fromLatin1(all.at(i).name);
-        SCOPED_TRACE(carriedBy.join(QLatin1Char(' ')).toStdString());
-        Transaction undo(gDatabase.get());
-        const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
-        ASSERT_TRUE(r.ok) << r.error.description.toStdString();
-        EXPECT_EQ(r.lessonsAdded, 4);
-        EXPECT_EQ(merged(), expected);
+    const QStringList withoutLessons = merged();
+    // Each merge takes the next characters, one for each name of the source; those that
+    // change the direction of writing go by themselves.
+    for (const bool direction : {false, true}) {
+        QList<TextInside> all;
+        for (const TextInside& inside : UnseenCharacters())
+            if (ChangesDirection(inside) == direction) all << inside;
+        ASSERT_FALSE(all.isEmpty());
+        qsizetype next = 0;
+        while (next < all.size()) {
+            const qsizetype first = next;
+            const std::unique_ptr<LessonsSource> carried =
+                ChangedSource(*plain, names, [&](const QString& t) {
+                    return next < all.size() ? WithInside(all.at(next++), t) : t;
+                });
+            QStringList carriedBy;
+            for (qsizetype i = first; i < next; ++i)
+                carriedBy << QString::fromLatin1(all.at(i).name);
+            SCOPED_TRACE(carriedBy.join(QLatin1Char(' ')).toStdString());
+            Transaction undo(gDatabase.get());
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
+            if (direction) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(merged(), withoutLessons);
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 4);
+            EXPECT_EQ(merged(), expected);
+        }
     }
 }
 
