@@ -4,7 +4,7 @@
 # asks so for clang and its libFuzzer runtime).
 set -e
 PACKAGES="cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev libgl-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libsqlite3-dev libssl-dev libcurl4-openssl-dev libquazip1-qt6-dev \
+qt6-base-dev libgl-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libsqlite3-dev libssl-dev libcurl4-openssl-dev libquazip1-qt6-dev libicu-dev \
 qtkeychain-qt6-dev libfreexl-dev mdbtools-dev libxlsxwriter-dev clang-format poppler-utils strace git fonts-dejavu-core \
 desktop-file-utils appstream dpkg-dev dbus-daemon groff-base xvfb libxcb1-dev $*"
 missing=""

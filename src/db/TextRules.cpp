@@ -1,5 +1,7 @@
 #include "db/TextRules.h"
 
+#include <unicode/uchar.h>
+
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
@@ -30,11 +32,10 @@ char32_t characterAt(const QString& text, qsizetype i, qsizetype* length, bool* 
     return c;
 }
 
-// Unicode's White_Space property.
+// Unicode's White_Space property, as the character tables of ICU carry it.
 bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
 }
 
 // The signs that stand before the digits they span (Unicode's
@@ -106,14 +107,34 @@ qsizetype visibleEnd(QStringView text) {
     return 0;
 }
 
-// The characters that show nothing between letters: the zero-width space, the joiners,
-// the word joiner and the invisible operators after it, the soft hyphen, the Mongolian
-// vowel separator and the zero-width no-break space. All of them stand in the first
-// plane, as every blank does. (A mark of the direction of writing is no part of a name
-// at all: what stores or changes a name refuses it.)
-bool nothingBetweenLetters(char16_t c) {
-    return c == 0x00AD || c == 0x180E || (c >= 0x200B && c <= 0x200D) ||
-           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+// What a character is to the key of a name.
+enum class InName { Shown, Blank, Nothing };
+
+// The Hangul fillers: letters by their category, blanks to the reader.
+bool isHangulFiller(char32_t c) { return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0; }
+
+// Every White_Space character and each Hangul filler is a blank; every other
+// Default_Ignorable_Code_Point (the zero-width space, the joiners, the soft hyphen, the
+// combining grapheme joiner, the variation selectors, the tags, the invisible operators
+// and the code points kept for more of them) is nothing. The letters of the alphabets the
+// program's names are written in are read without asking the tables.
+InName inName(char32_t c) {
+    if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20 ? InName::Blank : InName::Shown;
+    if (c >= 0x0400 && c <= 0x04FF) return InName::Shown;
+    // A mark of the direction of writing reorders what the reader sees: it is no part of a
+    // name at all (what stores a name refuses it), and a name holding one meets no other.
+    if (changesDirection(c)) return InName::Shown;
+    if (isHangulFiller(c) || u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE))
+        return InName::Blank;
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ? InName::Nothing
+                                                                               : InName::Shown;
+}
+
+// A pictograph (or the skin tone after one), which the joiners, selectors and tags after
+// it make another one (a flag of the black flag, a family of three persons): these stay
+// in the key with it.
+bool startsSymbol(char32_t c) {
+    return QChar::category(c) == QChar::Symbol_Other || (c >= 0x1F3FB && c <= 0x1F3FF);
 }
 
 }  // namespace
@@ -131,21 +152,43 @@ QString TrimmedText(const QString& text) {
 
 QString NameKey(const QString& text) {
     const QString trimmed = TrimmedText(text);
-    qsizetype plain = 0;
+    const QStringView view(trimmed);
+    qsizetype plain = 0, n = 0;
     while (plain < trimmed.size()) {
-        const char16_t c = trimmed.at(plain).unicode();
-        if ((c != u' ' && isWhiteSpace(c)) || nothingBetweenLetters(c)) break;
-        ++plain;
+        const char32_t c = codeAt(view, plain, &n);
+        if (c != u' ' && inName(c) != InName::Shown) break;
+        plain += n;
     }
     if (plain == trimmed.size()) return trimmed.toCaseFolded();
     QString key = trimmed.left(plain);
     key.reserve(trimmed.size());
-    for (qsizetype i = plain; i < trimmed.size(); ++i) {
-        const char16_t c = trimmed.at(i).unicode();
-        if (nothingBetweenLetters(c)) continue;
-        key += isWhiteSpace(c) ? QChar(u' ') : QChar(c);
+    bool symbol = false;  // the last character shown is a pictograph
+    for (qsizetype i = 0; i < plain; i += n) symbol = startsSymbol(codeAt(view, i, &n));
+    for (qsizetype i = plain; i < trimmed.size(); i += n) {
+        const char32_t c = codeAt(view, i, &n);
+        switch (inName(c)) {
+            case InName::Blank:
+                // A carriage return with its line feed is one break, as a one-line box
+                // joins it into one blank.
+                if (c == u'\r' && i + 1 < trimmed.size() && trimmed.at(i + 1) == u'\n') ++n;
+                key += QChar(u' ');
+                symbol = false;
+                break;
+            case InName::Nothing:
+                if (symbol) key += view.mid(i, n);
+                break;
+            case InName::Shown:
+                key += view.mid(i, n);
+                symbol = startsSymbol(c);
+                break;
+        }
     }
-    return key.toCaseFolded();
+    // What stood at an end beside a character that is nothing or a filler is a blank
+    // there, and goes as the trim takes the blanks.
+    qsizetype start = 0, end = key.size();
+    while (start < end && key.at(start) == u' ') ++start;
+    while (end > start && key.at(end - 1) == u' ') --end;
+    return QStringView(key).mid(start, end - start).toString().toCaseFolded();
 }
 
 bool HasUnsafeCharacter(const QString& text) {

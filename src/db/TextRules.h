@@ -26,12 +26,19 @@
 QString TrimmedText(const QString& text);
 
 // The key by which the program finds a name it stores (a teacher, a group, a subject, a
-// speciality...): the trimmed text (TrimmedText) in which every kind of blank (a no-break,
-// narrow or figure space...) counts as the blank, the characters that show nothing
-// between letters (the zero-width space, the joiners, the word joiner, the soft hyphen,
-// the zero-width no-break space) count as nothing, and letter case does not count. Names whose keys
-// are equal are one name to the record card's checks and to both imports; the text stored keeps
-// what was typed or read.
+// speciality...): the trimmed text (TrimmedText) read by the character properties of
+// Unicode, as the tables of ICU carry them. Every White_Space character (a no-break,
+// narrow or figure space, a tab, a line break: a carriage return with its line feed is
+// one) and each Hangul filler (U+115F, U+1160, U+3164, U+FFA0) counts as the blank; every
+// other Default_Ignorable_Code_Point (the zero-width space, the joiners, the word joiner,
+// the soft hyphen, the combining grapheme joiner, the variation selectors, the tags...)
+// counts as nothing, but where it makes a pictograph another one (a flag's tags, the
+// joiners of a family) and but a mark of the direction of writing, which no stored text
+// may hold and which the key keeps (a name holding one meets no other, so that what
+// would store it refuses it); the blanks that then stand at an end go; letter case does not
+// count. Letters that merely look alike (a Cyrillic and a Latin one) stay apart. Names
+// whose keys are equal are one name to the record card's checks and to both imports; the
+// text stored keeps what was typed or read.
 QString NameKey(const QString& text);
 
 // Whether a text holds a character no stored text may hold: a control character (tab,

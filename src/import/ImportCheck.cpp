@@ -5,6 +5,7 @@
 
 #include "db/SharedState.h"
 #include "import/ImportMemory.h"
+#include "import/ImportText.h"
 
 namespace {
 
@@ -73,13 +74,13 @@ public:
         unsafeColumns_.clear();
         for (int i = 0; i < config_.columns.size(); ++i) {
             const ImportColumnRule& rule = config_.columns.at(i);
-            const QString raw = texts.value(i);
-            const QString t = TrimmedText(raw);
+            const bool note = IsNoteField(rule.FieldName);
+            const QString t = SourceText(texts.value(i), note);
             if (t.isEmpty()) {
                 if (rule.CheckLevel > 0) good = false;
                 continue;
             }
-            if (HasUnsafeCharacter(t)) {
+            if (HasUnsafeSourceCharacter(t, note)) {
                 good = false;
                 unsafeColumns_ << i;
                 continue;
@@ -242,8 +243,8 @@ private:
     }
 
     bool holidayGood(const QStringList& texts) {
-        const QString dayText = TrimmedText(texts.value(0));
-        const QString monthName = TrimmedText(texts.value(1));
+        const QString dayText = SourceText(texts.value(0), false);
+        const QString monthName = SourceText(texts.value(1), false);
         bool found = false;
         const int month = monthName.isEmpty()
                               ? 0
@@ -268,12 +269,13 @@ private:
             rule.LookupTable.compare(QLatin1String("SPOTD"), Qt::CaseInsensitive) == 0;
         QString key;
         if (speciality) {
-            // "code name": the code before the first blank (of any kind), the name after
-            // it; without a blank the whole text is the name and the code is empty.
-            const auto at = std::find_if(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); });
-            const int blank = at == t.cend() ? -1 : int(at - t.cbegin());
-            const QString code = blank >= 0 ? t.left(blank) : QString();
-            const QString name = blank >= 0 ? t.mid(blank + 1) : t;
+            // "code name": the code before the first blank (of any kind the name key
+            // counts as one), the name after it; without a blank the whole text is the
+            // name and the code is empty.
+            const QString whole = textKey(t);
+            const qsizetype blank = whole.indexOf(QLatin1Char(' '));
+            const QString code = blank >= 0 ? whole.left(blank) : QString();
+            const QString name = blank >= 0 ? whole.mid(blank + 1) : whole;
             key = lookupKey(name, code);
         } else {
             key = lookupKey(t);

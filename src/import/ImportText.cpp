@@ -5,6 +5,25 @@
 #include <QStringDecoder>
 #include <cerrno>
 
+#include "db/TextRules.h"
+#include "platform/Controls.h"
+
+bool IsNoteField(const QString& field) {
+    return field.compare(QLatin1String("MEMO"), Qt::CaseInsensitive) == 0;
+}
+
+QString SourceText(const QString& text, bool note) {
+    return TrimmedText(note ? text : JoinedLine(text));
+}
+
+bool HasUnsafeSourceCharacter(const QString& text, bool note) {
+    if (!note || (!text.contains(u'\r') && !text.contains(u'\n'))) return HasUnsafeCharacter(text);
+    QString lines = text;
+    lines.remove(u'\r');
+    lines.remove(u'\n');
+    return HasUnsafeCharacter(lines);
+}
+
 QString DecodeImportText(const QByteArray& bytes) {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);

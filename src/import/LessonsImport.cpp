@@ -12,6 +12,7 @@
 #include "db/SharedState.h"
 #include "db/TextRules.h"
 #include "import/ImportMemory.h"
+#include "import/ImportText.h"
 #include "platform/Numbers.h"
 #include "record_editor/CardFields.h"
 
@@ -81,66 +82,105 @@ QDate dateOf(const QVariant& v) {
     return ok ? dt.date() : QDate();
 }
 
-// A calendar date as ISO 8601 writes it, YYYY-MM-DD, alone or followed (after "T" or a
-// blank) by a time of day hh:mm[:ss[.fraction]] and a zone (Z, ±hh[:mm]) or none: the
-// date as written, whatever the zone.
-QDate isoCalendarDate(const QString& s) {
-    if (s.size() < 10 || s.at(4) != u'-' || s.at(7) != u'-') return {};
-    const int year = DigitsAt(s, 0, 4), month = DigitsAt(s, 5, 2), day = DigitsAt(s, 8, 2);
-    const QDate date(year, month, day);
-    if (year < 1 || month < 0 || day < 0 || !date.isValid()) return {};
-    const qsizetype n = s.size();
-    if (n == 10) return date;
-    const char16_t mark = s.at(10).unicode();
-    if (mark != u'T' && mark != u't' && mark != u' ') return {};
-    qsizetype i = 11;
-    const int hours = DigitsAt(s, i, 2), minutes = DigitsAt(s, i + 3, 2);
-    if (hours < 0 || hours > 23 || s.size() <= i + 2 || s.at(i + 2) != u':' || minutes < 0 ||
-        minutes > 59)
-        return {};
-    i += 5;
-    if (i < n && s.at(i) == u':') {
-        const int seconds = DigitsAt(s, i + 1, 2);
-        if (seconds < 0 || seconds > 59) return {};
-        i += 3;
-        if (i < n && (s.at(i) == u'.' || s.at(i) == u',')) {
-            const qsizetype first = ++i;
-            while (i < n && s.at(i).isDigit() && s.at(i).unicode() < 128) ++i;
-            if (i == first) return {};
-        }
+// The number written at *i by `least` to `most` digits (0 to 9, nothing else), *i moved
+// past them; -1 when fewer stand there.
+int digitsFrom(const QString& s, qsizetype* i, int least, int most) {
+    int value = 0, count = 0;
+    for (; count < most && *i + count < s.size(); ++count) {
+        const char16_t c = s.at(*i + count).unicode();
+        if (c < u'0' || c > u'9') break;
+        value = value * 10 + (c - u'0');
     }
-    if (i == n) return date;
-    const char16_t zone = s.at(i).unicode();
-    if (zone == u'Z' || zone == u'z') return i + 1 == n ? date : QDate();
-    if (zone != u'+' && zone != u'-') return {};
-    const int zoneHours = DigitsAt(s, i + 1, 2);
-    if (zoneHours < 0 || zoneHours > 23) return {};
-    i += 3;
-    if (i == n) return date;
-    if (s.at(i) == u':') ++i;
-    const int zoneMinutes = DigitsAt(s, i, 2);
-    return zoneMinutes >= 0 && zoneMinutes <= 59 && i + 2 == n ? date : QDate();
+    if (count < least) return -1;
+    *i += count;
+    return value;
 }
 
-// The date of a lesson or a teaching load of the source: a date the file holds as one, an ISO 8601
-// calendar date with or without its time and zone, or a date as this program reads a typed one
-// ("15.03.2023"). A number is no date: what it counts (days since some origin, seconds)
-// the file does not say. Invalid when the value cannot be read.
+// Whether the character at i is `mark`.
+bool markAt(const QString& s, qsizetype i, char16_t mark) {
+    return i < s.size() && s.at(i).unicode() == mark;
+}
+
+// A time of day from i to the text's end: h[h]:mm, then :ss; in the ISO form also a
+// fraction of the second (after "." or ",") and a zone (Z, ±hh[[:]mm]).
+bool timeToEnd(const QString& s, qsizetype i, bool iso) {
+    const qsizetype n = s.size();
+    const int hours = digitsFrom(s, &i, 1, 2);
+    if (hours < 0 || hours > 23 || !markAt(s, i, u':')) return false;
+    ++i;
+    const int minutes = digitsFrom(s, &i, 2, 2);
+    if (minutes < 0 || minutes > 59) return false;
+    if (markAt(s, i, u':')) {
+        ++i;
+        const int seconds = digitsFrom(s, &i, 2, 2);
+        if (seconds < 0 || seconds > 59) return false;
+        if (iso && (markAt(s, i, u'.') || markAt(s, i, u','))) {
+            const qsizetype first = ++i;
+            while (i < n && s.at(i) >= u'0' && s.at(i) <= u'9') ++i;
+            if (i == first) return false;
+        }
+    }
+    if (i == n) return true;
+    if (!iso) return false;
+    const char16_t zone = s.at(i).unicode();
+    if (zone == u'Z' || zone == u'z') return i + 1 == n;
+    if (zone != u'+' && zone != u'-') return false;
+    ++i;
+    const int zoneHours = digitsFrom(s, &i, 2, 2);
+    if (zoneHours < 0 || zoneHours > 23) return false;
+    if (i == n) return true;
+    if (markAt(s, i, u':')) ++i;
+    const int zoneMinutes = digitsFrom(s, &i, 2, 2);
+    return zoneMinutes >= 0 && zoneMinutes <= 59 && i == n;
+}
+
+// A calendar date in one of the two families of forms a file writes a date in, with or
+// without a time of day after it: the ISO 8601 one, yyyy-m[m]-d[d], the time after "T" or
+// a blank, with seconds, their fraction and a zone or without; and the day-first one
+// written with points, d[d].m[m].yyyy (or .yy, read as the program reads a typed year of
+// two digits), the time after a blank, with seconds or without. The day is the one
+// written, whatever the zone. A form whose order is not certain (with slashes) is none.
+QDate writtenDate(const QString& s) {
+    qsizetype i = 0;
+    const bool iso = s.size() > 4 && s.at(4) == u'-';
+    int year = -1, month = -1, day = -1;
+    if (iso) {
+        year = digitsFrom(s, &i, 4, 4);
+        if (!markAt(s, i++, u'-')) return {};
+        month = digitsFrom(s, &i, 1, 2);
+        if (!markAt(s, i++, u'-')) return {};
+        day = digitsFrom(s, &i, 1, 2);
+    } else {
+        day = digitsFrom(s, &i, 1, 2);
+        if (!markAt(s, i++, u'.')) return {};
+        month = digitsFrom(s, &i, 1, 2);
+        if (!markAt(s, i++, u'.')) return {};
+        const qsizetype first = i;
+        year = digitsFrom(s, &i, 2, 4);
+        if (i - first == 3) return {};
+        // Two digits: the closest century window, as clerks type them.
+        if (year >= 0 && i - first == 2) year += year < 30 ? 2000 : 1900;
+    }
+    if (year < 1 || month < 0 || day < 0) return {};
+    const QDate date(year, month, day);
+    if (!date.isValid()) return {};
+    if (i == s.size()) return date;
+    const char16_t mark = s.at(i).unicode();
+    if (mark != u' ' && !(iso && (mark == u'T' || mark == u't'))) return {};
+    return timeToEnd(s, i + 1, iso) ? date : QDate();
+}
+
+// The date of a lesson or a teaching load of the source: a date the file holds as one, or
+// one written as a text (writtenDate). A number is no date: what it counts (days since
+// some origin, seconds) the file does not say. Invalid when the value cannot be read.
 QDate lessonDate(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::QDate:
             return v.toDate();
         case QMetaType::QDateTime:
             return v.toDateTime().date();
-        case QMetaType::QString: {
-            const QString text = static_cast<const QString*>(v.constData())->trimmed();
-            const QDate iso = isoCalendarDate(text);
-            if (iso.isValid()) return iso;
-            if (NumberFromText(text, kDecimalComma)) return {};
-            bool ok = false;
-            const QDateTime dt = ParseDateText(text, &ok);
-            return ok ? dt.date() : QDate();
-        }
+        case QMetaType::QString:
+            return writtenDate(static_cast<const QString*>(v.constData())->trimmed());
         default:
             return {};
     }
@@ -378,9 +418,11 @@ private:
         if ((info.kind == FieldKind::Text || info.kind == FieldKind::Memo) && !isNull(in) &&
             in.typeId() != QMetaType::QDate && in.typeId() != QMetaType::QDateTime &&
             in.typeId() != QMetaType::Bool) {
-            value = TrimmedText(in.toString());
+            // A note keeps its lines; any other text is one line, as the card shows it.
+            const bool note = IsNoteField(QLatin1String(field));
+            value = SourceText(in.toString(), note);
             // The texts the record card would refuse to save are refused here too.
-            if (HasUnsafeCharacter(value.toString()))
+            if (HasUnsafeSourceCharacter(value.toString(), note))
                 return fail(
                     kErrConstraint,
                     fieldAt(table, field) + QStringLiteral(" содержит управляющий символ или знак "

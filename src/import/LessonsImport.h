@@ -87,8 +87,9 @@ struct LessonsMergeResult {
 // Merges the source into db for the period: specialities, teachers, lesson types,
 // groups, subjects, teaching loads (with their links), then the period's lessons that
 // the working database does not hold yet (each written with the project 0, whatever form
-// its empty project takes in the file). Every text is trimmed as the record card
-// trims it (TrimmedText), then checked, matched by and stored as that one text: an
+// its empty project takes in the file). Every text is taken as the record card takes
+// it (SourceText: a note keeps its lines, any other text is one line) and trimmed, then
+// checked, matched by and stored as that one text: an
 // empty one as no value, as the card stores it, and one the card requires empty (or
 // missing) stops the merge. One transaction: on any failure nothing is stored.
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,

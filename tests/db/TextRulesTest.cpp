@@ -195,26 +195,42 @@ TEST(TextRules, TheTrimKeepsWhatBelongsToAVisibleCharacterWhole) {
     }
 }
 
-// Names meet by one key: every kind of blank is the blank, what shows nothing between
-// letters is nothing, letter case does not count; the ends go as the trim takes them.
-// What the reader tells apart stays apart.
+// Names meet by one key, taken from the character properties of Unicode: every
+// White_Space character and each Hangul filler is the blank, every other
+// Default_Ignorable_Code_Point is nothing (each of them, not a sample), letter case does
+// not count; the ends go as the trim takes them. What the reader tells apart stays apart.
 TEST(TextRules, NamesMeetByOneKeyWhateverUnseenCharactersTheyCarry) {
     const QStringList names = {QStringLiteral("Кукушкина В.С."), QStringLiteral("П 11"),
                                QStringLiteral("Русский язык"), QStringLiteral("09.02.07")};
-    for (const TextInside& inside : TextInsides()) {
+    ASSERT_GT(UnseenCharacters().size(), 4000);
+    for (const TextInside& inside : UnseenCharacters()) {
         SCOPED_TRACE(inside.name);
         for (const QString& name : names) {
             SCOPED_TRACE(name.toStdString());
             const QString carried = WithInside(inside, name);
             EXPECT_NE(carried, name);
+            // A mark of the direction of writing inside a name is no part of it: the
+            // name meets no other, and what would store it refuses it.
+            if (ChangesDirection(inside)) {
+                EXPECT_NE(NameKey(carried), NameKey(name));
+                continue;
+            }
             EXPECT_EQ(NameKey(carried), NameKey(name));
             EXPECT_EQ(NameKey(carried.toUpper()), NameKey(name));
         }
     }
     EXPECT_EQ(NameKey(QStringLiteral("Кукушкина\u00A0В.С.")), QStringLiteral("кукушкина в.с."));
     EXPECT_EQ(NameKey(QStringLiteral(" П\u200B 11\u2060")), QStringLiteral("п 11"));
+    EXPECT_EQ(NameKey(QStringLiteral("П\u3164\u034F11\uFE0F")), QStringLiteral("п 11"));
+    EXPECT_EQ(NameKey(QStringLiteral("\u3164П 11\u115F\u17B4")), QStringLiteral("п 11"));
+    EXPECT_EQ(NameKey(QStringLiteral("Физика\r\n\u00A0")), QStringLiteral("физика"));
+    EXPECT_EQ(NameKey(QStringLiteral("Кукушкина\r\nВ.С.")),
+              NameKey(QStringLiteral("Кукушкина В.С.")));
+    // Letters that merely look alike: a Latin "C", "B", "P" or "o" is no Cyrillic one.
     const std::pair<const char*, const char*> apart[] = {
-        {"П 11", "П 12"}, {"П 11", "П11"}, {"П 11", "П  11"}, {"Иванов", "Иванова"}, {"Ё", "Е"},
+        {"П 11", "П 12"},      {"П 11", "П11"}, {"П 11", "П  11"},
+        {"Иванов", "Иванова"}, {"Ё", "Е"},      {"Кукушкина В.С.", "Кукушкина B.C."},
+        {"Рост", "Pост"},      {"Кот", "Кoт"},  {"П\u3164 11", "П 11"},
     };
     for (const auto& [a, b] : apart)
         EXPECT_NE(NameKey(QString::fromUtf8(a)), NameKey(QString::fromUtf8(b))) << a << " " << b;

@@ -201,6 +201,9 @@ TEST_F(CheckTest, AFailureOfTheDatabaseMidImportStoresNothing) {
     EXPECT_EQ(gDatabase->transactionDepth(), 0);
 }
 
+// A character no stored text may hold refuses its row, named by row and column: a
+// control character, one that changes the direction of writing. A line break or a tab in
+// a one-line text is one blank, as a one-line box takes it in; a note keeps its lines.
 TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn) {
     // Teachers: "Таб. №", "Фамилия И.О.", "Примечание".
     const QList<QStringList> rows = {
@@ -211,22 +214,20 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
         {"5", QStringLiteral("Орлов\u2066 О.О.\u2069"), ""},
         {"6", QStringLiteral("Нулев") + QChar(0) + QStringLiteral("Н.Н."), ""},
         {"7", QStringLiteral("Конец\u2028строки"), QStringLiteral("Зав.\u200Fкафедрой")},
-        {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире")},
+        {"8", QStringLiteral("Ёлкин Ё.Ё."), QStringLiteral("«кавычки» — тире\u000B")},
+        {"9", QStringLiteral("Гусев Г.Г."), QStringLiteral("таб\tуляция")},
     };
     const ImportRunResult check = run(kKindTeachers, rows, true);
-    EXPECT_EQ(check.good, (QList<bool>{true, false, false, false, false, false, false, true}));
-    EXPECT_EQ(check.count, 2);
+    EXPECT_EQ(check.good, (QList<bool>{true, true, true, false, false, false, false, true, false}));
+    EXPECT_EQ(check.count, 4);
     const QString tail =
         QStringLiteral("\": текст содержит управляющий символ или знак направления письма.");
     EXPECT_EQ(check.unsafeTexts,
-              (QStringList{QStringLiteral("Строка 2, столбец \"Фамилия И.О.") + tail,
-                           QStringLiteral("Строка 3, столбец \"Фамилия И.О.") + tail,
-                           QStringLiteral("Строка 3, столбец \"Примечание") + tail,
-                           QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail,
+              (QStringList{QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail,
                            QStringLiteral("Строка 5, столбец \"Фамилия И.О.") + tail,
                            QStringLiteral("Строка 6, столбец \"Фамилия И.О.") + tail,
-                           QStringLiteral("Строка 7, столбец \"Фамилия И.О.") + tail,
-                           QStringLiteral("Строка 7, столбец \"Примечание") + tail}));
+                           QStringLiteral("Строка 7, столбец \"Примечание") + tail,
+                           QStringLiteral("Строка 9, столбец \"Примечание") + tail}));
     // An import of the selected rows 4 and 8 names the row by its place in the list.
     const ImportRunResult import = run(kKindTeachers, rows, false, {3, 7});
     EXPECT_EQ(import.good, (QList<bool>{false, true}));
@@ -234,6 +235,96 @@ TEST_F(CheckTest, TextsWithControlOrDirectionCharactersAreRefusedByRowAndColumn)
               QStringList{QStringLiteral("Строка 4, столбец \"Фамилия И.О.") + tail});
     EXPECT_EQ(gDatabase->scalar(QStringLiteral("SELECT group_concat(FAMIO) FROM SPPREP")),
               QVariant(QStringLiteral("Ёлкин Ё.Ё.")));
+}
+
+// Every text column of every kind's import, by its kind: a note (a MEMO field) is stored
+// with the line breaks the file gives it, each kind of them (LF, CR LF, CR); every other
+// text has each break joined into one blank, as a one-line box joins it. No row is refused
+// for a break.
+TEST_F(CheckTest, ANoteKeepsItsLineBreaksAndEveryOtherTextIsOneLine) {
+    // A row of each directory a column may name.
+    Exec(
+        QStringLiteral("INSERT INTO SPOTD (IDO, KOD, NAIM, SOKR) VALUES (7, '09.02.07', "
+                       "'Программирование', 'П')"));
+    Exec(QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO) VALUES (3, 'Орлова О.О.')"));
+    Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (5, 7, 1, 'П 11')"));
+    Exec(QStringLiteral("INSERT INTO SPPRED (IDD, NAIM) VALUES (8, 'Физика')"));
+    Exec(QStringLiteral("INSERT INTO SPAUD (IDT, NAIM, SOKR) VALUES (2, 'Лаборатория', 'Л')"));
+    const std::pair<const char*, QString> breaks[] = {{"LF", QStringLiteral("\n")},
+                                                      {"CR LF", QStringLiteral("\r\n")},
+                                                      {"CR", QStringLiteral("\r")}};
+    int made = 0;
+    int columnsSeen = 0, notesSeen = 0;
+    for (const DirectoryKindDef& d : DirectoryKindDefs()) {
+        const ImportKindConfig c = config(d.kind);
+        for (int tested = 0; tested < c.columns.size(); ++tested) {
+            const ImportColumnRule& rule = c.columns.at(tested);
+            FieldInfo target;
+            if (!rule.LookupField.isEmpty() || rule.FieldName.isEmpty() ||
+                !gDatabase->fieldInfo(c.table, rule.FieldName, &target) ||
+                (target.kind != FieldKind::Text && target.kind != FieldKind::Memo))
+                continue;
+            const bool note =
+                rule.FieldName.compare(QLatin1String("MEMO"), Qt::CaseInsensitive) == 0;
+            ++columnsSeen;
+            notesSeen += note;
+            for (const auto& [name, lineBreak] : breaks) {
+                SCOPED_TRACE((c.table + QLatin1Char('.') + rule.FieldName).toStdString() + " " +
+                             name);
+                // Every other column as a good row fills it: a stored name where it names
+                // one, a number, a date, a flag, or a text of its own.
+                QStringList row;
+                for (int i = 0; i < c.columns.size(); ++i) {
+                    const ImportColumnRule& r = c.columns.at(i);
+                    FieldInfo f;
+                    gDatabase->fieldInfo(c.table, r.FieldName, &f);
+                    ++made;
+                    // A group names its speciality by code and name.
+                    const QString named =
+                        r.LookupTable == QLatin1String("SPOTD")
+                            ? QStringLiteral("KOD || ' ' || %1").arg(r.LookupField)
+                            : r.LookupField;
+                    if (!r.LookupField.isEmpty())
+                        row << gDatabase
+                                   ->scalar(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
+                                                .arg(named, r.LookupTable))
+                                   .toString();
+                    else if (i == tested)
+                        // In a field too short for two letters and a blank, a break after
+                        // its one letter.
+                        row << (target.size > 0 && target.size < 3
+                                    ? QStringLiteral("Ъ") + lineBreak
+                                    : QStringLiteral("Ъ") + lineBreak + QStringLiteral("ъ"));
+                    else if (f.kind == FieldKind::Date)
+                        row << QStringLiteral("01.09.2025");
+                    else if (f.kind == FieldKind::Boolean)
+                        row << QStringLiteral("да");
+                    else if (f.kind == FieldKind::Text || f.kind == FieldKind::Memo)
+                        row << QStringLiteral("Ю%1").arg(made).left(f.size > 0 ? f.size : 50);
+                    else
+                        row << QString::number(1 + made % 9);
+                }
+                const QString sent = row.at(tested);
+                Transaction undo(gDatabase.get());
+                const ImportRunResult r = run(d.kind, {row}, false);
+                ASSERT_FALSE(r.failed) << r.error.description.toStdString();
+                EXPECT_EQ(r.good, QList<bool>{true}) << row.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(r.unsafeTexts.isEmpty());
+                QString one = sent;
+                one.replace(lineBreak, QStringLiteral(" "));
+                one = TrimmedText(one);
+                const QString kept = TrimmedText(sent);
+                EXPECT_EQ(gDatabase
+                              ->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = (SELECT "
+                                                      "max(rowid) FROM %2)")
+                                           .arg(rule.FieldName, c.table))
+                              .toString(),
+                          note ? kept : one);
+            }
+        }
+    }
+    EXPECT_GT(columnsSeen, 20);
+    EXPECT_GT(notesSeen, 5);
 }
 
 // The row check trims a text as the record card trims it, and checks, compares and
@@ -447,6 +538,111 @@ TEST_F(NamesTest, StoredAndImportedNamesMeetByTheirTrimmedText) {
                 false);
         }
     }
+}
+
+// Every character that shows nothing of its own (every White_Space character and Hangul
+// filler in place of a name's blanks, every other Default_Ignorable_Code_Point between its
+// letters, each at its ends too), one per row of one file: a lookup finds the stored row,
+// a repeat of a stored unique name is refused, and a new name comes in once, its copies
+// in the rows after it refused as its twins. A character that changes the direction of
+// writing refuses its row.
+TEST_F(NamesTest, NoUnseenCharacterMakesATwinOfAName) {
+    const QList<TextInside>& all = UnseenCharacters();
+    const struct {
+        const char* name;
+        DirectoryKind kind;
+        QStringList row;     // the names in it carry the character
+        QList<int> carried;  // the columns whose names carry it
+        bool good;           // a row without a direction mark comes in
+        const char* read;    // the rows of the table afterwards, as names meet
+        QStringList stored;
+    } ways[] = {
+        {"students into a stored group",
+         kKindStudents,
+         {"Ершов", "Егор", "", "П 11", "", "", ""},
+         {0, 1, 3},
+         true,
+         "SELECT DISTINCT IDG FROM SPSTUD",
+         {"5"}},
+        {"a load of stored teacher, group and subject",
+         kKindNagr,
+         {"Орлова О.О.", "П 12", "", "Русский язык", "36", "", "", ""},
+         {0, 1, 3},
+         true,
+         "SELECT DISTINCT IDP || '|' || IDG || '|' || IDD FROM SPNAGR",
+         {"4|6|8"}},
+        {"a stored teacher",
+         kKindTeachers,
+         {"", "Синицына Е.Е.", ""},
+         {1},
+         false,
+         "SELECT FAMIO FROM SPPREP",
+         {"синицына е.е.", "орлова о.о."}},
+        {"a stored subject",
+         kKindSubjects,
+         {"", "Русский язык", ""},
+         {1},
+         false,
+         "SELECT NAIM FROM SPPRED",
+         {"русский язык", "физика"}},
+        {"new groups of a stored speciality by code and name",
+         kKindGroups,
+         {"09.02.07 Программирование", "2", "Г-%1", "", ""},
+         {0},
+         true,
+         "SELECT DISTINCT IDO FROM SPGRUP",
+         {"7"}},
+        {"a stored group of the speciality",
+         kKindGroups,
+         {"09.02.07 Программирование", "3", "П 11", "", ""},
+         {0, 2},
+         false,
+         "SELECT NAIM FROM SPGRUP",
+         {"п 11", "п 12"}},
+        {"a new teacher and its twins",
+         kKindTeachers,
+         {"", "Новикова Н.Н.", ""},
+         {1},
+         false,
+         "SELECT FAMIO FROM SPPREP",
+         {"синицына е.е.", "орлова о.о.", "новикова н.н."}},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        QList<QStringList> rows;
+        QList<bool> good;
+        const bool firstPlain = QByteArray(way.name).contains("new");
+        if (firstPlain) {
+            rows << way.row;
+            good << true;
+        }
+        for (const TextInside& inside : all) {
+            QStringList row = way.row;
+            for (const int c : way.carried) row[c] = WithInside(inside, row.at(c));
+            for (QString& cell : row)
+                if (cell.contains(QLatin1String("%1"))) cell = cell.arg(rows.size());
+            rows << row;
+            good << (way.good && !ChangesDirection(inside));
+        }
+        const ImportRunResult check = run(way.kind, rows, true);
+        ASSERT_FALSE(check.failed) << check.error.description.toStdString();
+        Transaction undo(gDatabase.get());
+        const ImportRunResult import = run(way.kind, rows, false);
+        ASSERT_FALSE(import.failed) << import.error.description.toStdString();
+        for (int i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows.at(i).join(QLatin1Char('|')).toStdString());
+            // The check alone judges each row by the stored rows, not by the rows
+            // before it in the file.
+            if (!firstPlain) {
+                EXPECT_EQ(check.good.value(i), good.at(i));
+            }
+            EXPECT_EQ(import.good.value(i), good.at(i));
+        }
+        QStringList read;
+        for (const QString& t : texts(way.read)) read << NameKey(t);
+        EXPECT_EQ(read, way.stored);
+    }
+    EXPECT_EQ(stored(), before_);
 }
 
 // Another kind of blank, or a character that shows nothing between letters, inside a name

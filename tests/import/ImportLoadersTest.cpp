@@ -309,9 +309,10 @@ TEST_F(LoaderTest, XlsxEscapedCharactersAreDecodedAndThenRefused) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("Орлов\u0007"), QStringLiteral("In\u202Eline"),
                                   QStringLiteral("Form\tula"), QStringLiteral("Рыжов_x0007_"),
                                   QStringLiteral("Under_x0007_")}));
+    // The tab in a one-line name is one blank, as a one-line box takes it in.
     const ImportRunResult check =
         CheckOrImportRows(gDatabase.get(), cfg, r.rows, {0, 1, 2, 3, 4}, true);
-    EXPECT_EQ(check.good, (QList<bool>{false, false, false, true, true}));
+    EXPECT_EQ(check.good, (QList<bool>{false, false, true, true, true}));
 }
 
 TEST_F(LoaderTest, WordTableMergedCellsAndDocumentsWithoutATable) {

@@ -287,17 +287,18 @@ TEST_F(LessonsTest, TextsTheCardWouldRefuseStopTheMergeAndStoreNothing) {
         {"a lesson type's note with a line separator",
          QStringLiteral("UPDATE SPTIPZ SET MEMO = 'Лек' || char(8232) || 'ция' WHERE IDZ = 1"),
          QStringLiteral("В таблице SPTIPZ источника у записи IDZ 1 «Лекция» поле MEMO")},
-        {"a group with a tab",
+        {"a group with an escape character",
          QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (52, 5, 1, 'Р' || "
-                        "char(9) || '11')"),
-         QStringLiteral("В таблице SPGRUP источника у записи IDG 52 «Р<U+0009>11» поле NAIM")},
+                        "char(27) || '11')"),
+         QStringLiteral("В таблице SPGRUP источника у записи IDG 52 «Р<U+001B>11» поле NAIM")},
         {"a subject with U+0007",
          QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (51, 'ОП.05', 'Хим' || "
                         "char(7) || 'ия')"),
          QStringLiteral("В таблице SPPRED источника у записи IDD 51 «Хим<U+0007>ия» поле NAIM")},
-        {"a subject's note with a line feed",
+        // A note keeps its line breaks, but a tab is no line break.
+        {"a subject's note with a tab",
          QStringLiteral(
-             "UPDATE SPPRED SET MEMO = 'Высшая' || char(10) || 'математика' WHERE IDD = 2"),
+             "UPDATE SPPRED SET MEMO = 'Высшая' || char(9) || 'математика' WHERE IDD = 2"),
          QStringLiteral("В таблице SPPRED источника у записи IDD 2 «Математика» поле MEMO")},
         {"a load's note with a right-to-left mark",
          QStringLiteral("UPDATE SPNAGR SET MEMO = 'по' || char(8207) || 'ток' WHERE IDN = 10"),
@@ -347,6 +348,22 @@ const SourceText kSourceTexts[] = {
     {"SPPRED", "IDD", "MEMO"},  {"SPNAGR", "IDN", "MEMO"},
 };
 
+// The natural keys of the merge: the names it finds rows by.
+const QList<SourceText> kNameKeys = {{"SPOTD", "IDO", "SOKR"},   {"SPOTD", "IDO", "NAIM"},
+                                     {"SPPREP", "IDP", "FAMIO"}, {"SPTIPZ", "IDZ", "NAIM"},
+                                     {"SPGRUP", "IDG", "NAIM"},  {"SPPRED", "IDD", "NAIM"}};
+
+// The schedule with every text of the source set, notes included.
+QString MakeSourceWithNotes() {
+    return MakeSource({
+        QStringLiteral("UPDATE SPPREP SET MEMO = 'каб. ' || IDP"),
+        QStringLiteral("UPDATE SPTIPZ SET MEMO = 'лк'"),
+        QStringLiteral("UPDATE SPGRUP SET MEMO = 'староста ' || IDG"),
+        QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
+        QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
+    });
+}
+
 // The source's tables read, each text of the fields given changed by `change`.
 std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
                                              const QList<SourceText>& fields,
@@ -380,14 +397,7 @@ std::unique_ptr<LessonsSource> ChangedSource(const LessonsSource& source,
 // with a character no stored text may hold inside it, blanks at its ends or not, stops
 // the merge.
 TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
-    // Every text of the source set, notes included.
-    const QString path = MakeSource({
-        QStringLiteral("UPDATE SPPREP SET MEMO = 'каб. ' || IDP"),
-        QStringLiteral("UPDATE SPTIPZ SET MEMO = 'лк'"),
-        QStringLiteral("UPDATE SPGRUP SET MEMO = 'староста ' || IDG"),
-        QStringLiteral("UPDATE SPPRED SET MEMO = 'цикл ' || IDD"),
-        QStringLiteral("UPDATE SPNAGR SET MEMO = 'поток ' || IDN"),
-    });
+    const QString path = MakeSourceWithNotes();
     const QDate from(2026, 2, 1), to(2026, 2, 28);
     DbError err;
     const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
@@ -482,6 +492,55 @@ TEST_F(LessonsTest, EveryTextIsTrimmedAsTheCardTrimsAndMatchedAndStoredSo) {
     }
 }
 
+// Every text the merge writes, by its kind, with a line break of each kind inside it (LF,
+// CR LF, CR): a note (a MEMO field) is stored with its lines as the source holds them,
+// every other text has the break joined into one blank, as a one-line box joins it; the
+// merge is refused for none of them.
+TEST_F(LessonsTest, ANoteKeepsItsLineBreaksAndEveryOtherTextIsOneLine) {
+    const QString path = MakeSourceWithNotes();
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(path, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    const std::pair<const char*, QString> breaks[] = {{"LF", QStringLiteral("\n")},
+                                                      {"CR LF", QStringLiteral("\r\n")},
+                                                      {"CR", QStringLiteral("\r")}};
+    for (const SourceText& f : kSourceTexts) {
+        const QString field = QString::fromLatin1(f.field);
+        const bool note = field == QLatin1String("MEMO");
+        for (const auto& [name, lineBreak] : breaks) {
+            SCOPED_TRACE(std::string(f.table) + "." + f.field + " " + name);
+            QString before, sent;
+            const std::unique_ptr<LessonsSource> broken = ChangedSource(
+                *plain, {f},
+                [&](const QString& t) {
+                    before = t;
+                    sent = t.left(1) + lineBreak + t.mid(1);
+                    return sent;
+                },
+                true);
+            ASSERT_FALSE(sent.isEmpty());
+            QStringList expected;
+            {
+                // The plain source's rows, the text changed as it is to be stored.
+                Transaction empty(gDatabase.get());
+                ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+                QString stored = sent;
+                if (!note) stored.replace(lineBreak, QStringLiteral(" "));
+                Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                         .arg(QString::fromLatin1(f.table), field),
+                     {stored, before});
+                expected = merged();
+            }
+            Transaction empty(gDatabase.get());
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *broken, from, to);
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 4);
+            EXPECT_EQ(merged(), expected);
+        }
+    }
+}
+
 // A source whose names carry another kind of blank or a character that shows nothing
 // between their letters (the teacher 'П\u200Bетров П.П.', or 'Петров\u00A0П.П.' with a
 // no-break space for the blank) meets the rows stored under the plain names: merged over them it
@@ -493,10 +552,7 @@ TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
     DbError err;
     const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
     ASSERT_TRUE(plain) << err.description.toStdString();
-    // The natural keys of the merge: the names it finds rows by.
-    const QList<SourceText> names = {{"SPOTD", "IDO", "SOKR"},   {"SPOTD", "IDO", "NAIM"},
-                                     {"SPPREP", "IDP", "FAMIO"}, {"SPTIPZ", "IDZ", "NAIM"},
-                                     {"SPGRUP", "IDG", "NAIM"},  {"SPPRED", "IDD", "NAIM"}};
+    const QList<SourceText>& names = kNameKeys;
     QStringList expected;
     {
         Transaction empty(gDatabase.get());
@@ -551,6 +607,55 @@ TEST_F(LessonsTest, NamesMeetTheStoredOnesWhateverUnseenCharactersTheyCarry) {
             ASSERT_TRUE(r.ok) << r.error.description.toStdString();
             EXPECT_EQ(r.lessonsAdded, 0);
             EXPECT_EQ(merged(), carriedRows);
+        }
+    }
+}
+
+// Every character that shows nothing of its own, not a sample: every White_Space
+// character and Hangul filler in place of the names' blanks, every other
+// Default_Ignorable_Code_Point between their letters, each at their ends too. Merged over
+// the rows a plain source stored, no name makes a twin: no directory row or load is added
+// and the lessons go to the stored teachers, groups and subjects. A character that
+// changes the direction of writing stops the merge, and nothing is stored.
+TEST_F(LessonsTest, NoUnseenCharacterMakesATwinOfANameSweep) {
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DbError err;
+    const std::unique_ptr<LessonsSource> plain = LessonsSource::open(source_, from, to, &err);
+    ASSERT_TRUE(plain) << err.description.toStdString();
+    const QList<SourceText>& names = kNameKeys;
+    Transaction stored(gDatabase.get());
+    ASSERT_TRUE(MergeLessons(gDatabase.get(), *plain, from, to).ok);
+    const QStringList expected = merged();
+    Exec(QStringLiteral("DELETE FROM UROKI"));
+    const QStringList withoutLessons = merged();
+    // Each merge takes the next characters, one for each name of the source; those that
+    // change the direction of writing go by themselves.
+    for (const bool direction : {false, true}) {
+        QList<TextInside> all;
+        for (const TextInside& inside : UnseenCharacters())
+            if (ChangesDirection(inside) == direction) all << inside;
+        ASSERT_FALSE(all.isEmpty());
+        qsizetype next = 0;
+        while (next < all.size()) {
+            const qsizetype first = next;
+            const std::unique_ptr<LessonsSource> carried =
+                ChangedSource(*plain, names, [&](const QString& t) {
+                    return next < all.size() ? WithInside(all.at(next++), t) : t;
+                });
+            QStringList carriedBy;
+            for (qsizetype i = first; i < next; ++i)
+                carriedBy << QString::fromLatin1(all.at(i).name);
+            SCOPED_TRACE(carriedBy.join(QLatin1Char(' ')).toStdString());
+            Transaction undo(gDatabase.get());
+            const LessonsMergeResult r = MergeLessons(gDatabase.get(), *carried, from, to);
+            if (direction) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(merged(), withoutLessons);
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+            EXPECT_EQ(r.lessonsAdded, 4);
+            EXPECT_EQ(merged(), expected);
         }
     }
 }
@@ -1364,6 +1469,77 @@ TEST_F(LessonsTest, ALoadsDatesAreReadAsALessonsAre) {
     EXPECT_EQ(rows(QStringLiteral("SELECT U.DAT, U.UR FROM UROKI U JOIN SPNAGR N ON N.IDN = U.IDN "
                                   "WHERE N.CHSEM = 45")),
               QStringList{QStringLiteral("2026-02-09|4")});
+}
+
+// Every form of the two families of written dates, generated from their parts: a day
+// and a month of one digit or two, a time or none with an hour of one digit or two and
+// seconds or none; in the ISO family also "T" or a blank before the time, a fraction of
+// the second and a zone (one that moves the day in UTC too). Each is read as the day
+// written and imported; a date written with slashes, whose order is not certain, is not.
+TEST_F(LessonsTest, EveryFormOfBothDateFamiliesIsReadAsTheDayWritten) {
+    struct Form {
+        QString text;
+        QString day;  // as stored; empty: not read
+    };
+    QList<Form> forms;
+    const QStringList hours = {QStringLiteral("8"), QStringLiteral("08"), QStringLiteral("23")};
+    for (const int day : {3, 17}) {
+        const QString stored = QStringLiteral("2026-02-%1").arg(day, 2, 10, QLatin1Char('0'));
+        QStringList days = {QString::number(day)};
+        if (day < 10) days << QStringLiteral("0%1").arg(day);
+        for (const QString& d : days) {
+            for (const QString& m : {QStringLiteral("2"), QStringLiteral("02")}) {
+                const QString iso = QStringLiteral("2026-%1-%2").arg(m, d);
+                forms.append({iso, stored});
+                for (const QString& mark : {QStringLiteral("T"), QStringLiteral(" ")})
+                    for (const QString& h : hours)
+                        for (const QString& seconds :
+                             {QString(), QStringLiteral(":05"), QStringLiteral(":05.5"),
+                              QStringLiteral(":05,123456")})
+                            for (const QString& zone :
+                                 {QString(), QStringLiteral("Z"), QStringLiteral("+03:00"),
+                                  QStringLiteral("-0500"), QStringLiteral("+03")})
+                                forms.append(
+                                    {iso + mark + h + QStringLiteral(":30") + seconds + zone,
+                                     stored});
+                for (const QString& year : {QStringLiteral("2026"), QStringLiteral("26")}) {
+                    const QString dotted = d + QLatin1Char('.') + m + QLatin1Char('.') + year;
+                    forms.append({dotted, stored});
+                    for (const QString& h : hours)
+                        for (const QString& seconds : {QString(), QStringLiteral(":05")})
+                            forms.append(
+                                {dotted + QLatin1Char(' ') + h + QStringLiteral(":30") + seconds,
+                                 stored});
+                }
+            }
+        }
+    }
+    for (const char* slashed : {"3/2/2026", "03/02/2026", "2026/02/03", "2026/2/3 8:30",
+                                "2/3/2026 08:30:00", "17/02/2026"})
+        forms.append({QString::fromLatin1(slashed), QString()});
+    QStringList sql;
+    QStringList expected;
+    for (int k = 0; k < forms.size(); ++k) {
+        sql << QStringLiteral(
+                   "INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                   "('%1', %2, 3, 7, 2, 10, 0)")
+                   .arg(forms.at(k).text)
+                   .arg(1000 + k);
+        if (!forms.at(k).day.isEmpty())
+            expected << QStringLiteral("%1|%2").arg(1000 + k).arg(forms.at(k).day);
+    }
+    const LessonsMergeResult r = merge(MakeSource(sql));
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(r.lessonsAdded, 4 + expected.size());
+    const QStringList got =
+        rows(QStringLiteral("SELECT UR, DAT FROM UROKI WHERE UR >= 1000 ORDER BY UR"));
+    QStringList wrong;  // the forms not read as the day written, or read though unreadable
+    for (int k = 0; k < forms.size(); ++k) {
+        const QString lesson = QStringLiteral("%1|%2").arg(1000 + k).arg(forms.at(k).day);
+        if (got.contains(lesson) == forms.at(k).day.isEmpty()) wrong << forms.at(k).text;
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(LessonsWindowTest, EveryDateIsReadOrToldBeforeOkAndAnUnreadOneIsNeverImported) {

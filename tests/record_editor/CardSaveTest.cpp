@@ -5,10 +5,13 @@
 #include <memory>
 
 #include "db/DataAccess.h"
+#include "db/DirectoryKind.h"
 #include "db/SharedState.h"
+#include "platform/Controls.h"
 #include "record_editor/CardSave.h"
 #include "support/DbFixture.h"
 #include "support/FakeShell.h"
+#include "support/TextEnds.h"
 
 namespace {
 
@@ -122,6 +125,52 @@ TEST_F(CardSaveTest, TheFirstFailingCheckInFieldOrderRefusesTheSave) {
     QStringList names;
     for (const auto& v : values) names << v.name;
     EXPECT_EQ(names, (QStringList{"IDT", "DAT", "FAMIO"}));
+}
+
+// A stored name typed again with any character that shows nothing of its own (every
+// White_Space character and Hangul filler in place of its blanks, every other
+// Default_Ignorable_Code_Point between its letters, each at its ends too), as a one-line box
+// takes it in: for every field of every card that must not repeat, the save finds the
+// stored row and refuses the twin; a character that changes the direction of writing is
+// refused for itself.
+TEST_F(CardSaveTest, AStoredNameCarryingAnyUnseenCharacterIsRefusedAsATwin) {
+    for (const DirectoryKindDef& d : DirectoryKindDefs()) {
+        const CardKindDef* def = FindCardKind(d.kind);
+        if (!def) continue;
+        for (const CardField& f : def->fields) {
+            if (f.required != 2 || f.kind != kFieldText) continue;
+            const QString table = QString::fromLatin1(d.table);
+            SCOPED_TRACE((table + QLatin1Char('.') + f.name).toStdString());
+            // A stored name of two words where the table holds one, else of two letters.
+            const QString pick = QStringLiteral(
+                                     "SELECT %1 FROM %2 WHERE length(%1) > 1 ORDER BY "
+                                     "instr(%1, ' ') = 0 LIMIT 1")
+                                     .arg(f.name, table);
+            QString name = gDatabase->scalar(pick).toString();
+            if (name.isEmpty()) {
+                name = QStringLiteral("Образец Н.Н.");
+                ASSERT_TRUE(gDatabase->execute(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(table, f.name), {name}));
+            }
+            const QString taken = QStringLiteral("Значение \"%1\" поля \"") + f.caption +
+                                  QStringLiteral(
+                                      "\" уже имеется в другой строке справочника. "
+                                      "Измените введенное значение.");
+            for (const TextInside& inside : UnseenCharacters()) {
+                SCOPED_TRACE(inside.name);
+                CardEntry e;
+                e.text = JoinedLine(WithInside(inside, name));
+                e.value = e.text;
+                const CardRefusal r = CheckCardEntries(*def, {f}, {e}, 0);
+                ASSERT_TRUE(r.refused());
+                if (ChangesDirection(inside))
+                    EXPECT_TRUE(r.text.contains(QStringLiteral("знак направления письма")))
+                        << r.text.toStdString();
+                else
+                    EXPECT_EQ(r.text, taken.arg(TrimmedText(e.text)));
+            }
+        }
+    }
 }
 
 TEST_F(CardSaveTest, StoringANewRowAnEditedRowAndAFailingKindValue) {
