@@ -46,7 +46,8 @@ int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QSt
 
 // The text a message box shows: the blanks inside a short double-quoted value (up to
 // kQuotedKeptTogether characters) become non-breaking, so the box never breaks a line
-// inside the quotes. The scripted responder records the text as given.
+// inside the quotes; a line of its own that is a path (it begins with "/") is never
+// broken either. The scripted responder records the text as given.
 constexpr int kQuotedKeptTogether = 60;
 QString KeepQuotedTogether(const QString& text);
 

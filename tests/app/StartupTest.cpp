@@ -258,14 +258,12 @@ TEST_F(StartupTest, HelpOfThePasswordBoxSaysWhenNoViewerOpensTheManual) {
     EXPECT_EQ(Main(), StartupResult::MainWindowShown);
     EXPECT_EQ(opener.opened(), QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName() +
                                    QLatin1Char('\n'));
-    EXPECT_EQ(said, QStringList{QStringLiteral("Не удается открыть Руководство пользователя. Файл "
-                                               "руководства: " TESSORA_BUILD_SHARE_DIR "/") +
-                                LocalManualFileName() +
-                                QStringLiteral(". Для открытия Руководства пользователя выберите "
-                                               "в меню приложений рабочего стола: Тессора - "
-                                               "Руководство пользователя, либо найдите файл "
-                                               "руководства самостоятельно с помощью файлового "
-                                               "менеджера.")});
+    EXPECT_EQ(said, QStringList{QStringLiteral(
+                                    "Не удается открыть Руководство пользователя: на "
+                                    "компьютере не установлена программа для "
+                                    "просмотра файлов PDF. Установите такую программу "
+                                    "и откройте файл руководства:\n" TESSORA_BUILD_SHARE_DIR "/") +
+                                LocalManualFileName()});
 }
 
 // ---- the working database ----
