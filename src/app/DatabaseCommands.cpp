@@ -443,23 +443,25 @@ void SaveDatabaseAsCommand() {
                                chosen.isEmpty() ? workingFolder() : chosen, kFilter);
     };
     choice.fileOf = [](const QString& chosen) { return absolutePath(withDatabaseSuffix(chosen)); };
-    // What may not be written is told before the question whether to replace it.
+    // What may not be written is told before the question whether to replace it; a
+    // message that asks for another name brings the file dialog back with the name typed.
     choice.mayWrite = [&](const QString& target) {
         QString error;
         if (const int refusal = mayWriteAt(target, &error)) {
-            if (refusal == kTargetIsOpenDatabase)
-                MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
-                                      "имя файла."),
-                       vbExclamation);
-            else
+            if (refusal != kTargetIsOpenDatabase) {
                 failed(target, notSaved(target, error));
-            return false;
+                return SaveTargetVerdict::Refused;
+            }
+            MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
+                                  "имя файла."),
+                   vbExclamation);
+            return SaveTargetVerdict::ChooseAgain;
         }
         if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty()) {
-            failed(target, tooLong + QStringLiteral(" Выберите имя короче."));
-            return false;
+            MsgBox(tooLong + QStringLiteral(" Выберите имя короче."), vbCritical);
+            return SaveTargetVerdict::ChooseAgain;
         }
-        return true;
+        return SaveTargetVerdict::Write;
     };
     const QString target = ChooseSaveTarget(choice);
     if (target.isEmpty()) return;
@@ -494,9 +496,9 @@ void CopyDatabaseToDiskCommand() {
     // What may not be replaced is told before the question whether to replace it.
     choice.mayWrite = [&failed](const QString& target) {
         QString error;
-        if (mayWriteAt(target, &error) == 0) return true;
+        if (mayWriteAt(target, &error) == 0) return SaveTargetVerdict::Write;
         failed(target, error);
-        return false;
+        return SaveTargetVerdict::Refused;
     };
     const QString target = ChooseSaveTarget(choice);
     if (target.isEmpty()) return;

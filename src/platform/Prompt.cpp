@@ -383,7 +383,14 @@ QString ChooseSaveTarget(const SaveTargetChoice& choice) {
         chosen = choice.choose(chosen);
         if (chosen.isEmpty()) return QString();
         const QString file = choice.fileOf ? choice.fileOf(chosen) : chosen;
-        if (choice.mayWrite && !choice.mayWrite(file)) return QString();
+        switch (choice.mayWrite ? choice.mayWrite(file) : SaveTargetVerdict::Write) {
+            case SaveTargetVerdict::Refused:
+                return QString();
+            case SaveTargetVerdict::ChooseAgain:
+                continue;
+            case SaveTargetVerdict::Write:
+                break;
+        }
         if (ConfirmReplace(file, choice.with)) return file;
     }
 }

@@ -77,13 +77,15 @@ bool ConfirmReplace(const QString& path, const QString& with = QString());
 // what was chosen in it before, or the empty text the first time, and returns the
 // choice, or the empty text when the user cancelled. fileOf(choice) is the file the save
 // writes for it (a name typed without its extension gets it); mayWrite(file), where
-// given, tells the user why no save may write there and returns false, which ends the
-// save. Where a file is there, ConfirmReplace asks with `with`: "Нет" shows the dialog
-// again, with the choice the user made in it.
+// given, tells the user why no save may write there: Refused ends the save, ChooseAgain
+// (a message that asks for another name) shows the dialog again with the choice the user
+// made in it. Where a file is there, ConfirmReplace asks with `with`: "Нет" shows the
+// dialog again the same way.
+enum class SaveTargetVerdict { Write, ChooseAgain, Refused };
 struct SaveTargetChoice {
     std::function<QString(const QString& chosen)> choose;
     std::function<QString(const QString& choice)> fileOf;
-    std::function<bool(const QString& file)> mayWrite;
+    std::function<SaveTargetVerdict(const QString& file)> mayWrite;
     QString with;
 };
 // The file the save is to write, or the empty text when the save ends.
