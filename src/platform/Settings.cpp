@@ -165,18 +165,27 @@ QByteArray lineAt(const QByteArray& text, qsizetype from) {
 }
 
 // Whether the file opens with the program's opening line but has lost its closing one:
-// written by this program and cut after some line. Blank lines after the closing one, a
-// byte-order mark and Windows line ends are what an editor may leave, and change nothing.
+// written by this program and cut after some line. What follows the closing line (a line
+// the user or another program appended, blank lines, a byte-order mark and Windows line
+// ends an editor may leave) changes nothing: the store reads it as it reads any line.
 bool cutShort(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray head = file.read(kEdgeBytes);
     if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
     if (lineAt(head, 0) != kOpeningLine) return false;
-    const qint64 size = file.size();
-    file.seek(std::max<qint64>(0, size - kEdgeBytes));
-    const QByteArray tail = file.read(kEdgeBytes).trimmed();
-    return lineAt(tail, tail.lastIndexOf('\n') + 1) != kClosingLine;
+    // Read a line at a time: a file of any length is looked through once, in bounded
+    // pieces.
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(kEdgeBytes);
+        if (line.trimmed() == kClosingLine) return false;
+        // The rest of a line longer than that is no closing line.
+        if (!line.endsWith('\n'))
+            while (!file.atEnd() && !file.readLine(kEdgeBytes).endsWith('\n')) {
+            }
+    }
+    return true;
 }
 
 }  // namespace

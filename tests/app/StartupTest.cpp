@@ -695,6 +695,42 @@ TEST_F(StartupTest, ASettingsFileCutAnywhereNeverOpensWithoutThePasswordUnasked)
     }
 }
 
+// A settings file with anything appended after its closing line (by the user, an editor,
+// another program) is whole: the start asks the program password set in it and takes it,
+// and nothing is set aside.
+TEST_F(StartupTest, ASettingsFileWithLinesAfterItsEndAsksThePassword) {
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), TestFile(QStringLiteral("нет.mdb")));
+    SaveSettings(QStringLiteral("User"),
+                 {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                  {QStringLiteral("Passw"), HashPassword(QStringLiteral("Abc"))}});
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const QByteArray appended[] = {
+        "IsOurHelp=0\n", "; a comment\n", "[Mine]\nX=1\n", "\xC2\xA0\n", "\n\xC2\xA0",
+    };
+    for (const QByteArray& more : appended) {
+        SCOPED_TRACE(more.toStdString());
+        WriteTestFile(SettingsFilePath(), written + more);
+        PromptScript script;
+        script.answer(0).drive([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("Abc"));
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        // Past the password, the working database named is gone: the choice, ended.
+        EXPECT_EQ(Main(), StartupResult::DatabaseFailed);
+        EXPECT_TRUE(modalDialogs(script).contains(QStringLiteral("frmLogin")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        for (const QString& text : script.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("поврежден"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo(SettingsFilePath()).exists());
+        EXPECT_EQ(QDir(QFileInfo(SettingsFilePath()).absolutePath())
+                      .entryList({QStringLiteral("*.damaged-*")}, QDir::Files),
+                  QStringList());
+    }
+}
+
 // What the settings hold, and what the data folder holds, before a start that finds no
 // working database named: only the very first start (no settings file at all), or a
 // folder without any database, makes one unasked.

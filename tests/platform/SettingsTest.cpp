@@ -253,7 +253,9 @@ TEST(SettingsTest, AFileCutAfterAnyOfItsLinesIsToldFromAWholeOne) {
         {"with blank lines after its end", whole + "\n  \n", SettingsFileState::Sound},
         {"without its last line end", whole.chopped(1), SettingsFileState::Sound},
         {"its last line cut", whole.chopped(3), SettingsFileState::CutShort},
-        {"ending in zero bytes", whole + QByteArray(64, '\0'), SettingsFileState::CutShort},
+        {"its closing line zeroed",
+         whole.left(whole.indexOf("; Тессора: конец")) + QByteArray(64, '\0'),
+         SettingsFileState::CutShort},
     };
     for (const auto& c : edited) {
         SCOPED_TRACE(c.name);
@@ -279,6 +281,54 @@ TEST(SettingsTest, AFileCutAfterAnyOfItsLinesIsToldFromAWholeOne) {
               QStringLiteral("/x/tess0.mdb"));
     EXPECT_EQ(PermissionBits(settingsFile()), 0600);
     EXPECT_TRUE(contentOf(settingsFile()).startsWith(lines.first() + '\n'));
+}
+
+// What the user or another program appends after the closing line leaves the file whole:
+// the store reads it as any line (a key goes to the last section), and what the file held
+// before is all there.
+TEST(SettingsTest, WhateverFollowsTheClosingLineIsReadAsAnyLine) {
+    expectFreshStore();
+    ASSERT_TRUE(SaveSettings(QStringLiteral("Settings"),
+                             {{QStringLiteral("MainLeft"), QStringLiteral("1200")}}));
+    ASSERT_TRUE(SaveSettings(QStringLiteral("User"),
+                             {{QStringLiteral("BD"), QStringLiteral("/x/tess0.mdb")},
+                              {QStringLiteral("Passw"), QStringLiteral("x")}}));
+    const QByteArray whole = contentOf(settingsFile());
+    ASSERT_TRUE(whole.endsWith("; Тессора: конец настроек\n"));
+    const struct {
+        const char* name;
+        QByteArray appended;
+        const char* section;  // where the store reads the key appended
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"a key", "IsOurHelp=0\n", "User", "IsOurHelp", "0"},
+        {"a key without a line end", "IsOurHelp=0", "User", "IsOurHelp", "0"},
+        {"a comment", "; mine\n", nullptr, nullptr, nullptr},
+        {"a section", "[Mine]\nX=1\n", "Mine", "X", "1"},
+        {"a no-break space", "\xC2\xA0\n", nullptr, nullptr, nullptr},
+        {"a no-break space without a line end", "\xC2\xA0", nullptr, nullptr, nullptr},
+        {"Windows line ends", "\r\nIsOurHelp=0\r\n", "User", "IsOurHelp", "0"},
+        {"a long line", QByteArray(5000, 'x') + "=1\n", nullptr, nullptr, nullptr},
+        {"the closing line again", "; Тессора: конец настроек\nIsOurHelp=0\n", "User", "IsOurHelp",
+         "0"},
+        {"zero bytes", QByteArray(64, '\0'), nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTestFile(settingsFile(), whole + c.appended);
+        EXPECT_EQ(int(LookAtSettingsFile()), int(SettingsFileState::Sound));
+        EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD")),
+                  QStringLiteral("/x/tess0.mdb"));
+        EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Passw")), QStringLiteral("x"));
+        if (c.key) {
+            EXPECT_EQ(GetSetting(QString::fromUtf8(c.section), QString::fromUtf8(c.key)),
+                      QString::fromUtf8(c.value));
+        }
+    }
+    // Without its closing line, what follows the last whole line is no end of the file.
+    WriteTestFile(settingsFile(), whole.left(whole.indexOf("; Тессора: конец")) + "IsOurHelp=0\n");
+    EXPECT_EQ(int(LookAtSettingsFile()), int(SettingsFileState::CutShort));
 }
 
 // A settings file that cannot be read is kept under a name of its own, whole, and never
