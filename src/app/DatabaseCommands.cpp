@@ -242,6 +242,26 @@ bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
     return true;
 }
 
+QString WorkingPathNotKeptText(const QString& path) {
+    const QString kept = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
+    QString text = SettingsWriteFailureText() + QStringLiteral(" Путь к рабочей базе данных ") +
+                   absolutePath(path) + QStringLiteral(" не запомнен");
+    if (kept.isEmpty() || sameFile(kept, path))
+        return text + QStringLiteral(
+                          ": при следующем запуске откройте ее командой \"Файл\" - "
+                          "\"Открыть...\".");
+    return text + QStringLiteral(": при следующем запуске программа откроет базу данных ") + kept +
+           QStringLiteral(
+               ". Чтобы продолжить работу в этой базе данных, откройте ее командой "
+               "\"Файл\" - \"Открыть...\".");
+}
+
+bool KeepWorkingPath(const QString& path) {
+    if (SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), absolutePath(path))) return true;
+    MsgBox(WorkingPathNotKeptText(path), vbExclamation);
+    return false;
+}
+
 bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     frmMain* main = TheMainWindow();
     // Every child window shows the old database; one that will not close keeps it.
@@ -262,7 +282,7 @@ bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     }
     if (ok) {
         gDbReady = true;
-        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), absolutePath(path));
+        KeepWorkingPath(path);
         if (main) main->DatabaseChanged();
         return true;
     }
@@ -605,9 +625,12 @@ void RestoreDatabaseFromDiskCommand() {
         // copy starting meanwhile opens the file between its replacement and its opening.
         FolderLock lock(ProgramFolder(), StartLockName());
         if (!lock.acquire(kStartLockWaitMs)) {
-            // Something else under the lock's name is named, as it is.
+            // Something else under the lock's name, or a lock file this user may not
+            // open, is named, as it is.
             if (!lock.blockedBy().isEmpty())
                 MsgBox(sentence(lock.blockedText()) + notReplaced(target), vbCritical);
+            else if (lock.fileRefused())
+                MsgBox(sentence(lock.fileRefusedText()) + notReplaced(target), vbCritical);
             else
                 MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в "
                                       "папке ") +
