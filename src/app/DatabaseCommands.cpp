@@ -433,8 +433,8 @@ void CreateDatabaseCommand() {
     how.open = [samples = *samples](QString& path) { return CreateNewDatabase(path, !samples); };
     QString path;
     if (SwitchWorkingDatabase(path, how)) {
-        ShowStatus(QStringLiteral("Создана новая база данных: ") +
-                   GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()));
+        // The file made, also where the settings could not keep its name.
+        ShowStatus(QStringLiteral("Создана новая база данных: ") + workingPath());
     }
 }
 

@@ -1348,6 +1348,9 @@ TEST_F(StartupTest, ASwitchTheSettingsCannotKeepIsToldAndTheNextStartOpensWhatIt
                 EXPECT_EQ(now, QFileInfo(switched).absoluteFilePath());
             }
             EXPECT_NE(now, QFileInfo(work).absoluteFilePath());
+            // The status line names the database the command switched to.
+            EXPECT_TRUE(TheMainWindow()->statusText().endsWith(now))
+                << TheMainWindow()->statusText().toStdString();
             QStringList messages;
             for (const PromptRecord& rec : script.records())
                 if (rec.kind == PromptKind::MessageBox) messages << rec.text;
