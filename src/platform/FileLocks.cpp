@@ -79,7 +79,8 @@ bool FolderLock::open() {
             // account): the lock file refuses, not its folder.
             struct stat at;
             fileRefused_ = (error == EACCES || error == EPERM) &&
-                           ::lstat(name.constData(), &at) == 0 && S_ISREG(at.st_mode);
+                           ::lstat(name.constData(), &at) == 0 && S_ISREG(at.st_mode) &&
+                           ::access(name.constData(), R_OK | W_OK) != 0;
             return refuse(error);
         }
         struct stat info;
