@@ -23,10 +23,11 @@ set(tessora_gui_suites
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
   MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
-  PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
-  TemporaryNamesTaken LeftoversBesideADatabase
+  PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveAnotherName SaveTargets SetPassword
+  ShownAfterWrites TemporaryNamesTaken LeftoversBesideADatabase
   SignInTest SplashTest
-  DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder
+  DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart
+  ReadOnlyDataFolder
   StartWithPassword StartWithUserPasswords
   StartupTest StoredDatabase TypedKeys TypedPeriod DirectoryRows WindowRows CellInSight JournalKeypad
   KeysAfterViewMoves DayCardKeysAfterViewMoves

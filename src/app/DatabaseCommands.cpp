@@ -207,6 +207,26 @@ bool OpenWorkingDatabase(const QString& path, DbFileState* state) {
     return true;
 }
 
+QString WorkingPathNotKeptText(const QString& path) {
+    const QString kept = GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString());
+    QString text = SettingsWriteFailureText() + QStringLiteral(" Путь к рабочей базе данных ") +
+                   absolutePath(path) + QStringLiteral(" не запомнен");
+    if (kept.isEmpty() || sameFile(kept, path))
+        return text + QStringLiteral(
+                          ": при следующем запуске откройте ее командой \"Файл\" - "
+                          "\"Открыть...\".");
+    return text + QStringLiteral(": при следующем запуске программа откроет базу данных ") + kept +
+           QStringLiteral(
+               ". Чтобы продолжить работу в этой базе данных, откройте ее командой "
+               "\"Файл\" - \"Открыть...\".");
+}
+
+bool KeepWorkingPath(const QString& path) {
+    if (SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), absolutePath(path))) return true;
+    MsgBox(WorkingPathNotKeptText(path), vbExclamation);
+    return false;
+}
+
 bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     frmMain* main = TheMainWindow();
     // Every child window shows the old database; one that will not close keeps it.
@@ -227,7 +247,7 @@ bool SwitchWorkingDatabase(QString path, const DatabaseSwitch& how) {
     }
     if (ok) {
         gDbReady = true;
-        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), absolutePath(path));
+        KeepWorkingPath(path);
         if (main) main->DatabaseChanged();
         return true;
     }
@@ -378,8 +398,8 @@ void CreateDatabaseCommand() {
     how.open = [samples = *samples](QString& path) { return CreateNewDatabase(path, !samples); };
     QString path;
     if (SwitchWorkingDatabase(path, how)) {
-        ShowStatus(QStringLiteral("Создана новая база данных: ") +
-                   GetSetting(QStringLiteral("User"), QStringLiteral("BD"), QString()));
+        // The file made, also where the settings could not keep its name.
+        ShowStatus(QStringLiteral("Создана новая база данных: ") + workingPath());
     }
 }
 
@@ -408,23 +428,25 @@ void SaveDatabaseAsCommand() {
                                chosen.isEmpty() ? workingFolder() : chosen, kFilter);
     };
     choice.fileOf = [](const QString& chosen) { return absolutePath(withDatabaseSuffix(chosen)); };
-    // What may not be written is told before the question whether to replace it.
+    // What may not be written is told before the question whether to replace it; a
+    // message that asks for another name brings the file dialog back with the name typed.
     choice.mayWrite = [&](const QString& target) {
         QString error;
         if (const int refusal = mayWriteAt(target, &error)) {
-            if (refusal == kTargetIsOpenDatabase)
-                MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
-                                      "имя файла."),
-                       vbExclamation);
-            else
+            if (refusal != kTargetIsOpenDatabase) {
                 failed(target, notSaved(target, error));
-            return false;
+                return SaveTargetVerdict::Refused;
+            }
+            MsgBox(QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое "
+                                  "имя файла."),
+                   vbExclamation);
+            return SaveTargetVerdict::ChooseAgain;
         }
         if (const QString tooLong = DatabaseNameTooLongText(target); !tooLong.isEmpty()) {
-            failed(target, tooLong + QStringLiteral(" Выберите имя короче."));
-            return false;
+            MsgBox(tooLong + QStringLiteral(" Выберите имя короче."), vbCritical);
+            return SaveTargetVerdict::ChooseAgain;
         }
-        return true;
+        return SaveTargetVerdict::Write;
     };
     const QString target = ChooseSaveTarget(choice);
     if (target.isEmpty()) return;
@@ -459,9 +481,9 @@ void CopyDatabaseToDiskCommand() {
     // What may not be replaced is told before the question whether to replace it.
     choice.mayWrite = [&failed](const QString& target) {
         QString error;
-        if (mayWriteAt(target, &error) == 0) return true;
+        if (mayWriteAt(target, &error) == 0) return SaveTargetVerdict::Write;
         failed(target, error);
-        return false;
+        return SaveTargetVerdict::Refused;
     };
     const QString target = ChooseSaveTarget(choice);
     if (target.isEmpty()) return;
@@ -569,9 +591,12 @@ void RestoreDatabaseFromDiskCommand() {
         // copy starting meanwhile opens the file between its replacement and its opening.
         FolderLock lock(ProgramFolder(), StartLockName());
         if (!lock.acquire(kStartLockWaitMs)) {
-            // Something else under the lock's name is named, as it is.
+            // Something else under the lock's name, or a lock file this user may not
+            // open, is named, as it is.
             if (!lock.blockedBy().isEmpty())
                 MsgBox(sentence(lock.blockedText()) + notReplaced(target), vbCritical);
+            else if (lock.fileRefused())
+                MsgBox(sentence(lock.fileRefusedText()) + notReplaced(target), vbCritical);
             else
                 MsgBox(QStringLiteral("Другая копия программы сейчас открывает базу данных в "
                                       "папке ") +

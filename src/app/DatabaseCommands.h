@@ -35,9 +35,15 @@ struct DatabaseSwitch {
     bool opensSignedIn = false;
 };
 
+// Keeps the full path of the working database in "User"/"BD" for the next start; where
+// the settings will not take it, tells the user so and which database the next start
+// opens (WorkingPathNotKeptText), and returns false.
+bool KeepWorkingPath(const QString& path);
+QString WorkingPathNotKeptText(const QString& path);
+
 // Switches the working database: closes every child window (a window that will not
 // close stops the switch), closes the old file, opens the new one, asks for sign-in
-// when its users have passwords, keeps its full path in "User"/"BD" and brings the
+// when its users have passwords, keeps its full path (KeepWorkingPath) and brings the
 // main window up to date (settings record, options, selector, panel 2, caption,
 // commands). When the new one does not open, the previous one is opened again.
 // Returns whether the new database is the working one now.

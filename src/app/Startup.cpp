@@ -74,16 +74,6 @@ bool askPassword() {
     return login.LoginOk;
 }
 
-// Keeps the path of the working database for the next start; tells the user when the
-// settings store would not take it.
-void keepWorkingPath(const QString& path) {
-    if (!SaveSetting(kUser, QStringLiteral("BD"), QFileInfo(path).absoluteFilePath()))
-        MsgBox(SettingsWriteFailureText() +
-                   QStringLiteral(" Путь к рабочей базе данных не запомнен: при следующем "
-                                  "запуске откройте ее командой \"Файл\" - \"Открыть...\"."),
-               vbExclamation);
-}
-
 // Why the start goes on to the choice of a database, when the one it tried will not open.
 QString cannotOpen(const QString& path) {
     return QStringLiteral("Рабочую базу данных ") + path + QStringLiteral(" открыть не удалось.");
@@ -110,7 +100,7 @@ bool chooseDatabase(QString why, QString openWhat, QString folder) {
                                                  DatabaseFileFilter());
             if (path.isEmpty()) continue;
             if (OpenWorkingDatabase(path)) {
-                keepWorkingPath(path);
+                KeepWorkingPath(path);
                 return true;
             }
             why = cannotOpen(path);
@@ -124,7 +114,7 @@ bool chooseDatabase(QString why, QString openWhat, QString folder) {
             if (!samples) continue;
             QString path;
             if (!CreateNewDatabase(path, !*samples)) continue;
-            keepWorkingPath(path);
+            KeepWorkingPath(path);
             return true;
         }
         return false;
@@ -172,6 +162,13 @@ QString placeTakenText(ProgramPlace place, const QString& thing) {
            kProgramTitle + QStringLiteral("\" заново.");
 }
 
+// Why a start cannot go on: a lock file of the program's that it may not open.
+QString lockRefusedText(const QString& reason) {
+    return QStringLiteral("Программа не может начать работу: ") + reason +
+           QStringLiteral(". Удалите этот файл, после чего запустите программу \"") +
+           kProgramTitle + QStringLiteral("\" заново.");
+}
+
 // Why the data folder takes no start lock: a read-only disk, or no right to write there.
 QString dataFolderRefusedText(int error) {
     const QString folder = ProgramFolder();
@@ -196,6 +193,8 @@ bool makeDatabaseReady(SettingsFileState settings, bool damaged) {
         // held by another copy.
         if (!lock.blockedBy().isEmpty()) {
             MsgBox(placeTakenText(ProgramPlace::StartLock, lock.blockedBy()), vbCritical);
+        } else if (lock.fileRefused()) {
+            MsgBox(lockRefusedText(lock.fileRefusedText()), vbCritical);
         } else if (lock.refused()) {
             MsgBox(dataFolderRefusedText(lock.refusal()), vbCritical);
         } else {
@@ -212,7 +211,7 @@ bool makeDatabaseReady(SettingsFileState settings, bool damaged) {
         if (settings == SettingsFileState::Missing || (!damaged && found.isEmpty())) {
             QString path;
             if (!CreateNewDatabase(path, false)) return false;
-            keepWorkingPath(path);
+            KeepWorkingPath(path);
             return true;
         }
         return chooseDatabase(noWorkingDatabaseText(damaged, found),
@@ -299,6 +298,14 @@ StartupResult Main() {
             return StartupResult::ProgramPlaceTaken;
         }
     }
+    // The settings' lock, which every write of them takes: one this user may not open is
+    // named; one a killed run left is removed, and so is what killed writes left beside
+    // the settings file.
+    if (const QString refusal = SettingsLockProblem(); !refusal.isEmpty()) {
+        MsgBox(lockRefusedText(refusal), vbCritical);
+        return StartupResult::ProgramPlaceTaken;
+    }
+    RemoveLeftoverSettingsTemporaries();
     // Looked at before anything writes the settings: a damaged file goes aside first.
     const SettingsFileState settings = LookAtSettingsFile();
     const QString damage = settingsDamage(settings);

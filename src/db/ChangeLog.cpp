@@ -1,5 +1,9 @@
 #include "db/ChangeLog.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -19,16 +23,17 @@ QMutex& logMutex() {
 std::atomic<qint64> gLimit{kLogSizeLimit};
 
 // Replaces the backup by the log. The log goes only once the backup holds it, so a
-// backup that cannot be replaced leaves the log growing and the next entry retries.
+// backup that cannot be replaced leaves the log growing and the next entry retries. Only
+// files of the program's own take part: anything else under either name (a link, a FIFO,
+// a folder) stays as it is, and the log then grows on.
 void rotate(const QString& log, const QString& backup) {
+    if (!ProgramPlaceProblem(ProgramPlace::ChangeLog).isEmpty() ||
+        !ProgramPlaceProblem(ProgramPlace::ChangeLogBackup).isEmpty())
+        return;
     const QFileInfo backupInfo(backup);
-    if (backupInfo.exists()) {
-        // A read-only backup stays, also for a user whom the system would let remove it.
-        if (!(backupInfo.permissions() & QFile::WriteOwner)) return;
-        if (!QFile::remove(backup)) return;
-    }
-    if (QFile::rename(log, backup)) return;
-    if (QFile::copy(log, backup)) QFile::remove(log);
+    // A read-only backup stays, also for a user whom the system would let remove it.
+    if (backupInfo.exists() && !(backupInfo.permissions() & QFile::WriteOwner)) return;
+    ::rename(QFile::encodeName(log).constData(), QFile::encodeName(backup).constData());
 }
 
 }  // namespace
@@ -48,9 +53,16 @@ void WriteLog(const QString& text) {
     QMutexLocker lock(&logMutex());
     qint64 size = -1;
     {
-        QFile file(log);
-        if (!QFileInfo::exists(log)) CreatePrivateFile(log);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+        // Looked at before it is opened: a FIFO there is never waited on, a link never
+        // followed out of the data folder; anything but a file stays as it is.
+        const int fd = OpenProgramPlaceFile(ProgramPlace::ChangeLog, O_WRONLY | O_APPEND | O_CREAT);
+        if (fd < 0) return;
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                       QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return;
+        }
         if (file.write(entry) != entry.size()) return;
         if (!file.flush()) return;
         size = file.size();

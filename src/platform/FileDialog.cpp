@@ -100,12 +100,26 @@ private:
 
     // A move that is none of the placement's and comes with no new size, once the dialog
     // has been painted, is the user's (or the window system's, with a place of its own):
-    // from then on the dialog stays where it was put.
+    // from then on the dialog stays where it was put. One that leaves it partly off the
+    // screen before the user has moved it himself is the window system's: the dialog is
+    // put back as the placement puts it (a few times, should the window system insist).
     void noteMove() {
         if (!placing_ && shown_ && dialog_->size() == size_ &&
-            dialog_->geometry().topLeft() != placedAt_)
-            centred_ = false;
+            dialog_->geometry().topLeft() != placedAt_) {
+            if (!movedByUser_ && !wholeOnScreen() && putBack_ < kPutBackTimes) {
+                ++putBack_;
+                QTimer::singleShot(0, this, [this] { place(); });
+            } else {
+                centred_ = false;
+                movedByUser_ = wholeOnScreen();
+            }
+        }
         size_ = dialog_->size();
+    }
+
+    bool wholeOnScreen() const {
+        const QScreen* screen = dialog_->screen();
+        return !screen || screen->availableGeometry().contains(dialog_->frameGeometry());
     }
 
     // Over the middle of the window the dialog belongs to, as long as it is to be kept
@@ -142,9 +156,12 @@ private:
 
     QWidget* dialog_;
     QPointer<QWindow> input_;
-    bool centred_ = true;   // kept over the middle of its window
-    bool shown_ = false;    // painted at least once
-    bool placing_ = false;  // the placement itself moves it
+    bool centred_ = true;       // kept over the middle of its window
+    bool shown_ = false;        // painted at least once
+    bool placing_ = false;      // the placement itself moves it
+    bool movedByUser_ = false;  // moved by the user, whole on the screen
+    static constexpr int kPutBackTimes = 5;
+    int putBack_ = 0;  // how often a move of the window system's was undone
     QPoint placedAt_;
     QSize size_;
 };

@@ -26,6 +26,7 @@ void RussifyFileDialog(QFileDialog* dialog);
 // Places Qt's own dialog from the size it has, each time it is shown and each time its
 // size changes (its file list widens it, or the window system gives it its size only
 // after it is shown): over the middle of the window it belongs to (or where it stands,
-// without one), whole on the screen. Once the user moves it or works in it, it stays
+// without one), whole on the screen; a move the window system makes after it is shown,
+// partly off the screen, is undone. Once the user moves it or works in it, it stays
 // where it is and is only kept whole on the screen.
 void KeepFileDialogPlaced(QWidget* dialog);

@@ -74,7 +74,16 @@ bool FolderLock::open() {
                 ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ < 0 && errno == EEXIST) continue;  // made meanwhile by another copy
         }
-        if (fd_ < 0) return refuse(errno);
+        if (fd_ < 0) {
+            const int error = errno;
+            // A lock file there that this user may not open (left by a run of another
+            // account): the lock file refuses, not its folder.
+            struct stat at;
+            fileRefused_ = (error == EACCES || error == EPERM) &&
+                           ::lstat(name.constData(), &at) == 0 && S_ISREG(at.st_mode) &&
+                           ::access(name.constData(), R_OK | W_OK) != 0;
+            return refuse(error);
+        }
         struct stat info;
         if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) return true;
         ::close(fd_);
@@ -91,9 +100,16 @@ QString FolderLock::blockedText() const {
            QStringLiteral(" находится ") + blockedBy_;
 }
 
+QString FolderLock::fileRefusedText() const {
+    if (!fileRefused_) return QString();
+    return QStringLiteral("нет прав на чтение и запись служебного файла программы ") + path_ +
+           QStringLiteral(", оставленного другим пользователем или программой");
+}
+
 bool FolderLock::acquire(int timeoutMs) {
     if (held_) return true;
     refused_ = false;
+    fileRefused_ = false;
     refusal_ = 0;
     blockedBy_.clear();
     {
@@ -386,12 +402,17 @@ public:
     // list is then neither read nor written, and nothing is noted.
     TemporaryList() : lock_(ProgramFolder(), ProgramPlaceName(ProgramPlace::TemporaryListLock)) {
         lock_.acquire(5000);
+        // A list or lock file this user may not open (another account's) is left as it
+        // is too.
         usable_ = ProgramPlaceProblem(ProgramPlace::TemporaryList).isEmpty() &&
-                  lock_.blockedBy().isEmpty();
+                  lock_.blockedBy().isEmpty() && !lock_.fileRefused();
         if (!usable_) return;
         const int fd =
             ::open(QFile::encodeName(listPath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            usable_ = errno == ENOENT;
+            return;
+        }
         QFile file;
         struct stat info;
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&

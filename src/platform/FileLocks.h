@@ -28,6 +28,11 @@ public:
     bool refused() const { return refused_; }
     // Why, as the system says it (EROFS: a read-only disk; EACCES: no right to write).
     int refusal() const { return refusal_; }
+    // The refusal came from the lock file itself, there but not to be opened by this
+    // user (a file of mode 000 another account left), not from its folder; and that, as
+    // the reason of a message: "нет прав на чтение и запись служебного файла программы …".
+    bool fileRefused() const { return fileRefused_; }
+    QString fileRefusedText() const;
     // The last acquire failed because something other than a file stands under the lock
     // file's name (UnexpectedThingAt): what stands there, left as it is; else empty.
     const QString& blockedBy() const { return blockedBy_; }
@@ -43,6 +48,7 @@ private:
     int fd_ = -1;  // the lock file while it is being waited for
     bool held_ = false;
     bool refused_ = false;
+    bool fileRefused_ = false;
     int refusal_ = 0;
     QString blockedBy_;
 };

@@ -138,9 +138,40 @@ QString UnexpectedThingAt(const QString& path, bool folder) { return thingAt(pat
 
 QString NotAFileAt(const QString& path) { return thingAt(path, false, false); }
 
+bool IsOwnFilePlace(ProgramPlace place) {
+    return !IsFolderPlace(place) && place != ProgramPlace::Manual &&
+           place != ProgramPlace::SettingsFile;
+}
+
 QString ProgramPlaceProblem(ProgramPlace place) {
-    if (place == ProgramPlace::SettingsLock) return NotAFileAt(ProgramPlacePath(place));
+    if (IsOwnFilePlace(place)) return NotAFileAt(ProgramPlacePath(place));
     return UnexpectedThingAt(ProgramPlacePath(place), IsFolderPlace(place));
+}
+
+int OpenProgramPlaceFile(ProgramPlace place, int flags, QString* thing) {
+    const QString path = ProgramPlacePath(place);
+    const QString there = ProgramPlaceProblem(place);
+    if (!there.isEmpty()) {
+        if (thing) *thing = there;
+        errno = EEXIST;
+        return -1;
+    }
+    // Whatever took the name after the look: never waited on, never followed out of the
+    // folder where the program keeps its own files, only a file used.
+    const int own = IsOwnFilePlace(place) ? O_NOFOLLOW : 0;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), flags | own | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (thing) *thing = ProgramPlaceProblem(place);
+        errno = EEXIST;
+        return -1;
+    }
+    // Back to the usual blocking reads and writes of a file.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 QString InstalledResourceFolder() {
@@ -154,8 +185,10 @@ QString InstalledResourceFolder() {
 }
 
 QString ResourcePath(const QString& relativePath) {
+    // Only a file, or a link to one: anything else under the name (a FIFO, a folder, a
+    // link to nothing) is passed by, never opened.
     const QString own = JoinPath(ProgramFolder(), relativePath);
-    if (QFileInfo::exists(own)) return own;
+    if (UnexpectedThingAt(own, false).isEmpty() && QFileInfo(own).isFile()) return own;
     const QString installed = JoinPath(InstalledResourceFolder(), relativePath);
     if (QFileInfo::exists(installed)) return installed;
     return own;

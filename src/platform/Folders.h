@@ -49,8 +49,17 @@ QString UnexpectedThingAt(const QString& path, bool folder);
 // file, counting as a link): for a name whose user opens, waits on or removes whatever
 // stands there as his own (a lock file). In the same words; looked at without opening.
 QString NotAFileAt(const QString& path);
-// The same at a place of the program's own.
+// Whether the program writes the file at place itself (a lock, a list, the log, the
+// icon): a link there, even to a file, is not followed out of the folder.
+bool IsOwnFilePlace(ProgramPlace place);
+// The same at a place of the program's own: NotAFileAt for a file the program writes
+// itself, else UnexpectedThingAt.
 QString ProgramPlaceProblem(ProgramPlace place);
+// Opens the file at place with the flags of open(2) (O_CREAT makes it open to its owner
+// only) after that look, never waiting on what took the name meanwhile and never through
+// a link to a file the program writes itself: the descriptor, or -1 with errno set
+// (EEXIST and what stands there in *thing when it is no file).
+int OpenProgramPlaceFile(ProgramPlace place, int flags, QString* thing = nullptr);
 
 // A read-only resource (assistant pages, the manual) by relative path: looked up in
 // the program folder first, then in the installed share/tessora. Returns the full path

@@ -185,7 +185,9 @@ void outputAnswered(int answer, QTextDocument& document, const QString& title, Q
             QStringLiteral("Файлы PDF (*.pdf)"));
     };
     choice.fileOf = withPdfSuffix;
-    choice.mayWrite = [](const QString& path) { return mayPrintInto(path, true); };
+    choice.mayWrite = [](const QString& path) {
+        return mayPrintInto(path, true) ? SaveTargetVerdict::Write : SaveTargetVerdict::Refused;
+    };
     const QString path = ChooseSaveTarget(choice);
     if (path.isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);

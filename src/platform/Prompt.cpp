@@ -267,7 +267,19 @@ QString KeepQuotedTogether(const QString& text) {
                 if (out.at(j) == QLatin1Char(' ')) out[j] = QChar(0x00A0);
         open = -1;
     }
-    return out;
+    // A line that is a path stays whole: no break at its blanks, nor after a "/".
+    QStringList lines = out.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (!line.startsWith(QLatin1Char('/'))) continue;
+        QString kept;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            kept += c == QLatin1Char(' ') ? QChar(0x00A0) : c;
+            if (c == QLatin1Char('/') && i + 1 < line.size()) kept += QChar(0x2060);
+        }
+        line = kept;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -371,7 +383,14 @@ QString ChooseSaveTarget(const SaveTargetChoice& choice) {
         chosen = choice.choose(chosen);
         if (chosen.isEmpty()) return QString();
         const QString file = choice.fileOf ? choice.fileOf(chosen) : chosen;
-        if (choice.mayWrite && !choice.mayWrite(file)) return QString();
+        switch (choice.mayWrite ? choice.mayWrite(file) : SaveTargetVerdict::Write) {
+            case SaveTargetVerdict::Refused:
+                return QString();
+            case SaveTargetVerdict::ChooseAgain:
+                continue;
+            case SaveTargetVerdict::Write:
+                break;
+        }
         if (ConfirmReplace(file, choice.with)) return file;
     }
 }

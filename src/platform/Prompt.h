@@ -46,7 +46,8 @@ int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QSt
 
 // The text a message box shows: the blanks inside a short double-quoted value (up to
 // kQuotedKeptTogether characters) become non-breaking, so the box never breaks a line
-// inside the quotes. The scripted responder records the text as given.
+// inside the quotes; a line of its own that is a path (it begins with "/") is never
+// broken either. The scripted responder records the text as given.
 constexpr int kQuotedKeptTogether = 60;
 QString KeepQuotedTogether(const QString& text);
 
@@ -76,13 +77,15 @@ bool ConfirmReplace(const QString& path, const QString& with = QString());
 // what was chosen in it before, or the empty text the first time, and returns the
 // choice, or the empty text when the user cancelled. fileOf(choice) is the file the save
 // writes for it (a name typed without its extension gets it); mayWrite(file), where
-// given, tells the user why no save may write there and returns false, which ends the
-// save. Where a file is there, ConfirmReplace asks with `with`: "Нет" shows the dialog
-// again, with the choice the user made in it.
+// given, tells the user why no save may write there: Refused ends the save, ChooseAgain
+// (a message that asks for another name) shows the dialog again with the choice the user
+// made in it. Where a file is there, ConfirmReplace asks with `with`: "Нет" shows the
+// dialog again the same way.
+enum class SaveTargetVerdict { Write, ChooseAgain, Refused };
 struct SaveTargetChoice {
     std::function<QString(const QString& chosen)> choose;
     std::function<QString(const QString& choice)> fileOf;
-    std::function<bool(const QString& file)> mayWrite;
+    std::function<SaveTargetVerdict(const QString& file)> mayWrite;
     QString with;
 };
 // The file the save is to write, or the empty text when the save ends.

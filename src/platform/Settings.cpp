@@ -2,8 +2,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
 #include <QVariant>
 #include <algorithm>
 #include <functional>
@@ -33,10 +37,38 @@ const QByteArray kOpeningLine = QByteArrayLiteral("; Тессора: настр�
 const QByteArray kClosingLine = QByteArrayLiteral("; Тессора: конец настроек");
 // A file the program writes holds window places, filters and a few paths: far less.
 constexpr qint64 kLongestMarkedFile = 4 * 1024 * 1024;
-// How much of the file's beginning and end is read to find those lines.
+// How long a write waits for another copy of the program that writes the store.
+constexpr int kLockWaitMs = 5000;
+// How much of the file's beginning is read to find the opening line, and of a line to
+// tell the closing one.
 constexpr qint64 kEdgeBytes = 256;
 
+// What stands under the name of the settings file or its folder, when it is neither
+// nothing nor what the program keeps there, as the reason of a message; else empty.
+QString placeRefusal() {
+    for (const ProgramPlace place : {ProgramPlace::SettingsFolder, ProgramPlace::SettingsFile}) {
+        // A file where the folder should be: nothing is opened under it, and the write
+        // fails with the usual words.
+        struct stat at;
+        if (place == ProgramPlace::SettingsFolder &&
+            ::lstat(QFile::encodeName(ProgramPlacePath(place)).constData(), &at) == 0 &&
+            S_ISREG(at.st_mode))
+            continue;
+        if (const QString thing = ProgramPlaceProblem(place); !thing.isEmpty())
+            return (place == ProgramPlace::SettingsFile
+                        ? QStringLiteral("на месте файла настроек ")
+                        : QStringLiteral("на месте папки настроек ")) +
+                   ProgramPlacePath(place) + QStringLiteral(" находится ") + thing;
+    }
+    return QString();
+}
+
 std::unique_ptr<QSettings> openStore() {
+    // Whatever took the file's name during the run (a FIFO, a folder) is never read nor
+    // waited on: the store is then a name under it that nothing can have, and empty.
+    if (!placeRefusal().isEmpty())
+        return std::make_unique<QSettings>(SettingsFileLocation() + QStringLiteral("/-"),
+                                           QSettings::IniFormat);
     if (!g_settingsFile.isEmpty())
         return std::make_unique<QSettings>(g_settingsFile, QSettings::IniFormat);
     return std::make_unique<QSettings>(QStringLiteral("tessora"), QStringLiteral("tessora"));
@@ -49,10 +81,69 @@ void keepPrivate(const QString& file, bool folderIsNew) {
     if (folderIsNew) QFile::setPermissions(QFileInfo(file).absolutePath(), owner | QFile::ExeOwner);
 }
 
-// Whether the store's lock may be taken: Qt's lock file waits for ever on a folder or a
-// FIFO under its name (it cannot remove what it takes for a lock left behind), reads
-// through a link and removes it. Looked at without opening anything.
-bool lockNameFree() { return NotAFileAt(SettingsLockLocation()).isEmpty(); }
+// Why the last write of the store was refused before it began, as a message says it.
+QString g_refusal;
+
+// How long a lock file found empty is given to get its writer's number: its maker writes
+// it right after he made it; one still empty after that was left by a run killed between.
+constexpr int kEmptyLockLooks = 50;
+constexpr int kEmptyLockLookMs = 20;
+
+// Whether the lock file's text (Qt's: the writer's process number, program and computer)
+// names no writer that may still hold it: a process of this computer that no longer
+// runs, or nothing readable at all.
+bool leftBehind(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0) return true;
+    if (lines.size() > 2 && !lines.at(2).isEmpty() &&
+        QString::fromUtf8(lines.at(2)) != QSysInfo::machineHostName())
+        return false;  // a writer on another computer: only he knows
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Why the store's lock cannot be taken, as the reason of a message; empty where it can.
+// Qt's lock file waits for ever on a folder or a FIFO under its name and on a lock file
+// it may not open, waits half a minute on an empty one, reads through a link and removes
+// it: all of that is looked at first, without waiting, and left as it is; a lock a killed
+// run left behind is removed.
+QString lockRefusal() {
+    const QString lock = SettingsLockLocation();
+    if (const QString thing = NotAFileAt(lock); !thing.isEmpty())
+        return QStringLiteral("на месте служебного файла настроек ") + lock +
+               QStringLiteral(" находится ") + thing;
+    const QByteArray name = QFile::encodeName(lock);
+    for (int look = 0;; ++look) {
+        const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EACCES || errno == EPERM)
+                return QStringLiteral("нет прав на чтение и запись служебного файла настроек ") +
+                       lock + QStringLiteral(", оставленного другим пользователем или программой");
+            return QString();  // none (the write makes it), or what the write itself meets
+        }
+        struct stat info;
+        char head[256];
+        const bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        const ssize_t read = file ? ::pread(fd, head, sizeof head, 0) : -1;
+        ::close(fd);
+        if (!file) return NotAFileAt(lock).isEmpty() ? QString() : lockRefusal();
+        const QByteArray text(head, read > 0 ? int(read) : 0);
+        if (text.isEmpty() && look < kEmptyLockLooks) {
+            QThread::msleep(kEmptyLockLookMs);
+            continue;
+        }
+        if (leftBehind(text)) ::unlink(name.constData());
+        return QString();
+    }
+}
+
+// Whether the store's lock may be taken; where not, the reason is kept for the message.
+bool lockNameFree() {
+    g_refusal = placeRefusal();
+    if (g_refusal.isEmpty()) g_refusal = lockRefusal();
+    return g_refusal.isEmpty();
+}
 
 // Gives the file the store has just written its opening and closing lines: written beside
 // it and renamed over it whole, under the store's own lock, so that no other copy of the
@@ -61,7 +152,7 @@ bool lockNameFree() { return NotAFileAt(SettingsLockLocation()).isEmpty(); }
 void markWhole(const QString& file) {
     if (!lockNameFree()) return;
     QLockFile lock(file + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000)) return;
+    if (!lock.tryLock(kLockWaitMs)) return;
     QFile written(file);
     if (written.size() > kLongestMarkedFile || !written.open(QIODevice::ReadOnly)) return;
     QByteArray text = written.readAll();
@@ -81,6 +172,17 @@ void markWhole(const QString& file) {
 bool writeChecked(const QString& section, const QStringList& keys,
                   const std::function<void(QSettings&)>& change) {
     if (!lockNameFree()) return false;
+    // A file its owner made read-only stays as it is, also for a user whom the system
+    // would let write it.
+    {
+        struct stat at;
+        const QString path = SettingsFileLocation();
+        if (::stat(QFile::encodeName(path).constData(), &at) == 0 && S_ISREG(at.st_mode) &&
+            !(at.st_mode & S_IWUSR)) {
+            g_refusal = QStringLiteral("файл доступен только для чтения");
+            return false;
+        }
+    }
     auto store = openStore();
     const QString file = store->fileName();
     const bool folderIsNew = !QFileInfo::exists(QFileInfo(file).absolutePath());
@@ -153,7 +255,10 @@ bool DeleteSetting(const QString& section, const QString& key) {
     return writeChecked(section, keys, [&key](QSettings& store) { store.remove(key); });
 }
 
-QString SettingsFilePath() { return openStore()->fileName(); }
+QString SettingsFilePath() {
+    if (!placeRefusal().isEmpty()) return QFileInfo(SettingsFileLocation()).absoluteFilePath();
+    return openStore()->fileName();
+}
 
 namespace {
 
@@ -165,18 +270,27 @@ QByteArray lineAt(const QByteArray& text, qsizetype from) {
 }
 
 // Whether the file opens with the program's opening line but has lost its closing one:
-// written by this program and cut after some line. Blank lines after the closing one, a
-// byte-order mark and Windows line ends are what an editor may leave, and change nothing.
+// written by this program and cut after some line. What follows the closing line (a line
+// the user or another program appended, blank lines, a byte-order mark and Windows line
+// ends an editor may leave) changes nothing: the store reads it as it reads any line.
 bool cutShort(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray head = file.read(kEdgeBytes);
     if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
     if (lineAt(head, 0) != kOpeningLine) return false;
-    const qint64 size = file.size();
-    file.seek(std::max<qint64>(0, size - kEdgeBytes));
-    const QByteArray tail = file.read(kEdgeBytes).trimmed();
-    return lineAt(tail, tail.lastIndexOf('\n') + 1) != kClosingLine;
+    // Read a line at a time: a file of any length is looked through once, in bounded
+    // pieces.
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(kEdgeBytes);
+        if (line.trimmed() == kClosingLine) return false;
+        // The rest of a line longer than that is no closing line.
+        if (!line.endsWith('\n'))
+            while (!file.atEnd() && !file.readLine(kEdgeBytes).endsWith('\n')) {
+            }
+    }
+    return true;
 }
 
 }  // namespace
@@ -223,9 +337,41 @@ int SetSettingsFileAside(const QString& aside) {
 
 QString SettingsWriteFailureText() {
     const QString file = SettingsFilePath();
+    // Refused before the write began: what refused is named.
+    if (!g_refusal.isEmpty())
+        return QStringLiteral("Не удалось сохранить настройки программы в файл ") + file +
+               QStringLiteral(": ") + g_refusal + QLatin1Char('.');
     return QStringLiteral("Не удалось сохранить настройки программы в файл ") + file +
            QStringLiteral(". Проверьте, что папка ") + QFileInfo(file).absolutePath() +
            QStringLiteral(" и файл доступны для записи.");
+}
+
+QString SettingsLockProblem() { return lockRefusal(); }
+
+int RemoveLeftoverSettingsTemporaries() {
+    if (!lockRefusal().isEmpty()) return 0;
+    const QFileInfo settings(SettingsFileLocation());
+    // Under the store's lock: every write of the store holds it while its temporary is
+    // there, so what is found now is a killed run's.
+    QLockFile lock(SettingsLockLocation());
+    if (!lock.tryLock(kLockWaitMs)) return 0;
+    int removed = 0;
+    const QDir folder = settings.absoluteDir();
+    const QString head = settings.fileName() + QLatin1Char('.');
+    for (const QString& name : folder.entryList({head + QStringLiteral("??????")},
+                                                QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString tail = name.mid(head.size());
+        if (!std::all_of(tail.begin(), tail.end(),
+                         [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        // Only a file of this user's own, never through a link.
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat at;
+        if (::lstat(path.constData(), &at) != 0 || !S_ISREG(at.st_mode) || at.st_uid != ::geteuid())
+            continue;
+        if (::unlink(path.constData()) == 0) ++removed;
+    }
+    return removed;
 }
 
 void SetSettingsFile(const QString& path) { g_settingsFile = path; }

@@ -24,8 +24,18 @@ QString SettingsFileLocation();
 // added. Only a file of its own (or nothing) may stand there: anything else a write
 // would wait on for ever, or remove as a lock left behind, and no write is made then.
 QString SettingsLockLocation();
-// The message for a store that could not be written: "Не удалось сохранить настройки…".
+// The message for a store that could not be written: "Не удалось сохранить настройки…",
+// naming what refused the last write (its lock, a read-only file) where that is known.
 QString SettingsWriteFailureText();
+// Why no write of the store can take its lock, as the reason of a message (something
+// other than a file under its name, a lock file this user may not open); empty where a
+// write can. A lock a killed run left behind (empty, or naming a process of this computer
+// that no longer runs) is removed on the way, without waiting on it.
+QString SettingsLockProblem();
+// Removes what killed writes of the store left beside it under a temporary name
+// ("<file>.XXXXXX", a whole copy of the settings), under the store's lock; returns how
+// many.
+int RemoveLeftoverSettingsTemporaries();
 
 // What a start finds of the settings file, before anything writes it.
 enum class SettingsFileState {

@@ -158,8 +158,9 @@ QString SaveDocumentSpreadsheet(const Document& doc) {
     // Told before the question, and before the writer, a program of its own, starts.
     choice.mayWrite = [&failed](const QString& path) {
         const int refusal = SaveTargetRefusalAt(path);
-        if (refusal != 0) failed(path, FileWriteErrorText(refusal, path));
-        return refusal == 0;
+        if (refusal == 0) return SaveTargetVerdict::Write;
+        failed(path, FileWriteErrorText(refusal, path));
+        return SaveTargetVerdict::Refused;
     };
     const QString path = ChooseSaveTarget(choice);
     if (path.isEmpty()) return QString();

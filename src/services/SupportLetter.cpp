@@ -1,5 +1,8 @@
 #include "services/SupportLetter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -96,9 +99,13 @@ QStringList SupportLetterAttachments(const QStringList& rowPaths) {
     QStringList files;
     for (const QString& path : rowPaths)
         if (!path.isEmpty() && QFileInfo(path).isFile()) files << path;
+    // The program's own logs, looked at before they are read: only a file of the data
+    // folder that can be read, never a link out of it nor anything to wait on.
     for (const ProgramPlace log : {ProgramPlace::ChangeLogBackup, ProgramPlace::ChangeLog}) {
-        const QString path = ProgramPlacePath(log);
-        if (QFileInfo(path).isFile()) files << path;
+        const int fd = OpenProgramPlaceFile(log, O_RDONLY);
+        if (fd < 0) continue;
+        ::close(fd);
+        files << ProgramPlacePath(log);
     }
     return files;
 }

@@ -40,10 +40,19 @@ void openLocalManual() {
         return;
     }
     // No viewer for PDF files, or one that failed (the opener ends with an error): the
-    // file is named.
-    OpenWithDesktop(QUrl::fromLocalFile(path), [path](DesktopOpenFailure) {
-        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
-                   path + QStringLiteral(". ") + howToOpen(),
+    // file is named, on a line of its own. Where no program shows PDF files, the desktop's
+    // menu entry of the manual fails the same way: the user is told what is missing.
+    OpenWithDesktop(QUrl::fromLocalFile(path), [path](DesktopOpenFailure why) {
+        if (why == DesktopOpenFailure::NoOpener) {
+            MsgBox(QStringLiteral("Не удается открыть Руководство пользователя: на компьютере не "
+                                  "установлена программа для просмотра файлов PDF. Установите "
+                                  "такую программу и откройте файл руководства:\n") +
+                       path,
+                   vbOKOnly);
+            return;
+        }
+        MsgBox(QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства:\n") +
+                   path + QStringLiteral("\n") + howToOpen(),
                vbOKOnly);
     });
 }

@@ -253,14 +253,17 @@ TEST_F(DatabaseCommandsTest, SaveAsMakesTheCopyTheWorkingDatabase) {
     EXPECT_EQ(TemporariesIn(TestFolder()), QStringList());
     EXPECT_EQ(window_->statusText(), QStringLiteral("База данных сохранена как ") + target);
 
-    // Over the working file itself: refused, nothing changes.
+    // Over the working file itself: refused, and the file dialog comes back with the name
+    // typed (here closed); nothing changes.
     script_.clear();
     script_.answerText(target);
     window_->commandAction(QStringLiteral("Save"))->trigger();
-    ASSERT_EQ(script_.records().size(), 2);
+    ASSERT_EQ(script_.records().size(), 3);
     EXPECT_EQ(script_.records()[1].text,
               QStringLiteral("Этот файл - открытая рабочая база данных. Выберите другое имя "
                              "файла."));
+    EXPECT_EQ(script_.records()[2].kind, PromptKind::SaveFile);
+    EXPECT_EQ(script_.records()[2].defaultText, target);
     expectWorkingIs(target);
 
     // Over another file: replaced by the copy once the user agrees ("Нет" the default).

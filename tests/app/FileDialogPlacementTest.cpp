@@ -1,7 +1,8 @@
 // Where the program's file dialogs open: over the middle of the main window, whole on
 // the screen, also when the dialog widens for the texts of its file list and when the
-// window manager gives it its size only after it is shown; on a 1024×768 screen, with
-// the main window at each of its edges.
+// window manager gives it its size only after it is shown, and when it moves the dialog
+// partly off the screen after its first paint; on a 1024×768 screen, with the main
+// window at each of its edges.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,6 +27,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/frmMain.h"
 #include "db/SharedState.h"
@@ -66,6 +69,11 @@ bool is(QWidget* w) {
 struct Seen {
     QString title;
     QRect frame;
+    // Where the window system then moved it, partly off the screen (none: not moved).
+    std::optional<QPoint> movedTo;
+    QRect frameAfterMove;  // where it stood after that move
+    QRect frameAfterUser;  // and after the user moved it himself, whole on the screen
+    QPoint userPut;        // where he put it
 };
 
 // Whether the file dialog has read its folder and fitted its file list to it: the rows
@@ -136,6 +144,18 @@ std::function<void(QWidget*)> recordAndCancel(Seen* seen) {
             lateAnswer(dialog);
             seen->title = dialog->windowTitle();
             seen->frame = dialog->frameGeometry();
+            if (seen->movedTo) {
+                // The window system moves the painted dialog, its size unchanged, partly off
+                // the screen; then the user moves it himself.
+                dialog->move(*seen->movedTo);
+                QTest::qWait(50);
+                ProcessEvents();
+                seen->frameAfterMove = dialog->frameGeometry();
+                dialog->move(seen->userPut);
+                QTest::qWait(50);
+                ProcessEvents();
+                seen->frameAfterUser = dialog->frameGeometry();
+            }
         }
         dialog->reject();
     };
@@ -304,6 +324,27 @@ void PlacementOnASmallScreen::TestBody() {
                 std::clamp(middle.top(), screen.top(), screen.bottom() + 1 - middle.height());
             EXPECT_LE(std::abs(seen.frame.left() - left), 1) << seen.frame.left();
             EXPECT_LE(std::abs(seen.frame.top() - top), 1) << seen.frame.top();
+
+            // The window system moves it after its first paint, its size unchanged, over
+            // the edge of the screen the main window stands at: it is put back where it
+            // was placed; the user's own move afterwards stays.
+            Seen moved;
+            const QSize frame = seen.frame.size();
+            moved.movedTo = edge.name == std::string("left")    ? QPoint(screen.left() - 200, top)
+                            : edge.name == std::string("right") ? QPoint(screen.right() - 200, top)
+                            : edge.name == std::string("top")   ? QPoint(left, screen.top() - 150)
+                                                              : QPoint(left, screen.bottom() - 150);
+            moved.userPut = QPoint(screen.left() + 7, screen.top() + 9);
+            forgetFileDialogs();
+            c.open(&moved);
+            ProcessEvents();
+            ASSERT_EQ(moved.title, QString::fromUtf8(c.title));
+            EXPECT_EQ(moved.frame.size(), frame);
+            EXPECT_TRUE(screen.contains(moved.frameAfterMove))
+                << moved.frameAfterMove.x() << "," << moved.frameAfterMove.y() << " "
+                << moved.frameAfterMove.width() << "x" << moved.frameAfterMove.height();
+            EXPECT_EQ(moved.frameAfterMove.topLeft(), moved.frame.topLeft());
+            EXPECT_EQ(moved.frameAfterUser.topLeft(), moved.userPut);
         }
     }
 }

@@ -398,10 +398,17 @@ TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
     const QString pdf = QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName();
     const QString db = TestFile(QStringLiteral("base/my.mdb"));
     SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), db);
+    // No program for PDF files: the menu entry of the desktop would fail the same way, and
+    // the message says what is missing; one that failed: where else the manual is.
+    const QString noViewer = QStringLiteral(
+                                 "Не удается открыть Руководство пользователя: на компьютере не "
+                                 "установлена программа для просмотра файлов PDF. Установите "
+                                 "такую программу и откройте файл руководства:\n") +
+                             pdf;
     const QString manual =
-        QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") + pdf +
+        QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства:\n") + pdf +
         QStringLiteral(
-            ". Для открытия Руководства пользователя выберите в меню приложений "
+            "\nДля открытия Руководства пользователя выберите в меню приложений "
             "рабочего стола: Тессора - Руководство пользователя, либо найдите "
             "файл руководства самостоятельно с помощью файлового менеджера.");
     const QString folder =
@@ -414,7 +421,7 @@ TEST_F(MainCommandsTest, AnOpenerThatEndsWithAnErrorIsSaid) {
         QString said;
         int buttons;
     } cases[] = {
-        {3, "mnuHelpManual", pdf, manual, vbOKOnly},
+        {3, "mnuHelpManual", pdf, noViewer, vbOKOnly},
         {4, "mnuHelpManual", pdf, manual, vbOKOnly},
         {3, "mnuFileOpenR", TestFile(QStringLiteral("base")),
          folder + QStringLiteral(": не найдена программа для просмотра папок."), vbExclamation},

@@ -13,19 +13,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/Startup.h"
+#include "app/frmDrive.h"
 #include "app/frmMain.h"
+#include "db/ChangeLog.h"
 #include "db/SharedState.h"
+#include "platform/Deployment.h"
+#include "platform/DesktopOpen.h"
 #include "platform/FileLocks.h"
 #include "platform/Folders.h"
 #include "platform/Prompt.h"
 #include "platform/Settings.h"
+#include "services/SupportLetter.h"
 #include "support/BadFiles.h"
 #include "support/DbFixture.h"
 #include "support/FifoWatchdog.h"
@@ -278,6 +288,268 @@ INSTANTIATE_TEST_SUITE_P(Places, ProgramPlacesAtStart, testing::ValuesIn(Program
                          [](const testing::TestParamInfo<ProgramPlace>& info) {
                              return std::string(testName(info.param));
                          });
+
+namespace {
+
+// Beside the kinds of thing above: a link to a file outside the data folder, and an empty
+// file (a lock or a list a kill left between its making and its first write).
+enum class More { None, LinkToFile, EmptyFile };
+
+const struct {
+    std::optional<Thing> thing;
+    More more;
+    const char* name;
+} kCommandThings[] = {
+    {Thing::Fifo, More::None, "a FIFO"},
+    {Thing::Folder, More::None, "a folder"},
+    {Thing::Socket, More::None, "a socket"},
+    {Thing::LinkToFifo, More::None, "a link to a FIFO"},
+    {Thing::LinkToFolder, More::None, "a link to a folder"},
+    {Thing::LinkToSocket, More::None, "a link to a socket"},
+    {Thing::LinkToNothing, More::None, "a link to nothing"},
+    {std::nullopt, More::LinkToFile, "a link to a file"},
+    {std::nullopt, More::EmptyFile, "an empty file"},
+};
+
+// What a folder holds, told apart, with what stands under each name.
+QString holding(const QString& folder) {
+    QStringList all;
+    for (const QString& name : QDir(folder).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        all << name + QStringLiteral(": ") + standing(JoinPath(folder, name));
+    return all.join(QStringLiteral("; "));
+}
+
+void pressDriveOk(QDialog* d) {
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+}
+
+// A command of the program that opens names of the program's list, given as the user
+// gives it (the menu's command with its dialogs answered) or, for the support letter and
+// the program update, by the steps of theirs that open them (the letter's attachments
+// and its entry in the change log, the update's entry there: the rest talks to servers).
+struct Command {
+    const char* name;
+    std::function<void(frmMain* window, PromptScript& script, int number)> run;
+};
+
+std::vector<Command> commands(const QString& disk) {
+    return {
+        {"F1",
+         [](frmMain* w, PromptScript&, int) { w->runCommand(QStringLiteral("mnuHelpManual")); }},
+        {"the support letter",
+         [](frmMain*, PromptScript&, int) {
+             SupportLetterAttachments({});
+             WriteLog(QStringLiteral("Отправка письма в ТП"));
+         }},
+        {"the program update",
+         [](frmMain*, PromptScript&, int) { WriteLog(QStringLiteral("Обновление программы")); }},
+        {"a settings write",
+         [](frmMain*, PromptScript&, int n) {
+             SaveSetting(QStringLiteral("Settings"), QStringLiteral("Probe"), QString::number(n));
+         }},
+        {"Сохранить как",
+         [](frmMain* w, PromptScript& script, int n) {
+             script.answerText(JoinPath(ProgramFolder(), QStringLiteral("копия %1.mdb").arg(n)));
+             w->runCommand(QStringLiteral("mnuFileSaveAs"));
+         }},
+        {"Скопировать на съемный диск",
+         [](frmMain* w, PromptScript& script, int) {
+             script.drive(pressDriveOk).answer(vbYes);
+             w->runCommand(QStringLiteral("mnuFileSaveTo"));
+         }},
+        {"Архивировать",
+         [](frmMain* w, PromptScript&, int) { w->runCommand(QStringLiteral("mnuToolsArh")); }},
+        {"Сжать",
+         [](frmMain* w, PromptScript&, int) { w->runCommand(QStringLiteral("mnuToolsAcc")); }},
+        {"Восстановить со съемного диска",
+         [disk](frmMain* w, PromptScript& script, int) {
+             script.drive(pressDriveOk)
+                 .answerText(JoinPath(disk, QStringLiteral("work.mdb")))
+                 .answer(vbYes);
+             w->runCommand(QStringLiteral("mnuFileOpenFrom"));
+         }},
+        {"Создать",
+         [](frmMain* w, PromptScript& script, int) {
+             script.answer(vbNo);  // without sample records
+             w->runCommand(QStringLiteral("mnuFileCr"));
+         }},
+        {"Открыть",
+         [](frmMain* w, PromptScript& script, int) {
+             script.answerText(JoinPath(ProgramFolder(), QStringLiteral("work.mdb")));
+             w->runCommand(QStringLiteral("mnuFileOpen"));
+         }},
+    };
+}
+
+using ProgramPlacesInCommandsSweep = StartCases<ProgramPlace>;
+
+}  // namespace
+
+// Every name of the program's list, with each kind of thing put there during a run, by
+// every command that opens one: under a time bound, each command ends, leaves the thing
+// as it was or names it, and writes nothing outside the data folder (where the links
+// lead).
+TEST_P(ProgramPlacesInCommandsSweep, NeverWaitOnWhatStandsThereLeaveItOrNameItAndStayInTheFolder) {
+    const ProgramPlace place = GetParam();
+    // The maker's service does not answer (nothing listens on port 1): F1 opens the
+    // installed manual, which the desktop takes.
+    SetDeploymentFile(
+        WriteTestFile(QStringLiteral("deployment.conf"),
+                      "[General]\nUpdateServiceAddress=https://127.0.0.1:1/webservices/update/\n"));
+    SetInstalledResourceFolder(QStringLiteral(TESSORA_BUILD_SHARE_DIR));
+    SetDesktopOpener([](const QUrl&) { return true; });
+    int number = 0;
+    for (const auto& row : kCommandThings) {
+        if (folderPlace(place) &&
+            (row.thing == Thing::Folder || row.thing == Thing::LinkToFolder)) {
+            continue;
+        }
+        SCOPED_TRACE(row.name);
+        QString elsewhere;
+        const QString work = newCase(++number, true, &elsewhere);
+        const QString disk = JoinPath(QFileInfo(elsewhere).absolutePath(), QStringLiteral("usb"));
+        QDir().mkpath(disk);
+        ASSERT_TRUE(QFile::copy(work, JoinPath(disk, QStringLiteral("work.mdb"))));
+        SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+        {
+            PromptScript script;
+            script.answer(0);  // the splash
+            ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+                << script.texts().join(QLatin1Char('|')).toStdString();
+        }
+        frmMain* window = TheMainWindow();
+        ASSERT_TRUE(window);
+
+        // Put there during the run, in place of what the program made there.
+        const QString path = ProgramPlacePath(place);
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+        QString fifo;
+        QString led;
+        if (row.thing) {
+            ASSERT_TRUE(makeThing(*row.thing, path, elsewhere, &fifo, &led));
+        } else if (row.more == More::LinkToFile) {
+            led = WriteTestFile(JoinPath(elsewhere, QStringLiteral("file")), "kept elsewhere\n");
+            ASSERT_TRUE(QFile::link(led, path));
+        } else {
+            ASSERT_FALSE(WriteTestFile(path, QByteArray()).isEmpty());
+        }
+        const QString before = standing(path);
+        const QString elsewhereBefore = holding(elsewhere);
+
+        for (const Command& command : commands(disk)) {
+            SCOPED_TRACE(command.name);
+            PromptScript script;
+            const auto started = std::chrono::steady_clock::now();
+            {
+                std::optional<FifoWatchdog> watchdog;
+                if (!fifo.isEmpty()) watchdog.emplace(fifo, kStartBound);
+                command.run(TheMainWindow(), script, number);
+                ProcessEvents();
+                if (watchdog) {
+                    watchdog->stop();
+                    EXPECT_FALSE(watchdog->acted()) << "the command waited on the FIFO";
+                }
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, kStartBound);
+            const QStringList texts = script.texts();
+            const bool named = std::any_of(texts.begin(), texts.end(),
+                                           [&path](const QString& t) { return t.contains(path); });
+            // An empty file or a link to a file may be used as the program's own (the
+            // change log, the settings file): then it holds what the program wrote.
+            if (!named && !(row.more == More::EmptyFile)) {
+                EXPECT_EQ(standing(path), before) << texts.join(QLatin1Char('|')).toStdString();
+            }
+            // Nothing written where a link leads, but to the settings the user keeps
+            // elsewhere himself, through a link of his own.
+            if (!(row.more == More::LinkToFile && place == ProgramPlace::SettingsFile)) {
+                EXPECT_EQ(holding(elsewhere), elsewhereBefore);
+            }
+            if (!TheMainWindow()) break;
+        }
+        finish();
+        SetDriveLister(nullptr);
+    }
+    SetDesktopOpener(nullptr);
+    SetInstalledResourceFolder(QString());
+    SetDeploymentFile(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ProgramPlacesInCommandsSweep, testing::ValuesIn(ProgramPlaces()),
+                         [](const testing::TestParamInfo<ProgramPlace>& info) {
+                             return std::string(testName(info.param));
+                         });
+
+// A file of mode 000 under each name of the program's list that is a file (what a killed
+// run of another account leaves), met by what opens that name as an unprivileged user
+// (the system lets root open it): the start lock names the lock file, not its folder; the
+// settings' lock is named; the change log and the letter's attachments pass it by; the
+// list of temporaries is left unread. None waits, and the file stays as it is.
+TEST(ProgramPlacesOfMode000, AreNamedOrPassedByAndNeverWaitedOn) {
+    const QString data = TestFile(QStringLiteral("shared/data"));
+    const QString config = TestFile(QStringLiteral("shared/config"));
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    SetProgramFolder(data);
+    SetSettingsFile(JoinPath(config, QStringLiteral("tessora.conf")));
+    if (RunningAsRoot()) {
+        ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(TestFile(QStringLiteral("shared"))).constData(), 0711),
+                  0);
+        for (const QString& folder : {data, config})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobodyId, kNobodyId), 0);
+    }
+    for (const ProgramPlace place : ProgramPlaces()) {
+        if (!IsOwnFilePlace(place)) continue;
+        SCOPED_TRACE(testName(place));
+        const QString path = ProgramPlacePath(place);
+        WriteTestFile(path, QByteArray());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        const auto attempt = [&]() -> int {
+            const auto started = std::chrono::steady_clock::now();
+            switch (place) {
+                case ProgramPlace::StartLock: {
+                    FolderLock lock(ProgramFolder(), StartLockName());
+                    if (lock.acquire(kStartLockWaitMs)) return 1;
+                    if (!lock.fileRefused() || !lock.fileRefusedText().contains(path)) return 2;
+                    break;
+                }
+                case ProgramPlace::SettingsLock:
+                    if (!SettingsLockProblem().contains(path)) return 3;
+                    if (SaveSetting(QStringLiteral("User"), QStringLiteral("X"),
+                                    QStringLiteral("1")))
+                        return 4;
+                    if (!SettingsWriteFailureText().contains(path)) return 5;
+                    break;
+                case ProgramPlace::ChangeLog:
+                case ProgramPlace::ChangeLogBackup:
+                    WriteLog(QStringLiteral("Открытие руководства"));
+                    if (SupportLetterAttachments({}).contains(path)) return 6;
+                    break;
+                default: {
+                    // The list of temporaries and its lock, the icon: a file noted and
+                    // forgotten.
+                    const QString noted = JoinPath(ProgramFolder(), QStringLiteral("x.part"));
+                    NoteTemporaryFile(noted);
+                    ForgetTemporaryFile(noted);
+                    RemoveLeftoverTemporaryFiles();
+                    break;
+                }
+            }
+            return std::chrono::steady_clock::now() - started < std::chrono::seconds(3) ? 0 : 9;
+        };
+        EXPECT_EQ(RunningAsRoot() ? RunAsNobody(attempt) : std::optional<int>(attempt()), 0);
+        EXPECT_EQ(PermissionBits(path), 0);
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+        QFile::remove(path);
+    }
+    ::chmod(QFile::encodeName(TestFolder()).constData(), 0700);
+    SetProgramFolder(TestFolder());
+    SetSettingsFile(JoinPath(TestFolder(), QStringLiteral("tessora.ini")));
+}
 
 // What the database engine keeps beside a database file under names of its own (the
 // journal, the write-ahead log and its index), beside the working database the settings

@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -843,7 +844,8 @@ protected:
                               : QStringLiteral("Книга Excel не сохранена: ")) +
                        c.target;
             case Save::SaveAs:
-                if (c.working) return QString();
+                // Asked for another name: the save is not over, the dialog came back.
+                if (c.working || c.tooLong) return QString();
                 return (saved ? QStringLiteral("База данных сохранена как ")
                               : QStringLiteral("База данных не сохранена: ")) +
                        c.target;
@@ -1016,6 +1018,20 @@ TEST_P(SaveTargets, WritesOnlyWhereARegularFileIsOrNoneIs) {
         EXPECT_EQ(qtBoxes, QStringList());
         EXPECT_EQ(messages, expectedMessages(save, c));
         const bool written = !c.refused();
+        // A message that asks for another name brings back the dialog the name was typed
+        // in, with that name (the user here closes it); any other refusal ends the save.
+        QStringList fileDialogs;
+        for (const PromptRecord& r : script_->records())
+            if (r.kind == PromptKind::SaveFile) fileDialogs << r.defaultText;
+        const bool asksAnother =
+            std::any_of(messages.begin(), messages.end(),
+                        [](const QString& m) { return m.contains(QStringLiteral("Выберите")); });
+        if (asksAnother) {
+            ASSERT_EQ(fileDialogs.size(), 2) << fileDialogs.join('|').toStdString();
+            EXPECT_EQ(fileDialogs[1], c.given);
+        } else {
+            EXPECT_LE(fileDialogs.size(), 1) << fileDialogs.join('|').toStdString();
+        }
 
         if (save == Save::Archive) {
             // Nothing planted is touched; the archive takes a name nothing had.
@@ -1346,6 +1362,62 @@ TEST_P(TemporaryNamesTaken, WhatStandsAtATemporarysJournalNameIsLeftAndPassedOve
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, TemporaryNamesTaken, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// The saves whose refusals may ask for another name: a database's name, which may not be
+// the working database's nor one its journal's would not fit beside.
+std::vector<SaveRow> savesThatAskAnotherName() {
+    std::vector<SaveRow> rows;
+    for (const SaveRow& row : kSaves)
+        if (row.save == Save::SaveAs) rows.push_back(row);
+    return rows;
+}
+
+class SaveAnotherName : public SaveTargets {};
+
+}  // namespace
+
+// A refusal that asks for another name brings the user back to the file dialog with the
+// name he typed, as "Нет" to the question does; another name there is saved, and the
+// status line says so.
+TEST_P(SaveAnotherName, ARefusalThatAsksForAnotherNameGoesBackToTheDialog) {
+    const Save save = GetParam().save;
+    int number = 0;
+    for (const bool working : {true, false}) {
+        SCOPED_TRACE(working ? "the working database" : "a name too long");
+        finish();
+        SetProgramFolder(TestFolder());
+        start(++number, QStringLiteral("work.mdb"));
+        const QString copies = JoinPath(folder_, QStringLiteral("Копии"));
+        const QString typed =
+            working ? working_ : JoinPath(copies, nameOfBytes(255, extensionOf(save)));
+        const QString second = JoinPath(copies, QStringLiteral("итог") + extensionOf(save));
+        script_->answerText(typed).answer(vbOK).answerText(second);
+        run(save, Case{}, false);
+        QStringList messages;
+        QStringList dialogsShown;
+        for (const PromptRecord& r : script_->records()) {
+            if (r.kind == PromptKind::MessageBox) messages << r.text;
+            if (r.kind == PromptKind::SaveFile) dialogsShown << r.defaultText;
+        }
+        ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+        EXPECT_TRUE(messages[0].endsWith(working ? QStringLiteral("Выберите другое имя файла.")
+                                                 : QStringLiteral("Выберите имя короче.")))
+            << messages[0].toStdString();
+        ASSERT_EQ(dialogsShown.size(), 2);
+        EXPECT_EQ(dialogsShown[1], typed);
+        expectNewContent(save, second);
+        Case written;
+        written.target = second;
+        EXPECT_EQ(window_->statusText(), expectedStatus(save, written));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveAnotherName, testing::ValuesIn(savesThatAskAnotherName()),
                          [](const testing::TestParamInfo<SaveRow>& info) {
                              return std::string(info.param.name);
                          });

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/Startup.h"
+#include "app/frmDrive.h"
 #include "app/frmMain.h"
 #include "db/Session.h"
 #include "db/SharedState.h"
@@ -258,14 +259,12 @@ TEST_F(StartupTest, HelpOfThePasswordBoxSaysWhenNoViewerOpensTheManual) {
     EXPECT_EQ(Main(), StartupResult::MainWindowShown);
     EXPECT_EQ(opener.opened(), QStringLiteral(TESSORA_BUILD_SHARE_DIR "/") + LocalManualFileName() +
                                    QLatin1Char('\n'));
-    EXPECT_EQ(said, QStringList{QStringLiteral("Не удается открыть Руководство пользователя. Файл "
-                                               "руководства: " TESSORA_BUILD_SHARE_DIR "/") +
-                                LocalManualFileName() +
-                                QStringLiteral(". Для открытия Руководства пользователя выберите "
-                                               "в меню приложений рабочего стола: Тессора - "
-                                               "Руководство пользователя, либо найдите файл "
-                                               "руководства самостоятельно с помощью файлового "
-                                               "менеджера.")});
+    EXPECT_EQ(said, QStringList{QStringLiteral(
+                                    "Не удается открыть Руководство пользователя: на "
+                                    "компьютере не установлена программа для "
+                                    "просмотра файлов PDF. Установите такую программу "
+                                    "и откройте файл руководства:\n" TESSORA_BUILD_SHARE_DIR "/") +
+                                LocalManualFileName()});
 }
 
 // ---- the working database ----
@@ -322,8 +321,8 @@ struct IconCase {
 class IconFileAtStart : public StartupTest, public testing::WithParamInterface<IconCase> {};
 
 // The start writes the main window's icon into "1.gif" of the data folder, over an
-// earlier file (or into the file a link of that name leads to); a FIFO, a folder, or a
-// link to a FIFO under that name is left as it was, and the start goes on as usual.
+// earlier file; a FIFO, a folder, or a link (to a file elsewhere, to a FIFO) under that
+// name is left as it was, and the start goes on as usual.
 TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
     const IconCase& c = GetParam();
     prepareWorkingDatabase();
@@ -387,7 +386,14 @@ TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         struct stat led {};
         ASSERT_EQ(::stat(QFile::encodeName(icon).constData(), &led), 0);
-        EXPECT_FALSE(S_ISREG(led.st_mode));
+        // A link, even to a file, is not followed out of the data folder.
+        if (c.stands == IconName::LinkToFile) {
+            QFile kept(file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), earlier);
+        } else {
+            EXPECT_FALSE(S_ISREG(led.st_mode));
+        }
         if (c.stands == IconName::Folder) {
             EXPECT_EQ(QDir(icon).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{QStringLiteral("inside.txt")});
@@ -400,7 +406,7 @@ TEST_P(IconFileAtStart, WritesTheIconOnlyIntoAFileAndNeverWaits) {
 INSTANTIATE_TEST_SUITE_P(Cases, IconFileAtStart,
                          testing::Values(IconCase{"Nothing", IconName::Nothing, true},
                                          IconCase{"File", IconName::File, true},
-                                         IconCase{"LinkToFile", IconName::LinkToFile, true},
+                                         IconCase{"LinkToFile", IconName::LinkToFile, false},
                                          IconCase{"Fifo", IconName::Fifo, false},
                                          IconCase{"LinkToFifo", IconName::LinkToFifo, false},
                                          IconCase{"Folder", IconName::Folder, false}),
@@ -694,6 +700,42 @@ TEST_F(StartupTest, ASettingsFileCutAnywhereNeverOpensWithoutThePasswordUnasked)
         }
         // The whole file is sound, also without the lines this version adds.
         EXPECT_GE(asked, 1);
+    }
+}
+
+// A settings file with anything appended after its closing line (by the user, an editor,
+// another program) is whole: the start asks the program password set in it and takes it,
+// and nothing is set aside.
+TEST_F(StartupTest, ASettingsFileWithLinesAfterItsEndAsksThePassword) {
+    SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), TestFile(QStringLiteral("нет.mdb")));
+    SaveSettings(QStringLiteral("User"),
+                 {{QStringLiteral("AppClose"), QStringLiteral("0")},
+                  {QStringLiteral("Passw"), HashPassword(QStringLiteral("Abc"))}});
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    file.close();
+    const QByteArray appended[] = {
+        "IsOurHelp=0\n", "; a comment\n", "[Mine]\nX=1\n", "\xC2\xA0\n", "\n\xC2\xA0",
+    };
+    for (const QByteArray& more : appended) {
+        SCOPED_TRACE(more.toStdString());
+        WriteTestFile(SettingsFilePath(), written + more);
+        PromptScript script;
+        script.answer(0).drive([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("Abc"));
+            d->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        // Past the password, the working database named is gone: the choice, ended.
+        EXPECT_EQ(Main(), StartupResult::DatabaseFailed);
+        EXPECT_TRUE(modalDialogs(script).contains(QStringLiteral("frmLogin")))
+            << script.texts().join(QLatin1Char('|')).toStdString();
+        for (const QString& text : script.texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("поврежден"))) << text.toStdString();
+        EXPECT_TRUE(QFileInfo(SettingsFilePath()).exists());
+        EXPECT_EQ(QDir(QFileInfo(SettingsFilePath()).absolutePath())
+                      .entryList({QStringLiteral("*.damaged-*")}, QDir::Files),
+                  QStringList());
     }
 }
 
@@ -1234,3 +1276,135 @@ TEST_F(StartupTest, PasswordsLeftInTheSettingsFileMoveIntoTheSecretStoreAtStart)
 }
 
 }  // namespace
+
+// Every command that switches the working database, with settings that refuse to keep
+// the new one's path (a settings file its owner made read-only, something other than a
+// lock file under the settings' lock's name): the switch is made, the user is told that
+// the path is not kept, what refused, and which database the next start opens; and the
+// next start opens that one.
+TEST_F(StartupTest, ASwitchTheSettingsCannotKeepIsToldAndTheNextStartOpensWhatItSaid) {
+    const QString disk = TestFile(QStringLiteral("usb"));
+    QDir().mkpath(disk);
+    SetDriveLister([disk] { return QList<DriveEntry>{{disk, QStringLiteral("USB"), true}}; });
+    const auto pressOk = [](QDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+    };
+    enum class Refusal { ReadOnlyFile, LockFolder };
+    const struct {
+        Refusal refusal;
+        const char* name;
+        QString said;
+    } refusals[] = {
+        {Refusal::ReadOnlyFile, "a read-only settings file",
+         QStringLiteral("файл доступен только для чтения")},
+        {Refusal::LockFolder, "a folder under the lock's name",
+         QStringLiteral("на месте служебного файла настроек ") + SettingsLockLocation() +
+             QStringLiteral(" находится папка")},
+    };
+    const char* const commands[] = {"mnuFileOpen", "mnuFileSaveAs", "mnuFileOpenFrom", "mnuFileCr"};
+    int number = 0;
+    for (const auto& r : refusals) {
+        for (const char* command : commands) {
+            SCOPED_TRACE(std::string(r.name) + ", " + command);
+            ++number;
+            const QString work = prepareWorkingDatabase();
+            {
+                PromptScript script;
+                script.answer(0);  // the splash
+                ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+                    << script.texts().join(QLatin1Char('|')).toStdString();
+            }
+            // The database the command switches to.
+            QString switched;
+            PromptScript script;
+            const QString command_ = QString::fromLatin1(command);
+            if (command_ == QStringLiteral("mnuFileOpen")) {
+                switched = OpenSampleDatabase(QStringLiteral("другая %1.mdb").arg(number));
+                CloseTestDatabase();
+                script.answerText(switched);
+            } else if (command_ == QStringLiteral("mnuFileSaveAs")) {
+                switched = TestFile(QStringLiteral("копия %1.mdb").arg(number));
+                script.answerText(switched);
+            } else if (command_ == QStringLiteral("mnuFileOpenFrom")) {
+                const QString name = QStringLiteral("с диска %1.mdb").arg(number);
+                const QString made = OpenSampleDatabase(name);
+                CloseTestDatabase();
+                ASSERT_TRUE(QFile::rename(made, JoinPath(disk, name)));
+                switched = JoinPath(ProgramFolder(), name);
+                script.drive(pressOk).answerText(JoinPath(disk, name));
+            } else {
+                script.answer(vbNo);  // without sample records
+            }
+            const QString settings = SettingsFilePath();
+            const QByteArray settingsBefore = FileHash(settings);
+            if (r.refusal == Refusal::ReadOnlyFile)
+                ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0400), 0);
+            else
+                ASSERT_TRUE(QDir().mkdir(SettingsLockLocation()));
+            TheMainWindow()->runCommand(command_);
+            ASSERT_TRUE(gDatabase);
+            const QString now = QFileInfo(gDatabase->path()).absoluteFilePath();
+            if (!switched.isEmpty()) {
+                EXPECT_EQ(now, QFileInfo(switched).absoluteFilePath());
+            }
+            EXPECT_NE(now, QFileInfo(work).absoluteFilePath());
+            // The status line names the database the command switched to.
+            EXPECT_TRUE(TheMainWindow()->statusText().endsWith(now))
+                << TheMainWindow()->statusText().toStdString();
+            QStringList messages;
+            for (const PromptRecord& rec : script.records())
+                if (rec.kind == PromptKind::MessageBox) messages << rec.text;
+            const QString told =
+                QStringLiteral("Не удалось сохранить настройки программы в файл ") + settings +
+                QStringLiteral(": ") + r.said + QStringLiteral(". Путь к рабочей базе данных ") +
+                now +
+                QStringLiteral(
+                    " не запомнен: при следующем запуске программа откроет базу "
+                    "данных ") +
+                QFileInfo(work).absoluteFilePath() +
+                QStringLiteral(
+                    ". Чтобы продолжить работу в этой базе данных, откройте ее "
+                    "командой \"Файл\" - \"Открыть...\".");
+            EXPECT_TRUE(messages.contains(told)) << messages.join(QLatin1Char('|')).toStdString();
+            closeMainWindow();
+            ResetSharedState();
+            EXPECT_EQ(FileHash(settings), settingsBefore);
+            ::chmod(QFile::encodeName(settings).constData(), 0600);
+            QDir().rmdir(SettingsLockLocation());
+
+            // The next start opens what the message said.
+            {
+                PromptScript next;
+                next.answer(0);
+                ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+                    << next.texts().join(QLatin1Char('|')).toStdString();
+                ASSERT_TRUE(gDatabase);
+                EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(),
+                          QFileInfo(work).absoluteFilePath());
+            }
+            closeMainWindow();
+            ResetSharedState();
+        }
+    }
+    SetDriveLister(nullptr);
+}
+
+// What a run killed inside a write of the settings leaves beside them (the lock, empty,
+// and the store's temporary: a whole copy of the settings, the password hash among it):
+// the next start waits on neither, and neither is there after it.
+TEST_F(StartupTest, AStartAfterAKilledSettingsWriteClearsItsLeftoversWithoutWaiting) {
+    const QString work = prepareWorkingDatabase();
+    const QString lock = SettingsLockLocation();
+    const QString temporary = SettingsFilePath() + QStringLiteral(".Qk81bX");
+    WriteTestFile(lock, QByteArray());
+    WriteTestFile(temporary, "[User]\nPassw=\"pbkdf2-sha256$1$x$y\"\n");
+    PromptScript script;
+    script.answer(0);  // the splash
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Main(), StartupResult::MainWindowShown)
+        << script.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(QFileInfo(gDatabase->path()).absoluteFilePath(), QFileInfo(work).absoluteFilePath());
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+}

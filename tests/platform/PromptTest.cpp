@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
@@ -471,4 +472,40 @@ TEST(PromptText, AShortQuotedValueIsNeverBrokenAcrossLines) {
                               QStringLiteral(" b\" и \"не закрыто");
     EXPECT_EQ(KeepQuotedTogether(longValue), longValue);
     EXPECT_EQ(KeepQuotedTogether(QStringLiteral("без кавычек")), QStringLiteral("без кавычек"));
+}
+
+// A line of its own that is a path, as a message box lays it out in a width far narrower
+// than the path: one line, never broken after a "/" nor at a blank of a file's name; the
+// other lines wrap as before.
+TEST(PromptText, APathOnALineOfItsOwnIsNeverBroken) {
+    const QString path =
+        QStringLiteral("/home/user/.local/share/tessora/Руководство пользователя.pdf");
+    const QString text = QStringLiteral("Не удается открыть Руководство пользователя:\n") + path;
+    const QString shown = KeepQuotedTogether(text);
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Не удается открыть Руководство пользователя:"));
+    // The same path to the eye.
+    QString seen = lines.at(1);
+    seen.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+    EXPECT_EQ(seen, path);
+    const auto lineCount = [](const QString& line) {
+        QTextLayout layout(line, QApplication::font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(80);
+            ++count;
+        }
+        layout.endLayout();
+        return count;
+    };
+    EXPECT_GT(lineCount(path), 1);
+    EXPECT_EQ(lineCount(lines.at(1)), 1);
+    EXPECT_GT(lineCount(lines.at(0)), 1);
+    // A line that does not begin with a path keeps its blanks and slashes as they are.
+    EXPECT_EQ(KeepQuotedTogether(QStringLiteral("Файл: a/b c")), QStringLiteral("Файл: a/b c"));
 }

@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -253,7 +256,9 @@ TEST(SettingsTest, AFileCutAfterAnyOfItsLinesIsToldFromAWholeOne) {
         {"with blank lines after its end", whole + "\n  \n", SettingsFileState::Sound},
         {"without its last line end", whole.chopped(1), SettingsFileState::Sound},
         {"its last line cut", whole.chopped(3), SettingsFileState::CutShort},
-        {"ending in zero bytes", whole + QByteArray(64, '\0'), SettingsFileState::CutShort},
+        {"its closing line zeroed",
+         whole.left(whole.indexOf("; Тессора: конец")) + QByteArray(64, '\0'),
+         SettingsFileState::CutShort},
     };
     for (const auto& c : edited) {
         SCOPED_TRACE(c.name);
@@ -279,6 +284,54 @@ TEST(SettingsTest, AFileCutAfterAnyOfItsLinesIsToldFromAWholeOne) {
               QStringLiteral("/x/tess0.mdb"));
     EXPECT_EQ(PermissionBits(settingsFile()), 0600);
     EXPECT_TRUE(contentOf(settingsFile()).startsWith(lines.first() + '\n'));
+}
+
+// What the user or another program appends after the closing line leaves the file whole:
+// the store reads it as any line (a key goes to the last section), and what the file held
+// before is all there.
+TEST(SettingsTest, WhateverFollowsTheClosingLineIsReadAsAnyLine) {
+    expectFreshStore();
+    ASSERT_TRUE(SaveSettings(QStringLiteral("Settings"),
+                             {{QStringLiteral("MainLeft"), QStringLiteral("1200")}}));
+    ASSERT_TRUE(SaveSettings(QStringLiteral("User"),
+                             {{QStringLiteral("BD"), QStringLiteral("/x/tess0.mdb")},
+                              {QStringLiteral("Passw"), QStringLiteral("x")}}));
+    const QByteArray whole = contentOf(settingsFile());
+    ASSERT_TRUE(whole.endsWith("; Тессора: конец настроек\n"));
+    const struct {
+        const char* name;
+        QByteArray appended;
+        const char* section;  // where the store reads the key appended
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"a key", "IsOurHelp=0\n", "User", "IsOurHelp", "0"},
+        {"a key without a line end", "IsOurHelp=0", "User", "IsOurHelp", "0"},
+        {"a comment", "; mine\n", nullptr, nullptr, nullptr},
+        {"a section", "[Mine]\nX=1\n", "Mine", "X", "1"},
+        {"a no-break space", "\xC2\xA0\n", nullptr, nullptr, nullptr},
+        {"a no-break space without a line end", "\xC2\xA0", nullptr, nullptr, nullptr},
+        {"Windows line ends", "\r\nIsOurHelp=0\r\n", "User", "IsOurHelp", "0"},
+        {"a long line", QByteArray(5000, 'x') + "=1\n", nullptr, nullptr, nullptr},
+        {"the closing line again", "; Тессора: конец настроек\nIsOurHelp=0\n", "User", "IsOurHelp",
+         "0"},
+        {"zero bytes", QByteArray(64, '\0'), nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTestFile(settingsFile(), whole + c.appended);
+        EXPECT_EQ(int(LookAtSettingsFile()), int(SettingsFileState::Sound));
+        EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD")),
+                  QStringLiteral("/x/tess0.mdb"));
+        EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("Passw")), QStringLiteral("x"));
+        if (c.key) {
+            EXPECT_EQ(GetSetting(QString::fromUtf8(c.section), QString::fromUtf8(c.key)),
+                      QString::fromUtf8(c.value));
+        }
+    }
+    // Without its closing line, what follows the last whole line is no end of the file.
+    WriteTestFile(settingsFile(), whole.left(whole.indexOf("; Тессора: конец")) + "IsOurHelp=0\n");
+    EXPECT_EQ(int(LookAtSettingsFile()), int(SettingsFileState::CutShort));
 }
 
 // A settings file that cannot be read is kept under a name of its own, whole, and never
@@ -401,6 +454,124 @@ TEST(SettingsTest, AnythingButAFileUnderTheLocksNameStopsEveryWriteAtOnce) {
     // The name free again, the store is written.
     EXPECT_TRUE(SaveSetting(section, QStringLiteral("BD"), QStringLiteral("/data/other.mdb")));
     EXPECT_EQ(GetSetting(section, QStringLiteral("BD")), QStringLiteral("/data/other.mdb"));
+}
+
+// What a run killed inside a write of the store leaves beside it: its lock (empty, when
+// killed between its making and its first write; naming its process, which no longer
+// runs) and the store's temporary ("<file>.XXXXXX", a whole copy of the settings). The
+// next write waits on none of them, and none stays after it; the start's sweep removes
+// the temporaries, and nothing else beside the file.
+TEST(SettingsTest, WhatAKilledWriteLeftIsClearedWithoutWaiting) {
+    expectFreshStore();
+    const QString section = QStringLiteral("User");
+    ASSERT_TRUE(SaveSetting(section, QStringLiteral("BD"), QStringLiteral("/data/college.mdb")));
+    const QString lock = SettingsLockLocation();
+    // A process number that no longer runs: a child's that ended.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } locks[] = {
+        {"an empty lock", QByteArray()},
+        {"a lock of a process that ended",
+         QByteArray::number(gone) + "\ntessora\n" + QSysInfo::machineHostName().toUtf8() + "\n"},
+        {"a lock of no readable text", QByteArray("\x01\x02\x03")},
+    };
+    constexpr std::chrono::seconds kBound(3);
+    int n = 0;
+    for (const auto& l : locks) {
+        SCOPED_TRACE(l.name);
+        WriteTestFile(lock, l.text);
+        const QString temporary = settingsFile() + QStringLiteral(".aB3xY9");
+        WriteTestFile(temporary, contentOf(settingsFile()));
+        const QString kept = WriteTestFile(settingsFile() + QStringLiteral(".mine"), "mine");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(SettingsLockProblem(), QString());
+        EXPECT_EQ(RemoveLeftoverSettingsTemporaries(), 1);
+        EXPECT_TRUE(SaveSetting(section, QStringLiteral("N"), QString::number(++n)));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kBound);
+        EXPECT_EQ(GetSetting(section, QStringLiteral("N")), QString::number(n));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+        EXPECT_TRUE(QFileInfo::exists(kept));
+        QFile::remove(kept);
+    }
+    // A lock of a process that runs (this one's parent, standing for another copy) is
+    // no leftover: the temporaries stay while it may be writing.
+    WriteTestFile(lock, QByteArray::number(::getppid()) + "\ntessora\n" +
+                            QSysInfo::machineHostName().toUtf8() + "\n");
+    const QString temporary = WriteTestFile(settingsFile() + QStringLiteral(".Zz0000"), "x");
+    EXPECT_EQ(SettingsLockProblem(), QString());
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    QFile::remove(lock);
+    QFile::remove(temporary);
+}
+
+// A lock file this user may not open (mode 000, left by a run of another account) is
+// named as what refuses, by every write of the store and by the look the start takes,
+// at once; it stays as it is. As an unprivileged user: the system lets root open it.
+TEST(SettingsTest, ALockFileThatCannotBeOpenedIsNamedAndNeverWaitedOn) {
+    expectFreshStore();
+    const QString folder = TestFile(QStringLiteral("shared config"));
+    QDir().mkpath(folder);
+    const QString store = JoinPath(folder, QStringLiteral("tessora.conf"));
+    SetSettingsFile(store);
+    const QString lock = SettingsLockLocation();
+    ASSERT_TRUE(
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("/a.mdb")));
+    WriteTestFile(lock, QByteArray());
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0), 0);
+    if (RunningAsRoot()) {
+        // The folder and the store the unprivileged user's; the lock another account's.
+        ASSERT_EQ(::chmod(QFile::encodeName(TestFolder()).constData(), 0711), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobodyId, kNobodyId), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(store).constData(), kNobodyId, kNobodyId), 0);
+    }
+    const QString reason =
+        QStringLiteral("нет прав на чтение и запись служебного файла настроек ") + lock +
+        QStringLiteral(", оставленного другим пользователем или программой");
+    const auto attempt = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        if (SettingsLockProblem() != reason) return 1;
+        if (SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("/b.mdb")))
+            return 2;
+        if (SettingsWriteFailureText() !=
+            QStringLiteral("Не удалось сохранить настройки программы в файл ") + store +
+                QStringLiteral(": ") + reason + QLatin1Char('.'))
+            return 3;
+        if (GetSetting(QStringLiteral("User"), QStringLiteral("BD")) != QStringLiteral("/a.mdb"))
+            return 4;
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(3)) return 5;
+        return 0;
+    };
+    EXPECT_EQ(RunningAsRoot() ? RunAsNobody(attempt) : std::optional<int>(attempt()), 0);
+    EXPECT_EQ(PermissionBits(lock), 0);
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    ::chmod(QFile::encodeName(TestFolder()).constData(), 0700);
+    QFile::remove(lock);
+    SetSettingsFile(settingsFile());
+}
+
+// A settings file its owner made read-only stays as it is, also for a user (root) whom
+// the system would let write it, and the refusal says so.
+TEST(SettingsTest, AReadOnlyFileIsNotWrittenAndTheRefusalSaysSo) {
+    expectFreshStore();
+    ASSERT_TRUE(
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("/a.mdb")));
+    const QByteArray before = contentOf(settingsFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsFile()).constData(), 0400), 0);
+    EXPECT_FALSE(
+        SaveSetting(QStringLiteral("User"), QStringLiteral("BD"), QStringLiteral("/b.mdb")));
+    EXPECT_EQ(SettingsWriteFailureText(),
+              QStringLiteral("Не удалось сохранить настройки программы в файл ") + settingsFile() +
+                  QStringLiteral(": файл доступен только для чтения."));
+    EXPECT_EQ(GetSetting(QStringLiteral("User"), QStringLiteral("BD")), QStringLiteral("/a.mdb"));
+    EXPECT_EQ(contentOf(settingsFile()), before);
+    EXPECT_EQ(PermissionBits(settingsFile()), 0400);
+    ::chmod(QFile::encodeName(settingsFile()).constData(), 0600);
 }
 
 // ---- folders ----

@@ -485,12 +485,10 @@ TEST_F(ServicesTest, AManualThatCannotBeOpenedIsNamedWithItsPath) {
     OpenUserManual();
     ASSERT_EQ(script_.records().size(), 1);
     EXPECT_EQ(script_.records()[0].text,
-              QStringLiteral("Не удается открыть Руководство пользователя. Файл руководства: ") +
-                  pdf +
-                  QStringLiteral(". Для открытия Руководства пользователя выберите в меню "
-                                 "приложений рабочего стола: Тессора - Руководство пользователя, "
-                                 "либо найдите файл руководства самостоятельно с помощью "
-                                 "файлового менеджера."));
+              QStringLiteral("Не удается открыть Руководство пользователя: на компьютере не "
+                             "установлена программа для просмотра файлов PDF. Установите такую "
+                             "программу и откройте файл руководства:\n") +
+                  pdf);
     EXPECT_EQ(script_.records()[0].buttons, vbOKOnly);
 }
 
