@@ -456,22 +456,26 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
                         "coalesce(IDR, 0) = 0) OR (s.DATNN <= ?2 AND s.DATKK >= ?1)"),
          period},
         {QStringLiteral("UPDATE ml SET wid = ") + workingLoad, {}},
-        // The loads the working copy lacks, each key once, in the program's order.
+        // The loads the working copy lacks, each key once, in the program's order, with the
+        // values of the key's last load (the program adds the first and writes the others
+        // over it).
         {QStringLiteral("INSERT INTO main.SPNAGR (IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, "
-                        "MEMO) SELECT ml.idp, ml.idg, ml.idd, s.IDGG, s.CHSEM, s.DATNN, s.DATKK, "
-                        "s.MEMO FROM ml JOIN src.SPNAGR s ON s.IDN = ml.sid WHERE ml.wid IS NULL "
-                        "AND NOT EXISTS (SELECT 1 FROM ml o WHERE o.wid IS NULL AND o.idp = "
-                        "ml.idp AND o.idg = ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg AND "
-                        "(o.link < ml.link OR o.link = ml.link AND o.sid < ml.sid)) ORDER BY "
-                        "ml.link, ml.sid"),
+                        "MEMO) SELECT ml.idp, ml.idg, ml.idd, s.IDGG, l.CHSEM, l.DATNN, l.DATKK, "
+                        "l.MEMO FROM ml JOIN src.SPNAGR s ON s.IDN = ml.sid JOIN src.SPNAGR l ON "
+                        "l.IDN = (SELECT o.sid FROM ml o WHERE o.wid IS NULL AND o.idp = ml.idp "
+                        "AND o.idg = ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg ORDER BY "
+                        "o.link DESC, o.sid DESC LIMIT 1) WHERE ml.wid IS NULL AND NOT EXISTS "
+                        "(SELECT 1 FROM ml o WHERE o.wid IS NULL AND o.idp = ml.idp AND o.idg = "
+                        "ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg AND (o.link < ml.link OR "
+                        "o.link = ml.link AND o.sid < ml.sid)) ORDER BY ml.link, ml.sid"),
          {}},
         {QStringLiteral("UPDATE ml SET wid = ") + workingLoad +
              QStringLiteral(" WHERE wid IS NULL"),
          {}},
         {QStringLiteral("UPDATE main.SPNAGR SET IDNN = (SELECT CASE WHEN ml.link = 0 THEN 0 WHEN "
                         "ml.link = ml.sid THEN ml.wid ELSE (SELECT h.wid FROM ml h WHERE h.sid = "
-                        "ml.link) END FROM ml WHERE ml.wid = main.SPNAGR.IDN ORDER BY ml.link, "
-                        "ml.sid LIMIT 1) WHERE IDN > ?"),
+                        "ml.link) END FROM ml WHERE ml.wid = main.SPNAGR.IDN ORDER BY ml.link "
+                        "DESC, ml.sid DESC LIMIT 1) WHERE IDN > ?"),
          {p.lastLoad}},
         {QStringLiteral(
              "INSERT OR FAIL INTO main.UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, "
