@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -246,14 +247,18 @@ BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
 // The college as a schedule program hands it over, its three study years in one file,
 // merged for a period into a working copy of the college that lacks the period's
 // lessons: March of the last study year, and that whole study year. The program reads
-// the file once for the period and merges it; its floor is the engine alone matching
-// the same names and loads of the file to the working ones and inserting the same
-// lessons in one transaction.
+// the file once for the period and merges it; its floor is the engine alone writing what
+// the program writes (the period's lessons with the working keys of their teachers,
+// groups, subjects and loads, and the loads the program makes for them), in one
+// transaction. Each timed run starts from the same working copy: what a run wrote is
+// taken out again, the tables' counters of keys put back.
 struct SchedulePeriod {
     std::unique_ptr<CollegeDatabase> college;
     QString source;
     QDate from, to;
-    qint64 lessons = 0;  // the period's lessons in the file
+    qint64 lessons = 0;                            // the period's lessons in the file
+    qint64 lastLoad = 0;                           // the working copy's last teaching load
+    QList<std::pair<QString, QVariant>> counters;  // the tables' counters of keys
 
     bool make(int scale, bool wholeYear) {
         from = wholeYear ? QDate(2022, 9, 1) : kMarch;
@@ -269,26 +274,111 @@ struct SchedulePeriod {
                                         {from, to}));
         }
         college = std::make_unique<CollegeDatabase>(scale);
-        return college->ok() && removePeriod();
+        if (!college->ok() || !removePeriod()) return false;
+        lastLoad = ValKey(gDatabase->scalar(QStringLiteral("SELECT max(IDN) FROM SPNAGR")));
+        std::unique_ptr<Recordset> rs =
+            gDatabase->openRecordset(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+        for (; rs && !rs->eof(); rs->moveNext())
+            counters.append({rs->value(0).toString(), rs->value(1)});
+        return rs != nullptr;
     }
     bool removePeriod() const {
         return gDatabase->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT >= ? AND DAT <= ?"),
                                   {from, to});
     }
+    // The working copy as it was before the first run.
+    bool reset() const {
+        if (!removePeriod() ||
+            !gDatabase->execute(QStringLiteral("DELETE FROM SPNAGR WHERE IDN > ?"), {lastLoad}))
+            return false;
+        for (const auto& [name, seq] : counters)
+            if (!gDatabase->execute(
+                    QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"),
+                    {seq, name}))
+                return false;
+        return true;
+    }
     qint64 periodLessons() const {
         return ValKey(gDatabase->scalar(
             QStringLiteral("SELECT count(*) FROM UROKI WHERE DAT >= ? AND DAT <= ?"), {from, to}));
     }
+    // Every row of the tables the merge writes (the lessons of the period), each value with
+    // its type, and the tables' counters of keys.
+    QStringList merged() const {
+        QStringList out;
+        const QList<std::pair<QString, QVariantList>> queries = {
+            {QStringLiteral("SELECT * FROM SPOTD ORDER BY IDO"), {}},
+            {QStringLiteral("SELECT * FROM SPPREP ORDER BY IDP"), {}},
+            {QStringLiteral("SELECT * FROM SPTIPZ ORDER BY IDZ"), {}},
+            {QStringLiteral("SELECT * FROM SPGRUP ORDER BY IDG"), {}},
+            {QStringLiteral("SELECT * FROM SPPRED ORDER BY IDD"), {}},
+            {QStringLiteral("SELECT * FROM SPNAGR ORDER BY IDN"), {}},
+            {QStringLiteral("SELECT * FROM UROKI WHERE DAT >= ? AND DAT <= ? ORDER BY ID"),
+             {from, to}},
+            {QStringLiteral("SELECT * FROM sqlite_sequence ORDER BY name"), {}},
+        };
+        for (const auto& [sql, params] : queries) {
+            std::unique_ptr<Recordset> rs = gDatabase->openRecordset(sql, params);
+            if (!rs) return {QStringLiteral("failed: ") + sql};
+            out << sql;
+            for (; !rs->eof(); rs->moveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs->fieldCount(); ++i) {
+                    const QVariant v = rs->value(i);
+                    cells << (v.isNull() ? QStringLiteral("∅")
+                                         : QString::fromLatin1(v.typeName()) + QLatin1Char(':') +
+                                               v.toString());
+                }
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
 };
 
 // One way of writing the period's lessons, timed on the working copy without them, the
-// period's lessons taken out again between two runs. False with the reason when it fails.
+// working copy put back between two runs. False with the reason when it fails.
 using WritePeriod = std::function<bool(const SchedulePeriod&, QString* why)>;
 
-void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePeriod& write) {
+bool programLessonsFromSchedule(const SchedulePeriod& p, QString* why);
+
+// The first row where two states of the working copy differ, empty when none does.
+QString firstDifference(const QStringList& program, const QStringList& floor) {
+    for (qsizetype i = 0; i < std::max(program.size(), floor.size()); ++i)
+        if (program.value(i) != floor.value(i))
+            return QStringLiteral("row %1: the program wrote \"%2\", the floor \"%3\"")
+                .arg(i)
+                .arg(program.value(i), floor.value(i));
+    return QString();
+}
+
+// Several runs of `write` make one repetition: one slow run then moves its time little. A
+// floor (`floor` set) writes first what the program writes, compared with the program's
+// result row by row (once per size and period in a run), and is timed only when they
+// agree.
+void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePeriod& write,
+                       bool floor) {
     SchedulePeriod p;
     if (!p.make(int(state.range(0)), wholeYear))
         return state.SkipWithError("no college database or schedule file");
+    // Once per size and period in a run.
+    static QSet<QString> agreed;
+    const QString checked = QStringLiteral("%1 %2").arg(state.range(0)).arg(int(wholeYear));
+    if (floor && !agreed.contains(checked)) {
+        QString why;
+        if (!programLessonsFromSchedule(p, &why))
+            return state.SkipWithError(why.toStdString().c_str());
+        const QStringList program = p.merged();
+        if (!p.reset()) return state.SkipWithError("the working copy was not put back");
+        if (!write(p, &why)) return state.SkipWithError(why.toStdString().c_str());
+        const QString difference = firstDifference(program, p.merged());
+        if (!difference.isEmpty())
+            return state.SkipWithError(
+                ("the floor does not write what the program writes: " + difference.toStdString())
+                    .c_str());
+        if (!p.reset()) return state.SkipWithError("the working copy was not put back");
+        agreed.insert(checked);
+    }
     StatementMeter meter;
     qint64 added = 0;
     for (auto _ : state) {
@@ -299,8 +389,9 @@ void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePerio
         if (!ok) return state.SkipWithError(why.toStdString().c_str());
         state.PauseTiming();
         added = p.periodLessons();
-        p.removePeriod();
+        const bool reset = p.reset();
         state.ResumeTiming();
+        if (!reset) return state.SkipWithError("the working copy was not put back");
     }
     meter.report(state);
     state.counters["lessons"] = double(added);
@@ -320,10 +411,15 @@ bool programLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     return r.ok;
 }
 
-// The floor: the file attached to the working database, each of its teachers, groups (by
-// their speciality), subjects and the loads of the period's lessons matched to the
-// working row by the engine, and the period's lessons of no timetable project inserted
-// with the working keys, in date order, in one transaction.
+// The floor: the file attached to the working database; each of its teachers (by name,
+// the first working one), groups (by their speciality, course and name) and subjects
+// matched to the working row, and the loads the period takes (those of its lessons and
+// those whose dates meet it) to the working load of their teacher, group, subject and
+// subgroup; a load without one added, in the program's order (by its link, then its key),
+// and linked by the program's rule (a load without a link 0, a head to itself, the others
+// to their head); then the period's lessons of no timetable project inserted with the
+// working keys, in date order; in one transaction. The directory rows the file holds as
+// the working copy does are left as they are, as the program leaves them.
 bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     Database* db = gDatabase.get();
     if (!db->execute(QStringLiteral("ATTACH DATABASE ? AS src"), {p.source})) {
@@ -331,6 +427,10 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
         return false;
     }
     const QVariantList period{p.from, p.to};
+    // The working load of a source load's teacher, group, subject and subgroup.
+    const QString workingLoad = QStringLiteral(
+        "(SELECT w.IDN FROM main.SPNAGR w WHERE w.IDP = ml.idp AND w.IDG = ml.idg AND w.IDD = "
+        "ml.idd AND coalesce(w.IDGG, 0) = ml.idgg ORDER BY w.IDN LIMIT 1)");
     const HandStatements statements = {
         {QStringLiteral("CREATE TEMP TABLE mp (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
         {QStringLiteral("INSERT INTO mp SELECT s.IDP, (SELECT w.IDP FROM main.SPPREP w WHERE "
@@ -346,18 +446,42 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
         {QStringLiteral("INSERT INTO md SELECT s.IDD, (SELECT w.IDD FROM main.SPPRED w WHERE "
                         "w.NAIM = s.NAIM ORDER BY w.IDD LIMIT 1) FROM src.SPPRED s"),
          {}},
-        {QStringLiteral("CREATE TEMP TABLE mn (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
-        {QStringLiteral("INSERT INTO mn SELECT s.IDN, (SELECT w.IDN FROM main.SPNAGR w WHERE "
-                        "w.IDP = mp.wid AND w.IDG = mg.wid AND w.IDD = md.wid AND coalesce(w.IDGG, "
-                        "0) = coalesce(s.IDGG, 0) ORDER BY w.IDN LIMIT 1) FROM src.SPNAGR s JOIN "
-                        "mp ON mp.sid = s.IDP JOIN mg ON mg.sid = s.IDG JOIN md ON md.sid = s.IDD "
-                        "WHERE s.IDN IN (SELECT IDN FROM src.UROKI WHERE DAT >= ? AND DAT <= ?)"),
+        {QStringLiteral("CREATE TEMP TABLE ml (sid INTEGER PRIMARY KEY, idp INTEGER, idg "
+                        "INTEGER, idd INTEGER, idgg INTEGER, link INTEGER, wid INTEGER)"),
+         {}},
+        {QStringLiteral("INSERT INTO ml SELECT s.IDN, mp.wid, mg.wid, md.wid, coalesce(s.IDGG, "
+                        "0), coalesce(s.IDNN, 0), NULL FROM src.SPNAGR s JOIN mp ON mp.sid = "
+                        "s.IDP JOIN mg ON mg.sid = s.IDG JOIN md ON md.sid = s.IDD WHERE s.IDN IN "
+                        "(SELECT IDN FROM src.UROKI WHERE DAT >= ?1 AND DAT <= ?2 AND "
+                        "coalesce(IDR, 0) = 0) OR (s.DATNN <= ?2 AND s.DATKK >= ?1)"),
          period},
+        {QStringLiteral("UPDATE ml SET wid = ") + workingLoad, {}},
+        // The loads the working copy lacks, each key once, in the program's order, with the
+        // values of the key's last load (the program adds the first and writes the others
+        // over it).
+        {QStringLiteral("INSERT INTO main.SPNAGR (IDP, IDG, IDD, IDGG, CHSEM, DATNN, DATKK, "
+                        "MEMO) SELECT ml.idp, ml.idg, ml.idd, s.IDGG, l.CHSEM, l.DATNN, l.DATKK, "
+                        "l.MEMO FROM ml JOIN src.SPNAGR s ON s.IDN = ml.sid JOIN src.SPNAGR l ON "
+                        "l.IDN = (SELECT o.sid FROM ml o WHERE o.wid IS NULL AND o.idp = ml.idp "
+                        "AND o.idg = ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg ORDER BY "
+                        "o.link DESC, o.sid DESC LIMIT 1) WHERE ml.wid IS NULL AND NOT EXISTS "
+                        "(SELECT 1 FROM ml o WHERE o.wid IS NULL AND o.idp = ml.idp AND o.idg = "
+                        "ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg AND (o.link < ml.link OR "
+                        "o.link = ml.link AND o.sid < ml.sid)) ORDER BY ml.link, ml.sid"),
+         {}},
+        {QStringLiteral("UPDATE ml SET wid = ") + workingLoad +
+             QStringLiteral(" WHERE wid IS NULL"),
+         {}},
+        {QStringLiteral("UPDATE main.SPNAGR SET IDNN = (SELECT CASE WHEN ml.link = 0 THEN 0 WHEN "
+                        "ml.link = ml.sid THEN ml.wid ELSE (SELECT h.wid FROM ml h WHERE h.sid = "
+                        "ml.link) END FROM ml WHERE ml.wid = main.SPNAGR.IDN ORDER BY ml.link "
+                        "DESC, ml.sid DESC LIMIT 1) WHERE IDN > ?"),
+         {p.lastLoad}},
         {QStringLiteral(
              "INSERT OR FAIL INTO main.UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, "
-             "HAND) SELECT u.DAT, u.UR, mp.wid, mg.wid, md.wid, u.IDGG, mn.wid, 0, u.ZP, "
+             "HAND) SELECT u.DAT, u.UR, mp.wid, mg.wid, md.wid, u.IDGG, ml.wid, 0, u.ZP, "
              "u.MORE, u.HAND FROM src.UROKI u JOIN mp ON mp.sid = u.IDP JOIN mg ON "
-             "mg.sid = u.IDG JOIN md ON md.sid = u.IDD JOIN mn ON mn.sid = u.IDN WHERE "
+             "mg.sid = u.IDG JOIN md ON md.sid = u.IDD JOIN ml ON ml.sid = u.IDN WHERE "
              "u.DAT >= ? AND u.DAT <= ? AND coalesce(u.IDR, 0) = 0 ORDER BY u.DAT, "
              "u.rowid"),
          period},
@@ -366,41 +490,68 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     {
         Transaction tx(db);
         ok = tx.active();
-        for (const auto& [sql, params] : statements) ok = ok && db->execute(sql, params);
-        for (const char* t : {"mp", "mg", "md", "mn"})
+        for (const auto& [sql, params] : statements) {
+            ok = ok && db->execute(sql, params);
+            if (!ok && why->isEmpty()) *why = db->lastError().text() + QStringLiteral(": ") + sql;
+        }
+        for (const char* t : {"mp", "mg", "md", "ml"})
             ok = ok && db->execute(QStringLiteral("DROP TABLE temp.") + QLatin1String(t));
         ok = ok && tx.commit();
     }
-    if (!ok) *why = db->lastError().text();
+    if (!ok && why->isEmpty()) *why = db->lastError().text();
     return db->execute(QStringLiteral("DETACH DATABASE src")) && ok;
 }
 
+// Runs of the program (and of its floor) that make one repetition: a month at 1x takes
+// about a third of a second, at 5x about two, the study year at 1x a few.
+constexpr int kMonthRuns1x = 6;
+constexpr int kMonthRuns5x = 2;
+constexpr int kYearRuns = 2;
+
 void BM_LessonsMonthFromSchedule(benchmark::State& state) {
-    runSchedulePeriod(state, false, programLessonsFromSchedule);
+    runSchedulePeriod(state, false, programLessonsFromSchedule, false);
 }
 void BM_LessonsMonthFromScheduleHandSql(benchmark::State& state) {
-    runSchedulePeriod(state, false, handLessonsFromSchedule);
+    runSchedulePeriod(state, false, handLessonsFromSchedule, true);
 }
-BENCHMARK(BM_LessonsMonthFromSchedule)->Apply(CollegeSizes)->Iterations(1);
-BENCHMARK(BM_LessonsMonthFromScheduleHandSql)->Apply(CollegeSizes)->Iterations(1);
+BENCHMARK(BM_LessonsMonthFromSchedule)
+    ->ArgName("x")
+    ->Unit(benchmark::kMillisecond)
+    ->Args({1})
+    ->Iterations(kMonthRuns1x);
+BENCHMARK(BM_LessonsMonthFromSchedule)
+    ->ArgName("x")
+    ->Unit(benchmark::kMillisecond)
+    ->Args({5})
+    ->Iterations(kMonthRuns5x);
+BENCHMARK(BM_LessonsMonthFromScheduleHandSql)
+    ->ArgName("x")
+    ->Unit(benchmark::kMillisecond)
+    ->Args({1})
+    ->Iterations(kMonthRuns1x);
+BENCHMARK(BM_LessonsMonthFromScheduleHandSql)
+    ->ArgName("x")
+    ->Unit(benchmark::kMillisecond)
+    ->Args({5})
+    ->Iterations(kMonthRuns5x);
 
 // The whole study year at 1x (at 5x its lessons pass the readers' limits).
 void BM_LessonsYearFromSchedule(benchmark::State& state) {
-    runSchedulePeriod(state, true, programLessonsFromSchedule);
+    runSchedulePeriod(state, true, programLessonsFromSchedule, false);
 }
 void BM_LessonsYearFromScheduleHandSql(benchmark::State& state) {
-    runSchedulePeriod(state, true, handLessonsFromSchedule);
+    runSchedulePeriod(state, true, handLessonsFromSchedule, true);
 }
 BENCHMARK(BM_LessonsYearFromSchedule)
     ->ArgName("x")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(kYearRuns);
 BENCHMARK(BM_LessonsYearFromScheduleHandSql)
     ->ArgName("x")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(kYearRuns);
 
 // ---- the lessons import as the user runs it ----
 

@@ -224,6 +224,9 @@ bool Form1::refImp() {
     // What the last period took is let go before the next is read.
     Спр->clear();
     Source.reset();
+    Notes = LessonsListNotes();
+    listedFrom_ = Dat1->date();
+    listedTo_ = Dat2->date();
     bool listed = false;
     if (!readSource() || !fillList(&listed)) return false;
     showPeriodState(listed);
@@ -269,7 +272,7 @@ bool Form1::fillList(bool* listed) {
     try {
         QList<LessonListRow> rows;
         // The room of the whole list is asked for once its rows are counted.
-        found = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows);
+        found = Source && ListSourceLessons(*Source, Dat1->date(), Dat2->date(), &rows, &Notes);
         items.reserve(rows.size());
         for (const LessonListRow& row : std::as_const(rows)) {
             ImportAllocates(ImportStage::Lists);
@@ -301,8 +304,15 @@ bool Form1::outOfMemory() {
 
 // The window's status line and OK as the period read leaves them.
 void Form1::showPeriodState(bool listed) {
-    const QString note =
-        PeriodRefusal.isEmpty() && Source ? UnreadDatesText(Source->unreadDates()) : PeriodRefusal;
+    QString note = PeriodRefusal;
+    if (PeriodRefusal.isEmpty() && Source) {
+        QStringList notes;
+        for (const QString& text :
+             {UnreadDatesText(Source->unreadDates()), UnreadProjectsText(Notes.unreadProjects),
+              SkippedLessonsText(Notes.skipped), NamesakeTeachersText(Notes.namesakes)})
+            if (!text.isEmpty()) notes << text;
+        note = notes.join(QLatin1Char('\n'));
+    }
     StatusLine->setText(note);
     StatusLine->setVisible(!note.isEmpty());
     // A refused period is never imported: OK waits for a shorter one.
@@ -319,7 +329,12 @@ void Form1::showPeriodState(bool listed) {
 }
 
 void Form1::periodEdited(DatePicker* box) {
-    periodPending_ = true;
+    // A box reports its date again on Enter: the period the list shows is no new one.
+    periodPending_ = Dat1->date() != listedFrom_ || Dat2->date() != listedTo_;
+    if (!periodPending_) {
+        periodTimer_.stop();
+        return;
+    }
     // A day the calendar passes over is chosen when it closes (eventFilter).
     if (QCalendarWidget* calendar = box->calendarWidget(); calendar && calendar->isVisible())
         return;
@@ -385,9 +400,9 @@ void Form1::importNew() {
         MsgBox(kImportOutOfMemory, vbExclamation);
         ShowStatus(QStringLiteral("Ошибка импорта."));
     } else if (result.ok) {
-        MsgBox(QStringLiteral("Импорт успешно завершен."), vbInformation);
-        ShowStatus(QStringLiteral("Импорт успешно завершен. Импортировано: ") +
-                   QString::number(result.lessonsAdded) + QStringLiteral(" занятий."));
+        const LessonsMergeDone done = LessonsMergeDoneTexts(result);
+        MsgBox(done.message, done.warning ? vbExclamation : vbInformation);
+        ShowStatus(done.status);
     } else {
         // The reason the merge stopped, with the source's table and record where it
         // stopped.

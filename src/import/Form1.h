@@ -57,6 +57,8 @@ public:
     // What the source holds for the period the list shows, as read for it; nullptr
     // while the period is refused (PeriodRefusal says why).
     std::unique_ptr<LessonsSource> Source;
+    // What the window tells under the list of the period shown.
+    LessonsListNotes Notes;
     QString PeriodRefusal;
     int SortColumn = 0;
     bool SortDescending = false;
@@ -65,8 +67,9 @@ public:
     QDateEdit* Dat1 = nullptr;
     QDateEdit* Dat2 = nullptr;
     QTreeWidget* Спр = nullptr;
-    // The window's status line: a period refused for its size, and the lessons whose date
-    // cannot be read (never imported).
+    // The window's status line: a period refused for its size; the lessons whose date or
+    // timetable project cannot be read (never imported), the lessons of the list the merge
+    // will leave out and why, and the source's namesake teachers.
     QLabel* StatusLine = nullptr;
     QPushButton* OKButton = nullptr;
     QPushButton* CancelButton = nullptr;
@@ -95,6 +98,7 @@ private:
 
     ChildActivation activation_;
     QTimer periodTimer_;
-    bool periodPending_ = false;  // a date changed that the list does not show yet
-    bool enterPressed_ = false;   // a date box's Enter is being handled
+    bool periodPending_ = false;   // a date changed that the list does not show yet
+    QDate listedFrom_, listedTo_;  // the period the list was last read for
+    bool enterPressed_ = false;    // a date box's Enter is being handled
 };

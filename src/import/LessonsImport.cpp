@@ -186,34 +186,46 @@ QDate lessonDate(const QVariant& v) {
     }
 }
 
-// Whether a lesson belongs to no timetable project: its project empty (Null, an empty
-// text or blanks), a number whose whole part is 0, or false ("False", "Ложь", as other
-// tools and this program write a flag as a text). "True" and any other text name a
-// project, as any other number does.
-bool withoutProject(const QVariant& v) {
-    if (isNull(v)) return true;
+// What a lesson's timetable project says: none (empty: Null, an empty text or blanks; a
+// number whose whole part is 0; false, as a flag or as the texts other tools and this
+// program write a flag's "no" in: "False", "Ложь", "Нет", "No", "N", "F"), a project (any
+// other number; true, and its texts "True", "Истина", "Да", "Yes", "Y", "T"), or a form
+// that says neither (another text, a date, bytes): told, never imported.
+enum class ProjectForm { None, Project, Unread };
+
+ProjectForm projectForm(const QVariant& v) {
+    if (isNull(v)) return ProjectForm::None;
     switch (v.typeId()) {
         case QMetaType::Bool:
-            return !v.toBool();
+            return v.toBool() ? ProjectForm::Project : ProjectForm::None;
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::UInt:
         case QMetaType::ULongLong:
-            return v.toLongLong() == 0;
+            return v.toLongLong() == 0 ? ProjectForm::None : ProjectForm::Project;
         case QMetaType::Double:
-            return qAbs(v.toDouble()) < 1;
+            return qAbs(v.toDouble()) < 1 ? ProjectForm::None : ProjectForm::Project;
         case QMetaType::QString: {
             const QString text = static_cast<const QString*>(v.constData())->trimmed();
-            if (text.isEmpty() || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
-                text.compare(QStringLiteral("Ложь"), Qt::CaseInsensitive) == 0)
-                return true;
+            if (text.isEmpty()) return ProjectForm::None;
+            static const char16_t* const kNo[] = {u"false", u"ложь", u"нет", u"no", u"n", u"f"};
+            static const char16_t* const kYes[] = {u"true", u"истина", u"да", u"yes", u"y", u"t"};
+            for (const char16_t* word : kNo)
+                if (text.compare(QStringView(word), Qt::CaseInsensitive) == 0)
+                    return ProjectForm::None;
+            for (const char16_t* word : kYes)
+                if (text.compare(QStringView(word), Qt::CaseInsensitive) == 0)
+                    return ProjectForm::Project;
             const std::optional<double> number = NumberFromText(text, kDecimalComma);
-            return number && qAbs(*number) < 1;
+            if (!number) return ProjectForm::Unread;
+            return qAbs(*number) < 1 ? ProjectForm::None : ProjectForm::Project;
         }
         default:
-            return false;
+            return ProjectForm::Unread;
     }
 }
+
+bool withoutProject(const QVariant& v) { return projectForm(v) == ProjectForm::None; }
 
 // Reads fields of a source table's rows by name (each name a literal of the code: the
 // place of its column is found once).
@@ -277,6 +289,49 @@ bool loadMeetsPeriod(const QVariant& datnn, const QVariant& datkk, const QDate& 
     return start.isValid() && end.isValid() && start <= to && end >= from;
 }
 
+// A personnel number as the merge compares them: its text without blanks around it,
+// nothing as empty.
+QString personnelNumber(const QVariant& v) {
+    return isNull(v) ? QString() : TrimmedText(v.toString());
+}
+
+// The source's teachers by their name key, each with its personnel numbers (the numbers
+// of its rows, each once, in the source's order), the names in the source's order.
+QList<std::pair<QString, QStringList>> teacherNumbers(const LessonsSource& source,
+                                                      QHash<QString, QVariant>* firstNames) {
+    QList<std::pair<QString, QStringList>> out;
+    QHash<QString, qsizetype> place;
+    const Reader r(source.table(QStringLiteral("SPPREP")));
+    for (int i = 0; i < r.size(); ++i) {
+        const QVariant famio = r(i, "FAMIO");
+        if (emptyName(famio)) continue;
+        const QString key = keyText(famio);
+        auto it = place.constFind(key);
+        if (it == place.constEnd()) {
+            it = place.insert(key, out.size());
+            out.append({key, {}});
+            if (firstNames) firstNames->insert(key, famio);
+        }
+        QStringList& numbers = out[it.value()].second;
+        const QString number = personnelNumber(r(i, "TABNOM"));
+        if (!numbers.contains(number)) numbers << number;
+    }
+    return out;
+}
+
+NamesakeTeachers namesakeTeachers(const LessonsSource& source) {
+    NamesakeTeachers out;
+    QHash<QString, QVariant> names;
+    for (const auto& [key, numbers] : teacherNumbers(source, &names)) {
+        if (numbers.size() < 2) continue;
+        if (out.names++ == 0) {
+            out.firstName = TrimmedText(names.value(key).toString());
+            out.firstNumbers = numbers;
+        }
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- the merge
 
 // A lesson as the merge tells it from another: its day, number, group, subgroup (empty
@@ -318,6 +373,7 @@ public:
     }
     const DbError& error() const { return error_; }
     const QString& refusedAt() const { return refusedAt_; }
+    const SkippedLessons& skipped() const { return skipped_; }
 
 private:
     bool fail(int number, const QString& text) {
@@ -550,16 +606,26 @@ private:
         if (!workingMap(QStringLiteral("SELECT IDP, FAMIO FROM SPPREP ORDER BY rowid"), 1,
                         &teacherMap_))
             return false;
+        // Names the source gives to teachers of different personnel numbers: the first
+        // of them meets the working teacher, whose personnel number stays as stored (the
+        // one field that tells namesakes apart); the others write nothing over it.
+        QSet<QString> namesakes, met;
+        for (const auto& [key, numbers] : teacherNumbers(src_, nullptr))
+            if (numbers.size() > 1) namesakes.insert(key);
         const Reader r(src_.table(QStringLiteral("SPPREP")));
         for (int i = 0; i < r.size(); ++i) {
             at(r, i, "IDP", "FAMIO");
             const QVariant famio = r(i, "FAMIO");
             if (emptyName(famio)) return emptyField("SPPREP", "FAMIO");
             const QString key = keyText(famio);
+            const bool namesake = namesakes.contains(key);
             auto it = teacherMap_.constFind(key);
-            if (it != teacherMap_.constEnd()) {
-                if (!update("SPPREP", "IDP", it.value(),
-                            {{"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}}))
+            if (namesake && met.contains(key)) {
+                // Another teacher of a name met already.
+            } else if (it != teacherMap_.constEnd()) {
+                if (!(namesake ? update("SPPREP", "IDP", it.value(), {{"MEMO", r(i, "MEMO")}})
+                               : update("SPPREP", "IDP", it.value(),
+                                        {{"TABNOM", r(i, "TABNOM")}, {"MEMO", r(i, "MEMO")}})))
                     return false;
             } else {
                 if (!write(
@@ -569,6 +635,7 @@ private:
                     return false;
                 teacherMap_.insert(key, db_->lastInsertId());
             }
+            met.insert(key);
             srcTeacher_.insert(num0(r(i, "IDP")), key);
         }
         return true;
@@ -823,15 +890,38 @@ private:
             written.clear();
             return true;
         };
+        // Every load of the source read, merged or not.
+        QSet<qint64> sourceLoads;
+        {
+            const Reader n(src_.table(QStringLiteral("SPNAGR")));
+            for (int k = 0; k < n.size(); ++k) sourceLoads.insert(num0(n(k, "IDN")));
+        }
         int count = 0;
         const FieldRule* lessonRules[11] = {};  // the fields below, found once
         for (const auto& [date, i] : order) {
+            // A lesson the list shows and this step leaves out is counted by its reason.
+            const auto skip = [&, i = i, date = date](int reason) {
+                skipped_.by[reason].add(r(i, "ID"), date);
+            };
             qint64 idp = 0, idg = 0, idd = 0;
-            if (!references(r, i, &idp, &idg, &idd)) continue;
-            auto load = srcLoad_.constFind(num0(r(i, "IDN")));
-            if (load == srcLoad_.constEnd()) continue;
+            if (!references(r, i, &idp, &idg, &idd)) {
+                const QVariant g = r(i, "IDG"), d = r(i, "IDD");
+                if (!isNull(g) && !isNull(d) && srcGroup_.contains(num0(g)) &&
+                    srcSubject_.contains(num0(d)))
+                    skip(kSkipNoTeacher);
+                continue;
+            }
+            const qint64 sourceLoad = num0(r(i, "IDN"));
+            auto load = srcLoad_.constFind(sourceLoad);
+            if (load == srcLoad_.constEnd()) {
+                skip(sourceLoads.contains(sourceLoad) ? kSkipLoadIncomplete : kSkipNoLoad);
+                continue;
+            }
             const LessonKey key{date.toJulianDay(), num0(r(i, "UR")), idg, num0(r(i, "IDGG")), idd};
-            if (present.contains(key)) continue;
+            if (present.contains(key)) {
+                skip(kSkipPresent);
+                continue;
+            }
             ImportAllocates(ImportStage::Merge);
             at(r, i, "ID");
             const std::pair<const char*, QVariant> fields[] = {
@@ -888,6 +978,7 @@ private:
     QHash<std::pair<const char*, int>, QString> updates_;  // by table and number of fields
     DbError error_;
     QString refusedAt_;  // the source's table, record and field of a value refused
+    SkippedLessons skipped_;
     // By table and field; a rule found stays where it is while others are added.
     std::map<std::pair<const char*, const char*>, FieldRule> rules_;
     // The source row being merged, as messages name it.
@@ -1005,9 +1096,18 @@ std::unique_ptr<LessonsSource> LessonsSource::open(const QString& path, const QD
             }
             return false;
         }
-        if (date < from || date > to || !withoutProject(idr)) return false;
-        loadsOfLessons.insert(num0(loadColumn(columns, row)));
-        return true;
+        if (date < from || date > to) return false;
+        switch (projectForm(idr)) {
+            case ProjectForm::None:
+                loadsOfLessons.insert(num0(loadColumn(columns, row)));
+                return true;
+            case ProjectForm::Unread:
+                // Kept for the list to tell; never merged.
+                return true;
+            case ProjectForm::Project:
+                break;
+        }
+        return false;
     };
     if (!add(QStringLiteral("UROKI"), &lessons)) return nullptr;
     // The teaching loads the merge takes: those whose dates meet the period, and those a
@@ -1061,8 +1161,9 @@ QStringList LessonsSource::missing() const {
 }
 
 bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDate& to,
-                       QList<LessonListRow>* rows) {
+                       QList<LessonListRow>* rows, LessonsListNotes* notes) {
     rows->clear();
+    if (notes) *notes = LessonsListNotes();
     for (const char* t : {"UROKI", "SPPRED", "SPPREP", "SPGRUP"})
         if (!source.has(QString::fromLatin1(t))) return false;
     auto names = [&source](const char* table, const char* key, const char* field) {
@@ -1077,13 +1178,29 @@ bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDa
     const QHash<qint64, QVariant> subjects = names("SPPRED", "IDD", "NAIM");
     const QHash<qint64, QVariant> teachers = names("SPPREP", "IDP", "FAMIO");
     const QHash<qint64, QVariant> groups = names("SPGRUP", "IDG", "NAIM");
+    // The teaching loads by their key: whether the merge finds the load's own teacher,
+    // group and subject (a load it does not find them for it leaves out).
+    QHash<qint64, bool> loads;
+    {
+        const Reader n(source.table(QStringLiteral("SPNAGR")));
+        for (int i = 0; i < n.size(); ++i) {
+            bool& whole = loads[num0(n(i, "IDN"))];
+            whole = whole ||
+                    (teachers.contains(num0(n(i, "IDP"))) && groups.contains(num0(n(i, "IDG"))) &&
+                     subjects.contains(num0(n(i, "IDD"))));
+        }
+    }
     const Reader r(source.table(QStringLiteral("UROKI")));
     // The lessons listed, counted before any is built.
     QList<std::pair<QDate, int>> listed;
     listed.reserve(r.size());
     for (int i = 0; i < r.size(); ++i) {
         QDate date;
-        if (!inPeriodWithoutProject(r, i, from, to, &date)) continue;
+        const QVariant idr = r(i, "IDR");
+        if (!lessonOfPeriod(r(i, "DAT"), QVariant(), from, to, &date)) continue;
+        const ProjectForm project = projectForm(idr);
+        if (project == ProjectForm::Unread && notes) notes->unreadProjects.add(r(i, "ID"), idr);
+        if (project != ProjectForm::None) continue;
         const QVariant idd = r(i, "IDD"), idg = r(i, "IDG");
         if (isNull(idd) || isNull(idg) || !subjects.contains(num0(idd)) ||
             !groups.contains(num0(idg)))
@@ -1096,6 +1213,23 @@ bool ListSourceLessons(const LessonsSource& source, const QDate& from, const QDa
     MakeRoomForList(listed.size(), kLessonListColumns);
     std::stable_sort(listed.begin(), listed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (notes) {
+        // Each lesson as the merge joins it, in its order: its teacher first, then its load.
+        for (const auto& [date, i] : std::as_const(listed)) {
+            int skip = -1;
+            if (!teachers.contains(num0(r(i, "IDP")))) {
+                skip = kSkipNoTeacher;
+            } else {
+                auto load = loads.constFind(num0(r(i, "IDN")));
+                if (load == loads.constEnd())
+                    skip = kSkipNoLoad;
+                else if (!load.value())
+                    skip = kSkipLoadIncomplete;
+            }
+            if (skip >= 0) notes->skipped.by[skip].add(r(i, "ID"), date);
+        }
+        notes->namesakes = namesakeTeachers(source);
+    }
     rows->reserve(listed.size());
     for (const auto& [date, i] : std::as_const(listed)) {
         ImportAllocates(ImportStage::Lists);
@@ -1144,6 +1278,94 @@ QString UnreadDatesText(const UnreadDates& unread) {
         .arg(first);
 }
 
+namespace {
+
+// "запись ID 5, " when the record has a key.
+QString recordNamed(const QVariant& id) {
+    return isNull(id) ? QString()
+                      : QStringLiteral("запись ID ") + quotedValue(id) + QStringLiteral(", ");
+}
+
+// The reasons of the lessons left out, each with its count and its first lesson.
+QString skipReasons(const SkippedLessons& skipped) {
+    static const char* const kReasons[kLessonSkips] = {
+        "без преподавателя", "без нагрузки",
+        "с нагрузкой, у которой нет преподавателя, группы или дисциплины", "уже есть в базе"};
+    QStringList parts;
+    for (int k = 0; k < kLessonSkips; ++k) {
+        const ToldLessons& t = skipped.by[k];
+        if (t.count == 0) continue;
+        parts << QStringLiteral("%1: %2, первое — %3%4")
+                     .arg(QString::fromUtf8(kReasons[k]))
+                     .arg(t.count)
+                     .arg(recordNamed(t.firstId),
+                          t.firstValue.toDate().toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+}  // namespace
+
+QString UnreadProjectsText(const ToldLessons& unread) {
+    if (unread.count == 0) return QString();
+    QString value;
+    if (unread.firstValue.typeId() == QMetaType::QByteArray)
+        value = QStringLiteral("записан двоичными данными");
+    else if (unread.firstValue.typeId() == QMetaType::QDate ||
+             unread.firstValue.typeId() == QMetaType::QDateTime)
+        value = QStringLiteral("записан датой «") +
+                unread.firstValue.toDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                QStringLiteral("»");
+    else
+        value = QStringLiteral("«") + quotedValue(unread.firstValue) + QStringLiteral("»");
+    return QStringLiteral(
+               "Занятий периода с проектом расписания (поле IDR), который не удалось "
+               "прочитать: %1 (первое — %2проект %3). Они не будут импортированы.")
+        .arg(unread.count)
+        .arg(recordNamed(unread.firstId), value);
+}
+
+QString SkippedLessonsText(const SkippedLessons& skipped) {
+    if (skipped.total() == 0) return QString();
+    return QStringLiteral("Занятий списка, которые не будут импортированы: %1 (%2).")
+        .arg(skipped.total())
+        .arg(skipReasons(skipped));
+}
+
+QString NamesakeTeachersText(const NamesakeTeachers& namesakes) {
+    if (namesakes.names == 0) return QString();
+    QStringList numbers;
+    for (const QString& n : namesakes.firstNumbers)
+        numbers << (n.isEmpty() ? QStringLiteral("без номера") : MarkUnsafeCharacters(n));
+    return QStringLiteral(
+               "Преподавателей источника с одинаковыми фамилией и инициалами и разными "
+               "табельными номерами: %1 (первые — «%2», табельные номера %3). Каждые из них "
+               "будут импортированы как один преподаватель, его табельный номер в базе не "
+               "изменится.")
+        .arg(namesakes.names)
+        .arg(MarkUnsafeCharacters(namesakes.firstName), numbers.join(QStringLiteral(", ")));
+}
+
+LessonsMergeDone LessonsMergeDoneTexts(const LessonsMergeResult& result) {
+    LessonsMergeDone done;
+    const qint64 skipped = result.skipped.total();
+    if (skipped == 0 && result.lessonsAdded > 0) {
+        done.message = QStringLiteral("Импорт успешно завершен.");
+        done.status = QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.")
+                          .arg(result.lessonsAdded);
+        return done;
+    }
+    done.warning = true;
+    done.message =
+        QStringLiteral("Импорт завершен. Импортировано: %1 занятий.").arg(result.lessonsAdded) +
+        (skipped > 0 ? QStringLiteral(" Не импортировано занятий списка: %1 (%2).")
+                           .arg(skipped)
+                           .arg(skipReasons(result.skipped))
+                     : QStringLiteral(" В списке за период не было занятий."));
+    done.status = done.message;
+    return done;
+}
+
 LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const QDate& from,
                                 const QDate& to) {
     LessonsMergeResult result;
@@ -1166,6 +1388,7 @@ LessonsMergeResult MergeLessons(Database* db, const LessonsSource& source, const
     BumpImportCounter();
     result.ok = true;
     result.lessonsAdded = added;
+    result.skipped = merge.skipped();
     return result;
 }
 

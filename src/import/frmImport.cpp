@@ -150,11 +150,18 @@ bool frmImport::Form_Load() {
         return false;
     }
     if (!loaded.message.isEmpty()) MsgBox(loaded.message, loaded.style);
-    if (loaded.closeDialog) return false;
+    // A loader that refused the file (its message shown) leaves the import undone, whether
+    // the dialog closes or shows the rows read before the loader stopped.
+    const bool refused = loaded.closeDialog || !loaded.message.isEmpty();
+    if (loaded.closeDialog) {
+        ShowStatus(QStringLiteral("Импорт не был выполнен."));
+        return false;
+    }
     Label1[0]->setText(QStringLiteral("Строк: %1. Требуется проверка качества данных. Нажмите "
                                       "кнопку \"Проверка\".")
                            .arg(Спр->topLevelItemCount()));
-    ShowStatus(QStringLiteral("Данные загружены в окно диалога."));
+    ShowStatus(refused ? QStringLiteral("Импорт не был выполнен.")
+                       : QStringLiteral("Данные загружены в окно диалога."));
     return true;
 }
 

@@ -932,7 +932,12 @@ TEST(SourceDatabaseBounds, AMonthOfTheFiveTimesCollegeImportsAndItsYearIsRefused
     EXPECT_EQ(reads(), before + 2);
     EXPECT_EQ(w.script().texts().size(), 1);
     EXPECT_EQ(w->Спр->topLevelItemCount(), march);
-    EXPECT_TRUE(w->StatusLine->isHidden());
+    // Only the college's namesake teachers are told: every lesson listed is written.
+    EXPECT_TRUE(w->StatusLine->text().startsWith(
+        QStringLiteral("Преподавателей источника с одинаковыми фамилией и инициалами и разными "
+                       "табельными номерами: ")))
+        << w->StatusLine->text().toStdString();
+    EXPECT_FALSE(w->StatusLine->text().contains(QLatin1Char('\n')));
     EXPECT_TRUE(w->OKButton->isEnabled());
     EXPECT_TRUE(nothingStored());
 
@@ -1283,7 +1288,12 @@ TEST(SourceDatabaseBounds, AListTooLargeForTheAddressSpaceIsToldNeverACrash) {
         EXPECT_TRUE(out.contains(QStringLiteral("listed 0\ntold ") + kImportOutOfMemory +
                                  QStringLiteral("\nstatus Ошибка импорта.\n")))
             << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("alive %1 Импорт успешно завершен.").arg(february)))
+        // The file repeats many lessons of February: the merge writes each once and says
+        // how many it left out.
+        EXPECT_TRUE(
+            out.contains(
+                QStringLiteral("alive %1 Импорт завершен. Импортировано: ").arg(february)) ||
+            out.contains(QStringLiteral("alive %1 Импорт успешно завершен.").arg(february)))
             << out.toStdString();
         if (out.contains(kImportOutOfMemory)) ++told;
     }

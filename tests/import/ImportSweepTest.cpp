@@ -360,9 +360,12 @@ TEST_F(LessonsImportSweepTest, MergeOfDirectoriesLoadsAndLessons) {
         ProcessEvents();
     };
     sweep("lessons import: merge", s, [&] {
-        EXPECT_EQ(messages(), QStringList{"Импорт успешно завершен."});
-        EXPECT_EQ(shell_.statusText(),
-                  QStringLiteral("Импорт успешно завершен. Импортировано: 2 занятий."));
+        // The lesson of 3 February the working database holds already is said, not added.
+        const QString done = QStringLiteral(
+            "Импорт завершен. Импортировано: 2 занятий. Не импортировано занятий списка: 1 (уже "
+            "есть в базе: 1, первое — запись ID 1, 03.02.2026).");
+        EXPECT_EQ(messages(), QStringList{done});
+        EXPECT_EQ(shell_.statusText(), done);
         EXPECT_EQ(Stored(QStringLiteral("SELECT IDO, SOKR FROM SPOTD ORDER BY IDO")),
                   (QStringList{"1|исп", "2|Э"}));
         EXPECT_EQ(Stored(QStringLiteral("SELECT IDP, FAMIO FROM SPPREP ORDER BY IDP")),

@@ -873,10 +873,13 @@ TEST_F(LessonsWindowTest, OkMergesReportsAndClosesTheOneWindow) {
     w->Dat2->setDate(QDate(2026, 2, 28));
     QTest::mouseClick(w->OKButton, Qt::LeftButton);
     ProcessEvents();
-    EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
-    EXPECT_EQ(script.records().last().icon, vbInformation);
-    EXPECT_EQ(shell_->statusText(),
-              QStringLiteral("Импорт успешно завершен. Импортировано: 4 занятий."));
+    // The lesson of 6 February whose load the source lacks is listed and not written: said.
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Импорт завершен. Импортировано: 4 занятий. Не импортировано "
+                             "занятий списка: 1 (без нагрузки: 1, первое — запись ID 6, "
+                             "06.02.2026)."));
+    EXPECT_EQ(script.records().last().icon, vbExclamation);
+    EXPECT_EQ(shell_->statusText(), script.texts().last());
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
     for (QMdiSubWindow* sub : shell_->mdiArea()->subWindowList()) EXPECT_TRUE(sub->isHidden());
 }
@@ -940,10 +943,12 @@ TEST_F(LessonsWindowTest, OnlyTheLessonsOfThePeriodCountAgainstTheLimits) {
         w.Спр_ColumnClick(2);
         EXPECT_EQ(column(w.Спр, 1), c.dates);
         QTest::mouseClick(w.OKButton, Qt::LeftButton);
-        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
-        EXPECT_EQ(
-            shell_->statusText(),
-            QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.").arg(c.imported));
+        // The source's lesson of 6 February with a load it lacks is told, not written.
+        EXPECT_EQ(shell_->statusText(),
+                  QStringLiteral("Импорт завершен. Импортировано: %1 занятий. Не импортировано "
+                                 "занятий списка: 1 (без нагрузки: 1, первое — запись ID 6, "
+                                 "06.02.2026).")
+                      .arg(c.imported));
         EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")),
                   QStringList{QString::number(c.imported)});
     }
@@ -1359,54 +1364,82 @@ const struct {
 }  // namespace
 
 // A lesson of no timetable project, whatever form its empty project takes in a file (Null,
-// an empty text or blanks, 0 as a number or a text, false as a text), is listed and
-// imported, and written with the project 0; a lesson of a project (1 as a number or a
-// text, true as a text, any other number or text) is neither: the list and the merge take
-// the same lessons, whether the file keeps each form as it was written or not.
+// an empty text or blanks, 0 as a number or a text, false as a text in the words and
+// letters files write a flag's "no" in: "False", "Ложь", "Нет", "No", "N", "F"), is listed
+// and imported, and written with the project 0; a lesson of a project (1 as a number or a
+// text, any other number, true as a text: "True", "Истина", "Да", "Yes", "Y", "T") is
+// neither: the list and the merge take the same lessons, whether the file keeps each form
+// as it was written or not. Any other form (another text, a date, bytes) is neither listed
+// nor imported, and told under the list with its count and first record.
 TEST_F(LessonsTest, TheListAndTheMergeTakeTheSameLessonsWhateverFormTheProjectTakes) {
+    enum Read { None, Project, Told };
     const struct {
         const char* value;
-        bool ofNoProject;
+        Read read;
     } projects[] = {
-        {"NULL", true},      {"''", true},        {"' '", true},     {"char(9)", true},
-        {"'0'", true},       {"' 0'", true},      {"0", true},       {"0.0", true},
-        {"'0.0'", true},     {"0.5", true},       {"'False'", true}, {"'false'", true},
-        {"'FALSE'", true},   {"'Ложь'", true},    {"'1'", false},    {"1", false},
-        {"-1", false},       {"2.5", false},      {"'True'", false}, {"'true'", false},
-        {"'Истина'", false}, {"'проект'", false},
+        {"NULL", None},         {"''", None},          {"' '", None},      {"char(9)", None},
+        {"'0'", None},          {"' 0'", None},        {"0", None},        {"0.0", None},
+        {"'0.0'", None},        {"0.5", None},         {"'False'", None},  {"'false'", None},
+        {"'FALSE'", None},      {"'Ложь'", None},      {"'Нет'", None},    {"'нет'", None},
+        {"' НЕТ '", None},      {"'no'", None},        {"'No'", None},     {"'N'", None},
+        {"'n'", None},          {"'F'", None},         {"'f'", None},      {"'1'", Project},
+        {"1", Project},         {"-1", Project},       {"2.5", Project},   {"'True'", Project},
+        {"'true'", Project},    {"'Истина'", Project}, {"'Да'", Project},  {"'да'", Project},
+        {"'yes'", Project},     {"'YES'", Project},    {"'Y'", Project},   {"'y'", Project},
+        {"'T'", Project},       {"'t'", Project},      {"'проект'", Told}, {"'2026-02-03'", Told},
+        {"'03.02.2026'", Told}, {"'Нет.'", Told},      {"'no no'", Told},  {"'Off'", Told},
+        {"X'01'", Told},
     };
     const QDate from(2026, 2, 1), to(2026, 2, 28);
+    // Each form's lesson: its day of February and its number that day.
+    const auto lesson = [&](int k) {
+        return QStringLiteral("%1|%2")
+            .arg(from.addDays(k % 28).toString(Qt::ISODate))
+            .arg(1 + k / 28);
+    };
     for (const auto& table : kLessonsTables) {
         SCOPED_TRACE(table.what);
-        // One lesson a day, each of its own project's form.
         QStringList sql = table.sql;
-        for (int k = 0; k < int(std::size(projects)); ++k)
+        int told = 0, firstTold = -1;
+        for (int k = 0; k < int(std::size(projects)); ++k) {
             sql << QStringLiteral(
                        "INSERT INTO UROKI (ID, DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
-                       "(%1, '%2', 1, 3, 7, 2, 10, %3)")
+                       "(%1, '%2', %3, 3, 7, 2, 10, %4)")
                        .arg(100 + k)
-                       .arg(from.addDays(k).toString(Qt::ISODate),
-                            QString::fromUtf8(projects[k].value));
+                       .arg(from.addDays(k % 28).toString(Qt::ISODate))
+                       .arg(1 + k / 28)
+                       .arg(QString::fromUtf8(projects[k].value));
+            if (projects[k].read != Told) continue;
+            ++told;
+            if (firstTold < 0) firstTold = k;
+        }
         DbError err;
         const std::unique_ptr<LessonsSource> source =
             LessonsSource::open(MakeSource(sql), from, to, &err);
         ASSERT_TRUE(source) << err.text().toStdString();
         QList<LessonListRow> list;
-        ASSERT_TRUE(ListSourceLessons(*source, from, to, &list));
+        LessonsListNotes notes;
+        ASSERT_TRUE(ListSourceLessons(*source, from, to, &list, &notes));
         QStringList listed;
-        for (const LessonListRow& r : list) listed << r.date.toString(Qt::ISODate);
+        for (const LessonListRow& r : list)
+            listed << r.date.toString(Qt::ISODate) + QLatin1Char('|') + r.texts.at(1);
+        EXPECT_EQ(UnreadProjectsText(notes.unreadProjects),
+                  QStringLiteral("Занятий периода с проектом расписания (поле IDR), который не "
+                                 "удалось прочитать: %1 (первое — запись ID %2, проект "
+                                 "«проект»). Они не будут импортированы.")
+                      .arg(told)
+                      .arg(100 + firstTold));
         Transaction empty(gDatabase.get());
         const LessonsMergeResult merged = MergeLessons(gDatabase.get(), *source, from, to);
         ASSERT_TRUE(merged.ok) << LessonsMergeFailureText(merged).toStdString();
-        const QStringList imported = rows(QStringLiteral("SELECT DAT FROM UROKI"));
+        const QStringList imported = rows(QStringLiteral("SELECT DAT || '|' || UR FROM UROKI"));
         // Row for row: the project's form, whether it is listed, whether it is imported.
         QStringList got, expected;
         for (int k = 0; k < int(std::size(projects)); ++k) {
-            const QString day = from.addDays(k).toString(Qt::ISODate);
             const QString form = QString::fromUtf8(projects[k].value);
-            got << form + (listed.contains(day) ? " listed" : " -") +
-                       (imported.contains(day) ? " imported" : " -");
-            expected << form + (projects[k].ofNoProject ? " listed imported" : " - -");
+            got << form + (listed.contains(lesson(k)) ? " listed" : " -") +
+                       (imported.contains(lesson(k)) ? " imported" : " -");
+            expected << form + (projects[k].read == None ? " listed imported" : " - -");
         }
         EXPECT_EQ(got, expected);
         EXPECT_EQ(rows(QStringLiteral("SELECT DISTINCT IDR FROM UROKI")), QStringList{"0"});
@@ -1621,11 +1654,257 @@ TEST_F(LessonsWindowTest, EveryDateIsReadOrToldBeforeOkAndAnUnreadOneIsNeverImpo
                       .arg(unread));
         EXPECT_EQ(script.texts().size(), 1);  // the file's choice: no question
         QTest::mouseClick(w.OKButton, Qt::LeftButton);
-        EXPECT_EQ(script.texts().last(), QStringLiteral("Импорт успешно завершен."));
+        // Nothing listed, nothing written: no success is told.
+        const QString closing =
+            imported.isEmpty()
+                ? QStringLiteral(
+                      "Импорт завершен. Импортировано: 0 занятий. В списке за период "
+                      "не было занятий.")
+                : QStringLiteral("Импорт успешно завершен.");
+        EXPECT_EQ(script.texts().last(), closing);
         EXPECT_EQ(shell_->statusText(),
-                  QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.")
-                      .arg(imported.size()));
+                  imported.isEmpty()
+                      ? closing
+                      : QStringLiteral("Импорт успешно завершен. Импортировано: %1 занятий.")
+                            .arg(imported.size()));
         EXPECT_EQ(rows(QStringLiteral("SELECT UR FROM UROKI ORDER BY UR")), imported);
         Exec(QStringLiteral("DELETE FROM UROKI"));
     }
+}
+
+// Every join by which the merge finds a listed lesson's references, each left finding
+// nothing in a source that holds such lessons: the window tells before OK how many listed
+// lessons will not be written and why, with the first; that count is the list's lessons
+// less those written, and the closing message gives both numbers. "Успешно" only when
+// every lesson of the list is written.
+TEST_F(LessonsWindowTest, ListedLessonsTheMergeLeavesOutAreToldBeforeOkAndCountedAfter) {
+    // Lessons of 9 and 10 February, each of group 7, subject 2 (listed), failing one join.
+    const auto lessons = [](const char* teacher, const char* load) {
+        return QStringLiteral(
+                   "INSERT INTO UROKI (ID, DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                   "(100, '2026-02-09', 1, %1, 7, 2, %2, 0), "
+                   "(101, '2026-02-10', 1, %1, 7, 2, %2, 0)")
+            .arg(QString::fromLatin1(teacher), QString::fromLatin1(load));
+    };
+    const struct {
+        const char* what;
+        QStringList sql;
+        LessonSkip reason;
+    } cases[] = {
+        {"no teacher", {lessons("NULL", "10")}, kSkipNoTeacher},
+        {"a teacher the source lacks", {lessons("77", "10")}, kSkipNoTeacher},
+        {"no load", {lessons("3", "NULL")}, kSkipNoLoad},
+        {"the load 0, as the program's own sample writes it", {lessons("3", "0")}, kSkipNoLoad},
+        {"a load the source lacks", {lessons("3", "98")}, kSkipNoLoad},
+        {"a load of a teacher the source lacks",
+         {QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) VALUES "
+                         "(50, 77, 7, 2, 1, '2026-02-01', '2026-02-28')"),
+          lessons("3", "50")},
+         kSkipLoadIncomplete},
+        {"a load of a group the source lacks",
+         {QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM) VALUES "
+                         "(50, 3, 66, 2, 1)"),
+          lessons("3", "50")},
+         kSkipLoadIncomplete},
+        {"a load of a subject the source lacks",
+         {QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM) VALUES "
+                         "(50, 3, 7, 55, 1)"),
+          lessons("3", "50")},
+         kSkipLoadIncomplete},
+    };
+    const QStringList reasons = {"без преподавателя", "без нагрузки",
+                                 "с нагрузкой, у которой нет преподавателя, группы или дисциплины"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PromptScript script;
+        script.answerText(MakeSource(c.sql));
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+        const int listed = w.Спр->topLevelItemCount();
+        ASSERT_EQ(listed, 7);
+        // The source's own lesson of 6 February with load 99, and the case's two.
+        SkippedLessons told;
+        told.by[kSkipNoLoad].count = 1;
+        told.by[c.reason].count += 2;
+        for (int k = 0; k < kSkipNoLoad + 2; ++k)
+            EXPECT_EQ(w.Notes.skipped.by[k].count, told.by[k].count) << k;
+        QString expected;
+        for (int k = 0; k < 3; ++k) {
+            if (told.by[k].count == 0) continue;
+            const bool sourceOwn = k == kSkipNoLoad && c.reason != kSkipNoLoad;
+            expected += (expected.isEmpty() ? "" : "; ") + reasons.at(k) +
+                        QStringLiteral(": %1, первое — запись ID %2, %3")
+                            .arg(told.by[k].count)
+                            .arg(sourceOwn || k == kSkipNoLoad ? 6 : 100)
+                            .arg(sourceOwn || k == kSkipNoLoad ? "06.02.2026" : "09.02.2026");
+        }
+        EXPECT_FALSE(w.StatusLine->isHidden());
+        EXPECT_EQ(w.StatusLine->text(),
+                  QStringLiteral("Занятий списка, которые не будут импортированы: %1 (%2).")
+                      .arg(told.total())
+                      .arg(expected));
+        EXPECT_EQ(script.texts().size(), 1);  // told in the window, not asked
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        const int written = rows(QStringLiteral("SELECT count(*) FROM UROKI")).value(0).toInt();
+        EXPECT_EQ(told.total(), listed - written);
+        const QString closing = QStringLiteral(
+                                    "Импорт завершен. Импортировано: %1 занятий. Не "
+                                    "импортировано занятий списка: %2 (")
+                                    .arg(written)
+                                    .arg(listed - written);
+        EXPECT_TRUE(script.texts().last().startsWith(closing))
+            << script.texts().last().toStdString();
+        EXPECT_EQ(script.records().last().icon, vbExclamation);
+        EXPECT_EQ(shell_->statusText(), script.texts().last());
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+    }
+}
+
+// The program's own sample as a source: its lessons have no teaching load, so none is
+// written, and the window says so before OK and after; never "успешно" with nothing
+// written. A second import of a month imported already writes nothing and says why.
+TEST_F(LessonsWindowTest, NothingWrittenIsNeverTheSuccessOfAnImport) {
+    // Every lesson of February without a load.
+    PromptScript script;
+    script.answerText(MakeSource({QStringLiteral("UPDATE UROKI SET IDN = 0")}));
+    Form1 w;
+    ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+    EXPECT_EQ(w.StatusLine->text(),
+              QStringLiteral("Занятий списка, которые не будут импортированы: 5 (без нагрузки: "
+                             "5, первое — запись ID 2, 02.02.2026)."));
+    QTest::mouseClick(w.OKButton, Qt::LeftButton);
+    EXPECT_EQ(script.texts().last(),
+              QStringLiteral("Импорт завершен. Импортировано: 0 занятий. Не импортировано "
+                             "занятий списка: 5 (без нагрузки: 5, первое — запись ID 2, "
+                             "02.02.2026)."));
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"0"});
+
+    // February imported, then again: the second finds every lesson in the database.
+    for (int run = 0; run < 2; ++run) {
+        PromptScript again;
+        again.answerText(source_);
+        Form1 window;
+        ASSERT_TRUE(window.Form_Load(QDate(2026, 3, 15)));
+        QTest::mouseClick(window.OKButton, Qt::LeftButton);
+        if (run == 1) {
+            EXPECT_EQ(again.texts().last(),
+                      QStringLiteral("Импорт завершен. Импортировано: 0 занятий. Не "
+                                     "импортировано занятий списка: 5 (без нагрузки: 1, первое "
+                                     "— запись ID 6, 06.02.2026; уже есть в базе: 4, первое — "
+                                     "запись ID 2, 02.02.2026)."));
+        }
+    }
+
+    // A period without lessons: the directories and loads come in, and no success is told.
+    PromptScript empty;
+    empty.answerText(source_);
+    Form1 none;
+    ASSERT_TRUE(none.Form_Load(QDate(2025, 3, 15)));
+    EXPECT_EQ(none.Спр->topLevelItemCount(), 0);
+    QTest::mouseClick(none.OKButton, Qt::LeftButton);
+    EXPECT_EQ(empty.texts().last(),
+              QStringLiteral("Импорт завершен. Импортировано: 0 занятий. В списке за период не "
+                             "было занятий."));
+}
+
+// Two source teachers of one name and different personnel numbers meet one stored teacher:
+// the window tells it before OK, and no stored personnel number is changed, whichever of
+// them the source gives first, whether the database holds the name once, twice or not.
+TEST_F(LessonsWindowTest, NamesakeTeachersAreToldAndNoPersonnelNumberIsReplaced) {
+    const struct {
+        const char* what;
+        const char* stored;    // the working database's teachers
+        const char* second;    // the source's namesake of «Петров П.П.» (17)
+        QStringList expected;  // FAMIO|TABNOM afterwards
+        const char* numbers;
+    } cases[] = {
+        {"stored once",
+         "('Петров П.П.', '17')",
+         "(5, 'ПЕТРОВ П.П.', '19')",
+         {"Петров П.П.|17", "Сидорова С.С.|18"},
+         "17, 19"},
+        {"stored twice",
+         "('Петров П.П.', '17'), ('Петров П.П.', '19')",
+         "(5, 'петров п.п.', '19')",
+         {"Петров П.П.|17", "Петров П.П.|19", "Сидорова С.С.|18"},
+         "17, 19"},
+        {"stored under the second's number",
+         "('Петров П.П.', '19')",
+         "(5, 'Петров П.П.', NULL)",
+         {"Петров П.П.|19", "Сидорова С.С.|18"},
+         "17, без номера"},
+        {"not stored",
+         "('Иванов И.И.', '17')",
+         "(5, 'Петров П.П.', '19')",
+         {"Иванов И.И.|17", "Петров П.П.|17", "Сидорова С.С.|18"},
+         "17, 19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec(QStringLiteral("DELETE FROM SPPREP"));
+        Exec(QStringLiteral("INSERT INTO SPPREP (FAMIO, TABNOM) VALUES ") +
+             QString::fromUtf8(c.stored));
+        PromptScript script;
+        script.answerText(MakeSource(
+            {QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO, TABNOM) VALUES ") +
+                 QString::fromUtf8(c.second),
+             QStringLiteral("INSERT INTO UROKI (ID, DAT, UR, IDP, IDG, IDD, IDN, IDR) VALUES "
+                            "(100, '2026-02-09', 1, 5, 7, 2, 10, 0)")}));
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+        // Under the source's own lesson without a load.
+        EXPECT_EQ(w.StatusLine->text().split(QLatin1Char('\n')).value(1),
+                  QStringLiteral("Преподавателей источника с одинаковыми фамилией и инициалами и "
+                                 "разными табельными номерами: 1 (первые — «Петров П.П.», "
+                                 "табельные номера %1). Каждые из них будут импортированы как "
+                                 "один преподаватель, его табельный номер в базе не изменится.")
+                      .arg(QString::fromUtf8(c.numbers)));
+        QTest::mouseClick(w.OKButton, Qt::LeftButton);
+        EXPECT_EQ(rows(QStringLiteral("SELECT FAMIO, TABNOM FROM SPPREP ORDER BY FAMIO, IDP")),
+                  c.expected);
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+        Exec(QStringLiteral("DELETE FROM SPNAGR"));
+    }
+}
+
+// Enter in a date box with the period the list shows (nothing changed, or a date changed
+// and put back) starts the merge without reading the source again.
+TEST_F(LessonsWindowTest, EnterOnTheListedPeriodImportsWithoutReadingAgain) {
+    const auto reads = [this] {
+        return shell_->statusLog.count(QStringLiteral("Идет обновление списков..."));
+    };
+    // Keys typed in the window shown on February: no read, and February imported.
+    const auto typed = [&](const std::function<void(Form1&)>& keys) {
+        PromptScript script;
+        script.answerText(source_);
+        Form1 w;
+        ASSERT_TRUE(w.Form_Load(QDate(2026, 3, 15)));
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QApplication::setActiveWindow(&w);
+        const qsizetype before = reads();
+        keys(w);
+        EXPECT_EQ(reads(), before);
+        EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM UROKI")), QStringList{"4"});
+        Exec(QStringLiteral("DELETE FROM UROKI"));
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        for (int box = 0; box < 2; ++box) {
+            SCOPED_TRACE(QStringLiteral("key %1, box %2").arg(int(enter)).arg(box).toStdString());
+            typed([&](Form1& w) {
+                TypeIntoDateSection(box ? w.Dat2 : w.Dat1, 0, QString());
+                press(enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            });
+        }
+    }
+    // A day stepped away and back before the period settles: still the period listed.
+    typed([&](Form1& w) {
+        TypeIntoDateSection(w.Dat2, 0, QString());
+        press(Qt::Key_Down);
+        press(Qt::Key_Up);
+        press(Qt::Key_Return);
+    });
 }

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 #include "directories/DirectoryWindows.h"
 #include "directories/frmSPRAV.h"
 #include "import/ImportFixtures.h"
+#include "import/TableGrid.h"
 #include "import/frmImport.h"
 #include "platform/Help.h"
 #include "platform/Prompt.h"
@@ -289,5 +291,102 @@ TEST_F(ImportDialogTest, StudentsGoToAGroupStoredWithABlankAtAnEnd) {
                   0);
         EXPECT_EQ(window->Спр->topLevelItemCount(), 5);
         Exec(QStringLiteral("DELETE FROM SPSTUD"));
+    }
+}
+
+// Every refusal of every loader: its message, then "Импорт не был выполнен." in the status
+// line, whether the dialog closes (a workbook, a text file too large) or shows what was
+// read before the loader stopped (a document, a database).
+TEST_F(ImportDialogTest, EveryRefusalOfEveryLoaderTellsTheImportWasNotDone) {
+    const Rows errorCell = {{"Таб. №", "Фамилия И.О.", "Примечание"},
+                            {"1", "Петров П.П.", "#ERR:#DIV/0!"}};
+    const QByteArray manyLines =
+        QByteArray("Фамилия И.О.\n") + QByteArray("Петров П.П.\n").repeated(kMaxGridRows + 1);
+    // A file over the size a text may have: its size alone refuses it (made sparse).
+    const auto oversized = [](const QString& name) {
+        const QString path = WriteTestFile(name, "Фамилия И.О.\n");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(kMaxEntryBytes + 1));
+        return path;
+    };
+    // Groups whose class teacher the source lacks: the first group is read, then the load
+    // stops.
+    const auto brokenLookup = [] {
+        const QString work = gDatabase->path();
+        const QString path = OpenEmptyDatabase(QStringLiteral("groups.mdb"));
+        Exec(QStringLiteral("INSERT INTO SPOTD (KOD, NAIM, SOKR) VALUES ('09', 'ИС', 'ИС')"));
+        Exec(QStringLiteral("INSERT INTO SPPREP (FAMIO) VALUES ('Петров П.П.')"));
+        Exec(
+            QStringLiteral("INSERT INTO SPGRUP (IDO, KURS, NAIM, IDP) VALUES (1, 1, 'ИС-11', 1), "
+                           "(1, 3, 'ИС-31', 7)"));
+        CloseTestDatabase();
+        DbError err;
+        gDatabase = Database::open(work, true, &err);
+        return path;
+    };
+    const auto jet = [] {
+        QFile f(QStringLiteral(TESSORA_JET_FIXTURE));
+        f.open(QIODevice::ReadOnly);
+        return WriteTestFile(QStringLiteral("jet.mdb"), f.readAll());
+    };
+    const struct {
+        const char* what;
+        DirectoryKind kind;
+        int fileType;  // as the file dialog offers them: 1 a workbook … 5 a database
+        QString path;
+        bool dialogShown;
+    } cases[] = {
+        {"a workbook that is none", kKindTeachers, 1,
+         WriteTestFile(QStringLiteral("none.xlsx"), "no workbook"), false},
+        {"a workbook missing", kKindTeachers, 1, QStringLiteral("/nonexistent/t.xlsx"), false},
+        {"an .xlsx cell of an error", kKindTeachers, 1,
+         WriteTestFile(QStringLiteral("e.xlsx"), MakeXlsx(errorCell)), false},
+        {"an .ods cell of an error", kKindTeachers, 1,
+         WriteTestFile(QStringLiteral("e.ods"), MakeOds(errorCell)), false},
+        {"an .xls cell of an error", kKindTeachers, 1,
+         WriteTestFile(QStringLiteral("e.xls"), MakeXls(errorCell)), false},
+        {"a text file missing", kKindTeachers, 2, QStringLiteral("/nonexistent/t.txt"), false},
+        {"a text file too large", kKindTeachers, 2, oversized(QStringLiteral("big.txt")), false},
+        {"a text file of too many lines", kKindTeachers, 2,
+         WriteTestFile(QStringLiteral("many.txt"), manyLines), false},
+        {"a CSV file too large", kKindTeachers, 3, oversized(QStringLiteral("big.csv")), false},
+        {"a CSV file of too many lines", kKindTeachers, 3,
+         WriteTestFile(QStringLiteral("many.csv"), manyLines), false},
+        {"a document without a table", kKindTeachers, 4,
+         WriteTestFile(QStringLiteral("none.docx"), MakeDocx({}, false)), true},
+        {"a document that is none", kKindTeachers, 4,
+         WriteTestFile(QStringLiteral("bad.docx"), "no document"), true},
+        {"a document's merged cell", kKindTeachers, 4,
+         WriteTestFile(
+             QStringLiteral("merged.odt"),
+             MakeOdt({{"Таб. №", "Фамилия И.О.", "Примечание"}, {"#MERGE:1", "Петров П.П."}})),
+         true},
+        {"a database that is none", kKindTeachers, 5,
+         WriteTestFile(QStringLiteral("bad.mdb"), "no database"), true},
+        {"a database without the table", kKindTeachers, 5, jet(), true},
+        {"a database of a key its lookup lacks", kKindGroups, 5, brokenLookup(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shell_->setStatusText(QString());
+        PromptScript script;
+        QString shownStatus;
+        bool shown = false;
+        script.answerFileOfType(c.path, c.fileType);
+        if (c.dialogShown) script.answer(vbOK);  // the refusal's message
+        script.drive([&](QDialog* d) {
+            shown = true;
+            shownStatus = shell_->statusText();
+            QTest::mouseClick(static_cast<frmImport*>(d)->CancelButton, Qt::LeftButton);
+        });
+        gSprKind = c.kind;
+        RunImportDialog(nullptr);
+        ASSERT_GE(script.records().size(), 2);
+        EXPECT_NE(script.records().at(1).kind, PromptKind::OpenFile);  // the refusal told
+        EXPECT_EQ(shown, c.dialogShown);
+        if (c.dialogShown)
+            EXPECT_EQ(shownStatus, QStringLiteral("Импорт не был выполнен."));
+        else
+            EXPECT_EQ(shell_->statusText(), QStringLiteral("Импорт не был выполнен."));
     }
 }
