@@ -186,8 +186,13 @@ QString LessonsSource() {
     Exec(QStringLiteral("INSERT INTO SPOTD (IDO, KOD, SOKR, NAIM) VALUES (5, '1', 'И', 'Инф')"));
     Exec(QStringLiteral("INSERT INTO SPGRUP (IDG, IDO, KURS, NAIM) VALUES (7, 5, 1, 'Я-99')"));
     Exec(QStringLiteral("INSERT INTO SPPRED (IDD, KOD, NAIM) VALUES (2, 'ОП', 'Ядерная физика')"));
+    Exec(QStringLiteral("INSERT INTO SPPREP (IDP, FAMIO, TABNOM) VALUES (3, 'Ядров Я.Я.', '99')"));
     const QDate day = QDate::currentDate().addDays(-QDate::currentDate().day() + 1);
-    Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDG, IDD, IDR) VALUES (?, 1, 7, 2, 0)"),
+    Exec(QStringLiteral("INSERT INTO SPNAGR (IDN, IDP, IDG, IDD, CHSEM, DATNN, DATKK) VALUES "
+                        "(4, 3, 7, 2, 72, ?, ?)"),
+         {day.addMonths(-1), day.addMonths(1)});
+    Exec(QStringLiteral("INSERT INTO UROKI (DAT, UR, IDP, IDG, IDD, IDN, IDR) "
+                        "VALUES (?, 1, 3, 7, 2, 4, 0)"),
          {day});
     CloseTestDatabase();
     DbError err;
@@ -228,6 +233,10 @@ QList<DialogCase> Cases() {
          "accepted | Импортировано строк: 2. | stored 0, listed 3 → stored 2, listed 3"},
         {"Импорт занятий",
          [] {
+             // Each press imports the source's lesson into a working database without it.
+             Exec(
+                 QStringLiteral("DELETE FROM UROKI WHERE IDD IN (SELECT IDD FROM SPPRED WHERE "
+                                "NAIM = 'Ядерная физика')"));
              PromptScript::current()->answerText(LessonsSource());
              gSprKind = kKindLessons;
              Form1* w = ShowLessonsImport();
