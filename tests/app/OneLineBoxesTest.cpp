@@ -10,20 +10,31 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/ExternalPrograms.h"
 #include "app/frmLogin.h"
 #include "app/frmLogin2.h"
 #include "app/frmLoginMulti.h"
+#include "app/frmMain.h"
 #include "app/frmOption.h"
 #include "attendance/PosJournal.h"
 #include "attendance/frmHPos.h"
@@ -39,6 +50,7 @@
 #include "grades/frmHUsp.h"
 #include "platform/Controls.h"
 #include "platform/Database.h"
+#include "platform/DesktopOpen.h"
 #include "platform/Prompt.h"
 #include "record_editor/CardFields.h"
 #include "record_editor/RecordCard.h"
@@ -264,7 +276,11 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
     PasteWith(box, PasteBy::CtrlV);
     const bool takes = box->text() == Kept(line, size);
     const QString kept = takes ? Kept(line, size) : box->text();
-    for (const PasteBy way : {PasteBy::CtrlV, PasteBy::ContextMenu}) {
+    // A box that offers no menu (the page number of the print preview) is pasted into
+    // by its keys alone.
+    QList<PasteBy> ways = {PasteBy::CtrlV};
+    if (box->contextMenuPolicy() != Qt::NoContextMenu) ways << PasteBy::ContextMenu;
+    for (const PasteBy way : ways) {
         for (const auto& [name, lineBreak] : kBreaks) {
             SCOPED_TRACE(std::string(PasteByName(way)) + ", " + name);
             const QString pasted =
@@ -300,14 +316,17 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
     box->setText(held);
 }
 
-void ExpectEveryBoxKeepsOneLine(QWidget* window) {
-    ASSERT_TRUE(window);
-    const QList<QLineEdit*> boxes = BoxesOf(window);
-    ASSERT_FALSE(boxes.isEmpty()) << "the window builds no one-line box";
-    for (QLineEdit* box : boxes) {
+void ExpectBoxesKeepOneLine(QWidget* window) {
+    for (QLineEdit* box : BoxesOf(window)) {
         SCOPED_TRACE(BoxName(box));
         ExpectOneLine(box, window);
     }
+}
+
+void ExpectEveryBoxKeepsOneLine(QWidget* window) {
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(BoxesOf(window).isEmpty()) << "the window builds no one-line box";
+    ExpectBoxesKeepOneLine(window);
 }
 
 class OneLineBoxes : public SampleShellTest, public testing::WithParamInterface<BoxWindow> {};
@@ -324,3 +343,220 @@ INSTANTIATE_TEST_SUITE_P(Windows, OneLineBoxes, testing::ValuesIn(BoxWindows()),
                          [](const testing::TestParamInfo<BoxWindow>& info) {
                              return info.param.name;
                          });
+
+namespace {
+
+// Every window the program shows while it is watched, handed to the check once as it is
+// shown: a dialog (from the event loop it is shown in, before it closes), a window of its
+// own, the window a child of the main window's area holds. Menus, lists' drop-downs and
+// tips are no windows of the program.
+class OpenedWindows : public QObject {
+public:
+    OpenedWindows(QWidget* main, Check check) : main_(main), check_(std::move(check)) {
+        qApp->installEventFilter(this);
+    }
+    ~OpenedWindows() override { qApp->removeEventFilter(this); }
+    OpenedWindows(const OpenedWindows&) = delete;
+    OpenedWindows& operator=(const OpenedWindows&) = delete;
+
+    // Where the windows came from, for the trace of a failure.
+    std::string command;
+    // "class (command)" of every window handed to the check, and of those with boxes.
+    QStringList seen, withBoxes;
+    // The windows of their own still shown, to be closed after the command.
+    QList<QPointer<QWidget>> open;
+    // With no scripted prompts, what ends a dialog the program shows as the desktop shows
+    // it, once it is checked.
+    std::function<void(QDialog*)> endDialog;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        QWidget* window = nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            window = sub->widget();
+        else if (w->isWindow() && w != main_ &&
+                 (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            window = w;
+        if (!window) return false;
+        for (const QPointer<QWidget>& known : std::as_const(known_))
+            if (known == window) return false;
+        known_ << window;
+        QPointer<QWidget> shown(window);
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (!shown || !shown->isVisible()) return;
+                const QString name = QString::fromLatin1(shown->metaObject()->className()) +
+                                     QStringLiteral(" (") + QString::fromStdString(command) +
+                                     QLatin1Char(')');
+                seen << name;
+                if (!BoxesOf(shown).isEmpty()) withBoxes << name;
+                if (shown->isWindow() && !shown->isModal()) open << shown;
+                {
+                    SCOPED_TRACE(name.toStdString());
+                    check_(shown);
+                }
+                auto* dialog = qobject_cast<QDialog*>(shown.data());
+                if (dialog && dialog->isModal() && endDialog) endDialog(dialog);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* main_;
+    Check check_;
+    QList<QPointer<QWidget>> known_;
+};
+
+// The commands of the main window's menus, each as its name (the list of open windows
+// aside), those its menus hide included.
+void MenuCommands(QMenu* menu, QStringList* out) {
+    for (QAction* a : menu->actions()) {
+        if (a->menu())
+            MenuCommands(a->menu(), out);
+        else if (!a->isSeparator() && !a->objectName().isEmpty() &&
+                 a->objectName() != QLatin1String("mnuWindowList"))
+            *out << a->objectName();
+    }
+}
+
+// The program's main window on a copy of the sample database, as the start-up shows it;
+// the prompts answered by a script, until the test takes it away.
+class OneLineBoxesWalk : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetSharedState();
+        gAssistantPage = TestFile(QStringLiteral("Помощник/index.htm"));
+        gAskWorkDate = false;
+        database_ = OpenSampleDatabase();
+        gDbReady = true;
+        script_.emplace();
+        window_ = std::make_unique<frmMain>();
+        window_->showPlaced();
+        SetProgramStarter([](const QString&, const QStringList&, StartError*) { return true; });
+        SetDesktopOpener([](const QUrl&) { return true; });
+    }
+    void TearDown() override {
+        if (window_) window_->close();
+        window_.reset();
+        ProcessEvents();
+        ResetSharedState();
+        SetProgramStarter(nullptr);
+        SetDesktopOpener(nullptr);
+    }
+
+    QString database_;
+    std::optional<PromptScript> script_;
+    std::unique_ptr<frmMain> window_;
+};
+
+bool AsksForAFile(const PromptRecord& r) {
+    return r.kind == PromptKind::OpenFile || r.kind == PromptKind::OpenFiles ||
+           r.kind == PromptKind::SaveFile || r.kind == PromptKind::Directory;
+}
+
+// What the user can press in a window: the buttons of its toolbars and its own buttons
+// (not those that only drop down a menu, nor switches, whose state the walk leaves alone).
+QList<QPointer<QObject>> PressablesOf(QWidget* window) {
+    QList<QPointer<QObject>> out;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && !a->menu() && !a->isCheckable()) out << a;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (!b->menu() && !b->isCheckable()) out << b;
+    return out;
+}
+
+QString PressableName(QObject* o) {
+    QString text;
+    if (auto* a = qobject_cast<QAction*>(o)) text = a->text();
+    if (auto* b = qobject_cast<QPushButton*>(o)) text = b->text();
+    return o->objectName() + QStringLiteral(" «") + text + QStringLiteral("»");
+}
+
+// Presses it as the user can: only while it is shown and enabled.
+void Press(QObject* o) {
+    if (auto* a = qobject_cast<QAction*>(o)) {
+        if (a->isEnabled() && a->isVisible()) a->trigger();
+    } else if (auto* b = qobject_cast<QPushButton*>(o)) {
+        if (b->isEnabled() && b->isVisibleTo(b->window())) b->click();
+    }
+}
+
+}  // namespace
+
+// Not a list of windows: the main window's commands are run one by one, then each
+// button of each window a command opened, the prompts answered as the user who presses
+// Escape or the default button, and every window the program shows on the way has each
+// of its one-line boxes pasted into. The commands that end the program or go out to
+// the maker's service are the only ones left out; programs and pages of the desktop are
+// not started.
+TEST_F(OneLineBoxesWalk, EveryBoxOfEveryWindowTheProgramOpensTakesPastedLinesAsOneLine) {
+    OpenedWindows windows(window_.get(), ExpectBoxesKeepOneLine);
+    // A command, then each button of each window it opened; what it left open closed.
+    auto run = [&](const QString& name) {
+        windows.command = name.toStdString();
+        window_->runCommand(name);
+        ProcessEvents();
+        QList<QPointer<QWidget>> opened = windows.open;
+        for (QMdiSubWindow* sub : window_->mdiArea()->subWindowList()) opened << sub->widget();
+        for (const QPointer<QWidget>& w : std::as_const(opened)) {
+            if (!w) continue;
+            for (const QPointer<QObject>& pressable : PressablesOf(w)) {
+                if (!w || !pressable) break;
+                windows.command =
+                    (name + QStringLiteral(" > ") + PressableName(pressable)).toStdString();
+                Press(pressable);
+                ProcessEvents();
+            }
+        }
+        for (const QPointer<QWidget>& w : std::as_const(windows.open))
+            if (w && w->window() != window_.get()) w->close();
+        windows.open.clear();
+        window_->mdiArea()->closeAllSubWindows();
+        ProcessEvents();
+    };
+    QStringList commands;
+    for (QAction* top : window_->menuBar()->actions())
+        if (top->menu()) MenuCommands(top->menu(), &commands);
+    QStringList asksForFiles;
+    for (const QString& name : std::as_const(commands)) {
+        if (name == QLatin1String("mnuexit") || name == QLatin1String("mnuObnovlenie")) continue;
+        const qsizetype before = script_->records().size();
+        run(name);
+        for (qsizetype i = before; i < script_->records().size(); ++i)
+            if (AsksForAFile(script_->records().at(i))) {
+                asksForFiles << name;
+                break;
+            }
+    }
+    // The commands that ask for a file, again with the desktop's own dialogs and
+    // messages: each dialog checked, then left by Escape; a file to open of the kind the
+    // program keeps its data in is answered with a copy of its database (the lessons
+    // import then opens its window).
+    const QString source = TestFile(QStringLiteral("Источник.mdb"));
+    ASSERT_TRUE(QFile::copy(database_, source));
+    script_.reset();
+    windows.endDialog = [&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (files && files->acceptMode() == QFileDialog::AcceptOpen &&
+            files->fileMode() == QFileDialog::ExistingFile &&
+            files->nameFilters().join(u' ').contains(QStringLiteral("*.mdb"))) {
+            files->selectFile(source);
+            dialog->accept();  // the file dialog's own Open
+            return;
+        }
+        dialog->reject();
+    };
+    EXPECT_FALSE(asksForFiles.isEmpty());
+    for (const QString& name : std::as_const(asksForFiles)) run(name);
+
+    // What the walk reached, for the reader of the log.
+    std::cout << "windows: " << windows.seen.join(QStringLiteral("; ")).toStdString() << "\n"
+              << "with boxes: " << windows.withBoxes.join(QStringLiteral("; ")).toStdString()
+              << "\n";
+    EXPECT_FALSE(windows.withBoxes.isEmpty());
+}
