@@ -534,18 +534,19 @@ TEST_F(OneLineBoxesWalk, EveryBoxOfEveryWindowTheProgramOpensTakesPastedLinesAsO
             }
     }
     // The commands that ask for a file, again with the desktop's own dialogs and
-    // messages: each dialog checked, then left by Escape; a file to open of the kind the
-    // program keeps its data in is answered with a copy of its database (the lessons
-    // import then opens its window).
-    const QString source = TestFile(QStringLiteral("Источник.mdb"));
-    ASSERT_TRUE(QFile::copy(database_, source));
+    // messages: each dialog checked, then left by Escape; a dialog that opens a file of
+    // the kind the program keeps its data in, shown with that kind chosen, is answered
+    // with a copy of the database of its own (the lessons import then opens its window).
     script_.reset();
+    int copies = 0;
     windows.endDialog = [&](QDialog* dialog) {
         auto* files = qobject_cast<QFileDialog*>(dialog);
         if (files && files->acceptMode() == QFileDialog::AcceptOpen &&
             files->fileMode() == QFileDialog::ExistingFile &&
-            files->nameFilters().join(u' ').contains(QStringLiteral("*.mdb"))) {
-            files->selectFile(source);
+            files->selectedNameFilter().contains(QStringLiteral("*.mdb"))) {
+            const QString copy = TestFile(QStringLiteral("Копия%1.mdb").arg(++copies));
+            ASSERT_TRUE(QFile::copy(database_, copy));
+            files->selectFile(copy);
             dialog->accept();  // the file dialog's own Open
             return;
         }
