@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStringView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -556,10 +557,37 @@ FieldText* fieldText(QLineEdit* edit) {
     return validator;
 }
 
+// The digits of a number box (a year, a count; not a date editor's): their line edit.
+QLineEdit* numberDigits(QObject* watched) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    QObject* box = edit ? edit->parent() : watched;
+    if (!qobject_cast<QSpinBox*>(box) && !qobject_cast<QDoubleSpinBox*>(box)) return nullptr;
+    return edit ? edit : box->findChild<QLineEdit*>();
+}
+
+// A number pasted into a number box with a line break or a tab at either end (a cell
+// copied from a spreadsheet) is pasted without them: the box reads the number as it reads
+// it pasted alone, and one step of undo takes it back as it takes back a plain paste (the
+// box's own reading would rewrite its text and lose the undo). False: the box pastes
+// itself.
+bool pasteNumber(QLineEdit* digits) {
+    if (digits->isReadOnly()) return false;
+    const QString clip = QGuiApplication::clipboard()->text();
+    QStringView number(clip);
+    while (!number.isEmpty() && breaksTheLine(number.front())) number = number.mid(1);
+    while (!number.isEmpty() && breaksTheLine(number.back())) number.chop(1);
+    if (number.size() == clip.size()) return false;
+    separateUndo(digits);
+    digits->insert(number.toString());
+    separateUndo(digits);
+    return true;
+}
+
 // Gives every line edit, as it is first made ready to show, the rule of the one-line
 // boxes: the boxes of the windows, the edit parts of the lists, the date boxes, the input
 // box. A line edit that checks its text by a validator of its own (the digits of a spin
-// box or of a date editor) keeps it.
+// box or of a date editor) keeps it; a number box's takes a pasted number as pasteNumber
+// does.
 class OneLineBoxes : public QObject {
 public:
     using QObject::QObject;
@@ -570,6 +598,9 @@ protected:
             if (auto* edit = qobject_cast<QLineEdit*>(watched);
                 edit && (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator())))
                 KeepOneLine(edit);
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            if (QLineEdit* digits = numberDigits(watched)) return pasteNumber(digits);
         return false;
     }
 };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -20,6 +21,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -316,10 +318,80 @@ void ExpectOneLine(QLineEdit* box, QWidget* window) {
     box->setText(held);
 }
 
+// A date or number box with the text of another value it may take (the next day, the
+// next number), or none where it holds no such value.
+QString OtherValueText(QAbstractSpinBox* spin) {
+    if (auto* dates = qobject_cast<QDateTimeEdit*>(spin)) {
+        QDateTime other = dates->dateTime().addDays(1);
+        if (other > dates->maximumDateTime()) other = dates->dateTime().addDays(-1);
+        return other < dates->minimumDateTime() ? QString()
+                                                : other.toString(dates->displayFormat());
+    }
+    if (auto* numbers = qobject_cast<QSpinBox*>(spin)) {
+        const int other =
+            numbers->value() < numbers->maximum() ? numbers->value() + 1 : numbers->value() - 1;
+        if (other < numbers->minimum()) return QString();
+        return numbers->prefix() + QString::number(other) + numbers->suffix();
+    }
+    return QString();
+}
+
+// A date or number box keeps its own rule for what it takes: a value pasted with a break
+// at its end, one inside it or a tab is taken whole or refused, and never read as a third
+// value, nor with the break; the focus moved on, it reads one of the two; Ctrl+Z takes it
+// back as it takes back a plain paste.
+void ExpectValueBox(QAbstractSpinBox* spin, QWidget* window) {
+    QLineEdit* box = spin->findChild<QLineEdit*>();
+    const QString other = OtherValueText(spin);
+    if (!box || other.isEmpty() || spin->isReadOnly()) return;
+    const Reached reached(box, window);
+    const QString held = spin->text();
+    const auto dates = qobject_cast<QDateTimeEdit*>(spin);
+    const auto numbers = qobject_cast<QSpinBox*>(spin);
+    const QDateTime heldDate = dates ? dates->dateTime() : QDateTime();
+    const int heldNumber = numbers ? numbers->value() : 0;
+    const auto restore = [&] {
+        if (dates) dates->setDateTime(heldDate);
+        if (numbers) numbers->setValue(heldNumber);
+    };
+    // What Ctrl+Z leaves after a plain paste of the value: the paste with a break leaves
+    // the same (a number box, rewriting its text as it reads it, keeps the value).
+    QGuiApplication::clipboard()->setText(other);
+    PasteWith(box, PasteBy::CtrlV);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    const QString undone = spin->text();
+    restore();
+    const qsizetype middle = other.size() / 2;
+    const std::pair<const char*, QString> pastes[] = {
+        {"a break at the end", other + QStringLiteral("\r\n")},
+        {"a break inside", other.left(middle) + QStringLiteral("\r\n") + other.mid(middle)},
+        {"a tab at the end", other + QStringLiteral("\t")},
+    };
+    for (const auto& [name, pasted] : pastes) {
+        SCOPED_TRACE(name);
+        QGuiApplication::clipboard()->setText(pasted);
+        PasteWith(box, PasteBy::CtrlV);
+        EXPECT_FALSE(spin->text().contains(u'\n') || spin->text().contains(u'\t'));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(spin->text() == held || spin->text() == undone)
+            << "Ctrl+Z: " << spin->text().toStdString();
+        restore();
+        PasteWith(box, PasteBy::CtrlV);
+        QTest::keyClick(spin, Qt::Key_Tab);
+        EXPECT_TRUE(spin->text() == held || spin->text() == other)
+            << "read as " << spin->text().toStdString();
+        restore();
+    }
+}
+
 void ExpectBoxesKeepOneLine(QWidget* window) {
     for (QLineEdit* box : BoxesOf(window)) {
         SCOPED_TRACE(BoxName(box));
         ExpectOneLine(box, window);
+    }
+    for (QAbstractSpinBox* spin : window->findChildren<QAbstractSpinBox*>()) {
+        SCOPED_TRACE(spin->objectName().toStdString() + " (a date or number box)");
+        ExpectValueBox(spin, window);
     }
 }
 
