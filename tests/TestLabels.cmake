@@ -22,7 +22,7 @@ set(tessora_gui_suites
   AboutTest ArchiveLetterTest CalendarTest ChildWindowsTest DatabaseCommandsTest
   DialogEnterTest DriveTest FileDialogPlacement FrameSizeTest HelpCommandsTest KeysAfterRebuild
   LoginMultiTest
-  MainCommandsTest MainWindowTest ManualTest OneLineBoxes OneLineBoxesWalk OptionsInMainWindowTest OptionsTest
+  MainCommandsTest MainWindowTest ManualTest OneLineBoxes OptionsInMainWindowTest OptionsTest
   PasswordTest PrintCommandTest RemoteAccessTest SaveAgain SaveTargets SetPassword ShownAfterWrites
   SignInTest SplashTest
   DamagedSettings EngineFilesAtStart IconFileAtStart NoWorkingDatabase ProgramPlacesAtStart ReadOnlyDataFolder

@@ -124,6 +124,9 @@ std::optional<CardFilter> WindowFilter(DirectoryKind kind) {
     return filter;
 }
 
+// Presses each button of the window, every window a press shows checked as well.
+void PressEachButton(QWidget* window);
+
 std::vector<BoxWindow> BoxWindows() {
     std::vector<BoxWindow> windows = {
         {"Options", [](const Check& c) { Own(new frmOption, c); }},
@@ -132,7 +135,11 @@ std::vector<BoxWindow> BoxWindows() {
              auto* d = new frmHPosStud;
              d->StudId = FirstKey("SELECT min(ID) FROM SPSTUD");
              d->PosDate = QDate(2022, 9, 5);
-             Own(d, c);
+             // The card's period comes up from its own button.
+             Own(d, [&c](QWidget* w) {
+                 c(w);
+                 PressEachButton(w);
+             });
          }},
         {"SignIn", [](const Check& c) { Own(new frmLoginMulti, c); }},
         {"Password", [](const Check& c) { Own(new frmLogin(PasswordMode::Set), c); }},
@@ -556,6 +563,18 @@ void Press(QObject* o) {
     } else if (auto* b = qobject_cast<QPushButton*>(o)) {
         if (b->isEnabled() && b->isVisibleTo(b->window())) b->click();
     }
+}
+
+void PressEachButton(QWidget* window) {
+    OpenedWindows windows(window, ExpectBoxesKeepOneLine);
+    for (const QPointer<QObject>& pressable : PressablesOf(window)) {
+        if (!pressable) continue;
+        windows.command = PressableName(pressable).toStdString();
+        Press(pressable);
+        ProcessEvents();
+    }
+    std::cout << "windows: " << windows.seen.join(QStringLiteral("; ")).toStdString() << "\n";
+    EXPECT_FALSE(windows.seen.isEmpty()) << "no button opens a window";
 }
 
 }  // namespace
