@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -557,19 +558,27 @@ FieldText* fieldText(QLineEdit* edit) {
     return validator;
 }
 
-// The digits of a number box (a year, a count; not a date editor's): their line edit.
-QLineEdit* numberDigits(QObject* watched) {
+// A line edit that checks its text by a rule of its own: the digits of a number box (a
+// year, a count), a box with a validator of its own (the zoom of the print preview); not
+// a date editor's digits, which keep their own rule.
+QLineEdit* ownRuleBox(QObject* watched) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    QObject* box = edit ? edit->parent() : watched;
-    if (!qobject_cast<QSpinBox*>(box) && !qobject_cast<QDoubleSpinBox*>(box)) return nullptr;
-    return edit ? edit : box->findChild<QLineEdit*>();
+    if (!edit) {
+        if (!qobject_cast<QSpinBox*>(watched) && !qobject_cast<QDoubleSpinBox*>(watched))
+            return nullptr;
+        return watched->findChild<QLineEdit*>();
+    }
+    if (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator()) ||
+        qobject_cast<QDateTimeEdit*>(edit->parent()))
+        return nullptr;
+    return edit;
 }
 
-// A number pasted into a number box with a line break or a tab at either end (a cell
-// copied from a spreadsheet) is pasted without them: the box reads the number as it reads
-// it pasted alone, and one step of undo takes it back as it takes back a plain paste (the
-// box's own reading would rewrite its text and lose the undo). False: the box pastes
-// itself.
+// A value pasted into a box with a rule of its own with a line break or a tab at either
+// end (a cell copied from a spreadsheet) is pasted without them: the box reads the value
+// as it reads it pasted alone, and one step of undo takes it back as it takes back a plain
+// paste (a number box's own reading would rewrite its text and lose the undo). False: the
+// box pastes itself.
 bool pasteNumber(QLineEdit* digits) {
     if (digits->isReadOnly()) return false;
     const QString clip = QGuiApplication::clipboard()->text();
@@ -586,8 +595,8 @@ bool pasteNumber(QLineEdit* digits) {
 // Gives every line edit, as it is first made ready to show, the rule of the one-line
 // boxes: the boxes of the windows, the edit parts of the lists, the date boxes, the input
 // box. A line edit that checks its text by a validator of its own (the digits of a spin
-// box or of a date editor) keeps it; a number box's takes a pasted number as pasteNumber
-// does.
+// box or of a date editor) keeps it; but for a date editor's, it takes a pasted value as
+// pasteNumber does.
 class OneLineBoxes : public QObject {
 public:
     using QObject::QObject;
@@ -600,7 +609,7 @@ protected:
                 KeepOneLine(edit);
         if (event->type() == QEvent::KeyPress &&
             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
-            if (QLineEdit* digits = numberDigits(watched)) return pasteNumber(digits);
+            if (QLineEdit* box = ownRuleBox(watched)) return pasteNumber(box);
         return false;
     }
 };

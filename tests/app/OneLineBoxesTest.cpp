@@ -391,10 +391,50 @@ void ExpectValueBox(QAbstractSpinBox* spin, QWidget* window) {
     }
 }
 
+// A list's entry pasted by its name with the line break a spreadsheet's cell carries, and
+// with a tab before it, is the entry the list then holds (the code a card stores, the rows
+// a filter shows follow it), as it is when the name alone is pasted.
+void ExpectListFindsPastedEntry(QComboBox* list, QWidget* window) {
+    QLineEdit* box = list->lineEdit();
+    if (!box || box->isReadOnly() || list->count() < 2) return;
+    int entry = -1;
+    for (int i = list->count() - 1; i >= 0 && entry < 0; --i) {
+        const QString name = list->itemText(i);
+        if (i != list->currentIndex() && !name.trimmed().isEmpty() && name == name.trimmed() &&
+            list->findText(name, Qt::MatchFixedString) == i)
+            entry = i;
+    }
+    if (entry < 0) return;
+    const Reached reached(box, window);
+    const int held = list->currentIndex();
+    const QString name = list->itemText(entry);
+    // Where the name pasted alone lands (a list of the program's finds its entry as the
+    // name is typed; a zoom box of Qt's own only once Enter is pressed).
+    QGuiApplication::clipboard()->setText(name);
+    PasteWith(box, PasteBy::CtrlV);
+    const int found = list->currentIndex();
+    EXPECT_EQ(list->currentText(), name);
+    list->setCurrentIndex(held);
+    ProcessEvents();
+    for (const QString& pasted : {name + QStringLiteral("\r\n"), QStringLiteral("\t") + name}) {
+        SCOPED_TRACE("«" + pasted.toStdString() + "»");
+        QGuiApplication::clipboard()->setText(pasted);
+        PasteWith(box, PasteBy::CtrlV);
+        EXPECT_EQ(list->currentText(), name);
+        EXPECT_EQ(list->currentIndex(), found);
+        list->setCurrentIndex(held);
+        ProcessEvents();
+    }
+}
+
 void ExpectBoxesKeepOneLine(QWidget* window) {
     for (QLineEdit* box : BoxesOf(window)) {
         SCOPED_TRACE(BoxName(box));
         ExpectOneLine(box, window);
+    }
+    for (QComboBox* list : window->findChildren<QComboBox*>()) {
+        SCOPED_TRACE(list->objectName().toStdString() + " (a list)");
+        ExpectListFindsPastedEntry(list, window);
     }
     for (QAbstractSpinBox* spin : window->findChildren<QAbstractSpinBox*>()) {
         SCOPED_TRACE(spin->objectName().toStdString() + " (a date or number box)");
