@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStringView>
 #include <QTextEdit>
 #include <QToolBar>
@@ -562,10 +564,45 @@ FieldText* fieldText(QLineEdit* edit) {
     return validator;
 }
 
+// A line edit that checks its text by a rule of its own: the digits of a number box (a
+// year, a count), a box with a validator of its own (the zoom of the print preview); not
+// a date editor's digits, which keep their own rule.
+QLineEdit* ownRuleBox(QObject* watched) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) {
+        if (!qobject_cast<QSpinBox*>(watched) && !qobject_cast<QDoubleSpinBox*>(watched))
+            return nullptr;
+        return watched->findChild<QLineEdit*>();
+    }
+    if (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator()) ||
+        qobject_cast<QDateTimeEdit*>(edit->parent()))
+        return nullptr;
+    return edit;
+}
+
+// A value pasted into a box with a rule of its own with a line break or a tab at either
+// end (a cell copied from a spreadsheet) is pasted without them: the box reads the value
+// as it reads it pasted alone, and one step of undo takes it back as it takes back a plain
+// paste (a number box's own reading would rewrite its text and lose the undo). False: the
+// box pastes itself.
+bool pasteNumber(QLineEdit* digits) {
+    if (digits->isReadOnly()) return false;
+    const QString clip = QGuiApplication::clipboard()->text();
+    QStringView number(clip);
+    while (!number.isEmpty() && breaksTheLine(number.front())) number = number.mid(1);
+    while (!number.isEmpty() && breaksTheLine(number.back())) number.chop(1);
+    if (number.size() == clip.size()) return false;
+    separateUndo(digits);
+    digits->insert(number.toString());
+    separateUndo(digits);
+    return true;
+}
+
 // Gives every line edit, as it is first made ready to show, the rule of the one-line
 // boxes: the boxes of the windows, the edit parts of the lists, the date boxes, the input
 // box. A line edit that checks its text by a validator of its own (the digits of a spin
-// box or of a date editor) keeps it.
+// box or of a date editor) keeps it; but for a date editor's, it takes a pasted value as
+// pasteNumber does.
 class OneLineBoxes : public QObject {
 public:
     using QObject::QObject;
@@ -576,6 +613,9 @@ protected:
             if (auto* edit = qobject_cast<QLineEdit*>(watched);
                 edit && (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator())))
                 KeepOneLine(edit);
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            if (QLineEdit* box = ownRuleBox(watched)) return pasteNumber(box);
         return false;
     }
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -393,6 +394,33 @@ TEST(OneLineField, UndoTakesBackAPasteItJoinedAsAPlainOne) {
     EXPECT_EQ(list->currentIndex(), 0);
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(list->currentText(), QStringLiteral("Петров А.А."));
+
+    // A number box (a year): a number copied from a spreadsheet's cell, its break or tab at
+    // an end, is read as the number, and Ctrl+Z takes it back; one inside it is refused.
+    auto* year = new QSpinBox(&form);
+    layout->addWidget(year);
+    year->setRange(1990, 2100);
+    year->show();
+    const std::pair<QString, QString> numbers[] = {
+        {QStringLiteral("2027"), QStringLiteral("2027")},
+        {QStringLiteral("2027\r\n"), QStringLiteral("2027")},
+        {QStringLiteral("\t2027\t"), QStringLiteral("2027")},
+        {QStringLiteral("\n2027\u2029"), QStringLiteral("2027")},
+        {QStringLiteral("20\r\n27"), QStringLiteral("2026")},
+    };
+    for (const auto& [pasted, read] : numbers) {
+        SCOPED_TRACE("«" + pasted.toStdString() + "»");
+        year->setValue(2026);
+        year->setFocus();
+        year->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(year, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(year->text(), read);
+        QTest::keyClick(year, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(year->text(), QStringLiteral("2026"));
+        EXPECT_EQ(year->value(), 2026);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), pasted);
+    }
 }
 
 // A box loaded with a text longer than its field (an older file's) shows it whole and keeps
