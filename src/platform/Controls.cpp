@@ -6,7 +6,6 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -565,18 +564,15 @@ FieldText* fieldText(QLineEdit* edit) {
 }
 
 // A line edit that checks its text by a rule of its own: the digits of a number box (a
-// year, a count), a box with a validator of its own (the zoom of the print preview); not
-// a date editor's digits, which keep their own rule.
+// year, a count) or of a date editor, a box with a validator of its own (the zoom of the
+// print preview).
 QLineEdit* ownRuleBox(QObject* watched) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) {
-        if (!qobject_cast<QSpinBox*>(watched) && !qobject_cast<QDoubleSpinBox*>(watched))
-            return nullptr;
+        if (!qobject_cast<QAbstractSpinBox*>(watched)) return nullptr;
         return watched->findChild<QLineEdit*>();
     }
-    if (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator()) ||
-        qobject_cast<QDateTimeEdit*>(edit->parent()))
-        return nullptr;
+    if (!edit->validator() || dynamic_cast<const FieldText*>(edit->validator())) return nullptr;
     return edit;
 }
 
@@ -601,8 +597,7 @@ bool pasteNumber(QLineEdit* digits) {
 // Gives every line edit, as it is first made ready to show, the rule of the one-line
 // boxes: the boxes of the windows, the edit parts of the lists, the date boxes, the input
 // box. A line edit that checks its text by a validator of its own (the digits of a spin
-// box or of a date editor) keeps it; but for a date editor's, it takes a pasted value as
-// pasteNumber does.
+// box or of a date editor) keeps it, and takes a pasted value as pasteNumber does.
 class OneLineBoxes : public QObject {
 public:
     using QObject::QObject;

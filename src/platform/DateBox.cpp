@@ -166,7 +166,10 @@ DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
 QValidator::State DatePicker::validate(QString& input, int& pos) const {
     const QValidator::State own = QDateEdit::validate(input, pos);
     if (own != QValidator::Invalid) return own;
-    // A date pasted with a line break or blanks at its ends, or in another form.
+    // A date pasted with a line break or blanks at its ends, or in another form; a break
+    // inside it is refused, as in a number box.
+    const QString inner = input.trimmed();
+    if (inner.contains(u'\n') || inner.contains(u'\r') || inner.contains(u'\t')) return own;
     QDate typed;
     if (ReadTypedDate(input, &typed) != TypedDate::Valid || typed < minimumDate() ||
         typed > maximumDate())

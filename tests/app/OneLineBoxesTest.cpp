@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowVisits.h"
 #include "app/ExternalPrograms.h"
 #include "app/frmLogin.h"
 #include "app/frmLogin2.h"
@@ -68,8 +69,6 @@
 
 namespace {
 
-using Check = std::function<void(QWidget*)>;
-
 // A window of the program that builds one-line boxes: `visit` opens it, hands it to the
 // check while it is shown, and closes it.
 struct BoxWindow {
@@ -80,49 +79,7 @@ struct BoxWindow {
 
 void PrintTo(const BoxWindow& w, std::ostream* os) { *os << w.name; }
 
-QWidget* Shown(QWidget* w) {
-    w->show();
-    QApplication::setActiveWindow(w->window());
-    ProcessEvents();
-    return w;
-}
-
-// A window the test makes and deletes.
-void Own(QWidget* w, const Check& check) {
-    QPointer<QWidget> window = Shown(w);
-    check(window);
-    delete window.data();
-    ProcessEvents();
-}
-
-// A child window of the main window's area, closed with its frame.
-void Child(QWidget* w, const Check& check) {
-    ASSERT_TRUE(w);
-    QPointer<QWidget> window = Shown(w);
-    check(window);
-    if (!window) return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        delete frame;
-    else
-        delete window.data();
-    ProcessEvents();
-}
-
 qint64 FirstKey(const char* sql) { return gDatabase->scalar(QString::fromUtf8(sql)).toLongLong(); }
-
-// What the directory window a card is opened from hands it: the teaching load's window
-// its first teacher, as the window opens with it.
-std::optional<CardFilter> WindowFilter(DirectoryKind kind) {
-    if (kind != kKindNagr) return std::nullopt;
-    QComboBox teachers;
-    FillList(&teachers, kListTeachers);
-    CardFilter filter;
-    filter.filterKind = 0;
-    filter.position = teachers.count() > 0 ? 0 : -1;
-    if (filter.position == 0) filter.key = teachers.itemData(0, Qt::UserRole);
-    filter.text = teachers.itemText(0);
-    return filter;
-}
 
 // Presses each button of the window, every window a press shows checked as well.
 void PressEachButton(QWidget* window);
