@@ -119,20 +119,8 @@ std::vector<DateWindow> DateWindows() {
         bool dates = false;
         for (const CardField& f : CardFieldsFor(kind, 0)) dates = dates || f.kind == kFieldDate;
         if (!FindCardKind(kind) || !dates) continue;
-        windows.push_back({"Card_" + std::string(d.table), [kind](const Check& c) {
-                               const qint64 row =
-                                   gDatabase
-                                       ->scalar(
-                                           QStringLiteral("SELECT min(%1) FROM %2")
-                                               .arg(DirectoryKeyField(kind), DirectoryTable(kind)))
-                                       .toLongLong();
-                               auto* card = new frmSD1;
-                               if (!card->load(CardRequest{kind, row, false, WindowFilter(kind)})) {
-                                   delete card;
-                                   FAIL() << "the card did not open";
-                               }
-                               Own(card, c);
-                           }});
+        windows.push_back(
+            {"Card_" + std::string(d.table), [kind](const Check& c) { FirstRowCard(kind, c); }});
     }
     return windows;
 }

@@ -148,20 +148,7 @@ std::vector<BoxWindow> BoxWindows() {
                                }});
         // The card of a stored row, a new one where the table holds none.
         if (FindCardKind(kind))
-            windows.push_back(
-                {"Card_" + table, [kind](const Check& c) {
-                     const qint64 row =
-                         gDatabase
-                             ->scalar(QStringLiteral("SELECT min(%1) FROM %2")
-                                          .arg(DirectoryKeyField(kind), DirectoryTable(kind)))
-                             .toLongLong();
-                     auto* card = new frmSD1;
-                     if (!card->load(CardRequest{kind, row, false, WindowFilter(kind)})) {
-                         delete card;
-                         FAIL() << "the card did not open";
-                     }
-                     Own(card, c);
-                 }});
+            windows.push_back({"Card_" + table, [kind](const Check& c) { FirstRowCard(kind, c); }});
     }
     return windows;
 }

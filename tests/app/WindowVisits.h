@@ -13,9 +13,13 @@
 #include <functional>
 #include <optional>
 
+#include "db/DirectoryKind.h"
 #include "db/ListCodes.h"
 #include "db/ListFill.h"
+#include "db/SharedState.h"
+#include "platform/Database.h"
 #include "record_editor/RecordCard.h"
+#include "record_editor/frmSD1.h"
 #include "support/TestSupport.h"
 
 using Check = std::function<void(QWidget*)>;
@@ -60,4 +64,19 @@ inline std::optional<CardFilter> WindowFilter(DirectoryKind kind) {
     if (filter.position == 0) filter.key = teachers.itemData(0, Qt::UserRole);
     filter.text = teachers.itemText(0);
     return filter;
+}
+
+// The card of the first stored row of a kind (a new one where the table holds none), as
+// the directory window opens it.
+inline void FirstRowCard(DirectoryKind kind, const Check& check) {
+    const qint64 row = gDatabase
+                           ->scalar(QStringLiteral("SELECT min(%1) FROM %2")
+                                        .arg(DirectoryKeyField(kind), DirectoryTable(kind)))
+                           .toLongLong();
+    auto* card = new frmSD1;
+    if (!card->load(CardRequest{kind, row, false, WindowFilter(kind)})) {
+        delete card;
+        FAIL() << "the card did not open";
+    }
+    Own(card, check);
 }
