@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QPushButton>
 #include <QSet>
 #include <QTreeWidget>
@@ -251,9 +252,12 @@ BENCHMARK(BM_MergeMonthOfLessonsHandSql)->Apply(CollegeSizes)->Iterations(2);
 // the program writes (the period's lessons with the working keys of their teachers,
 // groups, subjects and loads, and the loads the program makes for them), in one
 // transaction. Each timed run starts from the same working copy: what a run wrote is
-// taken out again, the tables' counters of keys put back.
+// taken out again, the tables' counters of keys put back. The working copy of a size and
+// period is made once in a run and kept open from one repetition to the next, the
+// program's and the floor's alike: a fresh copy of the 5x college (1.5 GB) before each
+// repetition took most of the run.
 struct SchedulePeriod {
-    std::unique_ptr<CollegeDatabase> college;
+    std::unique_ptr<SharedCollege> college;
     QString source;
     QDate from, to;
     qint64 lessons = 0;                            // the period's lessons in the file
@@ -273,14 +277,33 @@ struct SchedulePeriod {
                                                        "AND DAT <= ? AND coalesce(IDR, 0) = 0"),
                                         {from, to}));
         }
-        college = std::make_unique<CollegeDatabase>(scale);
-        if (!college->ok() || !removePeriod()) return false;
-        lastLoad = ValKey(gDatabase->scalar(QStringLiteral("SELECT max(IDN) FROM SPNAGR")));
-        std::unique_ptr<Recordset> rs =
-            gDatabase->openRecordset(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
-        for (; rs && !rs->eof(); rs->moveNext())
-            counters.append({rs->value(0).toString(), rs->value(1)});
-        return rs != nullptr;
+        const QString copy =
+            wholeYear ? QStringLiteral("without the study year") : QStringLiteral("without March");
+        college = std::make_unique<SharedCollege>(scale, copy);
+        if (!college->ok()) return false;
+        // What the working copy held before its first run, taken when it was made.
+        struct Start {
+            qint64 lastLoad = 0;
+            QList<std::pair<QString, QVariant>> counters;
+        };
+        static QHash<QString, Start> starts;
+        const QString key = QStringLiteral("%1 %2").arg(scale).arg(copy);
+        if (!starts.contains(key)) {
+            if (!removePeriod()) return false;
+            Start start;
+            start.lastLoad =
+                ValKey(gDatabase->scalar(QStringLiteral("SELECT max(IDN) FROM SPNAGR")));
+            std::unique_ptr<Recordset> rs =
+                gDatabase->openRecordset(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+            if (!rs) return false;
+            for (; !rs->eof(); rs->moveNext())
+                start.counters.append({rs->value(0).toString(), rs->value(1)});
+            starts.insert(key, start);
+        }
+        lastLoad = starts[key].lastLoad;
+        counters = starts[key].counters;
+        // A repetition that ended early may have left its writes.
+        return reset();
     }
     bool removePeriod() const {
         return gDatabase->execute(QStringLiteral("DELETE FROM UROKI WHERE DAT >= ? AND DAT <= ?"),
@@ -341,6 +364,7 @@ struct SchedulePeriod {
 using WritePeriod = std::function<bool(const SchedulePeriod&, QString* why)>;
 
 bool programLessonsFromSchedule(const SchedulePeriod& p, QString* why);
+bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why);
 
 // The first row where two states of the working copy differ, empty when none does.
 QString firstDifference(const QStringList& program, const QStringList& floor) {
@@ -352,25 +376,28 @@ QString firstDifference(const QStringList& program, const QStringList& floor) {
     return QString();
 }
 
-// Several runs of `write` make one repetition: one slow run then moves its time little. A
-// floor (`floor` set) writes first what the program writes, compared with the program's
-// result row by row (once per size and period in a run), and is timed only when they
-// agree.
-void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePeriod& write,
-                       bool floor) {
+// The program's runs against its floor's, in pairs: each run of the program has a run of
+// the floor beside it, the order turned each time, both from the same working copy put
+// back between them. The repetition's time is the program's; "floor_ms" is the floor's
+// per run and "x_floor" the program's time over the floor's, both from the same
+// repetition: they meet the same machine at the same moment, so that neither a slow
+// minute nor the process (its memory, its copy of the files) moves one without the
+// other. Before its first run the floor's result is compared with the program's row by
+// row (once per size and period in a run), and nothing is timed unless they agree.
+void runScheduleAgainstFloor(benchmark::State& state, bool wholeYear) {
     SchedulePeriod p;
     if (!p.make(int(state.range(0)), wholeYear))
         return state.SkipWithError("no college database or schedule file");
-    // Once per size and period in a run.
     static QSet<QString> agreed;
     const QString checked = QStringLiteral("%1 %2").arg(state.range(0)).arg(int(wholeYear));
-    if (floor && !agreed.contains(checked)) {
+    if (!agreed.contains(checked)) {
         QString why;
         if (!programLessonsFromSchedule(p, &why))
             return state.SkipWithError(why.toStdString().c_str());
         const QStringList program = p.merged();
         if (!p.reset()) return state.SkipWithError("the working copy was not put back");
-        if (!write(p, &why)) return state.SkipWithError(why.toStdString().c_str());
+        if (!handLessonsFromSchedule(p, &why))
+            return state.SkipWithError(why.toStdString().c_str());
         const QString difference = firstDifference(program, p.merged());
         if (!difference.isEmpty())
             return state.SkipWithError(
@@ -381,21 +408,49 @@ void runSchedulePeriod(benchmark::State& state, bool wholeYear, const WritePerio
     }
     StatementMeter meter;
     qint64 added = 0;
-    for (auto _ : state) {
-        meter.start();
+    double programSeconds = 0, floorSeconds = 0;
+    bool floorFirst = false;
+    // One timed write from the working copy, put back after it; the added lessons counted.
+    auto timed = [&](const WritePeriod& write, bool program, double* seconds) {
         QString why;
+        if (program) meter.start();
+        QElapsedTimer clock;
+        clock.start();
         const bool ok = write(p, &why);
-        meter.stop();
-        if (!ok) return state.SkipWithError(why.toStdString().c_str());
-        state.PauseTiming();
-        added = p.periodLessons();
-        const bool reset = p.reset();
-        state.ResumeTiming();
-        if (!reset) return state.SkipWithError("the working copy was not put back");
+        *seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (program) meter.stop();
+        if (!ok) {
+            state.SkipWithError(why.toStdString().c_str());
+            return false;
+        }
+        if (p.periodLessons() != p.lessons) {
+            state.SkipWithError(program ? "not every lesson was written"
+                                        : "the floor did not write every lesson");
+            return false;
+        }
+        added = p.lessons;
+        if (!p.reset()) {
+            state.SkipWithError("the working copy was not put back");
+            return false;
+        }
+        return true;
+    };
+    for (auto _ : state) {
+        double program = 0, floor = 0;
+        const bool ok = floorFirst ? timed(handLessonsFromSchedule, false, &floor) &&
+                                         timed(programLessonsFromSchedule, true, &program)
+                                   : timed(programLessonsFromSchedule, true, &program) &&
+                                         timed(handLessonsFromSchedule, false, &floor);
+        if (!ok) return;
+        floorFirst = !floorFirst;
+        state.SetIterationTime(program);
+        programSeconds += program;
+        floorSeconds += floor;
     }
     meter.report(state);
     state.counters["lessons"] = double(added);
-    if (added != p.lessons) state.SkipWithError("not every lesson was written");
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["x_floor"] = floorSeconds > 0 ? programSeconds / floorSeconds : 0;
 }
 
 // The program: the file read once for the period, then merged.
@@ -502,55 +557,33 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     return db->execute(QStringLiteral("DETACH DATABASE src")) && ok;
 }
 
-// Runs of the program (and of its floor) that make one repetition: a month at 1x takes
-// about a third of a second, at 5x about two, the study year at 1x a few.
+// Pairs of runs (the program's and its floor's) that make one repetition: a month at 1x
+// takes about a third of a second, at 5x about two, the study year at 1x about three.
 constexpr int kMonthRuns1x = 6;
-constexpr int kMonthRuns5x = 2;
+constexpr int kMonthRuns5x = 4;
 constexpr int kYearRuns = 2;
 
-void BM_LessonsMonthFromSchedule(benchmark::State& state) {
-    runSchedulePeriod(state, false, programLessonsFromSchedule, false);
-}
-void BM_LessonsMonthFromScheduleHandSql(benchmark::State& state) {
-    runSchedulePeriod(state, false, handLessonsFromSchedule, true);
-}
+void BM_LessonsMonthFromSchedule(benchmark::State& state) { runScheduleAgainstFloor(state, false); }
 BENCHMARK(BM_LessonsMonthFromSchedule)
     ->ArgName("x")
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Args({1})
     ->Iterations(kMonthRuns1x);
 BENCHMARK(BM_LessonsMonthFromSchedule)
     ->ArgName("x")
     ->Unit(benchmark::kMillisecond)
-    ->Args({5})
-    ->Iterations(kMonthRuns5x);
-BENCHMARK(BM_LessonsMonthFromScheduleHandSql)
-    ->ArgName("x")
-    ->Unit(benchmark::kMillisecond)
-    ->Args({1})
-    ->Iterations(kMonthRuns1x);
-BENCHMARK(BM_LessonsMonthFromScheduleHandSql)
-    ->ArgName("x")
-    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Args({5})
     ->Iterations(kMonthRuns5x);
 
 // The whole study year at 1x (at 5x its lessons pass the readers' limits).
-void BM_LessonsYearFromSchedule(benchmark::State& state) {
-    runSchedulePeriod(state, true, programLessonsFromSchedule, false);
-}
-void BM_LessonsYearFromScheduleHandSql(benchmark::State& state) {
-    runSchedulePeriod(state, true, handLessonsFromSchedule, true);
-}
+void BM_LessonsYearFromSchedule(benchmark::State& state) { runScheduleAgainstFloor(state, true); }
 BENCHMARK(BM_LessonsYearFromSchedule)
     ->ArgName("x")
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(kYearRuns);
-BENCHMARK(BM_LessonsYearFromScheduleHandSql)
-    ->ArgName("x")
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(kYearRuns);
 
 // ---- the lessons import as the user runs it ----

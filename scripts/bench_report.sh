@@ -2,7 +2,9 @@
 # Builds in Release, runs the benchmarks on the college-size database (1x and 5x) and
 # prints one table: per operation the median time at 1x and 5x, the statements per run,
 # and beside it the floor (the benchmark of the same name ending in "HandSql": the same
-# rows read or written by hand-written SQL) with the operation's time as a multiple of it.
+# rows read or written by hand-written SQL) with the operation's time as a multiple of it;
+# an operation that runs its floor beside it, run for run (counters floor_ms and x_floor),
+# gives both itself, the multiple taken within each repetition.
 # Then the start-up both ways: in-process, and as the user waits with the splash; and the
 # benchmarks run in a process started for them (the lessons import as the user runs it),
 # each with its time and its resident peak above that process.
@@ -36,6 +38,8 @@ import glob, json, os, re, sys
 data = json.load(open(sys.argv[1]))
 times = {}   # (operation, size) -> ms
 stmts = {}   # (operation, size) -> statements per run
+paired = {}  # (operation, size) -> its floor's ms and its time over the floor's, when the
+             # operation runs its floor beside it (counters floor_ms and x_floor)
 order = []
 for b in data["benchmarks"]:
     # Those run in a process of their own are reported below.
@@ -49,6 +53,8 @@ for b in data["benchmarks"]:
     times[(op, size)] = ms
     if b.get("statements") is not None:
         stmts[(op, size)] = b["statements"]
+    if b.get("x_floor") is not None:
+        paired[(op, size)] = (b["floor_ms"], b["x_floor"])
     if op not in order:
         order.append(op)
 
@@ -63,6 +69,17 @@ def st(op, size):
 def ratio(a, b):
     return "-" if a is None or b is None or b <= 0 else "%.2f" % (a / b)
 
+def floor_ms(op, size):
+    if (op, size) in paired:
+        v = paired[(op, size)][0]
+        return "%.2f" % v if v < 100 else "%.0f" % v
+    return ms(op + "HandSql", size)
+
+def floor_ratio(op, size):
+    if (op, size) in paired:
+        return "%.2f" % paired[(op, size)][1]
+    return ratio(times.get((op, size)), times.get((op + "HandSql", size)))
+
 ops = [op for op in order if not op.endswith("HandSql")]
 w = max([len(op) for op in ops] + [9])
 head = ("%-*s %9s %9s %6s %7s %7s %9s %9s %7s %7s" %
@@ -72,12 +89,10 @@ print(head)
 print("-" * len(head))
 for op in ops:
     one = "1" if (op, "1") in times else "-"
-    floor = op + "HandSql"
     print("%-*s %9s %9s %6s %7s %7s %9s %9s %7s %7s" % (
         w, op, ms(op, one), ms(op, "5"), ratio(times.get((op, "5")), times.get((op, "1"))),
-        st(op, one), st(op, "5"), ms(floor, one), ms(floor, "5"),
-        ratio(times.get((op, one)), times.get((floor, one))),
-        ratio(times.get((op, "5")), times.get((floor, "5")))))
+        st(op, one), st(op, "5"), floor_ms(op, one), floor_ms(op, "5"),
+        floor_ratio(op, one), floor_ratio(op, "5")))
 
 for size in ("1", "5"):
     inside = times.get(("StartupToMainWindow", size))

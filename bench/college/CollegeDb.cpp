@@ -151,15 +151,15 @@ struct SharedCopy {
     std::unique_ptr<Database> parked;  // the open connection while no benchmark holds it
 };
 
-std::map<int, SharedCopy>& sharedCopies() {
-    static std::map<int, SharedCopy> copies;
+std::map<std::pair<int, QString>, SharedCopy>& sharedCopies() {
+    static std::map<std::pair<int, QString>, SharedCopy> copies;
     return copies;
 }
 
 }  // namespace
 
-SharedCollege::SharedCollege(int scale) : scale_(scale) {
-    SharedCopy& copy = sharedCopies()[scale];
+SharedCollege::SharedCollege(int scale, const QString& name) : scale_(scale), copy_(name) {
+    SharedCopy& copy = sharedCopies()[{scale, name}];
     if (!copy.college) {
         copy.college = std::make_unique<CollegeDatabase>(scale, false);
         if (!copy.college->ok()) {
@@ -167,6 +167,7 @@ SharedCollege::SharedCollege(int scale) : scale_(scale) {
             return;
         }
     }
+    path_ = copy.college->path();
     SetProgramFolder(copy.college->folder());
     SetSettingsFile(QDir(copy.college->folder()).filePath(QStringLiteral("tessora.ini")));
     if (!copy.parked) {
@@ -184,7 +185,7 @@ SharedCollege::SharedCollege(int scale) : scale_(scale) {
 }
 
 SharedCollege::~SharedCollege() {
-    if (ok_) sharedCopies()[scale_].parked = std::move(gDatabase);
+    if (ok_) sharedCopies()[{scale_, copy_}].parked = std::move(gDatabase);
     gDatabase.reset();
     SetSettingsFile(QString());
     SetProgramFolder(QString());

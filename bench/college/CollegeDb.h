@@ -54,9 +54,11 @@ private:
 // per repetition measured the copy as much as the operation). While a SharedCollege
 // lives the copy is gDatabase, with its options in effect; when it ends the connection
 // is put aside open, not closed.
+// A benchmark that writes and puts back what it wrote names a copy of its own (copy): it
+// then keeps its working copy from one repetition to the next, never copied again.
 class SharedCollege {
 public:
-    explicit SharedCollege(int scale);
+    explicit SharedCollege(int scale, const QString& copy = QString());
     ~SharedCollege();
     SharedCollege(const SharedCollege&) = delete;
     SharedCollege& operator=(const SharedCollege&) = delete;
@@ -65,8 +67,13 @@ public:
     // Closes and removes every shared copy (at the end of the run).
     static void releaseAll();
 
+    // The shared copy's file.
+    QString path() const { return path_; }
+
 private:
     int scale_;
+    QString copy_;
+    QString path_;
     bool ok_ = false;
 };
 
