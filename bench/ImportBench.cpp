@@ -472,8 +472,10 @@ bool programLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
 // those whose dates meet it) to the working load of their teacher, group, subject and
 // subgroup; a load without one added, in the program's order (by its link, then its key),
 // and linked by the program's rule (a load without a link 0, a head to itself, the others
-// to their head); then the period's lessons of no timetable project inserted with the
-// working keys, in date order; in one transaction. The directory rows the file holds as
+// to their head); then the period's lessons of no timetable project read with the working
+// keys into a table of the connection's own, in date order, and inserted from it; in one
+// transaction. The working loads are looked up by key in a table made of them (the first
+// load of each key), with the loads added to it. The directory rows the file holds as
 // the working copy does are left as they are, as the program leaves them.
 bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     Database* db = gDatabase.get();
@@ -484,8 +486,8 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
     const QVariantList period{p.from, p.to};
     // The working load of a source load's teacher, group, subject and subgroup.
     const QString workingLoad = QStringLiteral(
-        "(SELECT w.IDN FROM main.SPNAGR w WHERE w.IDP = ml.idp AND w.IDG = ml.idg AND w.IDD = "
-        "ml.idd AND coalesce(w.IDGG, 0) = ml.idgg ORDER BY w.IDN LIMIT 1)");
+        "(SELECT wl.idn FROM wl WHERE wl.idp = ml.idp AND wl.idg = ml.idg AND wl.idd = ml.idd "
+        "AND wl.idgg = ml.idgg)");
     const HandStatements statements = {
         {QStringLiteral("CREATE TEMP TABLE mp (sid INTEGER PRIMARY KEY, wid INTEGER)"), {}},
         {QStringLiteral("INSERT INTO mp SELECT s.IDP, (SELECT w.IDP FROM main.SPPREP w WHERE "
@@ -510,7 +512,16 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
                         "(SELECT IDN FROM src.UROKI WHERE DAT >= ?1 AND DAT <= ?2 AND "
                         "coalesce(IDR, 0) = 0) OR (s.DATNN <= ?2 AND s.DATKK >= ?1)"),
          period},
+        // The working loads by teacher, group, subject and subgroup, the first of each.
+        {QStringLiteral("CREATE TEMP TABLE wl (idp INTEGER, idg INTEGER, idd INTEGER, idgg "
+                        "INTEGER, idn INTEGER)"),
+         {}},
+        {QStringLiteral("INSERT INTO wl SELECT IDP, IDG, IDD, coalesce(IDGG, 0), min(IDN) FROM "
+                        "main.SPNAGR GROUP BY IDP, IDG, IDD, coalesce(IDGG, 0)"),
+         {}},
+        {QStringLiteral("CREATE INDEX temp.wlk ON wl (idp, idg, idd, idgg)"), {}},
         {QStringLiteral("UPDATE ml SET wid = ") + workingLoad, {}},
+        {QStringLiteral("CREATE INDEX temp.mlw ON ml (wid)"), {}},
         // The loads the working copy lacks, each key once, in the program's order, with the
         // values of the key's last load (the program adds the first and writes the others
         // over it).
@@ -524,6 +535,9 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
                         "ml.idg AND o.idd = ml.idd AND o.idgg = ml.idgg AND (o.link < ml.link OR "
                         "o.link = ml.link AND o.sid < ml.sid)) ORDER BY ml.link, ml.sid"),
          {}},
+        {QStringLiteral("INSERT INTO wl SELECT IDP, IDG, IDD, coalesce(IDGG, 0), IDN FROM "
+                        "main.SPNAGR WHERE IDN > ?"),
+         {p.lastLoad}},
         {QStringLiteral("UPDATE ml SET wid = ") + workingLoad +
              QStringLiteral(" WHERE wid IS NULL"),
          {}},
@@ -532,14 +546,18 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
                         "ml.link) END FROM ml WHERE ml.wid = main.SPNAGR.IDN ORDER BY ml.link "
                         "DESC, ml.sid DESC LIMIT 1) WHERE IDN > ?"),
          {p.lastLoad}},
+        // The period's lessons with their working keys, in date order, then written.
+        {QStringLiteral("CREATE TEMP TABLE lu AS SELECT u.DAT, u.UR, mp.wid p, mg.wid g, md.wid "
+                        "d, u.IDGG, ml.wid n, u.ZP, u.MORE, u.HAND FROM src.UROKI u JOIN mp ON "
+                        "mp.sid = u.IDP JOIN mg ON "
+                        "mg.sid = u.IDG JOIN md ON md.sid = u.IDD JOIN ml ON ml.sid = u.IDN WHERE "
+                        "u.DAT >= ? AND u.DAT <= ? AND coalesce(u.IDR, 0) = 0 ORDER BY u.DAT, "
+                        "u.rowid"),
+         period},
         {QStringLiteral(
              "INSERT OR FAIL INTO main.UROKI (DAT, UR, IDP, IDG, IDD, IDGG, IDN, IDR, ZP, MORE, "
-             "HAND) SELECT u.DAT, u.UR, mp.wid, mg.wid, md.wid, u.IDGG, ml.wid, 0, u.ZP, "
-             "u.MORE, u.HAND FROM src.UROKI u JOIN mp ON mp.sid = u.IDP JOIN mg ON "
-             "mg.sid = u.IDG JOIN md ON md.sid = u.IDD JOIN ml ON ml.sid = u.IDN WHERE "
-             "u.DAT >= ? AND u.DAT <= ? AND coalesce(u.IDR, 0) = 0 ORDER BY u.DAT, "
-             "u.rowid"),
-         period},
+             "HAND) SELECT DAT, UR, p, g, d, IDGG, n, 0, ZP, MORE, HAND FROM lu ORDER BY rowid"),
+         {}},
     };
     bool ok = true;
     {
@@ -549,7 +567,7 @@ bool handLessonsFromSchedule(const SchedulePeriod& p, QString* why) {
             ok = ok && db->execute(sql, params);
             if (!ok && why->isEmpty()) *why = db->lastError().text() + QStringLiteral(": ") + sql;
         }
-        for (const char* t : {"mp", "mg", "md", "ml"})
+        for (const char* t : {"mp", "mg", "md", "ml", "wl", "lu"})
             ok = ok && db->execute(QStringLiteral("DROP TABLE temp.") + QLatin1String(t));
         ok = ok && tx.commit();
     }
