@@ -167,7 +167,6 @@ SharedCollege::SharedCollege(int scale, const QString& name) : scale_(scale), co
             return;
         }
     }
-    path_ = copy.college->path();
     SetProgramFolder(copy.college->folder());
     SetSettingsFile(QDir(copy.college->folder()).filePath(QStringLiteral("tessora.ini")));
     if (!copy.parked) {

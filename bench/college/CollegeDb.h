@@ -67,13 +67,9 @@ public:
     // Closes and removes every shared copy (at the end of the run).
     static void releaseAll();
 
-    // The shared copy's file.
-    QString path() const { return path_; }
-
 private:
     int scale_;
     QString copy_;
-    QString path_;
     bool ok_ = false;
 };
 
