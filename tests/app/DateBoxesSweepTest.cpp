@@ -95,16 +95,7 @@ std::vector<DateWindow> DateWindows() {
              Child(ShowLessonsImport(), c);
          }},
         {"Rating", [](const Check& c) { Child(ShowRatingWindow(), c); }},
-        {"Documents",
-         [](const Check& c) {
-             OpenDocumentsDialog();
-             QPointer<QWidget> w = FindDocumentsDialog();
-             ASSERT_TRUE(w);
-             Shown(w);
-             c(w);
-             delete w.data();
-             ProcessEvents();
-         }},
+        {"Documents", DocumentsDialog},
         {"AutoCalc",
          [](const Check& c) {
              AutoCalcDialogRequest request;

@@ -109,16 +109,7 @@ std::vector<BoxWindow> BoxWindows() {
         {"AttendanceJournal", [](const Check& c) { Child(ShowPosJournal(), c); }},
         {"GradesJournal", [](const Check& c) { Child(ShowUspJournal(), c); }},
         {"Rating", [](const Check& c) { Child(ShowRatingWindow(), c); }},
-        {"Documents",
-         [](const Check& c) {
-             OpenDocumentsDialog();
-             QPointer<QWidget> w = FindDocumentsDialog();
-             ASSERT_TRUE(w);
-             Shown(w);
-             c(w);
-             delete w.data();
-             ProcessEvents();
-         }},
+        {"Documents", DocumentsDialog},
         {"InputBox",
          [](const Check& c) {
              bool seen = false;

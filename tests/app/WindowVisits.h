@@ -20,6 +20,8 @@
 #include "platform/Database.h"
 #include "record_editor/RecordCard.h"
 #include "record_editor/frmSD1.h"
+#include "reports/ReportWindows.h"
+#include "reports/frmHPrint.h"
 #include "support/TestSupport.h"
 
 using Check = std::function<void(QWidget*)>;
@@ -49,6 +51,17 @@ inline void Child(QWidget* w, const Check& check) {
         delete frame;
     else
         delete window.data();
+    ProcessEvents();
+}
+
+// The documents dialog, as the menu opens it, closed after the check.
+inline void DocumentsDialog(const Check& check) {
+    OpenDocumentsDialog();
+    QPointer<QWidget> w = FindDocumentsDialog();
+    ASSERT_TRUE(w);
+    Shown(w);
+    check(w);
+    delete w.data();
     ProcessEvents();
 }
 
